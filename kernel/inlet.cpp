@@ -14,8 +14,10 @@
 #include "kernel/inlettype.h"
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -80,6 +82,23 @@ inlet *inlet_make(void *o, void *owner, short kind)
     return x;
 }
 
+/* The shared record of msg and newmsg (newmsg null: msg), made on first
+ * asking; null for a null msg, and when there is no memory for one. */
+const inletmsgs *intern_msgs(symbol *msg, symbol *newmsg)
+{
+    if (!msg)
+        return nullptr;
+    static std::mutex mutex;
+    static auto *records = new std::map<std::pair<symbol *, symbol *>, inletmsgs>();
+    std::lock_guard<std::mutex> lock(mutex);
+    try {
+        auto key = std::make_pair(msg, newmsg ? newmsg : msg);
+        return &records->try_emplace(key, inletmsgs{key.first, key.second}).first->second;
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 bool is_outlet_ptr(void *p)
 {
     return vek_is_outlet(p);
@@ -98,23 +117,24 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
     void *who = x->i_who;
     if (!who)
         return nullptr;
-    if (!x->i_msg)
+    const inletmsgs *m = x->i_msgs;
+    if (!m)
         return pass_on(who, sel, argc, argv);
-    symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
+    symbol *newmsg = m->newmsg;
     bool number = argc >= 1 && (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT);
-    if (x->i_msg == VEK_SYM("int") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
+    if (m->msg == VEK_SYM("int") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setlong(&a, atom_getlong(argv));
         return pass_on(who, newmsg, 1, &a);
     }
-    if (x->i_msg == VEK_SYM("float") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
+    if (m->msg == VEK_SYM("float") && number && (sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list"))) {
         atom a;
         atom_setfloat(&a, atom_getfloat(argv));
         return pass_on(who, newmsg, 1, &a);
     }
-    if (sel == x->i_msg)
+    if (sel == m->msg)
         return pass_on(who, newmsg, argc, argv);
-    object_error(x->i_owner, "inlet: expected '%s' but got '%s'", x->i_msg->name, sel->name);
+    object_error(x->i_owner, "inlet: expected '%s' but got '%s'", m->msg->name, sel->name);
     return nullptr;
 }
 
@@ -194,12 +214,13 @@ void *proxy_number(inlet *x, T v, method fast, symbol *sel)
 bool plain_number(inlet *x, double f, t_atom_long n, bool is_float, void **result)
 {
     void *who = x->i_who;
-    if (!who || !x->i_msg || is_outlet_ptr(who))
+    const inletmsgs *m = x->i_msgs;
+    if (!who || !m || is_outlet_ptr(who))
         return false;
-    symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
-    if (x->i_msg == VEK_SYM("int"))
+    symbol *newmsg = m->newmsg;
+    if (m->msg == VEK_SYM("int"))
         *result = vek_deliver_int_as(who, newmsg, is_float ? (t_atom_long)f : n);
-    else if (x->i_msg == VEK_SYM("float"))
+    else if (m->msg == VEK_SYM("float"))
         *result = vek_deliver_float_as(who, newmsg, is_float ? f : (double)n);
     else
         return false;
@@ -236,20 +257,23 @@ void vek_resolve_inlet(connection *c, inlet *x)
     void *who = x->i_who;
     if (x->i_kind != INLET_PLAIN || !who || is_outlet_ptr(who))
         return;
-    symbol *newmsg = x->i_newmsg ? x->i_newmsg : x->i_msg;
-    if (!x->i_msg) {
+    const inletmsgs *m = x->i_msgs;
+    if (!m) {
         connection plain = *c;
         vek_resolve_object(&plain, who);
         c->fint = plain.fint, c->ffloat = plain.ffloat;
         c->tint = c->tfloat = who;
-    } else if (x->i_msg == VEK_SYM("int")) {
-        if (method m = vek_exact_number_method(who, newmsg, ATOM_LONG)) {
-            c->fint = (void *(*)(void *, t_atom_long))m, c->tint = who;
+        return;
+    }
+    symbol *newmsg = m->newmsg;
+    if (m->msg == VEK_SYM("int")) {
+        if (method f = vek_exact_number_method(who, newmsg, ATOM_LONG)) {
+            c->fint = (void *(*)(void *, t_atom_long))f, c->tint = who;
             c->ffloat = float_through_int, c->tfloat = c;
         }
-    } else if (x->i_msg == VEK_SYM("float")) {
-        if (method m = vek_exact_number_method(who, newmsg, ATOM_FLOAT)) {
-            c->ffloat = (void *(*)(void *, double))m, c->tfloat = who;
+    } else if (m->msg == VEK_SYM("float")) {
+        if (method f = vek_exact_number_method(who, newmsg, ATOM_FLOAT)) {
+            c->ffloat = (void *(*)(void *, double))f, c->tfloat = who;
             c->fint = int_through_float, c->tint = c;
         }
     }
@@ -296,8 +320,13 @@ inlet *inlet4(void *o, void *owner, const char *msg, const char *newmsg)
     inlet *x = inlet_make(o, owner, INLET_PLAIN);
     if (!x)
         return nullptr;
-    x->i_msg = msg && *msg ? gensym(msg) : nullptr;
-    x->i_newmsg = newmsg && *newmsg ? gensym(newmsg) : x->i_msg;
+    if (msg && *msg) {
+        x->i_msgs = intern_msgs(gensym(msg), newmsg && *newmsg ? gensym(newmsg) : nullptr);
+        if (!x->i_msgs) {
+            object_free(x);
+            return nullptr;
+        }
+    }
     return x;
 }
 
@@ -357,7 +386,7 @@ long inlet_count(void *o)
 
 void *inlet_owner(inlet *x) { return x ? x->i_owner : nullptr; }
 
-symbol *inlet_gettype(inlet *x) { return x && x->i_msg ? x->i_msg : VEK_SYM(""); }
+symbol *inlet_gettype(inlet *x) { return x && x->i_msgs ? x->i_msgs->msg : VEK_SYM(""); }
 
 long inlet_getnum(inlet *x)
 {

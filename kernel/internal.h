@@ -241,8 +241,16 @@ struct outlet {
 /* A send reads bytes 16 to 56: one cache line for an outlet that starts on one. */
 static_assert(sizeof(outlet) == 96, "an outlet fills one and a half cache lines");
 
-/* A plain inlet is one cache line; a proxy is a larger record of its own
- * class (also named "inlet") whose fields follow the inlet's. An inlet
+/* What a plain inlet accepts and the name it passes it on under: one
+ * shared record for each pair made (inlet.cpp), kept for the life of the
+ * process as symbols are, so an inlet holds one pointer for both. */
+struct inletmsgs {
+    symbol *msg;                /* accepted message, never null */
+    symbol *newmsg;             /* passed on under this name, never null */
+};
+
+/* A plain inlet fits in one cache line; a proxy is a larger record of its
+ * own class (also named "inlet") whose fields follow the inlet's. An inlet
  * whose receiver is an outlet is listed beside the outlets, marked by
  * i_chained (vek_inlet_set_receiver). */
 enum { INLET_PLAIN = 0, INLET_PROXY = 1 };
@@ -254,10 +262,10 @@ struct inlet {
     short i_position;           /* drawn x offset, orders connections */
     short i_kind;
     int i_chained;              /* listed by its receiver, an outlet */
-    symbol *i_msg;              /* accepted message, null for any */
-    symbol *i_newmsg;           /* passed on under this name */
+    const inletmsgs *i_msgs;    /* null accepts anything and passes it on as it came */
 };
-static_assert(sizeof(inlet) == 64, "a plain inlet is one cache line");
+static_assert(sizeof(inlet) == 56, "a plain inlet fits in one cache line");
+inline symbol *inlet_msg(const inlet *x) { return x->i_msgs ? x->i_msgs->msg : nullptr; }
 
 struct proxyinlet {
     inlet in;                   /* i_kind INLET_PROXY */

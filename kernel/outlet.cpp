@@ -646,11 +646,12 @@ bool object_can_take(void *dest, symbol *type)
         return true;
     if (inlet_isinlet(dest)) {
         inlet *in = (inlet *)dest;
-        if (in->i_kind == INLET_PROXY || !in->i_msg)
+        symbol *msg = inlet_msg(in);
+        if (in->i_kind == INLET_PROXY || !msg)
             return true;
-        if (in->i_msg == type)
+        if (msg == type)
             return true;
-        bool num_in = in->i_msg == VEK_SYM("int") || in->i_msg == VEK_SYM("float");
+        bool num_in = msg == VEK_SYM("int") || msg == VEK_SYM("float");
         bool num_out = type == VEK_SYM("int") || type == VEK_SYM("float") || type == VEK_SYM("list");
         return num_in && num_out;
     }

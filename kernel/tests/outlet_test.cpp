@@ -1,6 +1,7 @@
 // Outlet walks: monitors, the message cache, exact and atom-shaped sends,
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
+#include "kernel/inlettype.h"
 #include "kernel/vek.h"
 #include "tests/support/atoms.h"
 #include "tests/support/posts.h"
@@ -274,6 +275,139 @@ TEST_F(Outlets, UsedConnectionToAnInletKeepsEachSendsReceiver)
         outlet_bang(src->out);
     }
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "bang", "int 4", "bang"}));
+}
+
+// Inlets of one owner, each with what it accepts and the name it passes it
+// on under: every one keeps its own pair, whichever other inlets share the
+// message or the name, on the first send and once its connection is used;
+// what it accepts also decides what a typed outlet may join to it.
+TEST_F(Outlets, EachInletPassesOnUnderItsOwnNameAndTakesItsOwnType)
+{
+    struct kind {
+        inlet *(*make)(walker *dst);
+        const char *type;       // inlet_gettype
+        const char *hears[3];   // after int 3, float 2.5 and bang
+        bool takes_symbols;     // a "symbol" outlet may join it
+    };
+    const kind kinds[] = {
+        {[](walker *d) { return inlet4(d, d, "int", "echo"); }, "int", {"echo 3", "echo 2", ""}, false},
+        {[](walker *d) { return intin(d, 1); }, "int", {"in1 3", "in1 2", ""}, false},
+        {[](walker *d) { return intin(d, 2); }, "int", {"in2 3", "in2 2", ""}, false},
+        {[](walker *d) { return floatin(d, 1); }, "float", {"ft1 3.", "ft1 2.5", ""}, false},
+        {[](walker *d) { return inlet4(d, d, "int", nullptr); }, "int", {"int 3", "int 2", ""}, false},
+        {[](walker *d) { return inlet4(d, d, "bang", "bang"); }, "bang", {"", "", "bang"}, false},
+        {[](walker *d) { return inlet4(d, d, nullptr, "echo"); }, "", {"int 3", "float 2.500000", "bang"}, true},
+        {[](walker *d) { return inlet_new(d, nullptr); }, "", {"int 3", "float 2.500000", "bang"}, true},
+    };
+    walker *src = make(), *dst = make();
+    outlet *symbols = outlet_new(src, "symbol");
+    std::vector<inlet *> inlets;
+    for (const kind &k : kinds)
+        inlets.push_back(k.make(dst));
+    for (size_t i = 0; i < inlets.size(); i++) {
+        const kind &k = kinds[i];
+        SCOPED_TRACE(i);
+        ASSERT_NE(inlets[i], nullptr);
+        EXPECT_STREQ(inlet_gettype(inlets[i])->name, k.type);
+        EXPECT_EQ(outlet_canadd(symbols, inlets[i]) != 0, k.takes_symbols);
+        ASSERT_EQ(outlet_add(src->out, inlets[i]), VEK_ERR_NONE);
+        void (*const sends[])(walker *) = {[](walker *w) { outlet_int(w->out, 3); },
+                                           [](walker *w) { outlet_float(w->out, 2.5); },
+                                           [](walker *w) { outlet_bang(w->out); }};
+        for (int round = 0; round < 2; round++)
+            for (int s = 0; s < 3; s++) {
+                dst->log->clear();
+                sends[s](src);
+                EXPECT_EQ(*dst->log, *k.hears[s] ? std::vector<std::string>{k.hears[s]} : std::vector<std::string>{})
+                    << "send " << s << ", round " << round;
+            }
+        outlet_rm(src->out, inlets[i]);
+    }
+}
+
+// Outlets of many types on one owner: each answers its own type once all
+// are made, and a typed outlet joins only what takes that type.
+TEST_F(Outlets, EachOutletKeepsItsOwnType)
+{
+    walker *src = make(), *dst = make();
+    const std::string fresh = "outlettype" + std::to_string((long)(uintptr_t)src);
+    const char *const types[] = {"int", "float", "symbol", fresh.c_str(), nullptr, "int", "signal"};
+    std::vector<outlet *> outs;
+    for (const char *t : types)
+        outs.push_back(outlet_new(src, t));
+    for (size_t i = 0; i < outs.size(); i++) {
+        ASSERT_NE(outs[i], nullptr);
+        EXPECT_STREQ(outlet_gettype(outs[i])->name, types[i] ? types[i] : "") << i;
+    }
+    inlet *ints = inlet4(dst, dst, "int", "echo");
+    EXPECT_EQ(outlet_add(outs[0], ints), VEK_ERR_NONE);
+    EXPECT_EQ(outlet_add(outs[1], ints), VEK_ERR_NONE);
+    EXPECT_EQ(outlet_add(outs[4], ints), VEK_ERR_NONE);
+    EXPECT_NE(outlet_add(outs[2], ints), VEK_ERR_NONE);
+    EXPECT_EQ(posts.count("(doesn't match \"symbol\")"), 1u);
+    EXPECT_EQ(outlet_canadd(outs[3], ints), 0);
+    EXPECT_EQ(outlet_canadd(outs[3], dst), 1); // an object taking anything
+}
+
+// A disabled outlet sends nothing whatever its message cache does, in
+// either order of the two, and sends again once enabled.
+TEST_F(Outlets, ADisabledOutletStaysSoWhileItsCacheComesAndGoes)
+{
+    for (bool cache_first : {false, true}) {
+        SCOPED_TRACE(cache_first ? "cached first" : "disabled first");
+        walker *src = make(), *dst = make();
+        outlet_add(src->out, dst);
+        outlet_int_mirrored(&src->sent, 1, src->out); // used: its calls are copied
+        auto ask = [&] {
+            symbol *sel = nullptr;
+            long argc = 0;
+            atom *argv = nullptr;
+            if (outlet_cache_getdata(src->out, &sel, &argc, &argv, nullptr) == VEK_ERR_NONE)
+                sysmem_freeptr(argv);
+        };
+        if (cache_first)
+            ask();
+        outlet_enable(src->out, 0);
+        if (!cache_first)
+            ask();
+        outlet_int(src->out, 2);
+        outlet_int_mirrored(&src->sent, 3, src->out);
+        outlet_bang(src->out);
+        outlet_cache_clear(src->out);
+        outlet_int(src->out, 4);
+        outlet_int_mirrored(&src->sent, 5, src->out);
+        outlet_enable(src->out, 1);
+        outlet_int_mirrored(&src->sent, 6, src->out);
+        outlet_float(src->out, 7);
+        EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 1", "int 6", "float 7.000000"}));
+    }
+}
+
+// A mirror far inside a large owner: sends through it reach the receiver
+// and nothing is written anywhere else in the owner.
+TEST_F(Outlets, AMirrorFarInsideALargeOwnerTouchesNothingElse)
+{
+    struct large {
+        object ob;
+        char pad[70000];
+        outlet_mirror far;
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("largemirror", nullptr, nullptr, sizeof(large), nullptr, ATOM_NOTHING, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    large *owner = (large *)object_alloc(c);
+    ASSERT_NE(owner, nullptr);
+    walker *dst = make();
+    outlet *out = outlet_new(owner, nullptr);
+    outlet_add(out, dst);
+    outlet_mirror_attach(out, &owner->far);
+    for (int i = 0; i < 3; i++)
+        outlet_int_mirrored(&owner->far, i, out);
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 0", "int 1", "int 2"}));
+    EXPECT_EQ(std::count(owner->pad, owner->pad + sizeof owner->pad, 0), (long)sizeof owner->pad);
+    object_free(owner);
 }
 
 // While tracing, the message stack names each receiver being handled, one

@@ -1,7 +1,10 @@
 // Patch cords: sending order, the saved form, dictionary creation errors,
 // midpoints and their snapping, colour, disabling.
 #include "patcher/tests/docfixtures.h"
+#include "patcher/tests/fixtures.h"
+#include "tests/support/atoms.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace dtest;
@@ -9,6 +12,14 @@ using namespace dtest;
 namespace {
 
 _jpatchline *first_line(_jpatcher *p) { return (_jpatchline *)jpatcher_get_firstline(p); }
+
+// The atoms under a key, as text.
+std::string atoms_text(_dictionary *d, const char *key)
+{
+    long n = 0;
+    atom *av = nullptr;
+    return dictionary_getatoms(d, gensym(key), &n, &av) == VEK_ERR_NONE ? vektest::text_of(n, av) : "<none>";
+}
 
 std::vector<double> midpoints(_jpatchline *l)
 {
@@ -292,6 +303,88 @@ TEST(PatchCord, DisabledCordKeepsNoConnectionUntilEnabled)
     records().clear();
     send(box(p, "obj-1"), "bang");
     EXPECT_EQ(records(), (std::vector<std::string>{"r 0 list 3", "s 0 list 3"}));
+    object_free(p);
+}
+
+// Outlet and inlet numbers of every size, and the orders of a wide fan:
+// each cord reads its own numbers, delivers to its own inlet and saves
+// them; cords loaded with such numbers do the same and save as loaded.
+TEST(PatchCord, NumbersOfEverySizeConnectAndSave)
+{
+    const long many = 40001;
+    _jpatcher *p = load(document({newobj("obj-2", "precord r " + std::to_string(many), 0, 50)}, {}));
+    ptest::make_box(p, 0, 0, 40, 20, 1, many, "obj-9");
+    struct end {
+        long outlet, inlet;
+    };
+    std::vector<end> ends = {{0, 0}, {127, 128}, {32767, 32767}, {32768, 32769}, {40000, 40000}, {2, 32768}};
+    const long fan = 1, fanned = 130; // orders past the narrow field's
+    for (long i = 0; i < fanned; i++)
+        ends.push_back({fan, 1000 + i});
+    _jbox *src = box(p, "obj-9"), *dst = box(p, "obj-2");
+    for (const end &e : ends)
+        ASSERT_NE(jpatcher_doconnectobj(p, src, e.outlet, dst, e.inlet), nullptr);
+    for (const end &e : ends) {
+        _jpatchline *l = jpatcher_getpatchline(p, src, e.outlet, dst, e.inlet);
+        ASSERT_NE(l, nullptr) << e.outlet << " " << e.inlet;
+        EXPECT_EQ(jpatchline_get_outletnum(l), e.outlet);
+        EXPECT_EQ(jpatchline_get_inletnum(l), e.inlet);
+        if (e.outlet == fan)
+            continue;
+        records().clear();
+        outlet_int((outlet *)jbox_getoutlet(src, e.outlet), 7);
+        EXPECT_EQ(records(), std::vector<std::string>{"r " + std::to_string(e.inlet) + " int 7"});
+    }
+    records().clear();
+    outlet_int((outlet *)jbox_getoutlet(src, fan), 7);
+    EXPECT_EQ((long)records().size(), fanned);
+
+    _dictionary *doc = parse(save(p));
+    std::vector<std::string> sources, destinations;
+    std::vector<t_atom_long> orders;
+    for (long i = 0; i < (long)ends.size(); i++) {
+        _dictionary *line = element(sub(doc, "patcher"), "lines", i, "patchline");
+        sources.push_back(atoms_text(line, "source"));
+        destinations.push_back(atoms_text(line, "destination"));
+        t_atom_long order = -1;
+        if (dictionary_getlong(line, gensym("order"), &order) == VEK_ERR_NONE)
+            orders.push_back(order);
+    }
+    object_free(doc);
+    object_free(p);
+    for (const end &e : ends) {
+        EXPECT_EQ(std::count(sources.begin(), sources.end(), "obj-9 " + std::to_string(e.outlet)),
+                  e.outlet == fan ? fanned : 1);
+        EXPECT_EQ(std::count(destinations.begin(), destinations.end(), "obj-2 " + std::to_string(e.inlet)), 1);
+    }
+    std::sort(orders.begin(), orders.end());
+    ASSERT_EQ((long)orders.size(), fanned);
+    for (long i = 0; i < fanned; i++)
+        EXPECT_EQ(orders[i], i);
+
+    const long inlets[] = {32767, 32768, 40000};
+    std::vector<std::string> cords;
+    for (long in : inlets)
+        cords.push_back(cord("obj-1", 0, "obj-2", in));
+    p = load(document({newobj("obj-1", "pemit 3", 0, 0), newobj("obj-2", "precord r " + std::to_string(many), 0, 50)},
+                      cords));
+    for (long in : inlets) {
+        _jpatchline *l = jpatcher_getpatchline(p, box(p, "obj-1"), 0, box(p, "obj-2"), in);
+        ASSERT_NE(l, nullptr) << in;
+        EXPECT_EQ(jpatchline_get_inletnum(l), in);
+    }
+    records().clear();
+    send(box(p, "obj-1"), "bang");
+    std::vector<std::string> heard = records();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"r 32767 list 3", "r 32768 list 3", "r 40000 list 3"}));
+    doc = parse(save(p));
+    destinations.clear();
+    for (long i = 0; i < 3; i++)
+        destinations.push_back(atoms_text(element(sub(doc, "patcher"), "lines", i, "patchline"), "destination"));
+    std::sort(destinations.begin(), destinations.end());
+    EXPECT_EQ(destinations, (std::vector<std::string>{"obj-2 32767", "obj-2 32768", "obj-2 40000"}));
+    object_free(doc);
     object_free(p);
 }
 
