@@ -27,6 +27,10 @@
  * outlet clears the copy under the connection lock first. An owner may keep
  * a mirror of the int call beside its own values (outlet_int_mirrored): it
  * is set and cleared with the outlet's copy, so it holds only when that does.
+ * Where the receiver's int method has a hop entry (outlet_mirror_hopentry),
+ * the mirror makes that instead and hands it the thread's hop count and
+ * limit in registers; each hop still tests the limit and spends one hop,
+ * and stores the count where the thread's other sends read it.
  *
  * Hops exist only inside a delivery frame, which keeps the depth, the
  * fences and the tracing check for everything beneath it. The frame of a
@@ -552,13 +556,31 @@ bool mirror_fits(const outlet *x, const outlet_mirror *m)
     return y && at >= (long)sizeof(object) && at + (long)sizeof(outlet_mirror) <= vek_class_of(o)->c_size;
 }
 
+/* The hop entries of int methods (outlet_mirror_hopentry), in the order
+ * registered. Guarded by s_connect_mutex. */
+struct hopentry {
+    void *(*fint)(void *, t_atom_long);
+    outlet_mirror_call hop;
+};
+std::vector<hopentry> *s_hopentries;
+
+/* What a mirror makes for the int call fint. Caller holds s_connect_mutex. */
+outlet_mirror_call mirror_call(void *(*fint)(void *, t_atom_long))
+{
+    if (s_hopentries)
+        for (const hopentry &e : *s_hopentries)
+            if (e.fint == fint)
+                return e.hop;
+    return (outlet_mirror_call)(void (*)(void))fint; /* the hop count and limit go unread */
+}
+
 /* Copies the outlet's current int call to its owner's mirror. Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
     outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
-    m->m_fint = x->o_fint;
+    m->m_fint = mirror_call(x->o_fint);
     m->m_tint = x->o_target;
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
 }
@@ -964,6 +986,25 @@ void outlet_mirror_attach(outlet *x, outlet_mirror *m)
         __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
     x->o_mirrorat = (int)((char *)m - (char *)x->o_owner);
     copy_to_mirror(x);
+}
+
+void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop)
+{
+    if (!fint || !hop)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    try {
+        if (!s_hopentries)
+            s_hopentries = new std::vector<hopentry>();
+        for (hopentry &e : *s_hopentries)
+            if (e.fint == fint) {
+                e.hop = hop;
+                return;
+            }
+        s_hopentries->push_back({fint, hop});
+    } catch (const std::bad_alloc &) {
+        /* mirrors of fint make it plainly */
+    }
 }
 
 void *outlet_int_framed(outlet *x, t_atom_long n)

@@ -5,15 +5,27 @@
 #include "kernel/types.h"
 
 VEK_BEGIN_C
+/* A mirror's call: an int method that takes, third and fourth, the thread's
+ * hop count as the hop into it left it and the thread's hop limit. A plain
+ * int method ignores them; a hop entry (outlet_mirror_hopentry) makes its own
+ * send's hop test with them. */
+typedef void *(*outlet_mirror_call)(void *, t_atom_long, long, char *);
+
 /* An owner's copy of its outlet's resolved int call, kept beside the values
  * a send reads, so a hop reads the owner's record alone. The outlet copies
  * and clears it with its own copy; m_stamp 0 stands for nothing. */
 typedef struct outlet_mirror {
     long m_stamp;
-    void *(*m_fint)(void *, t_atom_long);
+    outlet_mirror_call m_fint;
     void *m_tint;
 } outlet_mirror;
 VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside the outlet's owner; else it never holds */
+/* Mirrors whose outlet's resolved int call is fint make hop instead.
+ * hop(o, n, hops, limit) must do what fint(o, n) does, given that hops and
+ * limit are the thread's hop count and hop limit (they are, on entry): a
+ * receiver that sends on with outlet_int_mirrored_from then carries both in
+ * registers from hop to hop. */
+VEK_API void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop);
 VEK_API void *outlet_int(outlet *x, t_atom_long n);
 VEK_API void *outlet_int_framed(outlet *x, t_atom_long n); /* outlet_int(x, n) of a held copy once the thread may not hop */
 
@@ -52,21 +64,81 @@ refused:
 #endif
 }
 
-/* outlet_int(x, n) through m, made in the sender: while m holds and the
- * thread may hop, it jumps straight into the receiver's call, which the
- * outlet's own copy holds too. */
-static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
+/* Takes one hop from a count *h the sender holds where the stack is above
+ * limit, which are the thread's: *h and the thread's count become one less.
+ * The count is stored for everything that reads it in place, while the next
+ * hop takes both from registers: nothing between two hops of a chain can
+ * change either (they change only in calls, and a hop is a jump). */
+static inline int vek_thread_hop_from(long *h, char *limit)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__ volatile goto("cmp %[limit], %%rsp\n\t"
+                          "jbe %l[refused]\n\t"
+                          "sub $1, %[h]\n\t"
+                          "mov %[h], %%fs:t_vek_threadstate@tpoff+%c[hops]\n\t"
+                          "js %l[refused]"
+                          : [h] "+r"(*h)
+                          : [limit] "r"(limit), [hops] "i"(VEK_THREAD_HOPS_AT)
+                          : "cc", "memory"
+                          : refused);
+    return 1;
+refused:
+    return 0;
+#else
+    (void)h;
+    (void)limit;
+    return vek_thread_hop_portable();
+#endif
+}
+
+/* outlet_int(*x, n) through m, made in the sender, where hops and limit are
+ * the thread's (a hop entry's last arguments): while m holds and the thread
+ * may hop, it jumps straight into the receiver's call, which the outlet's
+ * own copy holds too. x is read only off that path. */
+static inline void *outlet_int_mirrored_from(outlet_mirror *m, t_atom_long n, outlet *const *x, long hops,
+                                             char *limit)
 {
     long stamp = __atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE);
     if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0))
-        return outlet_int(x, n);
-    if (__builtin_expect(!vek_thread_hop(), 0))
-        return outlet_int_framed(x, n);
+        return outlet_int(*x, n);
+    if (__builtin_expect(!vek_thread_hop_from(&hops, limit), 0))
+        return outlet_int_framed(*x, n);
     /* the call's address first, so the target loads straight into the
      * argument register and the jump needs no move */
-    void *(*f)(void *, t_atom_long) = m->m_fint;
+    outlet_mirror_call f = m->m_fint;
     __asm__("" : "+r"(f));
-    return f(m->m_tint, n);
+    return f(m->m_tint, n, hops, limit);
+}
+
+/* The thread's hop count and hop limit, where a chain of hops begins. */
+static inline long vek_thread_hops(char **limit)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    long h;
+    __asm__ volatile("mov %%fs:t_vek_threadstate@tpoff+%c[hops], %[h]\n\t"
+                     "mov %%fs:t_vek_threadstate@tpoff+%c[at], %[limit]"
+                     : [h] "=&r"(h), [limit] "=r"(*limit)
+                     : [hops] "i"(VEK_THREAD_HOPS_AT), [at] "i"(VEK_THREAD_HOPLIMIT_AT)
+                     : "memory");
+    return h;
+#else
+    *limit = 0; /* unused: the portable hop test reads the thread's own */
+    return 0;
+#endif
+}
+
+/* outlet_int(*x, n) through m, made in the sender where a chain begins. */
+static inline void *outlet_int_mirrored_first(outlet_mirror *m, t_atom_long n, outlet *const *x)
+{
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    return outlet_int_mirrored_from(m, n, x, hops, limit);
+}
+
+/* outlet_int(x, n) through m, made in the sender. */
+static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
+{
+    return outlet_int_mirrored_first(m, n, &x);
 }
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);

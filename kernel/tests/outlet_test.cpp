@@ -1,6 +1,7 @@
 // Outlet walks: monitors, the message cache, exact and atom-shaped sends,
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
+#include "kernel/internal.h"
 #include "kernel/vek.h"
 #include "tests/support/atoms.h"
 #include "tests/support/posts.h"
@@ -261,6 +262,94 @@ TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
         outlet_int_mirrored(&m, 4, src->relay);
     EXPECT_EQ(m.m_stamp, 0);
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
+}
+
+// A hopper passes n + 1 on through its mirror and logs how each number came:
+// through its int method, or through its hop entry, with the count it was
+// handed and whether count and limit were the thread's own.
+struct hopper {
+    object ob;
+    outlet *out;
+    outlet_mirror sent;
+};
+
+struct hop_seen {
+    hopper *who;
+    bool entry;
+    long n, hops;
+    bool thread_state;
+};
+std::vector<hop_seen> s_hops;
+vekclass *s_hopper;
+
+void *hopper_new()
+{
+    hopper *x = (hopper *)object_alloc(s_hopper);
+    x->out = outlet_new(x, "int");
+    outlet_mirror_attach(x->out, &x->sent);
+    return x;
+}
+
+void hopper_int(hopper *x, t_atom_long n)
+{
+    s_hops.push_back({x, false, n, 0, true});
+    outlet_int_mirrored(&x->sent, n + 1, x->out);
+}
+
+void *hopper_hop(hopper *x, t_atom_long n, long hops, char *limit)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    s_hops.push_back({x, true, n, hops, hops == ts->hops && limit == ts->hoplimit});
+    return outlet_int_mirrored_from(&x->sent, n + 1, &x->out, hops, limit);
+}
+
+// Mirrored sends into a receiver with a hop entry make the entry, handing
+// it the thread's count and limit with one hop spent on every hop; every
+// number still reaches each member in order, rewiring is followed, and
+// while tracing every send takes a frame of its own (no hop entry).
+TEST(MirrorHops, HopEntriesCarryTheThreadsCountAndSpendOneEachHop)
+{
+    if (!s_hopper) {
+        s_hopper = class_new("hopper", (method)hopper_new, nullptr, sizeof(hopper), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(s_hopper, (method)hopper_int, "int", ATOM_LONG, 0);
+        class_register(gensym("nobox"), s_hopper);
+        outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)hopper_int, (outlet_mirror_call)hopper_hop);
+    }
+    std::vector<hopper *> chain;
+    for (int i = 0; i < 6; i++) {
+        chain.push_back((hopper *)object_new(gensym("nobox"), gensym("hopper")));
+        if (i)
+            outlet_add(chain[i - 1]->out, chain[i]);
+    }
+    // each member in order, numbered from 10 on; the hop entries taken
+    auto send = [&](size_t reached) {
+        s_hops.clear();
+        hopper_int(chain[0], 10);
+        EXPECT_EQ(s_hops.size(), reached);
+        long entries = 0;
+        for (size_t i = 0; i < s_hops.size(); i++) {
+            const hop_seen &h = s_hops[i];
+            EXPECT_EQ(h.who, chain[i]) << i;
+            EXPECT_EQ(h.n, 10 + (long)i) << i;
+            EXPECT_TRUE(h.thread_state) << i;
+            if (h.entry && i && s_hops[i - 1].entry) {
+                EXPECT_EQ(h.hops, s_hops[i - 1].hops - 1) << i;
+            }
+            entries += h.entry;
+        }
+        return entries;
+    };
+    send(6);
+    EXPECT_GE(send(6), 4);
+    outlet_rm(chain[3]->out, chain[4]);
+    EXPECT_GE(send(4), 2);
+    outlet_add(chain[3]->out, chain[4]);
+    g_vek_trace = 1;
+    EXPECT_EQ(send(6), 0);
+    g_vek_trace = 0;
+    EXPECT_GE(send(6), 4);
+    for (hopper *h : chain)
+        object_free(h);
 }
 
 // A connection to an inlet that has delivered: a bang reaches the owner
