@@ -27,10 +27,13 @@
  * outlet clears the copy under the connection lock first. An owner may keep
  * a mirror of the int call beside its own values (outlet_int_mirrored): it
  * is set and cleared with the outlet's copy, so it holds only when that does.
- * Where the receiver's int method has a hop entry (outlet_mirror_hopentry),
- * the mirror makes that instead and hands it the thread's hop count and
- * limit in registers; each hop still tests the limit and spends one hop,
- * and stores the count where the thread's other sends read it.
+ * A mirrored send hands the receiver the thread's hop count and limit in
+ * registers: into a hop entry of its int method (outlet_mirror_hopentry),
+ * which tests the limit and spends one hop of them on its own send, so a
+ * chain of such hops carries the count in a register; every other receiver
+ * is reached through the outlet, which stores the count first. Each hop
+ * tests the limit and spends one hop, and the count is the thread's again
+ * wherever a chain of hops ends.
  *
  * Hops exist only inside a delivery frame, which keeps the depth, the
  * fences and the tracing check for everything beneath it. The frame of a
@@ -564,24 +567,42 @@ struct hopentry {
 };
 std::vector<hopentry> *s_hopentries;
 
-/* What a mirror makes for the int call fint. Caller holds s_connect_mutex. */
-outlet_mirror_call mirror_call(void *(*fint)(void *, t_atom_long))
+#if defined(__x86_64__) && defined(__GNUC__)
+/* A mirror's call into a receiver without a hop entry, made on the outlet:
+ * the thread's count first, where the receiver's own sends read it. */
+void *mirror_plain(void *x, t_atom_long n, long hops, char *)
 {
-    if (s_hopentries)
-        for (const hopentry &e : *s_hopentries)
-            if (e.fint == fint)
-                return e.hop;
-    return (outlet_mirror_call)(void (*)(void))fint; /* the hop count and limit go unread */
+    t_vek_threadstate.hops = hops;
+    outlet *o = (outlet *)x;
+    return o->o_fint(o->o_target, n);
 }
+#endif
 
-/* Copies the outlet's current int call to its owner's mirror. Caller holds s_connect_mutex. */
+/* Copies the outlet's current int call to its owner's mirror: the hop entry
+ * of the receiver's int method, else the plain call (made through the
+ * outlet where hops carry their count). Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
     outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
-    m->m_fint = mirror_call(x->o_fint);
-    m->m_tint = x->o_target;
+    outlet_mirror_call hop = nullptr;
+    if (s_hopentries)
+        for (const hopentry &e : *s_hopentries)
+            if (e.fint == x->o_fint)
+                hop = e.hop;
+    if (hop) {
+        m->m_fint = hop;
+        m->m_tint = x->o_target;
+    } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+        m->m_fint = mirror_plain;
+        m->m_tint = x;
+#else
+        m->m_fint = (outlet_mirror_call)(void (*)(void))x->o_fint; /* the count and limit go unread */
+        m->m_tint = x->o_target;
+#endif
+    }
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
 }
 

@@ -264,9 +264,10 @@ TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
 }
 
-// A hopper passes n + 1 on through its mirror and logs how each number came:
-// through its int method, or through its hop entry, with the count it was
-// handed and whether count and limit were the thread's own.
+// A hopper passes n + 1 on through its mirror and logs how each number came
+// (through its int method or its hop entry), with the thread's hop count as
+// it stood there and whether the limit was the thread's. A "plainhopper" is
+// the same with no hop entry.
 struct hopper {
     object ob;
     outlet *out;
@@ -277,77 +278,93 @@ struct hop_seen {
     hopper *who;
     bool entry;
     long n, hops;
-    bool thread_state;
+    bool limit;
 };
 std::vector<hop_seen> s_hops;
-vekclass *s_hopper;
+vekclass *s_hopper, *s_plainhopper;
 
+template <vekclass **C>
 void *hopper_new()
 {
-    hopper *x = (hopper *)object_alloc(s_hopper);
+    hopper *x = (hopper *)object_alloc(*C);
     x->out = outlet_new(x, "int");
     outlet_mirror_attach(x->out, &x->sent);
     return x;
 }
 
+template <int>
 void hopper_int(hopper *x, t_atom_long n)
 {
-    s_hops.push_back({x, false, n, 0, true});
+    s_hops.push_back({x, false, n, t_vek_threadstate.hops, true});
     outlet_int_mirrored(&x->sent, n + 1, x->out);
 }
 
 void *hopper_hop(hopper *x, t_atom_long n, long hops, char *limit)
 {
-    vek_threadstate *ts = &t_vek_threadstate;
-    s_hops.push_back({x, true, n, hops, hops == ts->hops && limit == ts->hoplimit});
+    s_hops.push_back({x, true, n, hops, limit == t_vek_threadstate.hoplimit});
     return outlet_int_mirrored_from(&x->sent, n + 1, &x->out, hops, limit);
 }
 
-// Mirrored sends into a receiver with a hop entry make the entry, handing
-// it the thread's count and limit with one hop spent on every hop; every
-// number still reaches each member in order, rewiring is followed, and
-// while tracing every send takes a frame of its own (no hop entry).
-TEST(MirrorHops, HopEntriesCarryTheThreadsCountAndSpendOneEachHop)
+// Mirrored sends hand a hop entry the thread's count and limit and spend one
+// hop on every hop, through hop entries and plain receivers alike; the count
+// is the thread's again where a chain ends. Every number still reaches each
+// member in order, rewiring is followed, and while tracing every send takes
+// a frame of its own (no hop entry).
+TEST(MirrorHops, EveryHopSpendsOneOfTheThreadsCount)
 {
     if (!s_hopper) {
-        s_hopper = class_new("hopper", (method)hopper_new, nullptr, sizeof(hopper), nullptr, ATOM_NOTHING, 0);
-        class_addmethod(s_hopper, (method)hopper_int, "int", ATOM_LONG, 0);
+        s_hopper = class_new("hopper", (method)hopper_new<&s_hopper>, nullptr, sizeof(hopper), nullptr,
+                             ATOM_NOTHING, 0);
+        class_addmethod(s_hopper, (method)hopper_int<0>, "int", ATOM_LONG, 0);
         class_register(gensym("nobox"), s_hopper);
-        outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)hopper_int, (outlet_mirror_call)hopper_hop);
+        outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)hopper_int<0>, (outlet_mirror_call)hopper_hop);
+        s_plainhopper = class_new("plainhopper", (method)hopper_new<&s_plainhopper>, nullptr, sizeof(hopper),
+                                  nullptr, ATOM_NOTHING, 0);
+        class_addmethod(s_plainhopper, (method)hopper_int<1>, "int", ATOM_LONG, 0);
+        class_register(gensym("nobox"), s_plainhopper);
     }
     std::vector<hopper *> chain;
-    for (int i = 0; i < 6; i++) {
-        chain.push_back((hopper *)object_new(gensym("nobox"), gensym("hopper")));
-        if (i)
-            outlet_add(chain[i - 1]->out, chain[i]);
+    for (const char *name : {"hopper", "hopper", "hopper", "hopper", "plainhopper", "hopper", "hopper"}) {
+        chain.push_back((hopper *)object_new(gensym("nobox"), gensym(name)));
+        if (chain.size() > 1)
+            outlet_add(chain[chain.size() - 2]->out, chain.back());
     }
-    // each member in order, numbered from 10 on; the hop entries taken
+    // Sent from outside any delivery, which grants no hops: the first send
+    // takes a frame, whose hops the rest spend one by one. Answers the hop
+    // entries taken.
     auto send = [&](size_t reached) {
         s_hops.clear();
-        hopper_int(chain[0], 10);
+        long before = t_vek_threadstate.hops;
+        hopper_int<0>(chain[0], 10);
+        EXPECT_EQ(t_vek_threadstate.hops, before - 1);
         EXPECT_EQ(s_hops.size(), reached);
         long entries = 0;
         for (size_t i = 0; i < s_hops.size(); i++) {
             const hop_seen &h = s_hops[i];
             EXPECT_EQ(h.who, chain[i]) << i;
             EXPECT_EQ(h.n, 10 + (long)i) << i;
-            EXPECT_TRUE(h.thread_state) << i;
-            if (h.entry && i && s_hops[i - 1].entry) {
+            EXPECT_TRUE(h.limit) << i;
+            if (i == 1 && !g_vek_trace) {
+                EXPECT_EQ(h.hops, VEK_TAIL_HOPS);
+            } else if (i > 1 && !g_vek_trace) {
                 EXPECT_EQ(h.hops, s_hops[i - 1].hops - 1) << i;
             }
             entries += h.entry;
         }
         return entries;
     };
-    send(6);
-    EXPECT_GE(send(6), 4);
+    auto prime = [&] { hopper_int<0>(chain[0], 10); }; // copies each outlet's call to its mirror
+    prime();
+    EXPECT_EQ(send(7), 4);
     outlet_rm(chain[3]->out, chain[4]);
-    EXPECT_GE(send(4), 2);
+    prime();
+    EXPECT_EQ(send(4), 2);
     outlet_add(chain[3]->out, chain[4]);
+    prime();
     g_vek_trace = 1;
-    EXPECT_EQ(send(6), 0);
+    EXPECT_EQ(send(7), 0);
     g_vek_trace = 0;
-    EXPECT_GE(send(6), 4);
+    EXPECT_EQ(send(7), 4);
     for (hopper *h : chain)
         object_free(h);
 }
