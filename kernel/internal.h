@@ -299,7 +299,9 @@ struct vek_threadstate {
     long stackcap;
     long hops;                  /* sends that may still jump straight into their receiver with no
                                  * frame or depth of their own (outlet.cpp); none (0 or less) at
-                                 * depth 0 and while a proxy's owner handles a message */
+                                 * depth 0 and while a proxy's owner handles a message; a chain of
+                                 * mirrored hops into hop entries carries it in a register and
+                                 * stores it where the chain ends (kernel/outlet.h) */
     long floor;                 /* the depth the message debugger's loop dispatches at (0 outside
                                  * it): a chain begun there ends on returning to it */
 };

@@ -27,6 +27,13 @@
  * outlet clears the copy under the connection lock first. An owner may keep
  * a mirror of the int call beside its own values (outlet_int_mirrored): it
  * is set and cleared with the outlet's copy, so it holds only when that does.
+ * A mirrored send hands the receiver the thread's hop count and limit in
+ * registers: into a hop entry of its int method (outlet_mirror_hopentry),
+ * which tests the limit and spends one hop of them on its own send, so a
+ * chain of such hops carries the count in a register; every other receiver
+ * is reached through the outlet, which stores the count first. Each hop
+ * tests the limit and spends one hop, and the count is the thread's again
+ * wherever a chain of hops ends.
  *
  * Hops exist only inside a delivery frame, which keeps the depth, the
  * fences and the tracing check for everything beneath it. The frame of a
@@ -552,14 +559,50 @@ bool mirror_fits(const outlet *x, const outlet_mirror *m)
     return y && at >= (long)sizeof(object) && at + (long)sizeof(outlet_mirror) <= vek_class_of(o)->c_size;
 }
 
-/* Copies the outlet's current int call to its owner's mirror. Caller holds s_connect_mutex. */
+/* The hop entries of int methods (outlet_mirror_hopentry), in the order
+ * registered. Guarded by s_connect_mutex. */
+struct hopentry {
+    void *(*fint)(void *, t_atom_long);
+    outlet_mirror_call hop;
+};
+std::vector<hopentry> *s_hopentries;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+/* A mirror's call into a receiver without a hop entry, made on the outlet:
+ * the thread's count first, where the receiver's own sends read it. */
+void *mirror_plain(void *x, t_atom_long n, long hops, char *)
+{
+    t_vek_threadstate.hops = hops;
+    outlet *o = (outlet *)x;
+    return o->o_fint(o->o_target, n);
+}
+#endif
+
+/* Copies the outlet's current int call to its owner's mirror: the hop entry
+ * of the receiver's int method, else the plain call (made through the
+ * outlet where hops carry their count). Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
     outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
-    m->m_fint = x->o_fint;
-    m->m_tint = x->o_target;
+    outlet_mirror_call hop = nullptr;
+    if (s_hopentries)
+        for (const hopentry &e : *s_hopentries)
+            if (e.fint == x->o_fint)
+                hop = e.hop;
+    if (hop) {
+        m->m_fint = hop;
+        m->m_tint = x->o_target;
+    } else {
+#if defined(__x86_64__) && defined(__GNUC__)
+        m->m_fint = mirror_plain;
+        m->m_tint = x;
+#else
+        m->m_fint = (outlet_mirror_call)(void (*)(void))x->o_fint; /* the count and limit go unread */
+        m->m_tint = x->o_target;
+#endif
+    }
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
 }
 
@@ -965,6 +1008,25 @@ void outlet_mirror_attach(outlet *x, outlet_mirror *m)
         __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
     x->o_mirrorat = (int)((char *)m - (char *)x->o_owner);
     copy_to_mirror(x);
+}
+
+void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop)
+{
+    if (!fint || !hop)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    try {
+        if (!s_hopentries)
+            s_hopentries = new std::vector<hopentry>();
+        for (hopentry &e : *s_hopentries)
+            if (e.fint == fint) {
+                e.hop = hop;
+                return;
+            }
+        s_hopentries->push_back({fint, hop});
+    } catch (const std::bad_alloc &) {
+        /* mirrors of fint make it plainly */
+    }
 }
 
 void *outlet_int_framed(outlet *x, t_atom_long n)

@@ -5,15 +5,27 @@
 #include "kernel/types.h"
 
 VEK_BEGIN_C
+/* A mirror's call, made on its target with the thread's hop count as the
+ * hop into it left it and the thread's hop limit. The count is not yet the
+ * thread's own: the call stores it before anything else can read it. */
+typedef void *(*outlet_mirror_call)(void *, t_atom_long, long, char *);
+
 /* An owner's copy of its outlet's resolved int call, kept beside the values
  * a send reads, so a hop reads the owner's record alone. The outlet copies
  * and clears it with its own copy; m_stamp 0 stands for nothing. */
 typedef struct outlet_mirror {
     long m_stamp;
-    void *(*m_fint)(void *, t_atom_long);
+    outlet_mirror_call m_fint;
     void *m_tint;
 } outlet_mirror;
 VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside the outlet's owner; else it never holds */
+/* Mirrors whose outlet's resolved int call is fint make hop instead (the
+ * others store the count and make fint). hop(o, n, hops, limit) must do
+ * what fint(o, n) does where the thread's hop count is hops and its hop
+ * limit is limit, and hand both straight on to outlet_int_mirrored_from,
+ * making no other call first: the count then goes from hop to hop in a
+ * register and is stored only where a chain of such hops ends. */
+VEK_API void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop);
 VEK_API void *outlet_int(outlet *x, t_atom_long n);
 VEK_API void *outlet_int_framed(outlet *x, t_atom_long n); /* outlet_int(x, n) of a held copy once the thread may not hop */
 
@@ -52,21 +64,95 @@ refused:
 #endif
 }
 
-/* outlet_int(x, n) through m, made in the sender: while m holds and the
- * thread may hop, it jumps straight into the receiver's call, which the
- * outlet's own copy holds too. */
-static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
+#if defined(__x86_64__) && defined(__GNUC__)
+/* The stack is above limit. */
+static inline int vek_stack_above(char *limit)
 {
+    __asm__ goto("cmp %[limit], %%rsp\n\t"
+                 "jbe %l[below]"
+                 :
+                 : [limit] "r"(limit)
+                 : "cc"
+                 : below);
+    return 1;
+below:
+    return 0;
+}
+
+/* Makes h the thread's hop count. */
+static inline void vek_thread_sethops(long h)
+{
+    __asm__ volatile("mov %[h], %%fs:t_vek_threadstate@tpoff+%c[at]" : : [h] "r"(h), [at] "i"(VEK_THREAD_HOPS_AT)
+                     : "memory");
+}
+#endif
+
+/* outlet_int(*x, n) through m, made in the sender, where hops and limit are
+ * the thread's (a hop entry's last arguments): while m holds and the stack
+ * is above limit, it spends one of hops and jumps straight into the
+ * receiver's call, which the outlet's own copy holds too; off that path it
+ * stores the count and reads x. Nothing between two hops of a chain can
+ * change the limit or read the count (both change only in calls, and a hop
+ * is a jump). */
+static inline void *outlet_int_mirrored_from(outlet_mirror *m, t_atom_long n, outlet *const *x, long hops,
+                                             char *limit)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
     long stamp = __atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE);
-    if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0))
-        return outlet_int(x, n);
-    if (__builtin_expect(!vek_thread_hop(), 0))
-        return outlet_int_framed(x, n);
+    if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0)) {
+        vek_thread_sethops(hops);
+        return outlet_int(*x, n);
+    }
+    if (__builtin_expect(!vek_stack_above(limit) || --hops < 0, 0)) {
+        vek_thread_sethops(hops);
+        return outlet_int_framed(*x, n);
+    }
     /* the call's address first, so the target loads straight into the
      * argument register and the jump needs no move */
-    void *(*f)(void *, t_atom_long) = m->m_fint;
+    outlet_mirror_call f = m->m_fint;
     __asm__("" : "+r"(f));
-    return f(m->m_tint, n);
+    return f(m->m_tint, n, hops, limit);
+#else
+    (void)hops;
+    (void)limit;
+    long stamp = __atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0))
+        return outlet_int(*x, n);
+    if (__builtin_expect(!vek_thread_hop_portable(), 0))
+        return outlet_int_framed(*x, n);
+    return m->m_fint(m->m_tint, n, 0, 0);
+#endif
+}
+
+/* The thread's hop count and hop limit, where a chain of hops begins. */
+static inline long vek_thread_hops(char **limit)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    long h;
+    __asm__ volatile("mov %%fs:t_vek_threadstate@tpoff+%c[hops], %[h]\n\t"
+                     "mov %%fs:t_vek_threadstate@tpoff+%c[at], %[limit]"
+                     : [h] "=&r"(h), [limit] "=r"(*limit)
+                     : [hops] "i"(VEK_THREAD_HOPS_AT), [at] "i"(VEK_THREAD_HOPLIMIT_AT)
+                     : "memory");
+    return h;
+#else
+    *limit = 0; /* unused: the portable hop test reads the thread's own */
+    return 0;
+#endif
+}
+
+/* outlet_int(*x, n) through m, made in the sender where a chain begins. */
+static inline void *outlet_int_mirrored_first(outlet_mirror *m, t_atom_long n, outlet *const *x)
+{
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    return outlet_int_mirrored_from(m, n, x, hops, limit);
+}
+
+/* outlet_int(x, n) through m, made in the sender. */
+static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet *x)
+{
+    return outlet_int_mirrored_first(m, n, &x);
 }
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);

@@ -127,18 +127,27 @@ inline double fcompute(double l, double r)
 template <int OP>
 void ibinop_bang(ibinop *x)
 {
-    outlet_int_mirrored(&x->sent, icompute<OP>(x->left, x->right), x->ob.o_outlet);
+    outlet_int_mirrored_first(&x->sent, icompute<OP>(x->left, x->right), &x->ob.o_outlet);
 }
 
-/* A chain of operators runs this hop after hop: aligned to a cache line,
- * its few instructions sit the same way in the fetch blocks whatever
- * code around it grows or shrinks, so a change elsewhere does not move a
- * chain's time per message. */
+/* A chain of operators runs its int methods hop after hop: aligned to a
+ * cache line, their few instructions sit the same way in the fetch blocks
+ * whatever code around them grows or shrinks, so a change elsewhere does
+ * not move a chain's time per message. */
 template <int OP>
 __attribute__((aligned(64))) void ibinop_int(ibinop *x, t_atom_long n)
 {
     x->left = n;
-    outlet_int_mirrored(&x->sent, icompute<OP>(n, x->right), x->ob.o_outlet);
+    outlet_int_mirrored_first(&x->sent, icompute<OP>(n, x->right), &x->ob.o_outlet);
+}
+
+/* ibinop_int entered by a mirrored hop, which hands on the thread's hop
+ * count and limit. */
+template <int OP>
+__attribute__((aligned(64))) void *ibinop_int_hop(ibinop *x, t_atom_long n, long hops, char *limit)
+{
+    x->left = n;
+    return outlet_int_mirrored_from(&x->sent, icompute<OP>(n, x->right), &x->ob.o_outlet, hops, limit);
 }
 
 template <int OP>
@@ -292,6 +301,8 @@ void mkfix()
     class_addmethod(c, (method)ibinop_set, "set", ATOM_LONG, 0);
     class_addmethod(c, (method)ibinop_float<OP>, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)ibinop_in1<OP>, "in1", ATOM_LONG, 0);
+    outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)ibinop_int<OP>,
+                           (outlet_mirror_call)ibinop_int_hop<OP>);
     add_common(c);
     register_box(c);
     s_iclass[OP] = c;

@@ -2,6 +2,7 @@
 // substituted outlets, and a receiver removing its own connection from
 // inside every kind of walk.
 #include "kernel/inlettype.h"
+#include "kernel/internal.h"
 #include "kernel/vek.h"
 #include "tests/support/atoms.h"
 #include "tests/support/posts.h"
@@ -262,6 +263,111 @@ TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
         outlet_int_mirrored(&m, 4, src->relay);
     EXPECT_EQ(m.m_stamp, 0);
     EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
+}
+
+// A hopper passes n + 1 on through its mirror and logs how each number came
+// (through its int method or its hop entry), with the thread's hop count as
+// it stood there and whether the limit was the thread's. A "plainhopper" is
+// the same with no hop entry.
+struct hopper {
+    object ob;
+    outlet *out;
+    outlet_mirror sent;
+};
+
+struct hop_seen {
+    hopper *who;
+    bool entry;
+    long n, hops;
+    bool limit;
+};
+std::vector<hop_seen> s_hops;
+vekclass *s_hopper, *s_plainhopper;
+
+template <vekclass **C>
+void *hopper_new()
+{
+    hopper *x = (hopper *)object_alloc(*C);
+    x->out = outlet_new(x, "int");
+    outlet_mirror_attach(x->out, &x->sent);
+    return x;
+}
+
+template <int>
+void hopper_int(hopper *x, t_atom_long n)
+{
+    s_hops.push_back({x, false, n, t_vek_threadstate.hops, true});
+    outlet_int_mirrored(&x->sent, n + 1, x->out);
+}
+
+void *hopper_hop(hopper *x, t_atom_long n, long hops, char *limit)
+{
+    s_hops.push_back({x, true, n, hops, limit == t_vek_threadstate.hoplimit});
+    return outlet_int_mirrored_from(&x->sent, n + 1, &x->out, hops, limit);
+}
+
+// Mirrored sends hand a hop entry the thread's count and limit and spend one
+// hop on every hop, through hop entries and plain receivers alike; the count
+// is the thread's again where a chain ends. Every number still reaches each
+// member in order, rewiring is followed, and while tracing every send takes
+// a frame of its own (no hop entry).
+TEST(MirrorHops, EveryHopSpendsOneOfTheThreadsCount)
+{
+    if (!s_hopper) {
+        s_hopper = class_new("hopper", (method)hopper_new<&s_hopper>, nullptr, sizeof(hopper), nullptr,
+                             ATOM_NOTHING, 0);
+        class_addmethod(s_hopper, (method)hopper_int<0>, "int", ATOM_LONG, 0);
+        class_register(gensym("nobox"), s_hopper);
+        outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)hopper_int<0>, (outlet_mirror_call)hopper_hop);
+        s_plainhopper = class_new("plainhopper", (method)hopper_new<&s_plainhopper>, nullptr, sizeof(hopper),
+                                  nullptr, ATOM_NOTHING, 0);
+        class_addmethod(s_plainhopper, (method)hopper_int<1>, "int", ATOM_LONG, 0);
+        class_register(gensym("nobox"), s_plainhopper);
+    }
+    std::vector<hopper *> chain;
+    for (const char *name : {"hopper", "hopper", "hopper", "hopper", "plainhopper", "hopper", "hopper"}) {
+        chain.push_back((hopper *)object_new(gensym("nobox"), gensym(name)));
+        if (chain.size() > 1)
+            outlet_add(chain[chain.size() - 2]->out, chain.back());
+    }
+    // Sent from outside any delivery, which grants no hops: the first send
+    // takes a frame, whose hops the rest spend one by one. Answers the hop
+    // entries taken.
+    auto send = [&](size_t reached) {
+        s_hops.clear();
+        long before = t_vek_threadstate.hops;
+        hopper_int<0>(chain[0], 10);
+        EXPECT_EQ(t_vek_threadstate.hops, before - 1);
+        EXPECT_EQ(s_hops.size(), reached);
+        long entries = 0;
+        for (size_t i = 0; i < s_hops.size(); i++) {
+            const hop_seen &h = s_hops[i];
+            EXPECT_EQ(h.who, chain[i]) << i;
+            EXPECT_EQ(h.n, 10 + (long)i) << i;
+            EXPECT_TRUE(h.limit) << i;
+            if (i == 1 && !g_vek_trace) {
+                EXPECT_EQ(h.hops, VEK_TAIL_HOPS);
+            } else if (i > 1 && !g_vek_trace) {
+                EXPECT_EQ(h.hops, s_hops[i - 1].hops - 1) << i;
+            }
+            entries += h.entry;
+        }
+        return entries;
+    };
+    auto prime = [&] { hopper_int<0>(chain[0], 10); }; // copies each outlet's call to its mirror
+    prime();
+    EXPECT_EQ(send(7), 4);
+    outlet_rm(chain[3]->out, chain[4]);
+    prime();
+    EXPECT_EQ(send(4), 2);
+    outlet_add(chain[3]->out, chain[4]);
+    prime();
+    g_vek_trace = 1;
+    EXPECT_EQ(send(7), 0);
+    g_vek_trace = 0;
+    EXPECT_EQ(send(7), 4);
+    for (hopper *h : chain)
+        object_free(h);
 }
 
 // A connection to an inlet that has delivered: a bang reaches the owner

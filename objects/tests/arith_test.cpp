@@ -2,6 +2,7 @@
 // results that are not plain numbers and the overflow that would trap.
 #include "objects/tests/scenario.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -151,6 +152,50 @@ TEST(ObjectsArith, IntegerSendsFollowRewiringAndStopARunawayLoop)
     EXPECT_EQ(rec.take(), std::vector<std::string>{"0 int 6"});
     for (void *o : {a, b, loop})
         object_free(o);
+}
+
+// A runaway ring of integer members spends a hop on every hop, whatever its
+// size: none passes more numbers than a member fed back into itself (a
+// larger ring, a few frames' worth fewer: each member's first number takes
+// a walk), and each says so once.
+TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
+{
+    auto run_ring = [](int size) {
+        std::vector<void *> ring;
+        for (int i = 0; i < size; i++)
+            ring.push_back(make("+ 1"));
+        for (int i = 0; i < size; i++)
+            outlet_add(outlet_nth(ring[i], 0), ring[(i + 1) % size]);
+        {
+            PostCapture c;
+            send(ring[0], 0, "int 0");
+            EXPECT_EQ(c.count("stack overflow -- outlets are disabled until this message is cleared"), 1u) << size;
+        }
+        for (int i = 0; i < size; i++)
+            outlet_rm(outlet_nth(ring[i], 0), ring[(i + 1) % size]);
+        // each member's left operand is the last number it took; a bang
+        // sends that plus one
+        long passed = 0;
+        for (void *o : ring) {
+            Recorder rec;
+            rec.listen(o, 0);
+            send(o, 0, "bang");
+            std::vector<std::string> got = rec.take();
+            EXPECT_EQ(got.size(), 1u) << size;
+            if (!got.empty())
+                passed = std::max(passed, std::stol(got[0].substr(got[0].rfind(' ') + 1)) - 1);
+        }
+        for (void *o : ring)
+            object_free(o);
+        return passed;
+    };
+    long one = run_ring(1);
+    EXPECT_GT(one, 1000);
+    for (int size : {2, 3, 100, 1000}) {
+        long passed = run_ring(size);
+        EXPECT_LE(passed, one) << size;
+        EXPECT_GT(passed, one / 2) << size;
+    }
 }
 
 // A chain longer than any run of hops one frame allows still passes every
