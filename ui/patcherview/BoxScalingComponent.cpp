@@ -94,6 +94,7 @@ void BoxScalingComponent::updateBoxes(long n, atom *boxes)
     if (mode_ == MakeSpace)
         return;
     boxes_.clear();
+    growth_.clear();
     for (long i = 0; i < n && boxes; i++)
         if (object *b = (object *)atom_getobj(boxes + i))
             boxes_.push_back(b);
@@ -115,6 +116,7 @@ void BoxScalingComponent::updateBoxes(long n, atom *boxes)
 void BoxScalingComponent::selectObjectsBelowAndToTheRight()
 {
     boxes_.clear();
+    growth_.clear();
     std::vector<BoxComponent *> chosen;
     symbol *attr = rect_attr(canvas_);
     for (object *b = (object *)jpatcher_get_firstobject((_jpatcher *)canvas_->getPatcher()); b;
@@ -258,6 +260,7 @@ void BoxScalingComponent::mouseDown(const juce::MouseEvent &e)
     handle_ = sizingModeForPosition(e.x, e.y);
     startFrame_ = frame_;
     moved_ = false;
+    growth_.clear();
 }
 
 /* The first step: one transaction, the move gesture over the set, and the
@@ -361,8 +364,16 @@ void BoxScalingComponent::scaleTo(const _rect &to, bool command)
 {
     symbol *attr = rect_attr(canvas_);
     const _rect &from = startFrame_;
+    if (growth_.size() != boxes_.size()) {
+        growth_.clear();
+        growth_.reserve(boxes_.size());
+        for (object *o : boxes_)
+            growth_.push_back({jbox_get_growy((_jbox *)o) != 0, jbox_get_growboth((_jbox *)o) != 0,
+                               jbox_get_nogrow((_jbox *)o) != 0});
+    }
     jpatcher_beginbulkupdate((_jpatcher *)canvas_->getPatcher());
-    for (object *o : boxes_) {
+    for (size_t i = 0; i < boxes_.size(); i++) {
+        object *o = boxes_[i];
         BoxComponent *c = canvas_->getBoxComponent(o);
         if (!c)
             continue;
@@ -373,8 +384,8 @@ void BoxScalingComponent::scaleTo(const _rect &to, bool command)
                              (double)p[PatcherComponent::PROP_START_HEIGHT]};
         double startFont =
             p.contains(PatcherComponent::PROP_START_FONTSIZE) ? (double)p[PatcherComponent::PROP_START_FONTSIZE] : 0;
-        const bool growy = jbox_get_growy(b), growboth = jbox_get_growboth(b);
-        const bool sizes = !jbox_get_nogrow(b) && (command != (mode_ == ScaleSelection));
+        const bool growy = growth_[i].growy, growboth = growth_[i].growboth;
+        const bool sizes = !growth_[i].nogrow && (command != (mode_ == ScaleSelection));
         const bool widthOnly = !growy && !growboth;
         if (sizes && widthOnly) {
             if (startFont <= 0)

@@ -85,6 +85,12 @@ private:
     std::vector<object *> boxes_;
     std::vector<object *> cords_;           /* both ends in the set */
     std::vector<std::vector<double>> midpoints_; /* each cord's corners at the drag start */
+    /* Each box's growth flags, read at the first step of a drag over the
+     * current set: they are asked of every box at every step otherwise. */
+    struct Growth {
+        bool growy, growboth, nogrow;
+    };
+    std::vector<Growth> growth_;
     _rect frame_ = {0, 0, 0, 0}, startFrame_ = {0, 0, 0, 0};
     bool started_ = false;
     bool moved_ = false;
