@@ -171,10 +171,11 @@ void jpatcher_dolinenotify(_jpatcher *x, symbol *name, long argc, atom *argv)
     if (argc < 2 || !argv || !patcher_is(x))
         return;
     tell_views(x, VEK_SYM("linenotify"), argc, argv);
+    if (name != VEK_SYM("newobject") && name != VEK_SYM("free"))
+        return;
     /* a cord still being dragged (one end loose) is no change of the document */
     _jpatchline *line = (_jpatchline *)atom_getobj(argv + 1);
-    bool whole = object_valid(line) && jpatchline_get_box1(line) && jpatchline_get_box2(line);
-    if (whole && (name == VEK_SYM("newobject") || name == VEK_SYM("free")))
+    if (object_valid(line) && jpatchline_get_box1(line) && jpatchline_get_box2(line))
         note_edit(x);
 }
 
