@@ -16,6 +16,7 @@
 #include "ui/clue/jclue.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 using namespace viewtest;
@@ -245,6 +246,43 @@ TEST_F(GroupViewTest, AGroupFrameScalesSpacingAndWithCtrlSizesAndFonts)
     jpatchercontroller_undo(controller());
     EXPECT_DOUBLE_EQ(rect("obj-1").width, 40);
     EXPECT_NEAR(jbox_get_fontsize(boxnamed("obj-1")), 12, 0.01) << "one undo restores the rectangle and the font";
+}
+
+// Each box of one drag scales by its own growth flags, read again for the
+// next drag of the same tool: a width-only box keeps its shape, a growy one is square, a
+// growboth one keeps the height of an unchanged frame, a nogrow one only moves.
+TEST_F(GroupViewTest, EachBoxScalesByItsOwnGrowthFlagsReadAtEachDrag)
+{
+    load(document({testbox("obj-1", 40, 40, 40, 20), testbox("obj-2", 120, 40, 40, 20),
+                   testbox("obj-3", 200, 40, 40, 20), testbox("obj-4", 280, 40, 40, 20)}));
+    pump();
+    const char *ids[] = {"obj-1", "obj-2", "obj-3", "obj-4"};
+    struct Round {
+        const char *flags[4];  // the one flag each box carries ("" none)
+        double width[4], height[4];
+    } rounds[] = {{{"", "growy", "growboth", "nogrow"}, {80, 80, 80, 40}, {40, 80, 20, 20}},
+                  {{"nogrow", "", "growy", "growboth"}, {40, 80, 80, 80}, {20, 40, 80, 20}}};
+    canvas()->setSelectedBoxes(std::vector<BoxComponent *>{component("obj-1"), component("obj-2"),
+                                                            component("obj-3"), component("obj-4")});
+    canvas()->handleScaleMenu(BoxScalingComponent::ScaleSelection);
+    BoxScalingComponent *tool = canvas()->getScalingTool();
+    ASSERT_NE(tool, nullptr);
+    for (const Round &r : rounds) {
+        for (int i = 0; i < 4; i++)
+            for (const char *flag : {"growy", "growboth", "nogrow"})
+                object_attr_setchar(boxnamed(ids[i]), gensym(flag), !std::strcmp(flag, r.flags[i]));
+        const _rect span = tool->getFrame();
+        ASSERT_DOUBLE_EQ(span.width, 280);
+        const juce::Point<float> handle((float)(span.x + span.width), (float)(span.y + span.height / 2));
+        dragFrom(handle, handle + juce::Point<float>(280, 0));
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(std::string(ids[i]) + " " + r.flags[i]);
+            EXPECT_DOUBLE_EQ(rect(ids[i]).x, 40 + 2 * (40 + 80 * i - 40)) << "the spacing doubled";
+            EXPECT_DOUBLE_EQ(rect(ids[i]).width, r.width[i]);
+            EXPECT_DOUBLE_EQ(rect(ids[i]).height, r.height[i]);
+        }
+        jpatchercontroller_undo(controller());
+    }
 }
 
 TEST_F(GroupViewTest, MakingRoomTakesTheBoxesBelowAndRightOfThePress)
