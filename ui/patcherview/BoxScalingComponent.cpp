@@ -372,7 +372,7 @@ void BoxScalingComponent::scaleTo(const _rect &to, bool command)
                                jbox_get_nogrow((_jbox *)o) != 0});
     }
     jpatcher_beginbulkupdate((_jpatcher *)canvas_->getPatcher());
-    for (size_t i = 0; i < boxes_.size(); i++) {
+    for (size_t i = 0; i < boxes_.size() && i < growth_.size(); i++) {
         object *o = boxes_[i];
         BoxComponent *c = canvas_->getBoxComponent(o);
         if (!c)
