@@ -317,7 +317,6 @@ TEST_F(DynamicColour, AWrappedObjectDecidesItsLinksFromItsRecord)
     };
     for (const loadcase &c : cases) {
         _dictionary *d = dictionary_new();
-        dictionary_appendsym(d, S("vekclass"), S("dcwrapped"));
         std::vector<atom> v(c.saved.size());
         for (size_t i = 0; i < c.saved.size(); i++)
             atom_setfloat(&v[i], c.saved[i]);
@@ -326,15 +325,7 @@ TEST_F(DynamicColour, AWrappedObjectDecidesItsLinksFromItsRecord)
         dictionary_appendlong(settings, S("save"), 1);
         dictionary_appenddictionary(saa, S("knobcolor"), (object *)settings);
         dictionary_appenddictionary(d, S("saved_attribute_attributes"), (object *)saa);
-        atom r[4];
-        atom_setfloat(r, 10), atom_setfloat(r + 1, 40), atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
-        dictionary_appendatoms(d, S("patching_rect"), 4, r);
-        atom a, res;
-        atom_setobj(&a, d);
-        atom_setobj(&res, nullptr);
-        jpatcher_newobject(p, S("newobject"), 1, &a, &res);
-        object_free(d);
-        auto *x = (_jbox *)atom_getobj(&res);
+        _jbox *x = make_box_from(p, d, "dcwrapped");
         ASSERT_TRUE(x);
         void *o = jbox_get_object(x);
         ASSERT_TRUE(o && o != (void *)x);

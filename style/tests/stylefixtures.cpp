@@ -86,9 +86,9 @@ _jpatcher *new_patcher() { return (_jpatcher *)object_new_typed(gensym("nobox"),
 
 void free_patcher(_jpatcher *p) { object_free(p); }
 
-_jbox *make_box_from(_jpatcher *p, _dictionary *d)
+_jbox *make_box_from(_jpatcher *p, _dictionary *d, const char *cls)
 {
-    dictionary_appendsym(d, gensym("vekclass"), gensym("stylebox"));
+    dictionary_appendsym(d, gensym("vekclass"), gensym(cls));
     atom r[4];
     atom_setfloat(r, 10), atom_setfloat(r + 1, 10), atom_setfloat(r + 2, 50), atom_setfloat(r + 3, 20);
     dictionary_appendatoms(d, gensym("patching_rect"), 4, r);

@@ -31,8 +31,8 @@ void *new_box_object(vekclass *c, long flags, long argc, atom *argv);
 _jpatcher *new_patcher();
 void free_patcher(_jpatcher *p);
 _jbox *make_box(_jpatcher *p, const char *style = nullptr);
-// A stylebox made from the saved entries of d, which it frees.
-_jbox *make_box_from(_jpatcher *p, _dictionary *d);
+// A box of class cls made from the saved entries of d, which it frees.
+_jbox *make_box_from(_jpatcher *p, _dictionary *d, const char *cls = "stylebox");
 
 // Sets an attribute through its setter (deferred sets run at once here).
 void set(void *o, const char *name, std::vector<double> v);
