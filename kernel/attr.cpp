@@ -1001,6 +1001,7 @@ VEK_BEGIN_C
 void attr_initclass(void) { attr_initclasses(); }
 
 unsigned long attr_lookup_changes(void) { return s_attr_lookups_changed.load(std::memory_order_acquire); }
+unsigned long class_attr_changes(void) { return s_class_attrs_changed.load(std::memory_order_acquire); }
 
 void attr_setup_class(vekclass *c)
 {

@@ -501,9 +501,47 @@ void make_twins()
     std::sort(s_twins.begin(), s_twins.end());
 }
 
+/* Which of s_shown's twins a class has, one bit each: twins are class
+ * attributes and some classes lack a few. Remembered for the last few
+ * classes a thread asked about, while no class attribute changes. */
+uint64_t twins_of_class(vekclass *c)
+{
+    static_assert(sizeof kSettings / sizeof kSettings[0] <= 64, "a bit for each shown setting");
+    struct known {
+        vekclass *c;
+        unsigned long changes;
+        uint64_t bits;
+    };
+    thread_local known last[8];
+    thread_local unsigned next;
+    unsigned long changes = class_attr_changes();   /* read first: a change under way drops the answer */
+    for (const known &k : last)
+        if (k.c == c && k.changes == changes)
+            return k.bits;
+    uint64_t bits = 0;
+    for (size_t i = 0; i < s_shown.size(); i++)
+        if (class_attr_get(c, s_shown[i].twin))
+            bits |= uint64_t(1) << i;
+    last[next++ % 8] = {c, changes, bits};
+    return bits;
+}
+
 } // namespace
 
 namespace vekparam {
+
+void show_twins(void *o, t_param_object *x)
+{
+    uint64_t bits = twins_of_class(object_class(o));
+    symbol *names[sizeof kSettings / sizeof kSettings[0] + 1];
+    long n = 0;
+    for (size_t i = 0; i < s_shown.size(); i++)
+        if ((bits >> i & 1) && shows(x, *s_shown[i].decl, o))
+            names[n++] = s_shown[i].twin;
+    if (object_attr_get(o, VEK_SYM("annotation_name")))
+        names[n++] = VEK_SYM("annotation_name");
+    object_attr_setinvisible_list(o, n, names, 0);
+}
 
 symbol *twin_of(symbol *name)
 {
@@ -630,19 +668,8 @@ void object_parameter_enable_dummy_attrs(void *o)
 {
     t_attr_param *valueof = valueof_of(o);
     t_param_object *x = object_parameter_get(o);
-    if (!valueof || !x)
-        return;
-    vekclass *c = object_class(o);
-    symbol *local[64];
-    std::vector<symbol *> more;
-    symbol **names = s_shown.size() < 64 ? local : (more.resize(s_shown.size() + 1), more.data());
-    long n = 0;
-    for (const shown &s : s_shown)   /* twins are class attributes, some classes lack a few */
-        if (class_attr_get(c, s.twin) && shows(x, *s.decl, o))
-            names[n++] = s.twin;
-    if (object_attr_get(o, VEK_SYM("annotation_name")))
-        names[n++] = VEK_SYM("annotation_name");
-    object_attr_setinvisible_list(o, n, names, 0);
+    if (valueof && x)
+        show_twins(o, x);
 }
 
 void object_parameter_disable_dummy_attrs(void *o)

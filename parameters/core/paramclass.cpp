@@ -573,7 +573,8 @@ t_vek_err object_parameter_enable_set(void *o, void *, long ac, atom *av)
     }
     x->owner = (object *)o;
     object *valueof = make_valueof(x, (object *)o);
-    object_parameter_enable_dummy_attrs(o);
+    if (valueof && attr_param_class && object_class(valueof) == attr_param_class)
+        show_twins(o, x);
     if (!valueof || !param_object_get_valueof(x))
         return VEK_ERR_GENERIC;
     if (x->parameter_bogus == 1) {

@@ -74,6 +74,9 @@ _dictionary *class_parameter_prototype(vekclass *c, bool create);
 
 /* The owner's twin of a setting: "_" followed by its name. */
 symbol *twin_of(symbol *name);
+/* Shows o's twins of the settings x's type offers, and "annotation_name":
+ * object_parameter_enable_dummy_attrs once its "valueof" and x are known. */
+void show_twins(void *o, t_param_object *x);
 
 /* Puts a new blob value in place under blob_lock and frees the previous one. */
 void swap_blob(t_param_object *x, _atomarray *fresh);

@@ -236,6 +236,37 @@ TEST(ParamClass, ABlobShowsOnlyTheTwinsMarkedForBlobs)
     object_free(o);
 }
 
+// Which twins a class has is remembered between objects: a twin the class
+// loses or gains in between counts for the next object that switches on.
+TEST(ParamClass, TheTwinsShownFollowTheClassAsItChanges)
+{
+    register_classes();
+    static vekclass *c = nullptr;
+    c = value_class("ptest_twinning", (method) + [] { return object_alloc(c); }, true);
+    class_register(gensym("box"), c);
+    vekclass *ap = class_findbyname(gensym("nobox"), gensym("attr_param"));
+    ASSERT_NE(ap, nullptr);
+    auto enabled = [] {
+        auto *o = (object *)object_new(gensym("box"), gensym("ptest_twinning"));
+        object_attr_setlong(o, gensym("parameter_enable"), 1);
+        return o;
+    };
+    ASSERT_EQ(class_deleteattr(c, gensym("_parameter_steps")), VEK_ERR_NONE);
+    object *without = enabled();
+    EXPECT_EQ(object_attr_get(without, gensym("_parameter_steps")), nullptr);
+    EXPECT_TRUE(shown(without, "_parameter_longname"));
+    ASSERT_EQ(class_parameter_add_dummy_attr(c, ap, gensym("parameter_steps")), VEK_ERR_NONE);
+    object *with = enabled();
+    EXPECT_TRUE(shown(with, "_parameter_steps"));   // the regained twin is offered, not hidden by its class
+    EXPECT_FALSE(shown(without, "_parameter_steps"));
+    ASSERT_EQ(class_deleteattr(c, gensym("_parameter_steps")), VEK_ERR_NONE);
+    object *again = enabled();   // and one lost again is not offered
+    EXPECT_EQ(object_attr_get(again, gensym("_parameter_steps")), nullptr);
+    EXPECT_TRUE(shown(again, "_parameter_range"));
+    for (object *o : {without, with, again})
+        object_free(o);
+}
+
 TEST(ParamClass, ValueofSettingsWithRulesOfTheirOwn)
 {
     _jpatcher *p = load(document({param_box("obj-1", "flonum", "\"parameter_longname\": \"gain\"")}));
