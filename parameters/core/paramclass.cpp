@@ -111,31 +111,203 @@ struct taken {
     }
 };
 
-bool take_atoms(_dictionary *d, symbol *key, taken &t)
-{
-    long n = 0;
-    atom *src = nullptr;
-    if (dictionary_getatoms(d, key, &n, &src) != VEK_ERR_NONE)
-        return false;
-    if (n > 0 && src) {
-        t.av = n <= 4 ? t.local : (atom *)sysmem_newptr(n * (long)sizeof(atom));
-        if (t.av) {
-            std::memcpy(t.av, src, (size_t)n * sizeof(atom));
-            t.ac = n;
+/* The settings a parameter starts from, as one dictionary would hold them
+ * merged from the saved settings, then the class prototype's and then the
+ * initial information's that the earlier lack (the initial type and its
+ * enable, when given, in place of the others'). Plain values of the class
+ * prototype and the initial information are read where they are, into the
+ * room here; when either holds an object (a string, a nested list) the
+ * three are merged into a dictionary of their own, whose values are
+ * copies. Settings are taken out as they are applied. */
+class startsettings {
+public:
+    startsettings() = default;
+    startsettings(const startsettings &) = delete;
+    startsettings &operator=(const startsettings &) = delete;
+    ~startsettings()
+    {
+        if (owned)
+            object_free(owned);
+    }
+
+    /* saved becomes this one's; proto and info stay their holders'. */
+    void make(_dictionary *saved, _dictionary *proto, _dictionary *info, bool initialtype)
+    {
+        owned = saved;
+        if (saved)
+            dictionary_funall(saved, [](_dictionary_entry *e, void *arg) {
+                auto *me = (startsettings *)arg;
+                me->add(dictionary_entry_getkey(e), me->owned, 0, 0);
+            }, this);
+        symbol *typekeys[] = {s_ps->parameter_type_enable, s_ps->parameter_type};
+        if (initialtype)   /* the initial type and enable go before the others' */
+            for (symbol *key : typekeys)
+                forget(key);
+        bool plain = read_plain(proto, initialtype ? SKIP_TYPE : ABSENT) &&
+                     read_plain(info, initialtype ? WITH_TYPE : ABSENT);
+        if (plain)
+            return;
+        /* a value that needs a copy of its own: the merge, as a dictionary */
+        count = 0;
+        used = 0;
+        more.clear();
+        _dictionary *start = owned;
+        owned = nullptr;
+        merge_into(start, proto);
+        if (info) {
+            merge_into(start, info);
+            if (initialtype) {
+                symbol *keys[] = {typekeys[0], typekeys[1], nullptr};
+                for (symbol **k = keys; *k; k++)
+                    dictionary_deleteentry(start, *k);
+                dictionary_copyentries(info, start, keys);
+            }
+        }
+        owned = start;
+        if (start)
+            dictionary_funall(start, [](_dictionary_entry *e, void *arg) {
+                auto *me = (startsettings *)arg;
+                me->add(dictionary_entry_getkey(e), me->owned, 0, 0);
+            }, this);
+    }
+
+    bool has(symbol *key) const { return find(key) != nullptr; }
+
+    /* Whether the key was there; its atoms into t, and the key taken out. */
+    bool take(symbol *key, taken &t)
+    {
+        entry *e = find(key);
+        if (!e)
+            return false;
+        long n = 0;
+        atom *src = nullptr;
+        if (!atoms_of(*e, &n, &src))
+            return false;
+        if (n > 0 && src) {
+            t.av = n <= 4 ? t.local : (atom *)sysmem_newptr(n * (long)sizeof(atom));
+            if (t.av) {
+                std::memcpy(t.av, src, (size_t)n * sizeof(atom));
+                t.ac = n;
+            }
+        }
+        e->gone = true;
+        return true;
+    }
+
+    /* The settings not taken, in order, as x's attributes of their names. */
+    void apply_rest(t_param_object *x)
+    {
+        for (long i = 0; i < count; i++) {
+            entry &e = at(i);
+            long n = 0;
+            atom *av = nullptr;
+            if (!e.gone && object_attr_get(x, e.key) && atoms_of(e, &n, &av))
+                object_attr_setvalueof(x, e.key, n, av);
         }
     }
-    dictionary_deleteentry(d, key);
-    return true;
-}
+
+private:
+    struct entry {
+        symbol *key;
+        _dictionary *from;   /* null: the atoms are in the room */
+        long ac, first;
+        bool gone;
+    };
+    static const long kEntries = 16, kRoom = 32;
+    entry local[kEntries];
+    std::vector<entry> more;
+    long count = 0;
+    atom room[kRoom];
+    long used = 0;
+    _dictionary *owned = nullptr;
+
+    entry &at(long i) { return i < kEntries ? local[i] : more[(size_t)(i - kEntries)]; }
+    const entry &at(long i) const { return i < kEntries ? local[i] : more[(size_t)(i - kEntries)]; }
+
+    entry *find(symbol *key) const
+    {
+        for (long i = 0; i < count; i++)
+            if (at(i).key == key && !at(i).gone)
+                return const_cast<entry *>(&at(i));
+        return nullptr;
+    }
+
+    void forget(symbol *key)
+    {
+        if (entry *e = find(key))
+            e->gone = true;
+    }
+
+    void add(symbol *key, _dictionary *from, long ac, long first)
+    {
+        entry e = {key, from, ac, first, false};
+        if (count < kEntries)
+            local[count] = e;
+        else
+            more.push_back(e);
+        count++;
+    }
+
+    bool atoms_of(const entry &e, long *n, atom **av)
+    {
+        if (e.from)
+            return dictionary_getatoms(e.from, e.key, n, av) == VEK_ERR_NONE;
+        *n = e.ac;
+        *av = room + e.first;
+        return true;
+    }
+
+    /* Which keys of a later source join: those the earlier lack; less the
+     * type and its enable; or those lacked and the type and enable. */
+    enum joining { ABSENT, SKIP_TYPE, WITH_TYPE };
+
+    /* Adds the keys of d that join, their values copied into the room;
+     * false when a value is an object or the room is full. */
+    bool read_plain(_dictionary *d, joining which)
+    {
+        if (!d)
+            return true;
+        struct job {
+            startsettings *me;
+            joining which;
+            bool plain;
+        } j = {this, which, true};
+        dictionary_funall(d, [](_dictionary_entry *e, void *arg) {
+            auto *j = (job *)arg;
+            symbol *key = dictionary_entry_getkey(e);
+            bool type = key == s_ps->parameter_type_enable || key == s_ps->parameter_type;
+            if (!j->plain || (type && j->which == SKIP_TYPE) || (!(type && j->which == WITH_TYPE) && j->me->has(key)))
+                return;
+            atom value;
+            dictionary_entry_getvalue(e, &value);
+            long n = 1;
+            atom *av = &value;
+            if (value.a_type == ATOM_OBJ &&
+                (!atomisatomarray(&value) || atomarray_getatoms((_atomarray *)value.a_w.w_obj, &n, &av) != VEK_ERR_NONE))
+                n = -1;
+            for (long i = 0; i < n && j->plain; i++)
+                j->plain = av[i].a_type != ATOM_OBJ;
+            if (n < 0 || !j->plain || j->me->used + n > kRoom) {
+                j->plain = false;
+                return;
+            }
+            if (n > 0)
+                std::memcpy(j->me->room + j->me->used, av, (size_t)n * sizeof(atom));
+            j->me->add(key, nullptr, n, j->me->used);
+            j->me->used += n;
+        }, &j);
+        return j.plain;
+    }
+};
 
 /* The first settings, which the others are read against. */
-bool apply_first_settings(t_param_object *x, _dictionary *start)
+bool apply_first_settings(t_param_object *x, startsettings &start)
 {
     bool typed = false;
     for (symbol *key : {s_ps->parameter_type_enable, s_ps->parameter_type, s_ps->parameter_mmin, s_ps->parameter_mmax,
                         s_ps->parameter_exponent}) {
         taken t;
-        if (take_atoms(start, key, t)) {
+        if (start.take(key, t)) {
             set_attr(x, key, t.ac, t.av);
             typed |= key == s_ps->parameter_type;
         }
@@ -172,28 +344,21 @@ void apply_owner_range(t_param_object *x, object *o, bool typed)
 }
 
 /* The value is read last, against the range and items the settings gave. */
-void apply_remaining(t_param_object *x, _dictionary *start)
+void apply_remaining(t_param_object *x, startsettings &start)
 {
     taken value;
-    bool valued = take_atoms(start, s_ps->parameter_vekval, value) && value.ac > 0;
+    bool valued = start.take(s_ps->parameter_vekval, value) && value.ac > 0;
     {
         taken name;
-        if (take_atoms(start, s_ps->parameter_longname, name))
+        if (start.take(s_ps->parameter_longname, name))
             x->parameter_longname = text_symbol(name.ac, name.av, 255);
     }
     for (symbol *key : {s_ps->parameter_linknames, s_ps->parameter_initial_enable}) {
         taken t;
-        if (take_atoms(start, key, t))
+        if (start.take(key, t))
             set_attr(x, key, t.ac, t.av);
     }
-    long n = 0;
-    symbol **keys = nullptr;
-    if (dictionary_getkeys_ordered(start, &n, &keys) == VEK_ERR_NONE) {
-        for (long i = 0; i < n; i++)
-            if (object_attr_get(x, keys[i]))
-                dictionary_getattribute(start, keys[i], keys[i], x);
-        dictionary_freekeys(start, n, keys);
-    }
+    start.apply_rest(x);
     x->tarnval = x->parameter_automation_value = valued ? param_object_real2linear(x, atom_getfloat(value.av)) : 0;
 }
 
@@ -261,32 +426,29 @@ t_param_object *make_parameter(object *o)
     x->enabled = 1;
     object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
 
-    _dictionary *start = object_parameter_process_obex(o);
-    merge_into(start, class_parameter_prototype(object_class(o), false));
+    _dictionary *saved = object_parameter_process_obex(o);
+    _dictionary *initinfo = nullptr;
     void *info = nullptr;
     if (object_obex_lookup(o, s_ps->_parameter_initinfo, &info) == VEK_ERR_NONE && info) {
-        auto *initinfo = (_dictionary *)info;
-        merge_into(start, initinfo);
+        initinfo = (_dictionary *)info;
+        object_obex_chuck(o, s_ps->_parameter_initinfo);
+    }
+    bool initialtype = false;
+    if (initinfo) {
         t_atom_long enable = -1;
         dictionary_getlong(initinfo, s_ps->parameter_type_enable, &enable);
-        if ((enable == 3 || enable == 0) && dictionary_hasentry(initinfo, s_ps->parameter_type)) {
-            symbol *keys[] = {s_ps->parameter_type_enable, s_ps->parameter_type, nullptr};
-            for (symbol **k = keys; *k; k++)
-                dictionary_deleteentry(start, *k);
-            dictionary_copyentries(initinfo, start, keys);
-        }
-        object_obex_chuck(o, s_ps->_parameter_initinfo);
-        object_free(initinfo);
+        initialtype = (enable == 3 || enable == 0) && dictionary_hasentry(initinfo, s_ps->parameter_type);
     }
-    if (!start)
-        start = dictionary_new();
+    startsettings start;
+    start.make(saved, class_parameter_prototype(object_class(o), false), initinfo, initialtype);
+    if (initinfo)
+        object_free(initinfo);
     /* made before the settings, so the type's setup offers them to it once */
-    make_valueof(x, o, !dictionary_hasentry(start, s_ps->parameter_type_enable));
+    make_valueof(x, o, !start.has(s_ps->parameter_type_enable));
     x->starting = 1;
     bool typed = apply_first_settings(x, start);
     apply_owner_range(x, o, typed);
     apply_remaining(x, start);
-    object_free(start);
     if (!typed)
         set_long(x, s_ps->parameter_type,
                  capable(o) && object_attr_getlong(o, s_ps->parameter_hasminmax) ? PARAM_TYPE_FLOAT : PARAM_TYPE_BLOB);

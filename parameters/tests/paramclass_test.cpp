@@ -8,7 +8,10 @@
 #include "parameters/core/paramclass.h"
 #include "tests/support/atoms.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -323,6 +326,99 @@ TEST(ParamClass, SavedSettingsStartTheParameter)
     _jpatcher *again = load(saved);
     EXPECT_EQ(param_of(again, "obj-1")->parameter_longname, gensym("pitch"));
     object_free(again);
+}
+
+// A parameter starts from its saved settings, then its class prototype's,
+// then the initial information its object gave, an earlier source's
+// setting hiding a later one's; an initial type given with a fixed or
+// offered type takes the place of the others' type and enable. A string
+// object in the prototype reaches the parameter as its text.
+struct Layered {
+    object ob;
+    double value;
+};
+vekclass *s_layered;
+long s_inittype = -1, s_initflags = -1;   // the initial information of the next object; flags -1: none
+
+void *layered_new()
+{
+    auto *x = (Layered *)object_alloc(s_layered);
+    if (x && s_initflags >= 0)
+        object_parameter_init_flags(x, s_inittype, s_initflags);
+    return x;
+}
+t_vek_err layered_get(Layered *x, long *ac, atom **av) { return atom_answer_float(ac, av, x->value); }
+t_vek_err layered_set(Layered *x, long ac, atom *av)
+{
+    if (ac > 0)
+        x->value = atom_getfloat(av);
+    return VEK_ERR_NONE;
+}
+
+TEST(ParamClass, StartingSettingsComeFromTheSavedThenThePrototypeThenTheInitialInformation)
+{
+    if (!s_layered) {
+        s_layered = class_new("ptest_layered", (method)layered_new, nullptr, sizeof(Layered), nullptr, ATOM_GIMME, 0);
+        class_addmethod(s_layered, (method)layered_get, "getvalueof", ATOM_CANT, 0);
+        class_addmethod(s_layered, (method)layered_set, "setvalueof", ATOM_CANT, 0);
+        class_register(gensym("box"), s_layered);
+    }
+    struct proto {
+        const char *key;
+        const char *text;   // null: a string object "from a string"
+    };
+    const struct {
+        const char *saved;
+        std::vector<proto> prototype;
+        long inittype, initflags;
+        const char *shortname, *units;
+        long type, type_enable;
+    } cases[] = {
+        {"\"parameter_shortname\": \"saved\"", {{"parameter_shortname", "proto"}, {"parameter_units", "hz"}}, -1, -1,
+         "saved", "hz", PARAM_TYPE_BLOB, 2},
+        {"", {{"parameter_units", "db"}, {"parameter_type", "1"}}, PARAM_TYPE_ENUM, 0, "", "db", PARAM_TYPE_INT, 2},
+        {"\"parameter_type\": 2", {{"parameter_type", "0"}}, PARAM_TYPE_INT, 1, "", "", PARAM_TYPE_INT, 0},
+        {"\"parameter_type_enable\": 1", {{"parameter_type_enable", "3"}}, PARAM_TYPE_BLOB, 1, "", "",
+         PARAM_TYPE_BLOB, 0},
+        {"\"parameter_units\": \"ms\"", {{"parameter_shortname", nullptr}, {"parameter_units", nullptr}}, -1, -1,
+         "from a string", "ms", PARAM_TYPE_BLOB, 2},
+        {"", {{"parameter_units", nullptr}, {"parameter_steps", "4"}, {"parameter_type", "1"}}, PARAM_TYPE_FLOAT, 0,
+         "", "from a string", PARAM_TYPE_INT, 2},
+    };
+    _dictionary *classproto = dictionary_prototypefromclass(s_layered);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.saved);
+        object *held = nullptr;
+        if (dictionary_getdictionary(classproto, gensym("##parameter_prototype##"), &held) == VEK_ERR_NONE && held)
+            dictionary_clear((_dictionary *)held);
+        for (const proto &e : c.prototype) {
+            long code = object_parameter_symbol2type(gensym(e.key));
+            ASSERT_GE(code, 0) << e.key;
+            atom a;
+            if (e.text)
+                a = std::isdigit((unsigned char)e.text[0]) ? A(std::atol(e.text)) : AS(e.text);
+            else
+                atom_setobj(&a, string_new("from a string"));
+            ASSERT_EQ(class_parameter_setinfo(s_layered, code, 1, &a), VEK_ERR_NONE);
+        }
+        s_inittype = c.inittype;
+        s_initflags = c.initflags;
+        _jpatcher *p = load(document({param_newobj("obj-1", "ptest_layered", c.saved)}));
+        s_initflags = -1;
+        t_param_object *x = param_of(p, "obj-1");
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(std::string(x->parameter_shortname->name), c.shortname[0] ? c.shortname : "ptest_layered");
+        EXPECT_STREQ(x->parameter_units->name, c.units);
+        EXPECT_EQ(x->parameter_type, c.type);
+        EXPECT_EQ(x->parameter_type_enable, c.type_enable);
+        EXPECT_EQ(x->parameter_steps, c.prototype.size() == 3 ? 4 : 0);
+        object_free(p);
+    }
+    dictionary_clear((_dictionary *)[&] {
+        object *held = nullptr;
+        dictionary_getdictionary(classproto, gensym("##parameter_prototype##"), &held);
+        return held;
+    }());
 }
 
 TEST(ParamClass, AMethodWithAPreMethodUpdatesTheParameter)
