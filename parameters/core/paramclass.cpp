@@ -327,13 +327,13 @@ void apply_owner_range(t_param_object *x, object *o, bool typed)
     }
     if (!object_attr_getlong(o, s_ps->parameter_hasminmax))
         return;
-    long n = 0;
-    atom *mm = nullptr;
-    if (object_attr_getvalueof(o, s_ps->parameter_minmax, &n, &mm) == VEK_ERR_NONE && n == 2) {
-        set_float(x, s_ps->parameter_mmin, atom_getfloat(mm));
-        set_float(x, s_ps->parameter_mmax, atom_getfloat(mm + 1));
+    {
+        attrvalue mm;
+        if (mm.read(o, s_ps->parameter_minmax) == VEK_ERR_NONE && mm.ac == 2) {
+            set_float(x, s_ps->parameter_mmin, atom_getfloat(mm.av));
+            set_float(x, s_ps->parameter_mmax, atom_getfloat(mm.av + 1));
+        }
     }
-    sysmem_freeptr(mm);
     if (x->parameter_type != PARAM_TYPE_ENUM)
         return;
     long ic = 0;

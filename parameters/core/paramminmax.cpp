@@ -439,14 +439,14 @@ t_vek_err object_parameter_range_from_minmax(void *o, long type, long *ac, atom 
 {
     if (!ac || !av)
         return VEK_ERR_GENERIC;
-    long n = 0;
-    atom *mm = nullptr;
-    if (object_attr_getvalueof(o, s_ps->parameter_minmax, &n, &mm) != VEK_ERR_NONE || n != 2) {
-        sysmem_freeptr(mm);
-        return VEK_ERR_GENERIC;
+    double lo = 0, hi = 0;
+    {
+        attrvalue mm;
+        if (mm.read(o, s_ps->parameter_minmax) != VEK_ERR_NONE || mm.ac != 2)
+            return VEK_ERR_GENERIC;
+        lo = atom_getfloat(mm.av);
+        hi = atom_getfloat(mm.av + 1);
     }
-    double lo = atom_getfloat(mm), hi = atom_getfloat(mm + 1);
-    sysmem_freeptr(mm);
     *ac = 0;
     *av = nullptr;
     if (type == PARAM_TYPE_ENUM) {

@@ -59,6 +59,29 @@ t_vek_err int32_set(void *o, void *attr, long ac, atom *av);
  * one holds them). */
 t_vek_err answer_room(long n, long *ac, atom **av);
 
+/* An attribute's value, read into the room here while it fits, else into
+ * a block of its own that goes with it. */
+struct attrvalue {
+    long ac = 0;
+    atom *av = nullptr;
+    atom room[4];
+    attrvalue() = default;
+    attrvalue(const attrvalue &) = delete;
+    attrvalue &operator=(const attrvalue &) = delete;
+    ~attrvalue()
+    {
+        if (av != room)
+            sysmem_freeptr(av);
+    }
+    /* object_attr_getvalueof's answer: ac and av hold the value when it succeeds */
+    t_vek_err read(void *o, symbol *name)
+    {
+        ac = 4;
+        av = room;
+        return object_attr_getvalueof(o, name, &ac, &av);
+    }
+};
+
 /* Rounded half away from zero, saturating at the range of a long. */
 long round_half(double v);
 /* Truncated toward zero, saturating. */

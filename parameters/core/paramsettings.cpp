@@ -427,11 +427,9 @@ t_vek_err param_object_parameter_type_set(t_param_object *x, void *, long ac, at
         return VEK_ERR_NONE;
     offer_settings(x, type != previous);
     if (type != previous) {
-        long n = 0;
-        atom *range = nullptr;
-        if (object_attr_getvalueof(x, s_ps->parameter_range, &n, &range) == VEK_ERR_NONE && n > 0)
-            set_attr(x, s_ps->parameter_range, n, range);
-        sysmem_freeptr(range);
+        attrvalue range;
+        if (range.read(x, s_ps->parameter_range) == VEK_ERR_NONE && range.ac > 0)
+            set_attr(x, s_ps->parameter_range, range.ac, range.av);
     }
     return VEK_ERR_NONE;
 }
@@ -536,13 +534,11 @@ t_vek_err param_object_parameter_range_get(t_param_object *x, void *, long *ac, 
         return VEK_ERR_GENERIC;
     double lo = x->parameter_mmin, hi = x->parameter_mmax;
     if (x->owner && object_attr_get(x->owner, s_ps->parameter_minmax)) {
-        long n = 0;
-        atom *mm = nullptr;
-        if (object_attr_getvalueof(x->owner, s_ps->parameter_minmax, &n, &mm) == VEK_ERR_NONE && n == 2) {
-            lo = atom_getfloat(mm);
-            hi = atom_getfloat(mm + 1);
+        attrvalue mm;
+        if (mm.read(x->owner, s_ps->parameter_minmax) == VEK_ERR_NONE && mm.ac == 2) {
+            lo = atom_getfloat(mm.av);
+            hi = atom_getfloat(mm.av + 1);
         }
-        sysmem_freeptr(mm);
     }
     if (answer_room(2, ac, av) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
