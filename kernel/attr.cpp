@@ -10,6 +10,7 @@
  * Settings are standalone attributes owned by the record they describe;
  * those declared on a class wait as plain values until first asked for. */
 #include "kernel/attr_private.h"
+#include "kernel/attrlists.h"
 
 #include <algorithm>
 #include <atomic>

@@ -78,11 +78,6 @@ VEK_API void *attr_setting_get(void *attr, symbol *setting); /* one setting reco
  * attribute record freed. An answer remembered with the count stands while
  * it is unchanged. */
 VEK_API unsigned long attr_lookup_changes(void);
-/* A count bumped by every change that can make a lookup of a class's
- * attribute by name find another record: a class attribute added or
- * deleted, a superclass set, a class freed. An answer remembered with it
- * stands while it is unchanged. */
-VEK_API unsigned long class_attr_changes(void);
 
 VEK_API t_vek_err class_addattr(vekclass *c, void *attr);
 VEK_API t_vek_err class_deleteattr(vekclass *c, symbol *name);

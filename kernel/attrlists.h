@@ -1,5 +1,6 @@
 /* The per-instance attribute state of several names in one call, answering
- * as the calls of attr.h for each name in turn. */
+ * as the calls of attr.h for each name in turn; and the count that keeps
+ * what a lookup of class attributes found. */
 #ifndef VEK_KERNEL_ATTRLISTS_H
 #define VEK_KERNEL_ATTRLISTS_H
 #include "kernel/attr.h"
@@ -15,5 +16,10 @@ VEK_API t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *
  * used as the call uses it) and its error into err[i]. */
 VEK_API void object_attr_attr_getvalueof_list(void *o, symbol *attrname, long n, symbol *const *settings, long *ac,
                                               atom **av, t_vek_err *err);
+/* A count bumped by every change that can make a lookup of a class's
+ * attribute by name find another record: a class attribute added or
+ * deleted, a superclass set, a class freed. An answer remembered with it
+ * stands while it is unchanged. */
+VEK_API unsigned long class_attr_changes(void);
 VEK_END_C
 #endif
