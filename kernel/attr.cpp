@@ -744,19 +744,23 @@ void attr_initclasses()
     });
 }
 
-/* Lookups of class attributes by name, found or not, a thousand per
+/* Lookups of class attributes by name, found or not, two thousand per
  * thread: a box asks the same names of its class again and again (a
- * parameter box a few hundred of them), spread by a multiplicative hash. */
+ * parameter box a few hundred of them, over its own class and those of
+ * its parts), spread by a multiplicative hash over pairs of rows. A pair
+ * keeps the two names last looked up in it, the newer first: with rows
+ * of one name each, names that happen to share a row would push each
+ * other out at every box. */
 struct foundattr {
     vekclass *c;
     symbol *name;
     _attr *a;
     unsigned long changes;
 };
-constexpr int kFoundBits = 10;
+constexpr int kFoundBits = 11;
 
 /* The rows live on the heap from a thread's first lookup: in the thread's
- * static block (32 KB) they would be cleared, page by page, at the start of
+ * static block (64 KB) they would be cleared, page by page, at the start of
  * every thread, looking attributes up or not. A thread past its exit
  * clean-up looks up uncached. */
 foundattr *const kFoundGone = reinterpret_cast<foundattr *>(alignof(foundattr));
@@ -787,10 +791,12 @@ _attr *attr_find_class(vekclass *c, symbol *name)
     foundattr *rows = t_found;
     if (__builtin_expect(!rows || rows == kFoundGone, 0))
         rows = found_rows_made();
-    foundattr spare{};
-    foundattr &f = rows ? rows[key >> (64 - kFoundBits)] : spare;
-    if (f.c == c && f.name == name && f.changes == changes && c)
-        return f.a;
+    foundattr spare[2]{};
+    foundattr *pair = rows ? rows + 2 * (key >> (64 - kFoundBits + 1)) : spare;
+    if (pair[0].c == c && pair[0].name == name && pair[0].changes == changes && c)
+        return pair[0].a;
+    if (pair[1].c == c && pair[1].name == name && pair[1].changes == changes && c)
+        return pair[1].a;
     vekclass *from = c;
     _attr *found = nullptr;
     for (; c && !found; c = c->c_superclass) {
@@ -798,7 +804,8 @@ _attr *attr_find_class(vekclass *c, symbol *name)
         if (c->c_attributes && hashtab_lookup(c->c_attributes, name, &a) == VEK_ERR_NONE && a)
             found = (_attr *)a;
     }
-    f = {from, name, found, changes};
+    pair[1] = pair[0];
+    pair[0] = {from, name, found, changes};
     return found;
 }
 
