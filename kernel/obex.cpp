@@ -7,7 +7,7 @@
  * no place there, or anyone asking for the store's table, moves them all
  * into a table, which then holds every value for the rest of the record's
  * life. The slots, the block and the move are guarded by a lock chosen by
- * the record's address. A stored value is owned by the store unless stored
+ * the record's address, a quicklock: a lookup takes it every time. A stored value is owned by the store unless stored
  * by reference (1), as a plain value (2) or as a memory block (4, freed with
  * sysmem_freeptr); owned values go with the object, after its destructor has
  * run. An object made for a box holds a link to the box in place of the
@@ -15,6 +15,7 @@
  * the link is installed by the same compare-and-swap and begins with the
  * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
+#include "kernel/quicklock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -37,10 +38,16 @@ void box_changed()
     box_changes.fetch_add(1, std::memory_order_release);
 }
 
-std::mutex &lock_of(const obexrecord *r)
+/* A lock to a cache line, so records of different locks touched on
+ * different threads do not share one. */
+struct alignas(64) recordlock {
+    quicklock lock;
+};
+
+quicklock &lock_of(const obexrecord *r)
 {
-    static std::mutex locks[64];
-    return locks[((uintptr_t)r >> 6) % 64];
+    static recordlock locks[64];
+    return locks[((uintptr_t)r >> 6) % 64].lock;
 }
 
 struct stored {
@@ -158,7 +165,7 @@ _hashtab *table_of(obexrecord *r)
 {
     if (_hashtab *t = table_now(r))
         return t;
-    std::lock_guard<std::mutex> g(lock_of(r));
+    std::lock_guard<quicklock> g(lock_of(r));
     return table_locked(r);
 }
 
@@ -221,7 +228,7 @@ bool more_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
  * released. Otherwise the values have moved into the table. */
 bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
 {
-    std::lock_guard<std::mutex> g(lock_of(r));
+    std::lock_guard<quicklock> g(lock_of(r));
     if (table_now(r))
         return false;
     int i = slot_fits(flags) ? slot_for(r, key) : -1;
@@ -241,7 +248,7 @@ bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
  * is a table. */
 int slot_lookup(obexrecord *r, symbol *key, void **value)
 {
-    std::lock_guard<std::mutex> g(lock_of(r));
+    std::lock_guard<quicklock> g(lock_of(r));
     if (table_now(r))
         return -1;
     int i = slot_holding(r, key);
@@ -317,7 +324,7 @@ t_vek_err record_find(obexrecord *r, symbol *key, void **found)
 t_vek_err record_chuck(obexrecord *r, symbol *key)
 {
     {
-        std::lock_guard<std::mutex> g(lock_of(r));
+        std::lock_guard<quicklock> g(lock_of(r));
         if (!table_now(r)) {
             int i = slot_holding(r, key);
             obexmore *m = more_of(r);
