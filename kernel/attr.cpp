@@ -784,19 +784,10 @@ __attribute__((noinline)) foundattr *found_rows_made()
     return t_found;
 }
 
-_attr *attr_find_class(vekclass *c, symbol *name)
+/* A lookup the rows do not answer: it walks the class tables and keeps the
+ * answer in the pair, when there is one. */
+static __attribute__((noinline)) _attr *class_search(vekclass *c, symbol *name, foundattr *pair, unsigned long changes)
 {
-    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
-    uint64_t key = ((uint64_t)(uintptr_t)name ^ (uint64_t)(uintptr_t)c * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
-    foundattr *rows = t_found;
-    if (__builtin_expect(!rows || rows == kFoundGone, 0))
-        rows = found_rows_made();
-    foundattr spare[2]{};
-    foundattr *pair = rows ? rows + 2 * (key >> (64 - kFoundBits + 1)) : spare;
-    if (pair[0].c == c && pair[0].name == name && pair[0].changes == changes && c)
-        return pair[0].a;
-    if (pair[1].c == c && pair[1].name == name && pair[1].changes == changes && c)
-        return pair[1].a;
     vekclass *from = c;
     _attr *found = nullptr;
     for (; c && !found; c = c->c_superclass) {
@@ -804,9 +795,28 @@ _attr *attr_find_class(vekclass *c, symbol *name)
         if (c->c_attributes && hashtab_lookup(c->c_attributes, name, &a) == VEK_ERR_NONE && a)
             found = (_attr *)a;
     }
-    pair[1] = pair[0];
-    pair[0] = {from, name, found, changes};
+    if (pair) {
+        pair[1] = pair[0];
+        pair[0] = {from, name, found, changes};
+    }
     return found;
+}
+
+_attr *attr_find_class(vekclass *c, symbol *name)
+{
+    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
+    foundattr *rows = t_found;
+    if (__builtin_expect(!rows || rows == kFoundGone, 0))
+        rows = found_rows_made();
+    if (__builtin_expect(!rows || !c, 0))
+        return class_search(c, name, nullptr, changes);
+    uint64_t key = ((uint64_t)(uintptr_t)name ^ (uint64_t)(uintptr_t)c * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+    foundattr *pair = rows + 2 * (key >> (64 - kFoundBits + 1));
+    if (pair[0].c == c && pair[0].name == name && pair[0].changes == changes)
+        return pair[0].a;
+    if (pair[1].c == c && pair[1].name == name && pair[1].changes == changes)
+        return pair[1].a;
+    return class_search(c, name, pair, changes);
 }
 
 t_vek_err attr_get(void *o, _attr *a, long *ac, atom **av)

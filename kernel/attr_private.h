@@ -123,7 +123,11 @@ struct attrstate {
 attrstate *attrstate_get(void *o, symbol *name, bool create);
 void attrstate_free_all(obexrecord *r);
 
-obexrecord *obex_record(void *o);               /* the record or null, never made */
+/* The record or null, never made. */
+inline obexrecord *obex_record(void *o)
+{
+    return full(o) ? obex_head((object *)o).record : nullptr;
+}
 
 /* A private bit of obexrecord.flags: the object is attached to servers as a
  * client. Clients always have a record, so obex_free_record can detach them. */

@@ -400,15 +400,10 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
 
 namespace vekattr {
 
-obexrecord *obex_record(void *o)
-{
-    return full(o) ? obex_head((object *)o).record : nullptr;
-}
-
 /* The bit of obexextra.attrnames for the name: most names an object is
  * asked for are not among its few instance attributes, known without a
  * search of their table. */
-unsigned long name_bit(symbol *name)
+inline unsigned long name_bit(symbol *name)
 {
     /* every bit of the address mixed into the top six: names side by side in
      * the symbol table fall on bits apart */
