@@ -98,13 +98,18 @@ obexentry *more_find(obexmore *m, symbol *key)
     return nullptr;
 }
 
-/* The slot holding the key's value itself, or -1. */
+/* The slot holding the key's value itself, or -1. Each slot is asked for
+ * its own key only: "#P" and "#B" have slots of their own, and the other
+ * slot holds a value itself only while there is no block. */
 int slot_holding(const obexrecord *r, symbol *key)
 {
-    int n = more_of(r) ? OBEX_SLOT_OTHER : OBEX_SLOTS;
-    for (int i = 0; i < n; i++)
-        if (slot_held(r, i) && slot_key(r, i) == key)
-            return i;
+    unsigned slots = r->slots;
+    if (slots & 1u << OBEX_SLOT_P && key == VEK_SYM("#P"))
+        return OBEX_SLOT_P;
+    if (slots & 1u << OBEX_SLOT_B && key == VEK_SYM("#B"))
+        return OBEX_SLOT_B;
+    if ((slots & (1u << OBEX_SLOT_OTHER | OBEX_SLOTS_MORE)) == 1u << OBEX_SLOT_OTHER && r->otherkey == key)
+        return OBEX_SLOT_OTHER;
     return -1;
 }
 
