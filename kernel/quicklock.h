@@ -39,4 +39,45 @@ private:
     void wake_one();
 };
 
+/* The same, taken again by its holder without waiting: let go once for
+ * every time taken. The holder is known by the address of a per-thread
+ * byte; only the holder writes its own address, so no other thread reads
+ * itself as the holder. */
+class recursive_quicklock {
+public:
+    constexpr recursive_quicklock() noexcept = default;
+    recursive_quicklock(const recursive_quicklock &) = delete;
+    recursive_quicklock &operator=(const recursive_quicklock &) = delete;
+
+    void lock()
+    {
+        const void *me = self();
+        if (holder_.load(std::memory_order_relaxed) == me) {
+            depth_++;
+            return;
+        }
+        lock_.lock();
+        holder_.store(me, std::memory_order_relaxed);
+        depth_ = 1;
+    }
+    void unlock()
+    {
+        if (--depth_)
+            return;
+        holder_.store(nullptr, std::memory_order_relaxed);
+        lock_.unlock();
+    }
+
+private:
+    quicklock lock_;
+    std::atomic<const void *> holder_{nullptr};
+    long depth_ = 0; /* read and written by the holder only */
+
+    static const void *self()
+    {
+        static thread_local char t_self;
+        return &t_self;
+    }
+};
+
 #endif
