@@ -400,23 +400,8 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
 
 namespace vekattr {
 
-/* The bit of obexextra.attrnames for the name: most names an object is
- * asked for are not among its few instance attributes, known without a
- * search of their table. */
-inline unsigned long name_bit(symbol *name)
+_attr *attr_find_listed(obexextra *e, symbol *name)
 {
-    /* every bit of the address mixed into the top six: names side by side in
-     * the symbol table fall on bits apart */
-    return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
-}
-
-_attr *attr_find_instance(void *o, symbol *name)
-{
-    if (!full(o) || !(flags_get((object *)o) & OBJFLAG_INSTANCEATTRS))
-        return nullptr;
-    obexextra *e = obex_extra(obex_record(o));
-    if (!e || !(__atomic_load_n(&e->attrnames, __ATOMIC_ACQUIRE) & name_bit(name)))
-        return nullptr;
     void *a = nullptr;
     if (e->attrs)
         hashtab_lookup(e->attrs, name, &a);
