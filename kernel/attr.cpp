@@ -745,19 +745,23 @@ void attr_initclasses()
     });
 }
 
-/* Lookups of class attributes by name, found or not, a thousand per
+/* Lookups of class attributes by name, found or not, two thousand per
  * thread: a box asks the same names of its class again and again (a
- * parameter box a few hundred of them), spread by a multiplicative hash. */
+ * parameter box a few hundred of them, over its own class and those of
+ * its parts), spread by a multiplicative hash over pairs of rows. A pair
+ * keeps the two names last looked up in it, the newer first: with rows
+ * of one name each, names that happen to share a row would push each
+ * other out at every box. */
 struct foundattr {
     vekclass *c;
     symbol *name;
     _attr *a;
     unsigned long changes;
 };
-constexpr int kFoundBits = 10;
+constexpr int kFoundBits = 11;
 
 /* The rows live on the heap from a thread's first lookup: in the thread's
- * static block (32 KB) they would be cleared, page by page, at the start of
+ * static block (64 KB) they would be cleared, page by page, at the start of
  * every thread, looking attributes up or not. A thread past its exit
  * clean-up looks up uncached. */
 foundattr *const kFoundGone = reinterpret_cast<foundattr *>(alignof(foundattr));
@@ -781,17 +785,10 @@ __attribute__((noinline)) foundattr *found_rows_made()
     return t_found;
 }
 
-_attr *attr_find_class(vekclass *c, symbol *name)
+/* A lookup the rows do not answer: it walks the class tables and keeps the
+ * answer in the pair, when there is one. */
+static __attribute__((noinline)) _attr *class_search(vekclass *c, symbol *name, foundattr *pair, unsigned long changes)
 {
-    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
-    uint64_t key = ((uint64_t)(uintptr_t)name ^ (uint64_t)(uintptr_t)c * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
-    foundattr *rows = t_found;
-    if (__builtin_expect(!rows || rows == kFoundGone, 0))
-        rows = found_rows_made();
-    foundattr spare{};
-    foundattr &f = rows ? rows[key >> (64 - kFoundBits)] : spare;
-    if (f.c == c && f.name == name && f.changes == changes && c)
-        return f.a;
     vekclass *from = c;
     _attr *found = nullptr;
     for (; c && !found; c = c->c_superclass) {
@@ -799,8 +796,28 @@ _attr *attr_find_class(vekclass *c, symbol *name)
         if (c->c_attributes && hashtab_lookup(c->c_attributes, name, &a) == VEK_ERR_NONE && a)
             found = (_attr *)a;
     }
-    f = {from, name, found, changes};
+    if (pair) {
+        pair[1] = pair[0];
+        pair[0] = {from, name, found, changes};
+    }
     return found;
+}
+
+_attr *attr_find_class(vekclass *c, symbol *name)
+{
+    unsigned long changes = s_class_attrs_changed.load(std::memory_order_acquire);
+    foundattr *rows = t_found;
+    if (__builtin_expect(!rows || rows == kFoundGone, 0))
+        rows = found_rows_made();
+    if (__builtin_expect(!rows || !c, 0))
+        return class_search(c, name, nullptr, changes);
+    uint64_t key = ((uint64_t)(uintptr_t)name ^ (uint64_t)(uintptr_t)c * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+    foundattr *pair = rows + 2 * (key >> (64 - kFoundBits + 1));
+    if (pair[0].c == c && pair[0].name == name && pair[0].changes == changes)
+        return pair[0].a;
+    if (pair[1].c == c && pair[1].name == name && pair[1].changes == changes)
+        return pair[1].a;
+    return class_search(c, name, pair, changes);
 }
 
 t_vek_err attr_get(void *o, _attr *a, long *ac, atom **av)

@@ -74,7 +74,32 @@ enum { FT_ATOM = 0, FT_CHAR, FT_LONG, FT_FLOAT32, FT_FLOAT64, FT_SYM, FT_OBJ, FT
 
 void attr_initclasses();
 bool is_attr(void *o);                          /* an attribute record (answers the attribute messages) */
-_attr *attr_find_instance(void *o, symbol *name);
+/* The record or null, never made. */
+inline obexrecord *obex_record(void *o)
+{
+    return full(o) ? obex_head((object *)o).record : nullptr;
+}
+/* The bit of obexextra.attrnames for the name: most names an object is
+ * asked for are not among its few instance attributes, known without a
+ * search of their table. */
+inline unsigned long name_bit(symbol *name)
+{
+    /* every bit of the address mixed into the top six: names side by side in
+     * the symbol table fall on bits apart */
+    return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
+}
+_attr *attr_find_listed(obexextra *e, symbol *name); /* the table of e's instance attributes searched */
+/* Inline: most objects have no instance attributes, and most names asked
+ * of the rest are not theirs. */
+inline _attr *attr_find_instance(void *o, symbol *name)
+{
+    if (!full(o) || !(flags_get((const object *)o) & OBJFLAG_INSTANCEATTRS))
+        return nullptr;
+    obexextra *e = obex_extra(obex_record(o));
+    if (!e || !(__atomic_load_n(&e->attrnames, __ATOMIC_ACQUIRE) & name_bit(name)))
+        return nullptr;
+    return attr_find_listed(e, name);
+}
 _attr *attr_find_class(vekclass *c, symbol *name);
 _attr *attr_find(void *o, symbol *name);        /* instance, then the class and its superclasses */
 
@@ -123,7 +148,6 @@ struct attrstate {
 attrstate *attrstate_get(void *o, symbol *name, bool create);
 void attrstate_free_all(obexrecord *r);
 
-obexrecord *obex_record(void *o);               /* the record or null, never made */
 
 /* A private bit of obexrecord.flags: the object is attached to servers as a
  * client. Clients always have a record, so obex_free_record can detach them. */

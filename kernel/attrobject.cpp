@@ -400,28 +400,8 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
 
 namespace vekattr {
 
-obexrecord *obex_record(void *o)
+_attr *attr_find_listed(obexextra *e, symbol *name)
 {
-    return full(o) ? obex_head((object *)o).record : nullptr;
-}
-
-/* The bit of obexextra.attrnames for the name: most names an object is
- * asked for are not among its few instance attributes, known without a
- * search of their table. */
-unsigned long name_bit(symbol *name)
-{
-    /* every bit of the address mixed into the top six: names side by side in
-     * the symbol table fall on bits apart */
-    return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
-}
-
-_attr *attr_find_instance(void *o, symbol *name)
-{
-    if (!full(o) || !(flags_get((object *)o) & OBJFLAG_INSTANCEATTRS))
-        return nullptr;
-    obexextra *e = obex_extra(obex_record(o));
-    if (!e || !(__atomic_load_n(&e->attrnames, __ATOMIC_ACQUIRE) & name_bit(name)))
-        return nullptr;
     void *a = nullptr;
     if (e->attrs)
         hashtab_lookup(e->attrs, name, &a);
@@ -1258,6 +1238,42 @@ t_vek_err object_attr_setinvisible(void *o, symbol *name, long flag)
     return state_set(o, state_key(name, STATE_VISIBLE), flag ? 2 : 1);
 }
 
+namespace {
+
+/* The set that setting each key to value leads to from the set from. Sets
+ * and their steps never change or go, so a walk answers the same every
+ * time: the last one on the thread is kept, since every box of a kind
+ * shows the same names from the same set. */
+sharedstate *state_walk(sharedstate *from, const uintptr_t *keys, long count, uintptr_t value)
+{
+    struct lastwalk {
+        sharedstate *from, *to;
+        uintptr_t value;
+        long count; /* 0 while none is kept */
+        uintptr_t keys[32];
+    };
+    thread_local lastwalk t_walk;
+    lastwalk &w = t_walk;
+    bool keep = count <= 32;
+    if (keep && w.count == count && w.from == from && w.value == value &&
+        std::memcmp(w.keys, keys, (size_t)count * sizeof *keys) == 0)
+        return w.to;
+    sharedstate *to = from;
+    for (long i = 0; i < count; i++)
+        if (state_of(to, keys[i]) != value)
+            to = state_with(to, keys[i], value);
+    if (keep) {
+        w.from = from;
+        w.to = to;
+        w.value = value;
+        w.count = count;
+        std::memcpy(w.keys, keys, (size_t)count * sizeof *keys);
+    }
+    return to;
+}
+
+} // namespace
+
 t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, long flag)
 {
     if (n < 0 || (n && !names))
@@ -1284,10 +1300,7 @@ t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, l
     uintptr_t value = flag ? 2 : 1;
     sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
     for (;;) {
-        sharedstate *to = now;
-        for (long i = 0; i < count; i++)
-            if (state_of(to, keys[i]) != value)
-                to = state_with(to, keys[i], value);
+        sharedstate *to = state_walk(now, keys, count, value);
         if (to == now || __atomic_compare_exchange_n(&e->shared, &now, to, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
             break;
     }

@@ -7,7 +7,7 @@
  * no place there, or anyone asking for the store's table, moves them all
  * into a table, which then holds every value for the rest of the record's
  * life. The slots, the block and the move are guarded by a lock chosen by
- * the record's address. A stored value is owned by the store unless stored
+ * the record's address, a quicklock: a lookup takes it every time. A stored value is owned by the store unless stored
  * by reference (1), as a plain value (2) or as a memory block (4, freed with
  * sysmem_freeptr); owned values go with the object, after its destructor has
  * run. An object made for a box holds a link to the box in place of the
@@ -15,6 +15,7 @@
  * the link is installed by the same compare-and-swap and begins with the
  * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
+#include "kernel/quicklock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -37,10 +38,16 @@ void box_changed()
     box_changes.fetch_add(1, std::memory_order_release);
 }
 
-std::mutex &lock_of(const obexrecord *r)
+/* A lock to a cache line, so records of different locks touched on
+ * different threads do not share one. */
+struct alignas(64) recordlock {
+    quicklock lock;
+};
+
+quicklock &lock_of(const obexrecord *r)
 {
-    static std::mutex locks[64];
-    return locks[((uintptr_t)r >> 6) % 64];
+    static recordlock locks[64];
+    return locks[((uintptr_t)r >> 6) % 64].lock;
 }
 
 struct stored {
@@ -91,13 +98,18 @@ obexentry *more_find(obexmore *m, symbol *key)
     return nullptr;
 }
 
-/* The slot holding the key's value itself, or -1. */
+/* The slot holding the key's value itself, or -1. Each slot is asked for
+ * its own key only: "#P" and "#B" have slots of their own, and the other
+ * slot holds a value itself only while there is no block. */
 int slot_holding(const obexrecord *r, symbol *key)
 {
-    int n = more_of(r) ? OBEX_SLOT_OTHER : OBEX_SLOTS;
-    for (int i = 0; i < n; i++)
-        if (slot_held(r, i) && slot_key(r, i) == key)
-            return i;
+    unsigned slots = r->slots;
+    if (slots & 1u << OBEX_SLOT_P && key == VEK_SYM("#P"))
+        return OBEX_SLOT_P;
+    if (slots & 1u << OBEX_SLOT_B && key == VEK_SYM("#B"))
+        return OBEX_SLOT_B;
+    if ((slots & (1u << OBEX_SLOT_OTHER | OBEX_SLOTS_MORE)) == 1u << OBEX_SLOT_OTHER && r->otherkey == key)
+        return OBEX_SLOT_OTHER;
     return -1;
 }
 
@@ -158,7 +170,7 @@ _hashtab *table_of(obexrecord *r)
 {
     if (_hashtab *t = table_now(r))
         return t;
-    std::lock_guard<std::mutex> g(lock_of(r));
+    std::lock_guard<quicklock> g(lock_of(r));
     return table_locked(r);
 }
 
@@ -221,7 +233,7 @@ bool more_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
  * released. Otherwise the values have moved into the table. */
 bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
 {
-    std::lock_guard<std::mutex> g(lock_of(r));
+    std::lock_guard<quicklock> g(lock_of(r));
     if (table_now(r))
         return false;
     int i = slot_fits(flags) ? slot_for(r, key) : -1;
@@ -241,7 +253,7 @@ bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
  * is a table. */
 int slot_lookup(obexrecord *r, symbol *key, void **value)
 {
-    std::lock_guard<std::mutex> g(lock_of(r));
+    std::lock_guard<quicklock> g(lock_of(r));
     if (table_now(r))
         return -1;
     int i = slot_holding(r, key);
@@ -317,7 +329,7 @@ t_vek_err record_find(obexrecord *r, symbol *key, void **found)
 t_vek_err record_chuck(obexrecord *r, symbol *key)
 {
     {
-        std::lock_guard<std::mutex> g(lock_of(r));
+        std::lock_guard<quicklock> g(lock_of(r));
         if (!table_now(r)) {
             int i = slot_holding(r, key);
             obexmore *m = more_of(r);

@@ -14,6 +14,7 @@
  * an attachment lets the check skip the search while nothing has left, so
  * telling n clients costs n calls, not n searches of n. */
 #include "kernel/attr_private.h"
+#include "kernel/quicklock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,15 +78,16 @@ struct record {
 };
 
 struct registry {
-    std::recursive_mutex mutex;
+    recursive_quicklock mutex;
     std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::atomic<unsigned long> changes{0};  /* attachments begun or ended, ever; changed under the mutex */
     std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
     std::unordered_map<object *, record *> records;
 };
 
-/* Never destroyed: objects may still be freed while the process exits. */
-registry &R()
+/* Never destroyed: objects may still be freed while the process exits.
+ * Inline: every notice to an object with clients asks for it several times. */
+__attribute__((always_inline)) inline registry &R()
 {
     static registry *r = new registry();
     return *r;
@@ -98,7 +100,7 @@ void ended()
     R().changes.fetch_add(1, std::memory_order_release);
 }
 
-typedef std::lock_guard<std::recursive_mutex> guard;
+typedef std::lock_guard<recursive_quicklock> guard;
 
 bool small_header(const object *o) { return vek_class_of(o)->c_flags & CLASS_FLAG_SMALLHEADER; }
 

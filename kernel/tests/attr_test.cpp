@@ -1352,8 +1352,11 @@ TEST(AttrState, ListsAnswerAsTheCallsOneByOne)
         {{"missing"}, 0},
         {{"s", "f32", "c", "l", "f64"}, 0},
         {{"f64", "s"}, 1},
+        {{"l", "c"}, 0},
+        {{"l", "c"}, 1},
     };
     thing *listed = thing_new(), *single = thing_new();
+    thing *twin = thing_new(); // given the same lists: each from the same set as listed
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++) {
         const listcase &lc = cases[k];
         std::vector<symbol *> names;
@@ -1369,6 +1372,30 @@ TEST(AttrState, ListsAnswerAsTheCallsOneByOne)
         for (const char *n : all)
             EXPECT_EQ(object_attr_getinvisible(listed, S(n)), object_attr_getinvisible(single, S(n)))
                 << "case " << k << " " << n;
+        // the same list again on the twin, and on fresh objects from the empty set with either flag,
+        object_attr_setinvisible_list(twin, (long)names.size(), names.data(), lc.flag);
+        for (const char *n : all)
+            EXPECT_EQ(object_attr_getinvisible(twin, S(n)), object_attr_getinvisible(single, S(n)))
+                << "twin, case " << k << " " << n;
+        // and as the last one: another name in front
+        std::vector<symbol *> swapped = names;
+        if (!swapped.empty())
+            swapped[0] = S(swapped[0] == S("s") ? "l" : "s");
+        const std::pair<const std::vector<symbol *> *, long> freshlists[] = {
+            {&names, lc.flag}, {&names, 1 - lc.flag}, {&swapped, 1 - lc.flag}};
+        for (const auto &fl : freshlists) {
+            const std::vector<symbol *> &list = *fl.first;
+            thing *fresh = thing_new(), *freshsingle = thing_new();
+            object_attr_setinvisible_list(fresh, (long)list.size(), list.data(), fl.second);
+            for (symbol *n : list)
+                if (n)
+                    object_attr_setinvisible(freshsingle, n, fl.second);
+            for (const char *n : all)
+                EXPECT_EQ(object_attr_getinvisible(fresh, S(n)), object_attr_getinvisible(freshsingle, S(n)))
+                    << "fresh, flag " << fl.second << ", case " << k << " " << n;
+            object_free(fresh);
+            object_free(freshsingle);
+        }
         // the disabled flags of both, read by the list and one by one
         if (k % 2)
             for (symbol *n : names)
@@ -1393,6 +1420,7 @@ TEST(AttrState, ListsAnswerAsTheCallsOneByOne)
     EXPECT_EQ(flag, 0) << "the instance's flag over the class's";
     object_free(listed);
     object_free(single);
+    object_free(twin);
 
     // more contents than a thread remembers, taken in turn, each read back as set
     thing *x = thing_new();
