@@ -42,7 +42,7 @@ bool follows_patcher(void *o, symbol *name)
     _jbox *b = (_jbox *)o;
     _jpatcher *p = b->b_patcher;
     if (name == VEK_SYM("fontname"))
-        return b->b_fontname == p->p_fontname;
+        return jbox_fontname(b) == p->p_fontname;
     if (name == VEK_SYM("fontsize"))
         return b->b_fontsize == p->p_fontsize;
     if (name == VEK_SYM("fontface"))

@@ -898,9 +898,9 @@ long jbox_io_isconnected(_jbox *b, long index, long isoutlet)
         _jpatchline *l = (_jpatchline *)linklist_getindex(b->b_patcher->p_lines, i);
         if (!l)
             continue;
-        if (isoutlet && l->l_box1 == b && l->l_outletnum == index)
+        if (isoutlet && l->l_box1 == b && jpatchline_outletnum(l) == index)
             return 1;
-        if (!isoutlet && l->l_box2 == b && l->l_inletnum == index)
+        if (!isoutlet && l->l_box2 == b && jpatchline_inletnum(l) == index)
             return 1;
     }
     return 0;
@@ -914,10 +914,11 @@ void jbox_io_connections(_jbox *b, char *inlets, long ninlets, char *outlets, lo
         long nin, nout;
         void mark(const _jpatchline *l) const
         {
-            if (l->l_box2 == box && l->l_inletnum >= 0 && l->l_inletnum < nin)
-                in[l->l_inletnum] = 1;
-            if (l->l_box1 == box && l->l_outletnum >= 0 && l->l_outletnum < nout)
-                out[l->l_outletnum] = 1;
+            const long i = jpatchline_inletnum(l), o = jpatchline_outletnum(l);
+            if (l->l_box2 == box && i >= 0 && i < nin)
+                in[i] = 1;
+            if (l->l_box1 == box && o >= 0 && o < nout)
+                out[o] = 1;
         }
     } p = {b, inlets, outlets, inlets ? ninlets : 0, outlets ? noutlets : 0};
     if (p.nin > 0)

@@ -18,9 +18,11 @@
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -76,13 +78,16 @@ template <typename Store> void font_change(_jbox *b, symbol *name, Store store)
     jbox_fontchanged(b, name);
 }
 
+t_vek_err get_fontname(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_fontname(b)); }
+
 t_vek_err set_fontname(_jbox *b, void *, long ac, atom *av)
 {
     if (ac < 1 || !av)
         return VEK_ERR_GENERIC;
     symbol *s = atom_getsym(av);
-    font_change(b, VEK_SYM("fontname"), [&] { b->b_fontname = s ? s : VEK_SYM(""); });
-    return VEK_ERR_NONE;
+    bool stored = true;
+    font_change(b, VEK_SYM("fontname"), [&] { stored = jbox_setfontname(b, s ? s : VEK_SYM("")); });
+    return stored ? VEK_ERR_NONE : VEK_ERR_OUT_OF_MEMORY;
 }
 
 t_vek_err set_fontface(_jbox *b, void *, long ac, atom *av)
@@ -252,7 +257,60 @@ void font_attr(vekclass *c, _attr *a, const char *style, const char *label, cons
     setting(c, name, "category", category, true);
 }
 
+/* The font names boxes have had, by number from 1 (0 is none). An entry,
+ * once filled, stays; kWideFont marks a name kept with the box's rare
+ * settings because the table had no room left. */
+constexpr unsigned kWideFont = 255;
+std::atomic<symbol *> s_fontnames[kWideFont];
+std::atomic<unsigned> s_fontcount{1};
+std::mutex s_fontmutex;
+
+unsigned find_font(symbol *name, unsigned from, unsigned to)
+{
+    for (unsigned i = from; i < to; i++)
+        if (s_fontnames[i].load(std::memory_order_relaxed) == name)
+            return i;
+    return 0;
+}
+
+unsigned font_number(symbol *name)
+{
+    if (!name)
+        return 0;
+    unsigned count = s_fontcount.load(std::memory_order_acquire);
+    if (unsigned n = find_font(name, 1, count))
+        return n;
+    std::lock_guard<std::mutex> lock(s_fontmutex);
+    unsigned now = s_fontcount.load(std::memory_order_relaxed);
+    if (unsigned n = find_font(name, count, now))
+        return n;
+    if (now == kWideFont)
+        return kWideFont;
+    s_fontnames[now].store(name, std::memory_order_relaxed);
+    s_fontcount.store(now + 1, std::memory_order_release);
+    return now;
+}
+
 } // namespace
+
+symbol *jbox_fontname(const _jbox *b)
+{
+    unsigned n = b->b_fontnum;
+    return n < kWideFont ? s_fontnames[n].load(std::memory_order_relaxed) : jbox_rarefields(b).fontname;
+}
+
+bool jbox_setfontname(_jbox *b, symbol *name)
+{
+    unsigned n = font_number(name);
+    if (n == kWideFont) {
+        jbox_rare *r = jbox_rarefields_make(b);
+        if (!r)
+            return false;
+        r->fontname = name;
+    }
+    b->b_fontnum = (unsigned char)n;
+    return true;
+}
 
 /* The box layer's text attributes and messages, by the class's flags. */
 void jbox_text_initclass(vekclass *c, long boxflags)
@@ -260,7 +318,7 @@ void jbox_text_initclass(vekclass *c, long boxflags)
     bool text = boxflags & BOXFLAG_TEXTFIELD;
     if (text || (boxflags & BOXFLAG_FONTATTR)) {
         symbol *fl = VEK_SYM("float64");
-        font_attr(c, attr_offset_new("fontname", VEK_SYM("symbol"), 0, nullptr, (method)set_fontname, BFIELD(b_fontname)),
+        font_attr(c, attribute_new("fontname", VEK_SYM("symbol"), 0, (method)get_fontname, (method)set_fontname),
                   "font", "Font Name", "Font");
         font_attr(c, attr_offset_new("fontface", VEK_SYM("char"), 0, nullptr, (method)set_fontface, BFIELD(b_fontface)),
                   "enumindex", "Font Style", "Font");
@@ -521,7 +579,7 @@ void jbox_bfont(_jbox *b, long size, long number)
     short s = 0;
     jpatcher_getboxfont(b->b_patcher, (short)number, &s, &name);
     if (name && name != VEK_SYM(""))
-        b->b_fontname = name;
+        jbox_setfontname(b, name);
     if ((unsigned short)size > 0)
         b->b_fontsize = (unsigned short)size;
     object_method(b, VEK_SYM("fontchanged"), VEK_SYM("fontsize"));

@@ -115,8 +115,8 @@ long jpatcher_findline(_jpatchline *line, atom *argv)
 {
     if (!line || !argv)
         return 0;
-    return line->l_box1 == (void *)atom_getobj(argv) && line->l_outletnum == atom_getlong(argv + 1) &&
-                   line->l_box2 == (void *)atom_getobj(argv + 2) && line->l_inletnum == atom_getlong(argv + 3)
+    return line->l_box1 == (void *)atom_getobj(argv) && jpatchline_outletnum(line) == atom_getlong(argv + 1) &&
+                   line->l_box2 == (void *)atom_getobj(argv + 2) && jpatchline_inletnum(line) == atom_getlong(argv + 3)
                ? 1
                : 0;
 }
@@ -221,7 +221,7 @@ long jpatcher_linefromobjects_cb(_jpatchline *line, void *key)
 {
     objectpair *k = (objectpair *)key;
     return line && line->l_box1 && line->l_box2 && jbox_getobject(line->l_box1) == k->src &&
-                   jbox_getobject(line->l_box2) == k->dst && line->l_outletnum == k->outletnum
+                   jbox_getobject(line->l_box2) == k->dst && jpatchline_outletnum(line) == k->outletnum
                ? 1
                : 0;
 }

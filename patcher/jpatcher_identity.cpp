@@ -61,7 +61,7 @@ long cord_matches(void *item, void *arg)
     _jpatchline *l = (_jpatchline *)item;
     cord_key *k = (cord_key *)arg;
     return l && l->l_box1 && l->l_box2 && l->l_box1->b_idkey == jbox_idkey(k->box1) && l->l_box2->b_idkey == jbox_idkey(k->box2) &&
-                   l->l_outletnum == k->outletnum && l->l_inletnum == k->inletnum
+                   jpatchline_outletnum(l) == k->outletnum && jpatchline_inletnum(l) == k->inletnum
                ? 1
                : 0;
 }
@@ -140,9 +140,9 @@ _dictionary *jpatcher_monikerforobject(_jpatcher *x, void *o)
         _jpatchline *l = (_jpatchline *)o;
         d = moniker("jpatchline");
         dictionary_appendsym(d, VEK_SYM("box1"), l->l_box1 ? jbox_id(l->l_box1) : VEK_SYM(""));
-        dictionary_appendlong(d, VEK_SYM("outletnum"), l->l_outletnum);
+        dictionary_appendlong(d, VEK_SYM("outletnum"), jpatchline_outletnum(l));
         dictionary_appendsym(d, VEK_SYM("box2"), l->l_box2 ? jbox_id(l->l_box2) : VEK_SYM(""));
-        dictionary_appendlong(d, VEK_SYM("inletnum"), l->l_inletnum);
+        dictionary_appendlong(d, VEK_SYM("inletnum"), jpatchline_inletnum(l));
     } else if (patcher_is(o)) {
         d = moniker("jpatcher");
         dictionary_appendsym(d, VEK_SYM("id"), jpatcher_get_patcherid((_jpatcher *)o));

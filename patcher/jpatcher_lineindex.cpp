@@ -52,7 +52,7 @@ struct lineindex {
     bool stale = true, withends = false;
 };
 
-key key_of(const _jpatchline *l) { return {l->l_box1, l->l_box2, l->l_outletnum, l->l_inletnum}; }
+key key_of(const _jpatchline *l) { return {l->l_box1, l->l_box2, jpatchline_outletnum(l), jpatchline_inletnum(l)}; }
 
 lineindex *index_of(_jpatcher *x) { return (lineindex *)x->p_lineindex; }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <type_traits>
 #include <unordered_set>
@@ -47,7 +48,7 @@ jpatchline_trail *trail_new(long capacity)
 jpatchline_trail s_notrail = {0, 0, {{0, 0}}};
 
 /* What a cord without its own record reads. */
-const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0};
+const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0, 0, 0, 0};
 
 const jpatchline_more &more_of(const _jpatchline *x) { return x->l_more ? *x->l_more : s_nomore; }
 
@@ -69,6 +70,39 @@ jpatchline_more *more_make(_jpatchline *x)
 } // namespace
 
 jpatchline_more *jpatchline_more_make(_jpatchline *x) { return more_make(x); }
+
+namespace {
+
+/* Stores n in the narrow field, or the mark there and n in the cord's record. */
+template <class N>
+bool set_narrow(_jpatchline *x, N &narrow, N mark, t_int32 jpatchline_more::*wide, t_int32 n)
+{
+    if (n >= -1 && n <= std::numeric_limits<N>::max()) {
+        narrow = (N)n;
+        return true;
+    }
+    jpatchline_more *m = more_make(x);
+    if (!m)
+        return false;
+    m->*wide = n;
+    narrow = mark;
+    return true;
+}
+
+} // namespace
+
+bool jpatchline_setoutletnum(_jpatchline *x, t_int32 n)
+{
+    return set_narrow<short>(x, x->l_outletnum16, JPATCHLINE_WIDENUM, &jpatchline_more::outletnum, n);
+}
+bool jpatchline_setinletnum(_jpatchline *x, t_int32 n)
+{
+    return set_narrow<short>(x, x->l_inletnum16, JPATCHLINE_WIDENUM, &jpatchline_more::inletnum, n);
+}
+bool jpatchline_setorder(_jpatchline *x, t_int32 n)
+{
+    return set_narrow<signed char>(x, x->l_order8, JPATCHLINE_WIDEORDER, &jpatchline_more::order, n);
+}
 
 namespace {
 
@@ -140,7 +174,7 @@ void call_update(void *o, _jpatchline *x, long type)
         return;
     if (method m = zgetfn(o, VEK_SYM("patchlineupdate")))
         ((void *(*)(void *, void *, long, void *, long, void *, long))m)(
-            o, x, type, jbox_getobject(x->l_box1), (long)x->l_outletnum, jbox_getobject(x->l_box2), (long)x->l_inletnum);
+            o, x, type, jbox_getobject(x->l_box1), (long)jpatchline_outletnum(x), jbox_getobject(x->l_box2), (long)jpatchline_inletnum(x));
 }
 
 bool zepo(_jpatchline *x) { return x->l_patcher && x->l_patcher->p_classnamespace == VEK_SYM("zepo"); }
@@ -390,11 +424,11 @@ t_vek_err get_wiretap(_jpatchline *x, void *, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
-template <t_int32 _jpatchline::*F> t_vek_err get_index(_jpatchline *x, void *, long *ac, atom **av)
+template <t_int32 (*F)(const _jpatchline *)> t_vek_err get_index(_jpatchline *x, void *, long *ac, atom **av)
 {
     if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    atom_setlong(*av, x->*F);
+    atom_setlong(*av, F(x));
     return VEK_ERR_NONE;
 }
 
@@ -632,9 +666,13 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     if (!x)
         return nullptr;
     x->l_patcher = p;
-    x->l_box1 = box1, x->l_outletnum = outletnum;
-    x->l_box2 = box2, x->l_inletnum = inletnum;
-    x->l_order = -1;
+    x->l_box1 = box1, x->l_box2 = box2;
+    x->l_order8 = -1;
+    if (!jpatchline_setoutletnum(x, (t_int32)outletnum) || !jpatchline_setinletnum(x, (t_int32)inletnum)) {
+        x->l_patcher = nullptr;
+        object_free(x);
+        return nullptr;
+    }
     if (box1)
         x->l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
     if (box2)
@@ -697,12 +735,13 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
         return VEK_ERR_GENERIC;
     x->l_outlet = nullptr;
     x->l_inlet = nullptr;
-    outlet *o = (outlet *)jbox_getoutlet(x->l_box1, (long)x->l_outletnum);
+    const long outletnum = jpatchline_outletnum(x), inletnum = jpatchline_inletnum(x);
+    outlet *o = (outlet *)jbox_getoutlet(x->l_box1, outletnum);
     if (!o && x->l_box1->b_bogus)
-        o = (outlet *)jbogus_makeoutlet(x->l_box1, (long)x->l_outletnum);
-    void *in = jbox_getinlet(x->l_box2, (long)x->l_inletnum);
+        o = (outlet *)jbogus_makeoutlet(x->l_box1, outletnum);
+    void *in = jbox_getinlet(x->l_box2, inletnum);
     if (!in && x->l_box2->b_bogus)
-        in = jbogus_makeinlet(x->l_box2, (long)x->l_inletnum);
+        in = jbogus_makeinlet(x->l_box2, inletnum);
     if (o && in && (x->l_disabled || outlet_add(o, in) == VEK_ERR_NONE)) {
         x->l_connected = 1;
         x->l_outlet = o;
@@ -717,8 +756,8 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
         return VEK_ERR_NONE;
     }
     void *src = jbox_getobject(x->l_box1);
-    object_error(src, str_tr("error connecting outlet %d to %s inlet %d"), (int)x->l_outletnum + 1,
-                 jbox_getclassname(x->l_box2)->name, (int)x->l_inletnum + 1);
+    object_error(src, str_tr("error connecting outlet %d to %s inlet %d"), (int)outletnum + 1,
+                 jbox_getclassname(x->l_box2)->name, (int)inletnum + 1);
     return VEK_ERR_GENERIC;
 }
 
@@ -744,9 +783,9 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
         return VEK_ERR_GENERIC;
     if (type == 2 && x->l_outlet) {
         long order = outlet_getorder(x->l_outlet, x->l_inlet);
-        if (order == x->l_order)
+        if (order == jpatchline_order(x))
             return VEK_ERR_NONE;
-        x->l_order = order;
+        jpatchline_setorder(x, (t_int32)order);
     }
     call_update(jbox_getobject(x->l_box1), x, type);
     call_update(jbox_getobject(x->l_box2), x, type);
@@ -758,7 +797,7 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
             object_method(x, VEK_SYM("addwiretap"), (void *)(t_ptr_int)m.wiretapid, (void *)(t_ptr_int)m.wiretapflags);
     }
     if ((type == 0 || type == 1) && !eventcontext_insideclass(EVENTCONTEXT_LOADING))
-        outlet_notify((outlet *)jbox_getoutlet(x->l_box1, (long)x->l_outletnum));
+        outlet_notify((outlet *)jbox_getoutlet(x->l_box1, (long)jpatchline_outletnum(x)));
     return VEK_ERR_NONE;
 }
 
@@ -774,7 +813,7 @@ void jpatchline_updateinletnum(_jpatchline *x, long notify_flag)
         return;
     for (long i = 0; void *in = jbox_getinlet(x->l_box2, i); i++)
         if (in == x->l_inlet) {
-            x->l_inletnum = i;
+            jpatchline_setinletnum(x, (t_int32)i);
             jpatcher_lineindex_stale(x->l_patcher);
             if (notify_flag)
                 jpatchline_notifychanged(x);
@@ -789,7 +828,7 @@ void jpatchline_updateoutletnum(_jpatchline *x, long notify_flag)
         return;
     for (long i = 0; void *o = jbox_getoutlet(x->l_box1, i); i++)
         if (o == x->l_outlet) {
-            x->l_outletnum = i;
+            jpatchline_setoutletnum(x, (t_int32)i);
             jpatcher_lineindex_stale(x->l_patcher);
             if (notify_flag)
                 jpatchline_notifychanged(x);
@@ -867,7 +906,8 @@ static t_vek_err cord_point(_jpatchline *x, bool start, double *px, double *py)
     if (!is_line(x))
         return VEK_ERR_GENERIC;
     _jbox *own = start ? x->l_box1 : x->l_box2, *other = start ? x->l_box2 : x->l_box1;
-    long ownindex = (long)(start ? x->l_outletnum : x->l_inletnum), otherindex = (long)(start ? x->l_inletnum : x->l_outletnum);
+    long ownindex = (long)(start ? jpatchline_outletnum(x) : jpatchline_inletnum(x)),
+         otherindex = (long)(start ? jpatchline_inletnum(x) : jpatchline_outletnum(x));
     t_vek_err err = own ? endpoint(own, ownindex, start, &dx, &dy) : trail_point(x, !start, &dx, &dy);
     if (err != VEK_ERR_NONE && !own && other)
         err = endpoint(other, otherindex, !start, &dx, &dy);
@@ -1010,10 +1050,10 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
         return VEK_ERR_GENERIC;
     atom end[2];
     atom_setsym(end, jbox_id(x->l_box1));
-    atom_setlong(end + 1, x->l_outletnum);
+    atom_setlong(end + 1, jpatchline_outletnum(x));
     dictionary_appendatoms(d, VEK_SYM("source"), 2, end);
     atom_setsym(end, jbox_id(x->l_box2));
-    atom_setlong(end + 1, x->l_inletnum);
+    atom_setlong(end + 1, jpatchline_inletnum(x));
     dictionary_appendatoms(d, VEK_SYM("destination"), 2, end);
     if (x->l_hidden)
         dictionary_appendlong(d, VEK_SYM("hidden"), 1);
@@ -1029,9 +1069,9 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
         long order = outlet_getorder(x->l_outlet, x->l_inlet);
         if (order >= 0)
             dictionary_appendlong(d, VEK_SYM("order"), order);
-        x->l_order = order;
+        jpatchline_setorder(x, (t_int32)order);
     } else
-        x->l_order = 0;
+        x->l_order8 = 0;
     object_append_saved_attr_attributes(x, d);
     return VEK_ERR_NONE;
 }
@@ -1076,13 +1116,15 @@ t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
     jpatchline_trail *t = trail_of(x);
     jpatcher_lineindex_stale(x->l_patcher);
     if (!x->l_box1) {
-        x->l_box1 = box, x->l_outletnum = index;
+        x->l_box1 = box;
+        jpatchline_setoutletnum(x, (t_int32)index);
         if (t && t->count > 0) {
             std::memmove(t->points, t->points + 1, (size_t)(t->count - 1) * sizeof(_pt));
             t->count--;
         }
     } else {
-        x->l_box2 = box, x->l_inletnum = index;
+        x->l_box2 = box;
+        jpatchline_setinletnum(x, (t_int32)index);
         if (t && t->count > 0)
             t->count--;
     }
@@ -1108,8 +1150,8 @@ _jpatchline *jpatcher_getpatchline(_jpatcher *x, _jbox *box1, long outletnum, _j
     linklist_findfirst(x->p_lines, &found, [](void *item, void *arg) -> long {
         _jpatchline *l = (_jpatchline *)item;
         key *k = (key *)arg;
-        return l && l->l_box1 == k->box1 && l->l_outletnum == k->outletnum && l->l_box2 == k->box2 &&
-               l->l_inletnum == k->inletnum;
+        return l && l->l_box1 == k->box1 && jpatchline_outletnum(l) == k->outletnum && l->l_box2 == k->box2 &&
+               jpatchline_inletnum(l) == k->inletnum;
     }, &k);
     return (_jpatchline *)found;
 }
@@ -1240,9 +1282,9 @@ void jpatchline_initclass(void)
         points_attr(c, "midpoints", (method)get_midpoints, (method)set_midpoints);
         points_attr(c, "allpoints", (method)get_allpoints, nullptr);
         readonly(c, "box1", ob, LFIELD(l_box1));
-        computed(c, "outletnum", lg, (method)get_index<&_jpatchline::l_outletnum>);
+        computed(c, "outletnum", lg, (method)get_index<jpatchline_outletnum>);
         readonly(c, "box2", ob, LFIELD(l_box2));
-        computed(c, "inletnum", lg, (method)get_index<&_jpatchline::l_inletnum>);
+        computed(c, "inletnum", lg, (method)get_index<jpatchline_inletnum>);
         computed(c, "pending", ch, (method)get_pending);
         field(c, "hidden", ch, LFIELD(l_hidden), (method)set_hidden);
         class_addattr(c, attr_offset_array_new("patchlinecolor", fl, 4, 0, (method)get_color, (method)set_color, -1, -1));

@@ -29,7 +29,7 @@ method typed(_jpatchline *x, const char *op, void **owner, long *ordinal)
 {
     if (!x->l_box1 || !x->l_outlet || !jbox_getobject(x->l_box1))
         return nullptr;
-    *ordinal = x->l_outletnum;
+    *ordinal = jpatchline_outletnum(x);
     symbol *type = outlet_gets2(x->l_outlet, owner, ordinal);
     if (!type || !*owner)
         return nullptr;

@@ -199,7 +199,15 @@ struct jpatchline_more {
     char editactive;
     char straightstart;
     char straightend;
+    t_int32 outletnum, inletnum, order; /* the cord's numbers too wide for its own fields */
 };
+
+/* The outlet and inlet numbers and the fan order are kept narrow in the
+ * cord; a value outside the narrow range is kept in its own record, the
+ * narrow field then holding the mark. Read and written through
+ * jpatchline_outletnum and the functions beside it. */
+enum : short { JPATCHLINE_WIDENUM = -32768 };
+enum : signed char { JPATCHLINE_WIDEORDER = -128 };
 
 struct _jpatchline {
     object l_ob;
@@ -209,13 +217,31 @@ struct _jpatchline {
     outlet *l_outlet;
     void *l_inlet;
     jpatchline_more *l_more;        /* null while every field of it has its default */
-    t_int32 l_outletnum;
-    t_int32 l_inletnum;
-    t_int32 l_order;
+    short l_outletnum16;            /* -1 .. 32767, else JPATCHLINE_WIDENUM */
+    short l_inletnum16;
+    signed char l_order8;           /* -1 .. 127, else JPATCHLINE_WIDEORDER */
     char l_disabled;
     char l_connected;
     char l_hidden;
 };
+static_assert(sizeof(_jpatchline) == 104, "a cord's narrow fields end its record on 8 bytes");
+
+inline t_int32 jpatchline_outletnum(const _jpatchline *x)
+{
+    return x->l_outletnum16 != JPATCHLINE_WIDENUM ? x->l_outletnum16 : x->l_more->outletnum;
+}
+inline t_int32 jpatchline_inletnum(const _jpatchline *x)
+{
+    return x->l_inletnum16 != JPATCHLINE_WIDENUM ? x->l_inletnum16 : x->l_more->inletnum;
+}
+inline t_int32 jpatchline_order(const _jpatchline *x)
+{
+    return x->l_order8 != JPATCHLINE_WIDEORDER ? x->l_order8 : x->l_more->order;
+}
+/* False, the number unchanged, when a wide value finds no memory for the record. */
+bool jpatchline_setoutletnum(_jpatchline *x, t_int32 n);
+bool jpatchline_setinletnum(_jpatchline *x, t_int32 n);
+bool jpatchline_setorder(_jpatchline *x, t_int32 n);
 
 /* The old form's preset data: a collector bound to "#X" holds one record
  * per slot (numbered from 1). */
@@ -367,7 +393,13 @@ struct jbox_rare {
     symbol *varname;
     symbol *prototypename;
     _jrgba *objectfill;         /* an object box's background, owned, sysmem; null while white */
+    symbol *fontname;           /* the box's font name when the table of names had no room for it */
 };
+/* A box keeps its font name as a number in a table of the names boxes have
+ * had, which few patches make more than a handful of; a name past the
+ * table's room is kept with the box's rare settings. */
+symbol *jbox_fontname(const _jbox *b);
+bool jbox_setfontname(_jbox *b, symbol *name); /* false, the name unchanged, when out of memory */
 const jbox_rare &jbox_rarefields(const _jbox *b);  /* the record, else the defaults */
 jbox_rare *jbox_rarefields_make(_jbox *b);         /* made on first call; null when out of memory */
 void jbox_rarefields_free(_jbox *b);

@@ -8,6 +8,11 @@
 #include "patcher/patcher_private.h"
 #include "tests/support/atoms.h"
 
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 using namespace dtest;
 
 namespace {
@@ -228,4 +233,68 @@ TEST(BoxRecord, EachFlagReadsWritesAndSavesOnItsOwn)
         object_attr_setlong(b, gensym(f.name), 0);
     }
     object_free(p);
+}
+
+namespace {
+
+/* Fresh process, so the names are the first boxes are given: 300 boxes
+ * each given a font name of its own, more than a box's number for its
+ * name has room for. Each reads back, saves and reloads its own name;
+ * only boxes past the room keep a rare record, and a box moves between
+ * the two forms as its name changes. Exits 0 when all holds, else tells
+ * on stderr what did not. */
+void exit_giving_each_box_a_font_of_its_own()
+{
+    setup();
+    const int n = 300;
+    auto id = [](int i) { return "obj-" + std::to_string(i + 1); };
+    auto font = [](int i) { return "font " + std::to_string(i); };
+    std::vector<std::string> boxes;
+    for (int i = 0; i < n; i++)
+        boxes.push_back(newobj(id(i), "precord a", 20, 20 + 30 * i));
+    _jpatcher *p = load(document(boxes, {}));
+    int bad = 0;
+    auto expect = [&](bool ok, const std::string &what) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", what.c_str());
+            bad++;
+        }
+    };
+    auto reads = [&](_jpatcher *q, int i, const std::string &want, const char *when) {
+        _jbox *b = q ? box(q, id(i).c_str()) : nullptr;
+        symbol *got = b ? object_attr_getsym(b, gensym("fontname")) : nullptr;
+        expect(got && want == got->name, std::string(when) + ": box " + std::to_string(i) + " reads " +
+                                             (got ? got->name : "nothing") + ", not " + want);
+    };
+    for (int i = 0; p && i < n; i++)
+        object_attr_setsym(box(p, id(i).c_str()), gensym("fontname"), gensym(font(i).c_str()));
+    for (int i = 0; p && i < n; i++)
+        reads(p, i, font(i), "set");
+    if (p) {
+        expect(!box(p, id(0).c_str())->b_rare, "the first name took a rare record");
+        expect(box(p, id(n - 1).c_str())->b_rare, "the last name took no rare record");
+        const std::string saved = save(p);
+        _jpatcher *again = load(saved);
+        for (int i = 0; i < n; i++)
+            reads(again, i, font(i), "reloaded");
+        expect(again && save(again) == saved, "the reloaded patcher saves otherwise");
+        if (again)
+            object_free(again);
+        object_attr_setsym(box(p, id(0).c_str()), gensym("fontname"), gensym(font(n - 1).c_str()));
+        object_attr_setsym(box(p, id(n - 1).c_str()), gensym("fontname"), gensym(font(0).c_str()));
+        reads(p, 0, font(n - 1), "exchanged");
+        reads(p, n - 1, font(0), "exchanged");
+        object_free(p);
+    }
+    expect(p, "the patcher did not load");
+    std::fflush(stderr);
+    _exit(bad ? 1 : 0);
+}
+
+} // namespace
+
+TEST(BoxRecord, FontNamesOfEveryBoxReadAndSavePastTheRoomOfTheirNumber)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: no font names taken yet */
+    EXPECT_EXIT(exit_giving_each_box_a_font_of_its_own(), ::testing::ExitedWithCode(0), "");
 }

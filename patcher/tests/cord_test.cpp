@@ -388,6 +388,78 @@ TEST(PatchCord, NumbersOfEverySizeConnectAndSave)
     object_free(p);
 }
 
+namespace {
+
+// "porders": an object told of its cords' moves in their outlet's order.
+std::vector<_jpatchline *> &order_news()
+{
+    static std::vector<_jpatchline *> news;
+    return news;
+}
+
+void orders_update(object *, _jpatchline *cord, long type, void *, long, void *, long)
+{
+    if (type == 2)
+        order_news().push_back(cord);
+}
+
+vekclass *s_orders;
+
+void *orders_new(symbol *, long, atom *) { return object_alloc(s_orders); }
+
+void register_orders()
+{
+    if (s_orders)
+        return;
+    s_orders = class_new("porders", (method)orders_new, nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
+    class_addmethod(s_orders, (method)orders_update, "patchlineupdate", ATOM_CANT, 0);
+    class_register(gensym("box"), s_orders);
+}
+
+} // namespace
+
+// A cord's place in a fan is told to its ends when it moves, and not again
+// while it stays, however far along the fan it sits.
+TEST(PatchCord, AnOrderThatStaysIsToldNoMoreAtEveryPlaceOfAWideFan)
+{
+    register_orders();
+    const long fanned = 130; // places past the narrow field's
+    std::vector<std::string> boxes = {newobj("obj-1", "pemit", 0, 0)}, lines;
+    for (long i = 0; i < fanned; i++) {
+        boxes.push_back(newobj("obj-" + std::to_string(i + 2), "porders", 0, 50 + 30 * i));
+        lines.push_back(cord("obj-1", 0, "obj-" + std::to_string(i + 2), 0));
+    }
+    _jpatcher *p = load(document(boxes, lines));
+    ASSERT_NE(p, nullptr);
+    std::vector<_jpatchline *> cords;
+    for (_jpatchline *l = first_line(p); l; l = (_jpatchline *)jpatchline_get_nextline(l))
+        cords.push_back(l);
+    ASSERT_EQ((long)cords.size(), fanned);
+    auto order_of = [](_jpatchline *l) {
+        return outlet_getorder((outlet *)object_attr_getobj(l, gensym("outlet")), object_attr_getobj(l, gensym("inlet")));
+    };
+    _jpatchline *far = nullptr;
+    for (_jpatchline *l : cords) {
+        jpatchline_patchlineupdate(l, 2);
+        order_news().clear();
+        jpatchline_patchlineupdate(l, 2);
+        EXPECT_TRUE(order_news().empty()) << "told again of place " << order_of(l) << ", which stayed";
+        if (order_of(l) == fanned - 1)
+            far = l;
+    }
+    /* the cord at the far end, enabled again, goes to the head: told once */
+    ASSERT_NE(far, nullptr);
+    object_attr_setchar(far, gensym("disabled"), 1);
+    object_attr_setchar(far, gensym("disabled"), 0);
+    order_news().clear();
+    jpatchline_patchlineupdate(far, 2);
+    jpatchline_patchlineupdate(far, 2);
+    EXPECT_EQ(order_news(), std::vector<_jpatchline *>{far});
+    EXPECT_EQ(order_of(far), 0);
+    order_news().clear();
+    object_free(p);
+}
+
 TEST(PatchCord, LineQueriesAndFormatting)
 {
     _jpatcher *p = load(document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r 2", 0, 50),
