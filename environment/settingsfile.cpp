@@ -70,15 +70,26 @@ void remember(const std::string &file, const std::string &text, const std::strin
     s_known[file] = k;
 }
 
+/* The file's text now, read once for both questions below; readable is
+ * false when it could not be read. */
+struct ondisk {
+    std::string text;
+    bool readable = false;
+    explicit ondisk(const std::string &file)
+    {
+        std::string reason;
+        readable = regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason);
+    }
+};
+
 /* The file holds what this process last read or wrote there, so no other
  * program changed it since. Its text is compared: a replacement may reuse
  * the inode, size and clock tick of the one it replaced. */
-bool unchanged_since(const known &before, const std::string &file)
+bool unchanged_since(const known &before, const ondisk &now)
 {
-    std::string now, reason;
-    if (!regularfile_read(file.c_str(), SETTINGS_FILE_MAX, now, &reason))
+    if (!now.readable)
         return before.text.empty();
-    return before.holdstext && now == before.text;
+    return before.holdstext && now.text == before.text;
 }
 
 void keep_aside(const char *name, const std::string &file)
@@ -93,12 +104,14 @@ void keep_aside(const char *name, const std::string &file)
 }
 
 /* The file already holds the text, and is readable by its owner alone
- * when that is asked for. */
-bool holds_already(const std::string &file, const char *text, size_t size, long owneronly)
+ * when that is asked for; now is the file's text when it is still that. */
+bool holds_already(const std::string &file, const char *text, size_t size, long owneronly, const ondisk *now)
 {
     struct stat st;
     if (owneronly && (::stat(file.c_str(), &st) != 0 || (st.st_mode & 0777) != 0600))
         return false;
+    if (now && now->readable)
+        return now->text.size() == size && std::memcmp(now->text.data(), text, size) == 0;
     return atomicfile_holds(file.c_str(), text, size) != 0;
 }
 
@@ -307,12 +320,14 @@ int settingsfile_write(const char *name, short path, const char *text, size_t si
         }
         folderlock locked(file);
         std::string mine(text, size);
-        bool merging = !unchanged_since(before, file) && merge_theirs(file, before.text, text, size, merged);
+        ondisk now(file);
+        bool merging = !unchanged_since(before, now) && merge_theirs(file, before.text, text, size, merged);
         if (merging) {
             text = merged.c_str();
             size = merged.size();
         }
-        if (holds_already(file, text, size, owneronly)) {
+        /* a merge read the file again: it is compared afresh */
+        if (holds_already(file, text, size, owneronly, merging ? nullptr : &now)) {
             remember(file, mine, "", !merging);
             return 0;
         }

@@ -2,10 +2,11 @@
  *
  * A block is [prefix | bytes]: the 16-byte prefix holds the size, the tag
  * VEK_SYSMEM_TAG and the distance back to the start of the underlying
- * allocation (16, or a page for page-aligned blocks). Freeing clears the
- * tag first, so a double free is refused; the prefix is read only where the
- * read cannot fault (see prefix_readable), which is what lets sysmem_freeptr
- * refuse a pointer from malloc or the stack.
+ * allocation (16, or 32 for a plain block that would otherwise start a
+ * page, or a page for page-aligned blocks). Freeing clears the tag first, so
+ * a double free is refused; the prefix is read only where the read cannot
+ * fault (see prefix_readable), which is what lets sysmem_freeptr refuse a
+ * pointer from malloc or the stack.
  */
 #include "kernel/sysmem.h"
 #include "kernel/asan.h"
@@ -71,6 +72,16 @@ inline size_t pagesize()
     return pg;
 }
 
+/* A plain block whose bytes would start a page starts 16 bytes further in
+ * instead, so its prefix shares its first page: only page-aligned blocks
+ * and foreign pointers cost prefix_readable a look at the page before. */
+constexpr size_t kShiftedOffset = 2 * sizeof(blockprefix);
+
+inline bool starts_page(const void *user)
+{
+    return ((uintptr_t)user & (pagesize() - 1)) < sizeof(blockprefix);
+}
+
 void log_exhausted(long size)
 {
     veklogger_log(nullptr, VEKLOG_ERROR, "sysmem_newptr: unable to allocate block of size %ld!\n", size);
@@ -99,6 +110,16 @@ void *block_alloc(long size, bool pagealigned)
         base = (char *)std::malloc(offset + (size_t)size);
         if (!base)
             return nullptr;
+        if (starts_page(base + offset)) {
+            char *roomier = (char *)std::realloc(base, kShiftedOffset + (size_t)size);
+            if (!roomier) {
+                std::free(base);
+                return nullptr;
+            }
+            base = roomier;
+            if (starts_page(base + offset))
+                offset = kShiftedOffset;
+        }
     }
     void *user = base + offset;
     *prefix_of(user) = blockprefix{size, VEK_SYSMEM_TAG, (uint32_t)offset};
@@ -122,7 +143,7 @@ blockprefix *live_prefix(void *ptr)
     blockprefix *pre = prefix_of(ptr);
     if (pre->tag != VEK_SYSMEM_TAG || pre->size < 0 || pre->size > kMaxBlock)
         return nullptr;
-    if (pre->offset != sizeof(blockprefix) && pre->offset != pagesize())
+    if (pre->offset != sizeof(blockprefix) && pre->offset != kShiftedOffset && pre->offset != pagesize())
         return nullptr;
     return pre;
 }
@@ -191,15 +212,25 @@ void *sysmem_resizeptr(void *ptr, long size)
         log_exhausted(size);
         return nullptr;
     }
-    if (pre->offset == sizeof(blockprefix)) {
+    if (pre->offset != pagesize()) {
         /* Plain block: realloc the whole allocation, prefix included. */
-        char *moved = (char *)std::realloc(pre, sizeof(blockprefix) + (size_t)size);
+        size_t offset = pre->offset;
+        char *moved = (char *)std::realloc((char *)ptr - offset, offset + (size_t)size);
         if (!moved) {
             log_exhausted(size);
             return nullptr;
         }
-        void *user = moved + sizeof(blockprefix);
+        void *user = moved + offset;
         prefix_of(user)->size = size;
+        if (starts_page(user)) {
+            /* Placed again, off the page's start; kept where it is when
+             * there is no room, which costs only the slower check. */
+            if (void *placed = block_alloc(size, false)) {
+                std::memcpy(placed, user, (size_t)size);
+                block_release(user);
+                user = placed;
+            }
+        }
         return user;
     }
     /* Page-aligned blocks stay page-aligned. */

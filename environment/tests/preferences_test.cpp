@@ -416,6 +416,38 @@ TEST(Preferences, SettingsWritesReplaceOnlyWhatDiffers)
     }
 }
 
+// A file read and left alone since: a write of the same text leaves it in
+// place, any other text replaces it, owner-only asked of a shared file too.
+TEST(Preferences, WritesAfterAReadReplaceOnlyWhatDiffers)
+{
+    vektest::TempFolder tmp;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    struct Case {
+        const char *writes;
+        long owneronly;
+        bool replaced;
+    } cases[] = {
+        {"{\"a\" : 1}", 0, false},
+        {"{\"a\" : 2}", 0, true},
+        {"{\"a\" : 1} ", 0, true},
+        {"{\"a\" : 1}", 1, true},
+    };
+    for (const Case &c : cases) {
+        std::string file = tmp.file("r.json", "{\"a\" : 1}");
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        _dictionary *d = nullptr;
+        ASSERT_EQ(settingsfile_read("r.json", folder, &d), VEK_ERR_NONE);
+        object_free(d);
+        struct stat before, after;
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        EXPECT_EQ(settingsfile_write("r.json", folder, c.writes, std::strlen(c.writes), c.owneronly), 0) << c.writes;
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << c.writes;
+        EXPECT_EQ(tmp.read("r.json"), c.writes);
+        EXPECT_EQ(after.st_mode & 0777, c.owneronly ? 0600u : 0644u) << c.writes;
+    }
+}
+
 TEST(Preferences, AFailedWriteIsReportedAndStaysPending)
 {
     preferences_savenow();

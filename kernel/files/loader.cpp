@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sys/mman.h>
@@ -283,7 +284,8 @@ void *app_object() { return object_valid(VEK_SYM("vek")->thing) ? VEK_SYM("vek")
 /* Elements in pages mapped for the loader alone, zeroed: the pages wholly
  * before an element can go back to the system while the rest is still
  * read, and all of them go at once when done, never left behind as free
- * memory of the heap. */
+ * memory of the heap. Less than a page has no page to give back early and
+ * comes from the heap, sparing the mapping's calls and its fault. */
 template <class T> class mappedarray {
 public:
     mappedarray() = default;
@@ -297,8 +299,10 @@ public:
     {
         clear();
         size_t length = std::max<size_t>((n + extra) * sizeof(T), 1);
-        void *block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED)
+        heap_ = length < pagesize();
+        void *block = heap_ ? std::calloc(1, length)
+                            : mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (!block || block == MAP_FAILED)
             return false;
         base_ = (T *)block;
         mapped_ = length;
@@ -315,28 +319,37 @@ public:
         std::swap(mapped_, other.mapped_);
         std::swap(released_, other.released_);
         std::swap(count_, other.count_);
+        std::swap(heap_, other.heap_);
     }
     /* Gives back the pages wholly before element i. */
     void release_before(size_t i)
     {
-        static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-        size_t end = std::min(i * sizeof(T), mapped_) / page * page;
-        if (base_ && end > released_) {
+        size_t end = std::min(i * sizeof(T), mapped_) / pagesize() * pagesize();
+        if (base_ && !heap_ && end > released_) {
             madvise((char *)base_ + released_, end - released_, MADV_DONTNEED);
             released_ = end;
         }
     }
     void clear()
     {
-        if (base_)
+        if (base_ && heap_)
+            std::free(base_);
+        else if (base_)
             munmap(base_, mapped_);
         base_ = nullptr;
         mapped_ = released_ = count_ = 0;
+        heap_ = false;
     }
 
 private:
+    static size_t pagesize()
+    {
+        static const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        return page;
+    }
     T *base_ = nullptr;
     size_t mapped_ = 0, released_ = 0, count_ = 0;
+    bool heap_ = false;
 };
 
 /* A file's text with a zero byte after it; false when it cannot be read. */
@@ -864,6 +877,34 @@ bool evaluated_as_messages(const char *name, short path, t_fourcc type)
     return type == kTypeText && has_patcher_key(name, path) != 1 && eval_message_file(name, path);
 }
 
+/* jpatcher_load_namespace for a file already seen to hold a patcher. */
+void *load_patcher_document(const char *name, short path, long argc, atom *argv, symbol *name_space)
+{
+    g_jpatcher_loaddepth++;
+    bool made = false;
+    if (_hashtab *cache = json_cache()) {
+        void *cached = nullptr;
+        if (hashtab_lookup(cache, cache_key(name, path), &cached) == VEK_ERR_NONE && cached) {
+            void *o = jpatcher_load_fromdictionary_namespace(name, path, (_dictionary *)cached, argc, argv,
+                                                             name_space);
+            g_jpatcher_loaddepth--;
+            return o;
+        }
+    } else {
+        made = open_json_cache(false);
+    }
+    void *o = nullptr;
+    /* a cache this load made closes with it: nothing could reuse the document */
+    _hashtab *cache = made ? nullptr : json_cache();
+    deferred_records records;
+    if (_dictionary *d = read_patcher_file(name, path, cache ? nullptr : &records))
+        o = load_parsed(name, path, d, argc, argv, name_space, cache, &records);
+    if (made)
+        close_json_cache(false);
+    g_jpatcher_loaddepth--;
+    return o;
+}
+
 } // namespace
 
 void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom *argv, short openastext)
@@ -930,7 +971,7 @@ void *lowload_type(const char *name, short path, t_fourcc type, short argc, atom
     void *o = nullptr;
     long format = 0;
     if (json) {
-        o = jpatcher_load_namespace(name, path, argc, argv, VEK_SYM("box"));
+        o = load_patcher_document(name, path, argc, argv, VEK_SYM("box"));
     } else {
         bool direct = false, readable = true;
         if (type == kVekb) {
@@ -1155,29 +1196,7 @@ void *jpatcher_load_namespace(const char *name, short path, long argc, atom *arg
 {
     if (!name || has_patcher_key(name, path) != 1)
         return nullptr;
-    g_jpatcher_loaddepth++;
-    bool made = false;
-    if (_hashtab *cache = json_cache()) {
-        void *cached = nullptr;
-        if (hashtab_lookup(cache, cache_key(name, path), &cached) == VEK_ERR_NONE && cached) {
-            void *o = jpatcher_load_fromdictionary_namespace(name, path, (_dictionary *)cached, argc, argv,
-                                                             name_space);
-            g_jpatcher_loaddepth--;
-            return o;
-        }
-    } else {
-        made = open_json_cache(false);
-    }
-    void *o = nullptr;
-    /* a cache this load made closes with it: nothing could reuse the document */
-    _hashtab *cache = made ? nullptr : json_cache();
-    deferred_records records;
-    if (_dictionary *d = read_patcher_file(name, path, cache ? nullptr : &records))
-        o = load_parsed(name, path, d, argc, argv, name_space, cache, &records);
-    if (made)
-        close_json_cache(false);
-    g_jpatcher_loaddepth--;
-    return o;
+    return load_patcher_document(name, path, argc, argv, name_space);
 }
 
 void *jpatcher_load_frombuffer(const char *name, short path, const char *text, long length, long argc, atom *argv)

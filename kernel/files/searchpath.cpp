@@ -13,6 +13,7 @@
 #include "kernel/files/atomicfile.h"
 
 #include <cstring>
+#include <dirent.h>
 #include <set>
 
 VEK_BEGIN_C
@@ -136,6 +137,36 @@ void skiptable_free()
     s.skiptab = nullptr;
 }
 
+/* The path object of a subfolder the listing x gave as ref. The listing
+ * looked the entry up already: only one it took through an alias (its
+ * reference is then the target's) is looked up again, to be followed as
+ * pathobject_subfolder follows it. */
+bool listed_subfolder(t_folderstate *x, const t_fileref *ref, const char *name, t_pathobject *sub)
+{
+    if (ref->ref.path != native_join(x->folder.ref.path, name) || ref->ref.path.size() >= VEK_PATH_MAX)
+        return pathobject_subfolder(&x->folder, name, sub) == 0;
+    *sub = t_pathobject();
+    sub->ref = ref->ref;
+    pathobject_native(sub);
+    return true;
+}
+
+/* The names of the entries of a folder, read in one listing; false when
+ * it cannot be listed. */
+bool entry_names(short path, std::set<std::string> &names)
+{
+    t_pathobject po;
+    if (path_lookup(path, &po) != 0)
+        return false;
+    DIR *dir = opendir(pathobject_native(&po).c_str());
+    if (!dir)
+        return false;
+    while (struct dirent *e = readdir(dir))
+        names.insert(e->d_name);
+    closedir(dir);
+    return true;
+}
+
 /* Depth-first scan of a folder's subfolders. */
 void getsubdirectories(t_pathlink **list, short path, path_eachdo_fn fn, short root)
 {
@@ -148,7 +179,7 @@ void getsubdirectories(t_pathlink **list, short path, path_eachdo_fn fn, short r
         bool folder = (ref->flags & FILEREF_FOLDER) && !(ref->flags & FILEREF_PACKAGE);
         t_pathobject sub;
         if (folder && !path_folder_filtered_by_name(name) && !skip_name(name) &&
-            pathobject_subfolder(&x->folder, name, &sub) == 0) {
+            listed_subfolder(x, ref, name, &sub)) {
             t_pathobject copy = sub;
             if (fn(list, &copy, root, path)) {
                 short id = copy.id ? copy.id : pathobject_genpath_dir(&copy);
@@ -875,9 +906,12 @@ void path_buildresources(void)
         return;
     skiptable_set({"unibrowser"});
     ss().skipon = true;
+    /* Most of the names are absent: one listing answers for them all. */
+    std::set<std::string> present;
+    bool listed = entry_names(support, present);
     for (; *names; names++) {
         short sub = 0;
-        if (path_getpath(support, *names, &sub) != 0)
+        if ((listed && !present.count(*names)) || path_getpath(support, *names, &sub) != 0)
             continue;
         t_pathlink *n = new_node(sub, support, support, 1);
         if (n && !pathlink_append(&g_path_pathlist_search, n, nullptr)) {

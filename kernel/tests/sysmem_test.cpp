@@ -128,6 +128,38 @@ TEST(SysmemTest, ResizeKeepsContentsAndClearsTheNewPart)
     sysmem_freeptr(p);
 }
 
+TEST(SysmemTest, NoPlainBlockStartsAPageThroughNewResizeAndFree)
+{
+    /* Blocks of about a page lie a page and 16 bytes apart, so their starts
+     * walk through every 16-byte place of a page, its start included. */
+    LogCapture log;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    std::vector<char *> blocks;
+    for (int i = 0; i < 600; ++i) {
+        long size = (long)page - 16 + 16 * (i % 3);
+        char *p = (char *)sysmem_newptr(size);
+        ASSERT_NE(p, nullptr);
+        EXPECT_GE((uintptr_t)p % page, 16u) << i;
+        EXPECT_EQ(sysmem_ptrsize(p), size);
+        std::memset(p, i & 0x7F, (size_t)size);
+        blocks.push_back(p);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        long size = sysmem_ptrsize(blocks[i]);
+        long grown = size + 16 * (long)(i % 5) + (i % 7 == 0 ? 3 * (long)page : 0);
+        char *q = (char *)sysmem_resizeptr(blocks[i], grown);
+        ASSERT_NE(q, nullptr);
+        EXPECT_GE((uintptr_t)q % page, 16u) << i;
+        EXPECT_EQ(sysmem_ptrsize(q), grown);
+        EXPECT_EQ(q[0], (char)(i & 0x7F));
+        EXPECT_EQ(q[size - 1], (char)(i & 0x7F));
+        blocks[i] = q;
+    }
+    for (char *p : blocks)
+        sysmem_freeptr(p);
+    EXPECT_FALSE(log.contains("bad ptr"));
+}
+
 TEST(SysmemTest, PageAlignedBlocksStayAlignedThroughResize)
 {
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);

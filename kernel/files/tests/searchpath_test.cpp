@@ -9,8 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
+using filetest::pathname;
 using filetest::Tree;
 
 std::vector<short> ids(t_pathlink *list)
@@ -109,6 +113,51 @@ TEST_F(SearchPath, RecursiveBuildsTakeLinksAsTheirTargets)
     short root = t.id("root"), real = t.id("root/real"), inner = t.id("root/real/inner");
     path_build(&g_path_pathlist_search, root, 1);
     EXPECT_EQ(ids(g_path_pathlist_search), (std::vector<short>{root, real, inner}));
+}
+
+// The support folder's resource folders: each name the packages give that
+// is a folder there, or a link to one, enters with its subfolders, in the
+// names' order; absent names and files are passed over.
+class ResourceNames : public vekcore_default_interface {
+public:
+    void *packages_getsearchpaths() override { return (void *)names; }
+    const char *names[6] = {"vektest-res-b", "vektest-res-absent", "vektest-res-file", "vektest-res-link",
+                            "vektest-res-a", nullptr};
+};
+
+TEST_F(SearchPath, ResourceFoldersAreThoseOfTheNamesPresent)
+{
+    std::string support = pathname(path_getsupportpath()).substr(std::strlen("Linux:"));
+    std::string b = support + "/vektest-res-b", a = support + "/vektest-res-a", link = support + "/vektest-res-link",
+                file = support + "/vektest-res-file";
+    auto clear = [&] {
+        rmdir((b + "/sub").c_str());
+        for (const std::string &dir : {b, a})
+            rmdir(dir.c_str());
+        for (const std::string &entry : {link, file})
+            unlink(entry.c_str());
+    };
+    clear();   /* what a run stopped halfway left */
+    t.folder("target/inner");
+    ASSERT_EQ(mkdir(b.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((b + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(t.path("target").c_str(), link.c_str()), 0);
+    FILE *f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ResourceNames names;
+    vekcore_set_interface(&names);
+    path_buildresources();
+    vekcore_set_interface(nullptr);
+    short ib = 0, isub = 0, ilink = 0, iinner = 0, ia = 0;
+    EXPECT_EQ(path_getpath(path_getsupportpath(), "vektest-res-b", &ib), 0);
+    EXPECT_EQ(path_getpath(ib, "sub", &isub), 0);
+    EXPECT_EQ(path_getpath(path_getsupportpath(), "vektest-res-link", &ilink), 0);
+    EXPECT_EQ(path_getpath(ilink, "inner", &iinner), 0);
+    EXPECT_EQ(path_getpath(path_getsupportpath(), "vektest-res-a", &ia), 0);
+    EXPECT_EQ(ids(g_path_pathlist_search), (std::vector<short>{path_getsupportpath(), ib, isub, ilink, iinner, ia}));
+    clear();
 }
 
 TEST_F(SearchPath, RemovalByRootParentAndChildren)
