@@ -3,8 +3,8 @@
 // as the server's last client leaves: the server starts over and drops
 // that connection, and the toolkit, connecting next, would find none of
 // them (and make its windows with atom 0, which the server refuses). The
-// race is forced on a server of the test's own: stopped while the
-// connection is made and the last client leaves, then let go.
+// race is forced on a server of the test's own: stopped while the last
+// client leaves and the connection is made, then let go.
 #include <gtest/gtest.h> // before the X headers, whose macros clash with its names
 #include "ui/windows/platform.h"
 #include "tests/support/wait.h"
@@ -14,6 +14,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -48,21 +49,25 @@ public:
             pid_ = 0;
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
-        // the number comes once the server takes connections
-        pollfd p = {fds[0], POLLIN, 0};
+        // The number comes once the server takes connections. The pipe
+        // stays open while the server runs: a write of the number that
+        // finds it closed ends the server.
+        answers_ = fds[0];
+        pollfd p = {answers_, POLLIN, 0};
         char number[16] = {};
         if (pid_ && poll(&p, 1, (int)(vektest::k_patience_seconds * 1000)) == 1 &&
-            read(fds[0], number, sizeof number - 1) > 0)
-            name_ = std::string(":") + std::to_string(std::stoi(number));
-        close(fds[0]);
+            read(answers_, number, sizeof number - 1) > 0)
+            name_ = std::string(":") + std::to_string(std::atoi(number));
     }
     ~Server()
     {
-        if (!pid_)
-            return;
-        kill(pid_, SIGCONT);
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        if (pid_) {
+            kill(pid_, SIGCONT);
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (answers_ >= 0)
+            close(answers_);
     }
     const char *name() const { return name_.empty() ? nullptr : name_.c_str(); }
     bool stop()
@@ -71,22 +76,10 @@ public:
         return kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
     }
     void go_on() { kill(pid_, SIGCONT); }
-    // A client; another program's leaving can drop one being set up, as
-    // the test does on purpose (on a shared machine, programs without a
-    // display of their own may reach this one).
-    xcb_connection_t *connect()
-    {
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            xcb_connection_t *c = xcb_connect(name(), nullptr);
-            if (!xcb_connection_has_error(c))
-                return c;
-            xcb_disconnect(c);
-        }
-        return nullptr;
-    }
 
 private:
     pid_t pid_ = 0;
+    int answers_ = -1;
     std::string name_;
 };
 
@@ -110,10 +103,12 @@ TEST(WindowAtoms, AreInternedWhenTheServerStartsOverAsTheirConnectionIsMade)
     Server server;
     if (!server.name())
         GTEST_SKIP() << "no Xvfb to start";
-    // the server's only client: it leaves while the interning connection is made
-    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> last(server.connect(), xcb_disconnect);
-    ASSERT_NE(last, nullptr);
+    // the server's only client leaves while it is stopped; the interning
+    // connection is made then, and the server, let go, meets the two at once
+    xcb_connection_t *last = xcb_connect(server.name(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(last), 0);
     ASSERT_TRUE(server.stop());
+    xcb_disconnect(last); // no round trip: the stopped server reads it once it goes on
     std::atomic<pid_t> tid{0};
     void *kept = nullptr;
     std::thread interning([&] {
@@ -122,7 +117,6 @@ TEST(WindowAtoms, AreInternedWhenTheServerStartsOverAsTheirConnectionIsMade)
     });
     const bool waiting = vektest::run_until([&] { return tid && waiting_in_poll(tid); }, [] { std::this_thread::yield(); },
                                             vektest::k_patience_seconds);
-    last.reset(); // no round trip: the stopped server reads it once it goes on
     server.go_on();
     interning.join();
     const std::unique_ptr<Display, int (*)(Display *)> held((Display *)kept, XCloseDisplay);
