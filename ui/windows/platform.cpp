@@ -50,18 +50,35 @@ void *vekwindows_menukeylistener(void) { return s_menus.keylistener ? s_menus.ke
 
 void *vekwindows_makemenubar(void *model) { return s_menus.makemenubar ? s_menus.makemenubar(model) : nullptr; }
 
+namespace {
+
+const char *const kWindowAtoms[] = {"WM_PROTOCOLS",        "WM_TAKE_FOCUS", "WM_DELETE_WINDOW",    "_NET_WM_PING",
+                                    "WM_CHANGE_STATE",     "WM_STATE",      "_NET_WM_STATE",       "_NET_WM_STATE_HIDDEN",
+                                    "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS"};
+
+/* A server starts over when its last client leaves, and drops a
+ * connection it is still setting up at that moment (another program's
+ * last window closing as this one starts): the next attempt reaches the
+ * server started over. Without a server each attempt fails at once. */
+constexpr int kConnectAttempts = 4;
+
+} // namespace
+
+void *vek_x11_window_atoms_connection(const char *display)
+{
+    for (int attempt = 0; attempt < kConnectAttempts; ++attempt)
+        if (Display *d = XOpenDisplay(display)) {
+            for (const char *name : kWindowAtoms)
+                XInternAtom(d, name, False);
+            return d;
+        }
+    return nullptr;
+}
+
 void vek_x11_intern_window_atoms(void)
 {
-    static const char *const names[] = {"WM_PROTOCOLS",     "WM_TAKE_FOCUS",        "WM_DELETE_WINDOW",
-                                        "_NET_WM_PING",     "WM_CHANGE_STATE",      "WM_STATE",
-                                        "_NET_WM_STATE",    "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE",
-                                        "_NET_FRAME_EXTENTS"};
-    static Display *d = XOpenDisplay(nullptr);
-    if (!d)
-        return;
-    for (const char *name : names)
-        XInternAtom(d, name, False);
-    XSync(d, False);
+    static void *const kept = vek_x11_window_atoms_connection(nullptr);
+    (void)kept;
 }
 
 namespace {

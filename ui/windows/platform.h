@@ -37,6 +37,10 @@ void *vekwindows_makemenubar(void *model);
  * X server without a window manager, such as Xvfb. Call before the
  * toolkit first opens the display. */
 void vek_x11_intern_window_atoms(void);
+/* The same on a new connection to the display named (null: the one
+ * $DISPLAY names), which the server keeps the atoms for while it stays
+ * open; null when no connection opens. */
+void *vek_x11_window_atoms_connection(const char *display);
 
 /* Hands the X events already read from the server, and still queued, to
  * the toolkit as its loop would; nothing when none are queued. */
