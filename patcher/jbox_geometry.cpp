@@ -857,7 +857,10 @@ void jbox_sort_outlet(_jbox *b, void *out)
         void *dest;
         double x, y;
     };
-    std::vector<void *> dests((size_t)outlet_connections(o, nullptr, 0));
+    const long count = outlet_connections(o, nullptr, 0);
+    if (count < 2) /* nothing to order */
+        return;
+    std::vector<void *> dests((size_t)count);
     dests.resize((size_t)outlet_connections(o, dests.data(), (long)dests.size()));
     std::vector<conn> current;
     current.reserve(dests.size());

@@ -33,11 +33,27 @@ std::vector<void *> views_of(_jpatcher *x)
     return v;
 }
 
+/* The views are taken down before any is told (a view may close
+ * meanwhile): on the stack when there are few, as there are at every one
+ * of the thousand notices a drag step can send. */
 void tell_views(_jpatcher *x, symbol *msg, long argc, atom *argv)
 {
-    for (void *view : views_of(x))
-        if (object_valid(view))
-            object_method_typed(view, msg, argc, argv, nullptr);
+    constexpr long kFew = 8;
+    const long n = linklist_getsize(x->p_views);
+    if (n > kFew) {
+        for (void *view : views_of(x))
+            if (object_valid(view))
+                object_method_typed(view, msg, argc, argv, nullptr);
+        return;
+    }
+    void *views[kFew];
+    long count = 0;
+    for (long i = 0; i < n; i++)
+        if (void *view = linklist_getindex(x->p_views, i))
+            views[count++] = view;
+    for (long i = 0; i < count; i++)
+        if (object_valid(views[i]))
+            object_method_typed(views[i], msg, argc, argv, nullptr);
 }
 
 void raise(_jpatcher *x, void *subject, symbol *name, void (*body)(_jpatcher *, symbol *, long, atom *))

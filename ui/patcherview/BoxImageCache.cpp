@@ -2,6 +2,7 @@
  * The inked rectangle is measured after every repaint of the image, so it
  * always holds every pixel that could change the canvas. */
 #include "ui/patcherview/BoxImageCache.h"
+#include "ui/patcherview/PictureBlit.h"
 
 #include <cstring>
 
@@ -244,20 +245,24 @@ void BoxImageCache::paint(juce::Graphics &g)
         const float sy = (float)bounds.getHeight() / (float)pixels.getHeight();
         /* an image pixel to a pixel of g: the core and the rim are put down
          * where they lie in the picture */
-        if (!p.coreArea.isEmpty() && pixels == bounds && scale_ == 1.0f && owner_.getAlpha() == 1.0f) {
+        const bool onePixel = pixels == bounds && scale_ == 1.0f && owner_.getAlpha() == 1.0f;
+        if (!p.coreArea.isEmpty() && onePixel) {
             g.setColour(juce::Colours::black);
-            g.drawImageAt(p.core, p.coreArea.getX(), p.coreArea.getY());
+            if (!blitPicture(g, p.image, p.coreArea, p.coreArea.getPosition(), true))
+                g.drawImageAt(p.core, p.coreArea.getX(), p.coreArea.getY());
             for (const juce::Rectangle<int> &r : p.rim)
-                g.drawImageAt(p.image.getClippedImage(r), r.getX(), r.getY());
+                if (!blitPicture(g, p.image, r, r.getPosition(), false))
+                    g.drawImageAt(p.image.getClippedImage(r), r.getX(), r.getY());
             if (overlay_)
                 overlay_(g);
             return;
         }
         g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
-        g.drawImageTransformed(p.ink,
-                               juce::AffineTransform::translation((float)p.inkArea.getX(), (float)p.inkArea.getY())
-                                   .scaled(sx, sy),
-                               false);
+        if (!onePixel || !blitPicture(g, p.image, p.inkArea, p.inkArea.getPosition(), false))
+            g.drawImageTransformed(p.ink,
+                                   juce::AffineTransform::translation((float)p.inkArea.getX(), (float)p.inkArea.getY())
+                                       .scaled(sx, sy),
+                                   false);
     }
     if (overlay_)
         overlay_(g);
