@@ -12,6 +12,27 @@ enum shape { kStroke, kIolet };
 _jrgba colour_at(const double *v) { return {v[0], v[1], v[2], v[3]}; }
 
 void push_colour(std::vector<double> &v, const _jrgba &c) { v.insert(v.end(), {c.red, c.green, c.blue, c.alpha}); }
+
+/* What the renderer does putting `piece` of `from` down over `area` of the
+ * target, a rectangle of the same size: each pixel blended on the one under
+ * it, within the clip. A pixel with nothing in it leaves that one as it is. */
+void blend_piece(const BoxImageCache::Target &into, const juce::Image &from, const juce::Rectangle<int> &piece,
+                 const juce::Rectangle<int> &area)
+{
+    const juce::Image::BitmapData src(from, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dst(into.image, juce::Image::BitmapData::readWrite);
+    for (const juce::Rectangle<int> &c : into.clip) {
+        const juce::Rectangle<int> d = area.getIntersection(c);
+        for (int y = d.getY(); y < d.getBottom(); y++) {
+            auto *to = (juce::PixelARGB *)dst.getPixelPointer(d.getX(), y);
+            auto *in = (const juce::PixelARGB *)src.getPixelPointer(piece.getX() + d.getX() - area.getX(),
+                                                                      piece.getY() + y - area.getY());
+            for (int n = d.getWidth(); n > 0; n--, to++, in++)
+                if (in->getNativeARGB() != 0)
+                    to->blend(*in);
+        }
+    }
+}
 } // namespace
 
 void BoxFramePictures::Frame::stroke(double x, double y, double w, double h, double r, double width, const _jrgba &c)
@@ -73,7 +94,7 @@ BoxFramePictures::~BoxFramePictures()
 }
 
 bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height,
-                             double margin, double x, double y)
+                             double margin, double x, double y, const BoxImageCache::Target *into)
 {
     const double k = jlayer_pixelscale(view);
     std::vector<double> key = {width, height, k, margin};
@@ -106,8 +127,18 @@ bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, d
     const Picture &p = found->second;
     auto whole = [](double v) { return v == std::round(v); };
     if (k == object_attr_getfloat(view, VEK_SYM("zoomfactor")) && whole(k * x) && whole(k * y)) {
-        for (const _rect &r : p.ink)
-            jgraphics_image_surface_draw(g, p.surface, r, {x + r.x / k, y + r.y / k, r.width / k, r.height / k});
+        const juce::Image image = into ? jgraphics_image_from_surface(p.surface) : juce::Image();
+        const bool direct =
+            into && into->image.getFormat() == juce::Image::ARGB && image.getFormat() == juce::Image::ARGB;
+        for (const _rect &r : p.ink) {
+            const _rect to = {x + r.x / k, y + r.y / k, r.width / k, r.height / k};
+            const juce::Rectangle<int> area =
+                direct ? jgraphics_image_surface_copy_area(g, r, to) : juce::Rectangle<int>();
+            if (area.isEmpty())
+                jgraphics_image_surface_draw(g, p.surface, r, to);
+            else
+                blend_piece(*into, image, {(int)r.x, (int)r.y, area.getWidth(), area.getHeight()}, area);
+        }
     } else
         jlayer_paint(g, p.surface, k, width, height, x, y);
     return true;
