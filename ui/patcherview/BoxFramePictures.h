@@ -46,6 +46,7 @@ private:
     struct Picture {
         t_jsurface *surface;
         std::vector<_rect> ink; /* in the picture's pixels: every pixel that shows */
+        std::vector<std::vector<juce::Rectangle<int>>> runs; /* of each piece of ink, its pixels that show */
     };
     std::map<std::vector<double>, Picture> pictures_;
     std::deque<std::vector<double>> order_; /* oldest first */
