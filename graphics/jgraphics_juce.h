@@ -14,6 +14,11 @@ t_jgraphics *jgraphics_create_internal(juce::Graphics *g, const juce::AffineTran
 t_jsurface *jgraphics_image_surface_create_from_juce_image(const juce::Image &image);
 juce::Image jgraphics_image_from_surface(t_jsurface *s);
 juce::Path *jgraphics_juce_path_from_path(t_jpath *path);
+/* Where jgraphics_image_surface_draw(g, s, src, dst) puts src down in the
+ * pixels of g's JUCE graphics when it does so one pixel for one, at full
+ * opacity: every pixel of src blended on the pixel there, within the clip.
+ * Empty when it draws any other way. */
+juce::Rectangle<int> jgraphics_image_surface_copy_area(t_jgraphics *g, _rect src, _rect dst);
 
 /* The typeface the drawing layer serves for a font's family and style, the
  * project's font files first: what a look and feel's getTypefaceForFont

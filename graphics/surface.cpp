@@ -231,6 +231,24 @@ void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, _rect src, _rec
                    false);
 }
 
+juce::Rectangle<int> jgraphics_image_surface_copy_area(t_jgraphics *g, _rect src, _rect dst)
+{
+    if (!jgraphics_gfx(g) || g->state->colour.getAlpha() != 255)
+        return {};
+    const juce::AffineTransform t = jgraphics_drawing_transform(g);
+    const double x0 = t.mat00 * dst.x + t.mat01 * dst.y + t.mat02, y0 = t.mat10 * dst.x + t.mat11 * dst.y + t.mat12;
+    const double x1 = x0 + t.mat00 * dst.width + t.mat01 * dst.height,
+                 y1 = y0 + t.mat10 * dst.width + t.mat11 * dst.height;
+    if (!drawable({x0, y0, x1, y1, src.x, src.y, src.width, src.height}))
+        return {};
+    const juce::Point<float> p0 = jgraphics_map(t, dst.x, dst.y), p1 = jgraphics_map(t, dst.x + dst.width, dst.y + dst.height);
+    const juce::Rectangle<int> area((int)jgraphics_round(p0.x), (int)jgraphics_round(p0.y),
+                                    (int)jgraphics_round(p1.x - p0.x), (int)jgraphics_round(p1.y - p0.y));
+    if (area.getWidth() != (int)jgraphics_round(src.width) || area.getHeight() != (int)jgraphics_round(src.height))
+        return {};
+    return area;
+}
+
 void jgraphics_image_surface_draw_fast(t_jgraphics *g, t_jsurface *s)
 {
     juce::Graphics *gfx = jgraphics_gfx(g);

@@ -211,9 +211,10 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
         frameColour_ = p.d_bordercolor, frameBorder_ = p.d_borderthickness, frameCorner_ = p.d_cornersize;
     }
     const BoxFramePictures::Frame frame = describeFrame(p);
+    const auto *cache = dynamic_cast<const BoxImageCache *>(getCachedComponentImage());
     if (!frame.shapes().empty() &&
         !canvas_->getFramePictures().paint(view, jg, frame, r.width + 2 * margin, r.height + 2 * margin, margin,
-                                           -margin, -margin))
+                                           -margin, -margin, cache ? cache->paintingInto(g) : nullptr))
         frame.draw(jg);
 
     if (b->b_draghover) {

@@ -5,6 +5,7 @@
 #include "kernel/vek.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 enum shape { kStroke, kIolet };
@@ -12,6 +13,46 @@ enum shape { kStroke, kIolet };
 _jrgba colour_at(const double *v) { return {v[0], v[1], v[2], v[3]}; }
 
 void push_colour(std::vector<double> &v, const _jrgba &c) { v.insert(v.end(), {c.red, c.green, c.blue, c.alpha}); }
+
+/* The runs of pixels of `piece` that are not empty, a row each. */
+std::vector<juce::Rectangle<int>> inked_runs(const juce::Image::BitmapData &data, const juce::Rectangle<int> &piece)
+{
+    std::vector<juce::Rectangle<int>> runs;
+    for (int y = piece.getY(); y < piece.getBottom(); y++) {
+        const auto *row = (const juce::PixelARGB *)data.getLinePointer(y);
+        for (int x = piece.getX(); x < piece.getRight();) {
+            if (row[x].getNativeARGB() == 0) {
+                x++;
+                continue;
+            }
+            const int start = x;
+            while (x < piece.getRight() && row[x].getNativeARGB() != 0)
+                x++;
+            runs.push_back({start, y, x - start, 1});
+        }
+    }
+    return runs;
+}
+
+/* What the renderer does putting the piece of `from` holding `runs` down
+ * `offset` pixels away in the target: each pixel blended on the one under
+ * it, within the clip. A pixel with nothing in it, which leaves the one
+ * under it as it is, is in no run. */
+void blend_runs(const juce::Image::BitmapData &to, const juce::RectangleList<int> &clip,
+                const juce::Image::BitmapData &from, const std::vector<juce::Rectangle<int>> &runs,
+                juce::Point<int> offset)
+{
+    for (const juce::Rectangle<int> &c : clip)
+        for (const juce::Rectangle<int> &run : runs) {
+            const juce::Rectangle<int> d = (run + offset).getIntersection(c);
+            if (d.isEmpty())
+                continue;
+            auto *out = (juce::PixelARGB *)to.getPixelPointer(d.getX(), d.getY());
+            auto *in = (const juce::PixelARGB *)from.getPixelPointer(d.getX() - offset.x, d.getY() - offset.y);
+            for (int n = d.getWidth(); n > 0; n--)
+                (out++)->blend(*in++);
+        }
+}
 } // namespace
 
 void BoxFramePictures::Frame::stroke(double x, double y, double w, double h, double r, double width, const _jrgba &c)
@@ -73,7 +114,7 @@ BoxFramePictures::~BoxFramePictures()
 }
 
 bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height,
-                             double margin, double x, double y)
+                             double margin, double x, double y, const BoxImageCache::Target *into)
 {
     const double k = jlayer_pixelscale(view);
     std::vector<double> key = {width, height, k, margin};
@@ -95,10 +136,14 @@ bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, d
         }
         order_.push_back(key);
         const juce::Image image = jgraphics_image_from_surface(surface);
-        Picture made = {surface, {}};
+        Picture made = {surface, {}, {}};
+        const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
         for (const juce::Rectangle<int> &r : BoxImageCache::inkedPieces(image, BoxImageCache::inkedArea(image)))
-            if (!r.isEmpty())
+            if (!r.isEmpty()) {
                 made.ink.push_back({(double)r.getX(), (double)r.getY(), (double)r.getWidth(), (double)r.getHeight()});
+                made.runs.push_back(image.getFormat() == juce::Image::ARGB ? inked_runs(data, r)
+                                                                             : std::vector<juce::Rectangle<int>>());
+            }
         found = pictures_.emplace(std::move(key), std::move(made)).first;
     }
     /* a picture pixel per pixel of g, from a whole pixel: the inked parts
@@ -106,8 +151,25 @@ bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, d
     const Picture &p = found->second;
     auto whole = [](double v) { return v == std::round(v); };
     if (k == object_attr_getfloat(view, VEK_SYM("zoomfactor")) && whole(k * x) && whole(k * y)) {
-        for (const _rect &r : p.ink)
-            jgraphics_image_surface_draw(g, p.surface, r, {x + r.x / k, y + r.y / k, r.width / k, r.height / k});
+        const juce::Image image = into ? jgraphics_image_from_surface(p.surface) : juce::Image();
+        const bool direct =
+            into && into->image.getFormat() == juce::Image::ARGB && image.getFormat() == juce::Image::ARGB;
+        std::optional<juce::Image::BitmapData> from, to;
+        for (size_t i = 0; i < p.ink.size(); i++) {
+            const _rect &r = p.ink[i];
+            const _rect at = {x + r.x / k, y + r.y / k, r.width / k, r.height / k};
+            const juce::Rectangle<int> area =
+                direct ? jgraphics_image_surface_copy_area(g, r, at) : juce::Rectangle<int>();
+            if (area.isEmpty()) {
+                jgraphics_image_surface_draw(g, p.surface, r, at);
+                continue;
+            }
+            if (!from) {
+                from.emplace(image, juce::Image::BitmapData::readOnly);
+                to.emplace(into->image, juce::Image::BitmapData::readWrite);
+            }
+            blend_runs(*to, into->clip, *from, p.runs[i], area.getPosition() - juce::Point<int>((int)r.x, (int)r.y));
+        }
     } else
         jlayer_paint(g, p.surface, k, width, height, x, y);
     return true;

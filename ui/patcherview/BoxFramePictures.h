@@ -6,6 +6,7 @@
 #ifndef VEK_UI_PATCHERVIEW_BOXFRAMEPICTURES_H
 #define VEK_UI_PATCHERVIEW_BOXFRAMEPICTURES_H
 #include "graphics/jgraphics.h"
+#include "ui/patcherview/BoxImageCache.h"
 
 #include <deque>
 #include <map>
@@ -34,15 +35,18 @@ public:
     /* Puts the frame's picture, width x height units with the frame drawn
      * margin units in, down at (x, y) in g's units; false when no picture
      * of that size can be made. Where the picture's pixels fall on whole
-     * pixels of g, only its inked parts are put down. */
+     * pixels of g, only its inked parts are put down; with `into`, the
+     * picture g paints, those of them that land one pixel for one are
+     * blended into it here, without the renderer. */
     bool paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height, double margin, double x,
-               double y);
+               double y, const BoxImageCache::Target *into = nullptr);
 
 private:
     static constexpr size_t kKept = 64;
     struct Picture {
         t_jsurface *surface;
         std::vector<_rect> ink; /* in the picture's pixels: every pixel that shows */
+        std::vector<std::vector<juce::Rectangle<int>>> runs; /* of each piece of ink, its pixels that show */
     };
     std::map<std::vector<double>, Picture> pictures_;
     std::deque<std::vector<double>> order_; /* oldest first */

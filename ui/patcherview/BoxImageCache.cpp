@@ -339,7 +339,16 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
             lg.fillRect(bounds, true);
             lg.setFill(juce::Colours::black);
         }
+        if (scale_ == 1.0f) {
+            target_.image = p.image;
+            target_.clip = part ? invalid : juce::RectangleList<int>(p.image.getBounds());
+            if (!part)
+                target_.clip.subtract(p.valid);
+            painting_ = &ig;
+        }
         owner_.paintEntireComponent(ig, true);
+        painting_ = nullptr;
+        target_ = Target();
     }
     if (part) {
         p.valid.subtract(painted);

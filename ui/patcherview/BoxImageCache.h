@@ -56,6 +56,18 @@ public:
         if (repaint)
             repaintOverlay();
     }
+    /* The picture a refresh paints at one picture pixel to one pixel of g,
+     * while g is the graphics it paints the owner with and its clip is still
+     * the refresh's: the owner may then blend pixels into the image itself,
+     * within `clip`, where the renderer would put the same ones. */
+    struct Target {
+        juce::Image image;
+        juce::RectangleList<int> clip;
+    };
+    const Target *paintingInto(const juce::Graphics &g) const
+    {
+        return painting_ == &g && g.getClipBounds() == target_.clip.getBounds() ? &target_ : nullptr;
+    }
     /* The smallest rectangle holding every pixel of the image that is not
      * fully transparent (empty when none is; all of an image without alpha). */
     static juce::Rectangle<int> inkedArea(const juce::Image &image);
@@ -103,6 +115,8 @@ private:
     SharedPictures *table_ = nullptr;
     std::function<bool()> shareNow_;
     Picture pictures_[2]; /* unlocked, locked */
+    const juce::Graphics *painting_ = nullptr;
+    Target target_;
     float scale_ = 1.0f;
     bool moving_ = false, locked_ = false, shownOnly_ = false;
 };

@@ -206,6 +206,79 @@ TEST_F(BoxComponentTest, AFramePictureShowsWhatDrawingTheFrameShows)
     }
 }
 
+// A frame's picture blended straight into the picture being painted leaves
+// every byte the renderer leaves putting it down there, on pixels of mixed
+// colours and alphas, within a clip that cuts its pieces or misses them,
+// at a place the renderer rounds to whole pixels; a translucent colour, a
+// picture drawn larger or an image without alpha is left to the renderer,
+// and the target is not touched.
+TEST_F(BoxComponentTest, AFrameBlendedIntoThePictureLeavesWhatTheRendererLeaves)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22)}));
+    BoxFramePictures::Frame frame;
+    const _jrgba border = {0.2, 0.3, 0.4, 0.8}, io = {0.9, 0.5, 0.1, 1};
+    frame.stroke(0.5, 0.5, 59, 21, 4, 1, border);
+    frame.iolet(0, -3, 7, false, false, io);
+    frame.iolet(26, -3, 7, false, false, io);
+    frame.iolet(53, 18.5, 7, false, true, io);
+    const double m = BoxComponent::margin, w = 60 + 2 * m, h = 22 + 2 * m;
+    BoxFramePictures pictures;
+    auto background = [](juce::Image::PixelFormat format) {
+        juce::Image image(format, 148, 72, true, juce::SoftwareImageType());
+        juce::Random random(72);
+        for (int y = 0; y < image.getHeight(); y++)
+            for (int x = 0; x < image.getWidth(); x++)
+                image.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt()));
+        return image;
+    };
+    auto bytes = [](const juce::Image &image) {
+        const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
+        std::vector<juce::uint8> out;
+        for (int y = 0; y < d.height; y++)
+            out.insert(out.end(), d.getLinePointer(y), d.getLinePointer(y) + d.width * d.pixelStride);
+        return out;
+    };
+    juce::RectangleList<int> holed({0, 0, 148, 72});
+    holed.subtract(juce::Rectangle<int>(10, 5, 40, 12));
+    holed.subtract(juce::Rectangle<int>(90, 30, 3, 30));
+    const struct {
+        const char *what;
+        double zoom, alpha, shift, larger;
+        juce::Image::PixelFormat format;
+        juce::RectangleList<int> clip;
+        bool direct;
+    } cases[] = {
+        {"whole", 1, 1, 0, 1, juce::Image::ARGB, juce::RectangleList<int>({0, 0, 148, 72}), true},
+        {"a clip with holes", 1, 1, 0, 1, juce::Image::ARGB, holed, true},
+        {"a clip above the frame", 1, 1, 0, 1, juce::Image::ARGB, juce::RectangleList<int>({0, 0, 148, 3}), true},
+        {"zoom 2, a clip with holes", 2, 1, 0, 1, juce::Image::ARGB, holed, true},
+        {"half a pixel over", 1, 1, 0.5, 1, juce::Image::ARGB, holed, true},
+        {"translucent", 1, 0.5, 0, 1, juce::Image::ARGB, holed, false},
+        {"drawn larger", 1, 1, 0, 1.5, juce::Image::ARGB, holed, false},
+        {"no alpha", 1, 1, 0, 1, juce::Image::RGB, holed, false},
+    };
+    for (const auto &k : cases) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), k.zoom);
+        auto paint = [&](juce::Image &image, const BoxImageCache::Target *into) {
+            juce::Graphics g(image);
+            g.getInternalContext().clipToRectangleList(k.clip);
+            const float z = (float)(k.zoom * k.larger);
+            t_jgraphics *jg = jgraphics_create_internal(
+                &g, juce::AffineTransform::scale(z).translated((float)(k.zoom * m + k.shift), (float)(k.zoom * m)), w, h);
+            jgraphics_set_source_rgba(jg, 0, 0, 0, k.alpha);
+            EXPECT_TRUE(pictures.paint(view(), jg, frame, w, h, m, -m, -m, into)) << k.what;
+            jgraphics_destroy(jg);
+        };
+        const juce::Image under = background(k.format);
+        juce::Image rendered = under.createCopy(), drawn = under.createCopy(), target = under.createCopy();
+        paint(rendered, nullptr);
+        const BoxImageCache::Target into = {target, k.clip};
+        paint(drawn, &into);
+        EXPECT_TRUE(bytes(k.direct ? target : drawn) == bytes(rendered)) << k.what;
+        EXPECT_TRUE(bytes(k.direct ? drawn : target) == bytes(under)) << k.what;
+    }
+}
+
 // The pieces of an inked area hold each pixel that shows exactly once, and
 // leave out only transparent ones: a frame (its inside left out), a filled
 // box, ink at the centre only, a frame with a mark inside, nothing at all.
@@ -488,6 +561,25 @@ TEST_F(BoxComponentTest, ABufferedBoxPaintsExactlyWhatAnUnbufferedOneDoes)
             EXPECT_TRUE(same(plain, paint(true))) << "fresh cache, zoom " << zoom << ", selected " << selected;
             EXPECT_TRUE(same(plain, paint(true))) << "kept cache, zoom " << zoom << ", selected " << selected;
         }
+    }
+}
+
+// A buffered box repainted at both ends keeps its middle: the frame drawn
+// again over the ends alone must leave what an unbuffered box shows.
+TEST_F(BoxComponentTest, ABufferedBoxRepaintedAtItsEndsPaintsExactlyWhatAnUnbufferedOneDoes)
+{
+    load(document({testbox("obj-1", 40, 30, 100, 22, 3, 1)}));
+    BoxComponent *c = component("obj-1");
+    for (double zoom : {1.0, 2.0}) {
+        object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+        c->setBufferedToImage(false);
+        const juce::Image plain = paintCanvas();
+        c->setBufferedToImage(true);
+        paintCanvas();
+        const int end = (int)(zoom * 30);
+        c->repaint(0, 0, end, c->getHeight());
+        c->repaint(c->getWidth() - end, 0, end, c->getHeight());
+        EXPECT_TRUE(same(plain, paintCanvas(false))) << "zoom " << zoom;
     }
 }
 
