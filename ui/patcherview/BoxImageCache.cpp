@@ -198,7 +198,7 @@ private:
     }
 
     std::vector<State> states_;
-    std::vector<juce::Font> fonts_;
+    std::deque<juce::Font> fonts_; /* a font handed out stays where it is */
     std::optional<juce::Font> defaultFont_;
     std::vector<uint32_t> out_;
     bool shareable_ = true;
