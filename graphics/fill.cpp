@@ -223,6 +223,9 @@ static void stroke_dashed(t_jgraphics *g, juce::Graphics *gfx, double alpha)
     fill_within_bounds(gfx, outline, st->base);
 }
 
+/* Room for the outline of a cord's stroke (some 90 coordinates, markers included). */
+static constexpr int kOutlineCoords = 192;
+
 static void stroke_path(t_jgraphics *g, double alpha, bool preserve)
 {
     jgraphics_state *st = g->state;
@@ -234,6 +237,7 @@ static void stroke_path(t_jgraphics *g, double alpha, bool preserve)
         g->path.setUsingNonZeroWinding(st->fillrule == 0);
         apply_source(g, gfx, alpha);
         juce::Path outline;
+        outline.preallocateSpace(kOutlineCoords); /* instead of regrowing it a few times */
         jgraphics_stroke_type(st->linewidth * k, st->linejoin, st->linecap)
             .createStrokedPath(outline, g->path, st->base, gfx->getInternalContext().getPhysicalPixelScaleFactor());
         fill_within_bounds(gfx, outline, {});

@@ -5,8 +5,41 @@
 #include "ui/patcherview/PictureBlit.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
+
+/* The kinds of operation a drawing holds. */
+enum : uint32_t { kReplacedRect = 1, kRect, kFloatRect, kRectList, kNonZeroPath, kEvenOddPath };
+
+/* The points following a path element of that kind (Path::Iterator's). */
+int pointsOf(int element)
+{
+    switch (element) {
+    case juce::Path::Iterator::quadraticTo:
+        return 2;
+    case juce::Path::Iterator::cubicTo:
+        return 3;
+    case juce::Path::Iterator::closePath:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+uint32_t wordOf(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits)
+{
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
 
 /* A graphics context that draws nothing and takes down each drawing
  * operation with everything the software renderer would draw it from: the
@@ -18,7 +51,7 @@ public:
     /* room for a cord's drawing (two fills of some 150 words) from the start */
     explicit DrawingRecorder(const juce::Rectangle<int> &area)
     {
-        states_.push_back({{}, area, 0xff000000u, 1.0f, {}});
+        states_.push_back({{}, area, 0xff000000u, -1});
         out_.reserve(256);
     }
     bool shareable() const { return shareable_; }
@@ -67,6 +100,8 @@ public:
     }
     void beginTransparencyLayer(float) override { shareable_ = false; }
     void endTransparencyLayer() override { shareable_ = false; }
+    /* The colour the renderer fills with: the fill's, its alpha replaced
+     * by an opacity set after it. */
     void setFill(const juce::FillType &f) override
     {
         if (f.isColour())
@@ -74,48 +109,60 @@ public:
         else
             shareable_ = false;
     }
-    void setOpacity(float a) override { state().opacity = a; }
+    void setOpacity(float a) override { state().colour = juce::Colour(state().colour).withAlpha(a).getARGB(); }
     void setInterpolationQuality(juce::Graphics::ResamplingQuality) override {}
     void fillRect(const juce::Rectangle<int> &r, bool replace) override
     {
-        begin(replace ? 1 : 2);
+        begin(replace ? kReplacedRect : kRect);
         const juce::Rectangle<int> d = r + state().origin;
-        put({(uint32_t)d.getX(), (uint32_t)d.getY(), (uint32_t)d.getWidth(), (uint32_t)d.getHeight()});
+        putRect(d);
     }
     void fillRect(const juce::Rectangle<float> &r) override
     {
-        begin(3);
+        begin(kFloatRect);
         putRect(r + state().origin.toFloat());
     }
     void fillRectList(const juce::RectangleList<float> &list) override
     {
-        begin(4);
-        put({(uint32_t)list.getNumRectangles()});
+        begin(kRectList);
+        out_.push_back((uint32_t)list.getNumRectangles());
         for (const juce::Rectangle<float> &r : list)
             putRect(r + state().origin.toFloat());
     }
+    /* The path's elements in device pixels, after the number of words they take. */
     void fillPath(const juce::Path &path, const juce::AffineTransform &t) override
     {
-        begin(path.isUsingNonZeroWinding() ? 5 : 6);
+        begin(path.isUsingNonZeroWinding() ? kNonZeroPath : kEvenOddPath);
+        const size_t count = out_.size();
+        out_.push_back(0);
         const juce::AffineTransform device = t.translated(state().origin);
         for (juce::Path::Iterator it(path); it.next();) {
             float xy[] = {it.x1, it.y1, it.x2, it.y2, it.x3, it.y3};
-            const int n = it.elementType == juce::Path::Iterator::quadraticTo ? 2
-                          : it.elementType == juce::Path::Iterator::cubicTo   ? 3
-                          : it.elementType == juce::Path::Iterator::closePath ? 0
-                                                                              : 1;
-            put({(uint32_t)it.elementType});
+            const int n = pointsOf(it.elementType);
+            out_.push_back((uint32_t)it.elementType);
             for (int i = 0; i < n; i++) {
                 device.transformPoint(xy[2 * i], xy[2 * i + 1]);
                 putFloat(xy[2 * i]);
                 putFloat(xy[2 * i + 1]);
             }
         }
+        out_[count] = (uint32_t)(out_.size() - count - 1);
     }
     void drawImage(const juce::Image &, const juce::AffineTransform &) override { shareable_ = false; }
     void drawLine(const juce::Line<float> &) override { shareable_ = false; }
-    void setFont(const juce::Font &f) override { state().font = f; }
-    const juce::Font &getFont() override { return state().font; }
+    void setFont(const juce::Font &f) override
+    {
+        fonts_.push_back(f);
+        state().font = (int)fonts_.size() - 1;
+    }
+    const juce::Font &getFont() override
+    {
+        if (state().font >= 0)
+            return fonts_[(size_t)state().font];
+        if (!defaultFont_)
+            defaultFont_.emplace();
+        return *defaultFont_;
+    }
     void drawGlyph(int, const juce::AffineTransform &) override { shareable_ = false; }
     bool drawTextLayout(const juce::AttributedString &, const juce::Rectangle<float> &) override
     {
@@ -128,16 +175,14 @@ private:
         juce::Point<int> origin;
         juce::RectangleList<int> clip;
         uint32_t colour;
-        float opacity;
-        juce::Font font;
+        int font; /* in fonts_, or the default font when negative */
     };
     State &state() { return states_.back(); }
-    void put(std::initializer_list<uint32_t> words) { out_.insert(out_.end(), words); }
-    void putFloat(float v)
+    void putFloat(float v) { out_.push_back(wordOf(v)); }
+    void putRect(const juce::Rectangle<int> &r)
     {
-        uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        out_.push_back(bits);
+        out_.push_back((uint32_t)r.getX()), out_.push_back((uint32_t)r.getY());
+        out_.push_back((uint32_t)r.getWidth()), out_.push_back((uint32_t)r.getHeight());
     }
     void putRect(const juce::Rectangle<float> &r)
     {
@@ -146,17 +191,93 @@ private:
     /* An operation: its kind, then the clip and the fill it draws with. */
     void begin(uint32_t kind)
     {
-        put({kind, (uint32_t)state().clip.getNumRectangles()});
+        out_.push_back(kind);
+        out_.push_back((uint32_t)state().clip.getNumRectangles());
         for (const juce::Rectangle<int> &r : state().clip)
-            put({(uint32_t)r.getX(), (uint32_t)r.getY(), (uint32_t)r.getWidth(), (uint32_t)r.getHeight()});
-        put({state().colour});
-        putFloat(state().opacity);
+            putRect(r);
+        out_.push_back(state().colour);
     }
 
     std::vector<State> states_;
+    std::deque<juce::Font> fonts_; /* a font handed out stays where it is */
+    std::optional<juce::Font> defaultFont_;
     std::vector<uint32_t> out_;
     bool shareable_ = true;
 };
+
+/* Draws what a DrawingRecorder took down: each operation in its own clip
+ * and colour, its figures already in device pixels. The renderer is handed
+ * the very clip, colour and figures the paint handed it, so it puts down
+ * the same pixels. */
+void replay(juce::LowLevelGraphicsContext &g, const std::vector<uint32_t> &drawing)
+{
+    size_t i = 0;
+    auto word = [&] { return drawing[i++]; };
+    auto rect = [&] {
+        const int x = (int)word(), y = (int)word(), w = (int)word();
+        return juce::Rectangle<int>(x, y, w, (int)word());
+    };
+    auto floatRect = [&] {
+        const float x = floatOf(word()), y = floatOf(word()), w = floatOf(word());
+        return juce::Rectangle<float>(x, y, w, floatOf(word()));
+    };
+    while (i < drawing.size()) {
+        const uint32_t kind = word();
+        juce::RectangleList<int> clip;
+        for (uint32_t n = word(); n > 0; n--)
+            clip.addWithoutMerging(rect());
+        const juce::Colour colour(word());
+        g.saveState();
+        g.clipToRectangleList(clip);
+        g.setFill(colour);
+        switch (kind) {
+        case kReplacedRect:
+        case kRect:
+            g.fillRect(rect(), kind == kReplacedRect);
+            break;
+        case kFloatRect:
+            g.fillRect(floatRect());
+            break;
+        case kRectList: {
+            juce::RectangleList<float> list;
+            for (uint32_t n = word(); n > 0; n--)
+                list.addWithoutMerging(floatRect());
+            g.fillRectList(list);
+            break;
+        }
+        default: {
+            jassert(kind == kNonZeroPath || kind == kEvenOddPath);
+            juce::Path path;
+            path.setUsingNonZeroWinding(kind == kNonZeroPath);
+            const size_t words = word();
+            for (const size_t end = i + words; i < end;) {
+                const int element = (int)word();
+                float xy[6];
+                for (int k = 0; k < 2 * pointsOf(element); k++)
+                    xy[k] = floatOf(word());
+                switch (element) {
+                case juce::Path::Iterator::startNewSubPath:
+                    path.startNewSubPath(xy[0], xy[1]);
+                    break;
+                case juce::Path::Iterator::lineTo:
+                    path.lineTo(xy[0], xy[1]);
+                    break;
+                case juce::Path::Iterator::quadraticTo:
+                    path.quadraticTo(xy[0], xy[1], xy[2], xy[3]);
+                    break;
+                case juce::Path::Iterator::cubicTo:
+                    path.cubicTo(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5]);
+                    break;
+                default:
+                    path.closeSubPath();
+                }
+            }
+            g.fillPath(path, {});
+        }
+        }
+        g.restoreState();
+    }
+}
 
 /* A rectangle of an ARGB image whose pixels all have full alpha, read
  * as an image without alpha from the same pixels: the renderer copies
@@ -339,16 +460,21 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
             lg.fillRect(bounds, true);
             lg.setFill(juce::Colours::black);
         }
-        if (scale_ == 1.0f) {
-            target_.image = p.image;
-            target_.clip = part ? invalid : juce::RectangleList<int>(p.image.getBounds());
-            if (!part)
-                target_.clip.subtract(p.valid);
-            painting_ = &ig;
+        /* the recorder has just run the paint, and the whole picture is painted */
+        if (replaying_ && !drawing.empty() && invalid.getNumRectangles() == 1 && invalid.getBounds() == bounds)
+            replay(lg, drawing);
+        else {
+            if (scale_ == 1.0f) {
+                target_.image = p.image;
+                target_.clip = part ? invalid : juce::RectangleList<int>(p.image.getBounds());
+                if (!part)
+                    target_.clip.subtract(p.valid);
+                painting_ = &ig;
+            }
+            owner_.paintEntireComponent(ig, true);
+            painting_ = nullptr;
+            target_ = Target();
         }
-        owner_.paintEntireComponent(ig, true);
-        painting_ = nullptr;
-        target_ = Target();
     }
     if (part) {
         p.valid.subtract(painted);

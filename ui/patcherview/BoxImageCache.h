@@ -92,6 +92,10 @@ public:
     /* Paints of the picture go no further than the part that shows when
      * that leaves out a quarter or more (neededArea). */
     void setPaintingShownPartOnly(bool on) { shownOnly_ = on; }
+    /* A whole picture that no owner in the table painted is drawn from the
+     * drawing taken down for the table instead of painting the owner again:
+     * only for an owner whose paint does nothing else the picture needs. */
+    void setDrawingFromTheTakenDrawing(bool on) { replaying_ = on; }
 
 private:
     struct Picture {
@@ -118,7 +122,7 @@ private:
     const juce::Graphics *painting_ = nullptr;
     Target target_;
     float scale_ = 1.0f;
-    bool moving_ = false, locked_ = false, shownOnly_ = false;
+    bool moving_ = false, locked_ = false, shownOnly_ = false, replaying_ = false;
 };
 
 /* Pictures kept by what was drawn to make them: each owner's paint is

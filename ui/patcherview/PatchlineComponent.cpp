@@ -97,6 +97,7 @@ void PatchlineComponent::applyBuffering(bool on)
     if (cache) {
         cache->setSharing(&canvas_->getCordPictures(), [this] { return canvas_->isMovingOrSizing(); });
         cache->setPaintingShownPartOnly(true);
+        cache->setDrawingFromTheTakenDrawing(true);
     }
     setCachedComponentImage(cache);
     setPaintingIsUnclipped(on);

@@ -476,6 +476,101 @@ TEST(BoxImageCache, OwnersThatDrawAlikeShareAPictureAndRepaintIntoTheirOwn)
     EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0) << "a repaint went into the shared picture";
 }
 
+// An owner drawn from the drawing taken down for the table, not painted a
+// second time: each kind of operation, in its clip and colour (an opacity
+// after the colour replaces its alpha, a colour after an opacity does not
+// keep it), puts down what painting the owner puts down, byte for byte.
+TEST(BoxImageCache, APictureDrawnFromItsTakenDrawingIsThePaintedOne)
+{
+    struct Painter : juce::Component {
+        explicit Painter(std::function<void(juce::Graphics &)> d) : draw(std::move(d)) { setBounds(0, 0, 40, 30); }
+        void paint(juce::Graphics &g) override
+        {
+            if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer *>(&g.getInternalContext()))
+                rendered++;
+            draw(g);
+        }
+        std::function<void(juce::Graphics &)> draw;
+        int rendered = 0;
+    };
+    juce::Path star, ring;
+    star.addStar({20.3f, 14.6f}, 5, 4.2f, 12.7f, 0.3f);
+    ring.addEllipse(4.5f, 3.25f, 31, 23.5f);
+    ring.addEllipse(12.5f, 9.75f, 15, 10.5f);
+    ring.setUsingNonZeroWinding(false);
+    juce::RectangleList<float> bars;
+    bars.addWithoutMerging({3.25f, 4.5f, 6, 20.75f});
+    bars.addWithoutMerging({30.5f, 2.25f, 5.5f, 25});
+    const struct {
+        const char *what;
+        std::function<void(juce::Graphics &)> draw;
+    } cases[] = {
+        {"a curved band, stroked", [&](juce::Graphics &g) {
+             juce::Path p;
+             p.startNewSubPath(3.5f, 26.5f);
+             p.cubicTo(10, -8, 28, 40, 36.5f, 4.5f);
+             g.setColour(juce::Colour(0xff2b5d8a));
+             g.strokePath(p, juce::PathStrokeType(2.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded));
+             g.setColour(juce::Colour(0xc0e0a040));
+             g.strokePath(p, juce::PathStrokeType(0.5f));
+         }},
+        {"a star in an excluded clip", [&](juce::Graphics &g) {
+             g.excludeClipRegion({15, 10, 8, 6});
+             g.setColour(juce::Colours::darkred);
+             g.fillPath(star);
+         }},
+        {"an even-odd ring over bars",
+         [&](juce::Graphics &g) {
+             g.getInternalContext().setFill(juce::Colours::olive);
+             g.getInternalContext().fillRectList(bars);
+             g.setColour(juce::Colours::teal);
+             g.fillPath(ring);
+         }},
+        {"rectangles, whole and fractional, one replacing",
+         [&](juce::Graphics &g) {
+             g.setColour(juce::Colours::orange.withAlpha(0.6f));
+             g.fillRect(2, 3, 30, 20);
+             g.fillRect(juce::Rectangle<float>(10.25f, 6.5f, 20.5f, 17.75f));
+             g.setColour(juce::Colours::transparentBlack);
+             g.getInternalContext().fillRect({14, 12, 6, 5}, true);
+         }},
+        {"opacities set before and after a colour",
+         [&](juce::Graphics &g) {
+             g.setColour(juce::Colours::navy);
+             g.setOpacity(0.4f);
+             g.fillEllipse(3, 3, 20, 20);
+             g.setColour(juce::Colours::crimson);
+             g.fillEllipse(16.5f, 6.5f, 20, 20);
+         }},
+        {"an origin moved by whole pixels, clipped", [&](juce::Graphics &g) {
+             g.setOrigin({6, -3});
+             g.reduceClipRegion(0, 5, 24, 20);
+             g.setColour(juce::Colours::purple);
+             g.fillPath(star);
+         }},
+    };
+    for (const auto &k : cases) {
+        auto shown = [](BoxImageCache *cache) {
+            juce::Image image(juce::Image::ARGB, 40, 30, true, juce::SoftwareImageType());
+            juce::Graphics g(image);
+            g.fillAll(juce::Colours::white);
+            cache->paint(g);
+            return image;
+        };
+        SharedPictures table;
+        Painter alone(k.draw), taken(k.draw);
+        auto *own = new BoxImageCache(alone), *cache = new BoxImageCache(taken);
+        alone.setCachedComponentImage(own);
+        cache->setSharing(&table, [] { return true; });
+        cache->setPaintingShownPartOnly(true);
+        cache->setDrawingFromTheTakenDrawing(true);
+        taken.setCachedComponentImage(cache);
+        const juce::Image want = shown(own);
+        EXPECT_EQ(differing_pixels(shown(cache), want), 0) << k.what;
+        EXPECT_EQ(taken.rendered, 0) << k.what << ": painted instead of drawn from its drawing";
+    }
+}
+
 // A picture painted only where it shows (a long cord running out of the
 // view): through a run of clips, each cutting a slanted band at a
 // different place, every pixel inside the clip is what the picture painted
