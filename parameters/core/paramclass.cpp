@@ -97,19 +97,7 @@ void merge_into(_dictionary *&into, _dictionary *from)
 
 /* A setting's atoms, taken out of the starting settings: held in place
  * when they are few, as most are. */
-struct taken {
-    long ac = 0;
-    atom *av = nullptr;
-    atom local[4];
-    taken() = default;
-    taken(const taken &) = delete;
-    taken &operator=(const taken &) = delete;
-    ~taken()
-    {
-        if (av != local)
-            sysmem_freeptr(av);
-    }
-};
+using taken = attrvalue;
 
 /* The settings a parameter starts from, as one dictionary would hold them
  * merged from the saved settings, then the class prototype's and then the
@@ -184,7 +172,7 @@ public:
         if (!atoms_of(*e, &n, &src))
             return false;
         if (n > 0 && src) {
-            t.av = n <= 4 ? t.local : (atom *)sysmem_newptr(n * (long)sizeof(atom));
+            t.av = n <= 4 ? t.room : (atom *)sysmem_newptr(n * (long)sizeof(atom));
             if (t.av) {
                 std::memcpy(t.av, src, (size_t)n * sizeof(atom));
                 t.ac = n;

@@ -223,21 +223,8 @@ TEST_F(BoxComponentTest, AFrameBlendedIntoThePictureLeavesWhatTheRendererLeaves)
     frame.iolet(53, 18.5, 7, false, true, io);
     const double m = BoxComponent::margin, w = 60 + 2 * m, h = 22 + 2 * m;
     BoxFramePictures pictures;
-    auto background = [](juce::Image::PixelFormat format) {
-        juce::Image image(format, 148, 72, true, juce::SoftwareImageType());
-        juce::Random random(72);
-        for (int y = 0; y < image.getHeight(); y++)
-            for (int x = 0; x < image.getWidth(); x++)
-                image.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt()));
-        return image;
-    };
-    auto bytes = [](const juce::Image &image) {
-        const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
-        std::vector<juce::uint8> out;
-        for (int y = 0; y < d.height; y++)
-            out.insert(out.end(), d.getLinePointer(y), d.getLinePointer(y) + d.width * d.pixelStride);
-        return out;
-    };
+    auto background = [](juce::Image::PixelFormat format) { return random_image(format, 148, 72, 72); };
+    const auto bytes = image_bytes;
     juce::RectangleList<int> holed({0, 0, 148, 72});
     holed.subtract(juce::Rectangle<int>(10, 5, 40, 12));
     holed.subtract(juce::Rectangle<int>(90, 30, 3, 30));
@@ -378,21 +365,8 @@ TEST(BoxImageCache, AnOpaqueCoreCopiedShowsWhatBlendingThePictureShows)
         {"hollow frame", [&](juce::Graphics &g) { g.setColour(body); g.drawRect(7, 7, 40, 22, 2); }, 1.0f, false},
         {"faded owner", [&](juce::Graphics &g) { g.setColour(body); g.fillRect(7, 7, 40, 22); }, 0.5f, true},
     };
-    auto canvas = [](juce::Image::PixelFormat format) {
-        juce::Image image(format, 54, 36, true, juce::SoftwareImageType());
-        juce::Random random(72);
-        for (int y = 0; y < image.getHeight(); y++)
-            for (int x = 0; x < image.getWidth(); x++)
-                image.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt()));
-        return image;
-    };
-    auto bytes = [](const juce::Image &image) {
-        const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
-        std::vector<juce::uint8> out;
-        for (int y = 0; y < d.height; y++)
-            out.insert(out.end(), d.getLinePointer(y), d.getLinePointer(y) + d.width * d.pixelStride);
-        return out;
-    };
+    auto canvas = [](juce::Image::PixelFormat format) { return random_image(format, 54, 36, 72); };
+    const auto bytes = image_bytes;
     for (const auto &k : cases)
         for (juce::Image::PixelFormat format : {juce::Image::ARGB, juce::Image::RGB}) {
             Painter p;

@@ -2,6 +2,7 @@
 // what drawImageAt draws, under every clip, origin and layer the renderer
 // can hold, and nothing at all when the blit refuses.
 #include "ui/patcherview/PictureBlit.h"
+#include "ui/patcherview/tests/viewtest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+const auto bytes = viewtest::image_bytes;
 
 juce::Image noise(juce::Image::PixelFormat format, int w, int h, int seed, bool opaque)
 {
@@ -21,15 +24,6 @@ juce::Image noise(juce::Image::PixelFormat format, int w, int h, int seed, bool 
             image.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt()).withAlpha(alpha));
         }
     return image;
-}
-
-std::vector<juce::uint8> bytes(const juce::Image &image)
-{
-    const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
-    std::vector<juce::uint8> out;
-    for (int y = 0; y < d.height; y++)
-        out.insert(out.end(), d.getLinePointer(y), d.getLinePointer(y) + d.width * d.pixelStride);
-    return out;
 }
 
 } // namespace

@@ -193,4 +193,23 @@ int differing_pixels(const juce::Image &a, const juce::Image &b, int tolerance)
     return n;
 }
 
+std::vector<juce::uint8> image_bytes(const juce::Image &image)
+{
+    const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
+    std::vector<juce::uint8> out;
+    for (int y = 0; y < d.height; y++)
+        out.insert(out.end(), d.getLinePointer(y), d.getLinePointer(y) + d.width * d.pixelStride);
+    return out;
+}
+
+juce::Image random_image(juce::Image::PixelFormat format, int w, int h, int seed)
+{
+    juce::Image image(format, w, h, true, juce::SoftwareImageType());
+    juce::Random random(seed);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            image.setPixelAt(x, y, juce::Colour((juce::uint32)random.nextInt()));
+    return image;
+}
+
 } // namespace viewtest

@@ -74,5 +74,9 @@ rgb pixel(const juce::Image &image, int x, int y);
 // The number of pixels with a channel that differs by more than
 // `tolerance` (all of them when the sizes differ).
 int differing_pixels(const juce::Image &a, const juce::Image &b, int tolerance = 0);
+// The bytes of an image's pixels, row by row, without the rows' padding.
+std::vector<juce::uint8> image_bytes(const juce::Image &image);
+// A software image of random colours and alphas, the same for a seed.
+juce::Image random_image(juce::Image::PixelFormat format, int w, int h, int seed);
 
 } // namespace viewtest
