@@ -11,6 +11,7 @@
  * those declared on a class wait as plain values until first asked for. */
 #include "kernel/attr_private.h"
 #include "kernel/attrlists.h"
+#include "kernel/quicklock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -550,7 +551,7 @@ struct waitingsettings {
     }
 };
 
-std::mutex s_waiting_mutex;   /* guards the waiting settings of every record */
+quicklock s_waiting_lock;     /* guards the waiting settings of every record */
 
 /* Places rec among a's waiting settings, in the place of one of its name
  * (freed) or last; waits is false when a's settings are filed already. */
@@ -578,7 +579,7 @@ t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
 bool setting_waits(_attr *a, const waitingsetting &rec)
 {
     bool waits = false;
-    std::lock_guard<std::mutex> lock(s_waiting_mutex);
+    std::lock_guard<quicklock> lock(s_waiting_lock);
     return setting_wait_locked(a, rec, &waits) == VEK_ERR_NONE && waits;
 }
 
@@ -856,7 +857,7 @@ void settings_make(_attr *a)
 {
     if (!__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE))
         return;
-    std::lock_guard<std::mutex> lock(s_waiting_mutex);
+    std::lock_guard<quicklock> lock(s_waiting_lock);
     auto *w = (waitingsettings *)a->waiting;
     if (!w)
         return;
@@ -882,7 +883,7 @@ _attr *setting_find(_attr *a, symbol *setting)
     if (!a || !setting)
         return nullptr;
     if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
-        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr)
             return w->make(*r);
@@ -899,7 +900,7 @@ _attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *
     if (!a || !setting)
         return nullptr;
     if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
-        std::lock_guard<std::mutex> lock(s_waiting_mutex);
+        std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr) {
             if (r->made)

@@ -1,7 +1,7 @@
 /* The small-record heap: objects of up to 256 bytes (boxes' objects,
- * outlets, inlets) and outlet connections, packed into 64 KB chunks so the
- * records a message walks through sit on few pages and cache sets instead
- * of spread among each box's other allocations.
+ * outlets, inlets), outlet connections and hash table entries, packed into
+ * 64 KB chunks so the records a message walks through sit on few pages and
+ * cache sets instead of spread among each box's other allocations.
  *
  * Every chunk is 64 KB aligned and holds one size class, named in its
  * first bytes, so a record's class is found from its address alone; a
@@ -18,6 +18,7 @@
  * are still found exactly. */
 #include "kernel/internal.h"
 #include "kernel/asan.h"
+#include "kernel/quicklock.h"
 
 #include <cstdint>
 #include <cstring>
@@ -69,7 +70,7 @@ struct sizeclass {
     char *bump = nullptr, *end = nullptr;
 };
 
-std::mutex s_mutex;
+quicklock s_lock;
 sizeclass s_classes[kClasses];
 std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
 
@@ -127,7 +128,7 @@ void *vek_smallheap_alloc(long size)
     long rounded = round_up(size);
     void *p = nullptr;
     {
-        std::lock_guard<std::mutex> lock(s_mutex);
+        std::lock_guard<quicklock> lock(s_lock);
         sizeclass &k = s_classes[rounded / kStep - 1];
         if (k.free) {
             p = k.free;
@@ -147,7 +148,7 @@ void vek_smallheap_free(void *p)
     if (!p)
         return;
     uintptr_t base = (uintptr_t)p & ~(uintptr_t)(kChunk - 1);
-    std::unique_lock<std::mutex> lock(s_mutex);
+    std::unique_lock<quicklock> lock(s_lock);
     if (!s_owned || !s_owned->count(base) || (uintptr_t)p < base + kHead) {
         lock.unlock();
         sysmem_freeptr(p);
@@ -162,7 +163,7 @@ void vek_smallheap_free(void *p)
 
 long vek_smallheap_chunkbytes(void)
 {
-    std::lock_guard<std::mutex> lock(s_mutex);
+    std::lock_guard<quicklock> lock(s_lock);
     return s_chunks * kChunk;
 }
 
