@@ -13,13 +13,13 @@
 #include "kernel/hashtab.h"
 
 #include <cstdarg>
-#include <mutex>
-#include <pthread.h>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "kernel/internal.h"
+#include "kernel/quicklock.h"
 
 namespace {
 
@@ -40,11 +40,7 @@ struct htstate {
     bool chucking = false;  /* freeing without the values */
     bool grows = false;
     htnode *graveyard = nullptr;
-    std::recursive_mutex mutex;
-    /* the library's destructor leaves a statically initialised mutex as it
-     * is, so the thread checker would take a later table made at this
-     * address for this one and report lock cycles that never were */
-    ~htstate() { pthread_mutex_destroy(mutex.native_handle()); }
+    recursive_quicklock mutex;
 };
 
 }  // namespace
@@ -89,6 +85,22 @@ void ht_announce(_hashtab *x, symbol *msg, void *data)
     if (__atomic_load_n(&x->ob.o_flags, __ATOMIC_RELAXED) & OBJFLAG_HASCLIENTS) object_notify(x, msg, data);
 }
 
+/* Entries are small-heap records: a table's entries share chunks with one
+ * another instead of each taking a general-heap block. */
+static_assert(sizeof(htnode) <= VEK_SMALLHEAP_MAX && std::is_trivially_destructible<htnode>::value,
+              "an entry is a small-heap record, freed without a destructor");
+
+htnode *node_new(symbol *key, void *value, long flags)
+{
+    void *mem = vek_smallheap_alloc((long)sizeof(htnode));
+    return mem ? new (mem) htnode{{key, value, flags}, nullptr, nullptr, false} : nullptr;
+}
+
+void node_free(htnode *n)
+{
+    vek_smallheap_free(n);
+}
+
 long ht_ownership(const _hashtab *x, const htnode *n)
 {
     return n->e.flags | x->s.flags;
@@ -107,7 +119,7 @@ void ht_purge(_hashtab *x)
     if (x->s.busy) return;
     while (htnode *n = x->s.graveyard) {
         x->s.graveyard = n->gnext;
-        delete n;
+        node_free(n);
     }
 }
 
@@ -121,7 +133,7 @@ void ht_unlink(_hashtab *x, htnode **link)
         n->gnext = x->s.graveyard;
         x->s.graveyard = n;
     } else {
-        delete n;
+        node_free(n);
     }
 }
 
@@ -203,7 +215,7 @@ t_vek_err ht_store(_hashtab *x, symbol *key, void *value, long flags, bool mayfr
             n->e.flags = flags;
             replaced = true;
         } else {
-            htnode *fresh = new (std::nothrow) htnode{{key, value, flags}, nullptr, nullptr, false};
+            htnode *fresh = node_new(key, value, flags);
             if (!fresh) return VEK_ERR_OUT_OF_MEMORY;
             *link = fresh;
             x->s.count++;
