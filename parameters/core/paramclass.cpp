@@ -122,11 +122,7 @@ public:
     void make(_dictionary *saved, _dictionary *proto, _dictionary *info, bool initialtype)
     {
         owned = saved;
-        if (saved)
-            dictionary_funall(saved, [](_dictionary_entry *e, void *arg) {
-                auto *me = (startsettings *)arg;
-                me->add(dictionary_entry_getkey(e), me->owned, 0, 0);
-            }, this);
+        add_owned();
         symbol *typekeys[] = {s_ps->parameter_type_enable, s_ps->parameter_type};
         if (initialtype)   /* the initial type and enable go before the others' */
             for (symbol *key : typekeys)
@@ -152,11 +148,7 @@ public:
             }
         }
         owned = start;
-        if (start)
-            dictionary_funall(start, [](_dictionary_entry *e, void *arg) {
-                auto *me = (startsettings *)arg;
-                me->add(dictionary_entry_getkey(e), me->owned, 0, 0);
-            }, this);
+        add_owned();
     }
 
     bool has(symbol *key) const { return find(key) != nullptr; }
@@ -208,6 +200,16 @@ private:
     atom room[kRoom];
     long used = 0;
     _dictionary *owned = nullptr;
+
+    /* Every key of the owned dictionary, read where it stands. */
+    void add_owned()
+    {
+        if (owned)
+            dictionary_funall(owned, [](_dictionary_entry *e, void *arg) {
+                auto *me = (startsettings *)arg;
+                me->add(dictionary_entry_getkey(e), me->owned, 0, 0);
+            }, this);
+    }
 
     entry &at(long i) { return i < kEntries ? local[i] : more[(size_t)(i - kEntries)]; }
     const entry &at(long i) const { return i < kEntries ? local[i] : more[(size_t)(i - kEntries)]; }
