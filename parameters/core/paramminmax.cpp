@@ -143,6 +143,17 @@ t_vek_err call_setter(method setter, void *o, symbol *name, long ac, atom *av)
 
 long readonly(void *o) { return object_attr_attr_getlong(o, s_ps->parameter_minmax, VEK_SYM("readonly")); }
 
+/* The object's range as two numbers; false when it has none. */
+bool owner_range(void *o, double &lo, double &hi)
+{
+    attrvalue mm;
+    if (mm.read(o, s_ps->parameter_minmax) != VEK_ERR_NONE || mm.ac != 2)
+        return false;
+    lo = atom_getfloat(mm.av);
+    hi = atom_getfloat(mm.av + 1);
+    return true;
+}
+
 t_vek_err longs_upto(long count, long *ac, atom **av)
 {
     count = std::clamp(count, 1L, kMaxItems);
@@ -440,13 +451,8 @@ t_vek_err object_parameter_range_from_minmax(void *o, long type, long *ac, atom 
     if (!ac || !av)
         return VEK_ERR_GENERIC;
     double lo = 0, hi = 0;
-    {
-        attrvalue mm;
-        if (mm.read(o, s_ps->parameter_minmax) != VEK_ERR_NONE || mm.ac != 2)
-            return VEK_ERR_GENERIC;
-        lo = atom_getfloat(mm.av);
-        hi = atom_getfloat(mm.av + 1);
-    }
+    if (!owner_range(o, lo, hi))
+        return VEK_ERR_GENERIC;
     *ac = 0;
     *av = nullptr;
     if (type == PARAM_TYPE_ENUM) {
@@ -486,14 +492,19 @@ t_vek_err object_parameter_minmax_set_fromrange(void *o, long type, atom *lower,
     t_atom_long busy = 0;
     if (object_obex_lookuplong(o, s_ps->parameter_minmax_setting, &busy) == VEK_ERR_NONE && busy)
         return VEK_ERR_NONE;
+    /* the mark is cleared only by the exchange that set it: an object whose
+     * range is read-only is only read, and the mark stays as it was */
+    bool marked = false;
     auto done = [&]() {
-        object_obex_storelong(o, s_ps->parameter_minmax_setting, 0);
+        if (marked)
+            object_obex_storelong(o, s_ps->parameter_minmax_setting, 0);
         *outc = ac;
         *outv = av;
         return VEK_ERR_NONE;
     };
     if (!readonly(o)) {
         object_obex_storelong(o, s_ps->parameter_minmax_setting, 1);
+        marked = true;
         atom pair[2];
         if (type == PARAM_TYPE_ENUM) {
             auto set = (param_enum_set_fn)setting_function(o, s_ps->parameter_minmax, s_ps->enumsetter);
@@ -508,11 +519,26 @@ t_vek_err object_parameter_minmax_set_fromrange(void *o, long type, atom *lower,
         if (object_attr_setvalueof(o, s_ps->parameter_minmax, 2, pair) == VEK_ERR_NONE)
             return done();
     }
+    if (type == PARAM_TYPE_INT || type == PARAM_TYPE_FLOAT) {
+        /* as object_parameter_range_from_minmax's two numbers, read in place */
+        double lo = 0, hi = 0;
+        if (owner_range(o, lo, hi) && lower && upper) {
+            if (type == PARAM_TYPE_INT) {
+                atom_setlong(lower, trunc_long(lo));
+                atom_setlong(upper, trunc_long(hi));
+            } else {
+                atom_setfloat(lower, lo);
+                atom_setfloat(upper, hi);
+            }
+        }
+        return done();
+    }
     long n = 0;
     atom *kept = nullptr;
     if (object_parameter_range_from_minmax(o, type, &n, &kept) == VEK_ERR_NONE) {
         if (type == PARAM_TYPE_ENUM) {
-            object_obex_storelong(o, s_ps->parameter_minmax_setting, 0);
+            if (marked)
+                object_obex_storelong(o, s_ps->parameter_minmax_setting, 0);
             *outc = n;
             *outv = kept;
             return VEK_ERR_NONE;

@@ -190,6 +190,43 @@ TEST(ParamMinMax, AChangeOfTheWatchedAttributeRederivesTheRange)
     EXPECT_EQ(object_attr_getfloat(m.param, gensym("parameter_mmax")), 60);
 }
 
+TEST(ParamMinMax, AReadOnlyRangeIsTakenInTheParametersType)
+{
+    static vekclass *c = ranged_class("ptest_readonly", true,
+                                      {PARAM_MAPPABLE_OVERRIDE, PARAM_OVERRIDE_FUNCTIONS, (void *)size_range, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr, nullptr});
+    const struct {
+        long type;
+        const char *exchanged, *range;
+    } cases[] = {
+        {PARAM_TYPE_FLOAT, "0 40.7", "0 40.7"},
+        {PARAM_TYPE_INT, "0 40", "0 40"},
+    };
+    for (const auto &k : cases) {
+        Mapped m(c, k.type);
+        m.o->size = 40.7;
+        atom bounds[2];
+        atom_setfloat(bounds, 3);
+        atom_setfloat(bounds + 1, 9);
+        atom pair[2] = {bounds[0], bounds[1]};
+        long outc = -1;
+        atom *outv = nullptr;
+        for (int round = 0; round < 2; round++) {   // the first leaves no exchange marked in progress
+            EXPECT_EQ(object_parameter_minmax_set_fromrange(m.o, k.type, bounds, bounds + 1, 2, pair, &outc, &outv),
+                      VEK_ERR_NONE);
+            EXPECT_EQ(text(std::vector<atom>(bounds, bounds + 2)), k.exchanged) << k.type;
+            EXPECT_EQ(bounds[1].a_type, k.type == PARAM_TYPE_INT ? ATOM_LONG : ATOM_FLOAT) << k.type;
+            EXPECT_EQ(outc, 2);
+            EXPECT_EQ(outv, pair);
+            atom_setfloat(bounds, 3);
+            atom_setfloat(bounds + 1, 9);
+        }
+        EXPECT_EQ(m.o->size, 40.7);   // only read
+        object_attr_setvalueof(m.param, gensym("parameter_range"), 2, pair);
+        EXPECT_EQ(text(get(m.param, "parameter_range")), k.range) << k.type;
+    }
+}
+
 TEST(ParamMinMax, AnExchangeDoesNotReenter)
 {
     static vekclass *c = ranged_class("ptest_guarded", true,
