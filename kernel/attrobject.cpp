@@ -374,8 +374,11 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
     thread_local unsigned t_next;
     unsigned long bits = 0;
     if (ac <= 64) {
-        for (long i = 0; i < ac; i++)
-            bits |= (unsigned long)(atom_getlong(av + i) != 0) << i;
+        for (long i = 0; i < ac; i++) {
+            /* most flags are longs: read in place */
+            bool on = av[i].a_type == ATOM_LONG ? av[i].a_w.w_long != 0 : atom_getlong(av + i) != 0;
+            bits |= (unsigned long)on << i;
+        }
         for (const lastflags &l : t_last)
             if (l.flags && l.count == ac && l.bits == bits)
                 return l.flags;
