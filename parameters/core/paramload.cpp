@@ -339,7 +339,7 @@ void param_object_loadfn(t_param_object *x)
 
     if (x->speedlim_clock)
         object_free(x->speedlim_clock);
-    void *sched = hub ? object_method(hub, VEK_SYM("getscheduler")) : nullptr;
+    void *sched = hub ? param_hub_getscheduler(hub) : nullptr;
     x->speedlim_clock = (object *)param_dataclock_new(x, param_object_speedlim_cfn, sched);
 
     x->nametable_key = param_object_patcher_to_hashtab_name(holder);

@@ -886,6 +886,15 @@ t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create)
     return made;
 }
 
+void *param_hub_getscheduler(t_param_hub *x)
+{
+    if (!x)
+        return nullptr;
+    if (object_class(x) != param_hub_class)   /* another kind of object answers its own message */
+        return object_method(x, VEK_SYM("getscheduler"));
+    return x->owner ? scheduler_fromobject(x->owner) : nullptr;
+}
+
 void param_hub_sort(t_param_hub *x)
 {
     if (x->curdata && x->curdata->params)

@@ -129,6 +129,8 @@ VEK_API symbol *param_object_patcher_to_hashtab_name(void *patcher);
 VEK_API _hashtab *param_hub_nametable(symbol *key);
 VEK_API _hashtab *param_hub_reversetable(symbol *key);
 
+/* What the hub's "getscheduler" message answers: the scheduler of its patcher. */
+VEK_API void *param_hub_getscheduler(t_param_hub *x);
 VEK_API void param_hub_gather(t_param_hub *x, long keeporder);
 VEK_API void param_hub_swap_data(t_param_hub *x);
 /* Gathers and swaps when nothing was gathered yet. */
