@@ -1252,9 +1252,10 @@ t_vek_err class_deleteattr(vekclass *c, symbol *name)
         return VEK_ERR_INVALID_PTR;
     if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
+    class_attrs_changed(); /* at once: no lookup keeps the freed record */
     if (c->c_attrorder)
         linklist_chuckobject(c->c_attrorder, name);
-    class_attrs_changed();
+    class_attrs_changed(); /* and a name list read meanwhile is dropped */
     return VEK_ERR_NONE;
 }
 
