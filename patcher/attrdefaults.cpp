@@ -214,6 +214,8 @@ long jpatcher_string_cmpfn(const char *a, const char *b)
     return la <= lb ? 1 : 0;
 }
 
+long jpatcher_string_precedes(const char *a, const char *b) { return key_precedes(a, b) ? 1 : 0; }
+
 long object_sortdictionary_bykeys_cmpfn(void *a, void *b)
 {
     symbol *ka = a ? entry_key(a) : nullptr, *kb = b ? entry_key(b) : nullptr;

@@ -231,6 +231,12 @@ TEST(AttributeDefaults, SortedKeysComeInTheKeyOrder)
     const char *given[] = {"b", "a\x7f", "ab", "a\xc3\xa9", "A", "", "\xc3\xa9", "a", "obj-10", "obj-1"};
     const std::vector<std::string> sorted = {"", "\xc3\xa9", "A", "a", "a\xc3\xa9",
                                              "ab", "a\x7f", "b", "obj-1", "obj-10"};
+    for (const char *a : given)   /* the strict order agrees with the comparison both ways */
+        for (const char *b : given)
+            EXPECT_EQ(jpatcher_string_precedes(a, b), jpatcher_string_cmpfn(a, b) && !jpatcher_string_cmpfn(b, a))
+                << a << " " << b;
+    EXPECT_EQ(jpatcher_string_precedes(nullptr, "a"), 1);
+    EXPECT_EQ(jpatcher_string_precedes("a", nullptr), 0);
     _dictionary *d = dictionary_new();
     for (const char *k : given)
         dictionary_appendlong(d, gensym(k), (t_atom_long)std::strlen(k));
