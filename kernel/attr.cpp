@@ -1239,9 +1239,9 @@ t_vek_err class_addattr(vekclass *c, void *attr)
     if (old == a)
         return VEK_ERR_NONE;
     hashtab_store(t, a->name, a);
-    class_attrs_changed(); /* after the change: a lookup cached meanwhile is dropped */
     if (!existed)
         linklist_append(order, a->name);
+    class_attrs_changed(); /* after the change: a lookup or name list cached meanwhile is dropped */
     sticky_apply(c->c_sticky_attr, a);
     return VEK_ERR_NONE;
 }
@@ -1252,9 +1252,10 @@ t_vek_err class_deleteattr(vekclass *c, symbol *name)
         return VEK_ERR_INVALID_PTR;
     if (!c->c_attributes || hashtab_delete(c->c_attributes, name) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    class_attrs_changed();
+    class_attrs_changed(); /* at once: no lookup keeps the freed record */
     if (c->c_attrorder)
         linklist_chuckobject(c->c_attrorder, name);
+    class_attrs_changed(); /* and a name list read meanwhile is dropped */
     return VEK_ERR_NONE;
 }
 

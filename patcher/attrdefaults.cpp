@@ -8,6 +8,7 @@
  * flagged "attr_attr_save" travel in "saved_attribute_attributes". */
 #include "patcher/attrdefaults.h"
 #include "kernel/appinterfaces.h"
+#include "kernel/attrlists.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -59,12 +60,27 @@ bool inherited(void *o, symbol *name)
 
 symbol *entry_key(void *e) { return dictionary_entry_getkey((_dictionary_entry *)e); }
 
+/* The document's key order as a strict order, in one pass: the first
+ * differing byte decides as a signed char, else the shorter text comes
+ * first (jpatcher_string_cmpfn both ways, without measuring the texts). */
+bool key_precedes(const char *a, const char *b)
+{
+    if (!a || !b)
+        return !a && b;
+    for (;; a++, b++) {
+        if (!*a)
+            return *b != 0;
+        if (!*b)
+            return false;
+        if (*a != *b)
+            return (signed char)*a < (signed char)*b;
+    }
+}
+
 /* Sorted copy of a symbol list by the document's key order. */
 void sort_names(std::vector<symbol *> &names)
 {
-    std::stable_sort(names.begin(), names.end(), [](symbol *a, symbol *b) {
-        return jpatcher_string_cmpfn(a->name, b->name) && !jpatcher_string_cmpfn(b->name, a->name);
-    });
+    std::stable_sort(names.begin(), names.end(), [](symbol *a, symbol *b) { return key_precedes(a->name, b->name); });
 }
 
 std::vector<symbol *> attribute_names(void *o)
@@ -96,8 +112,8 @@ _attr *meta_of(_attr *instance, _attr *declared, symbol *name)
     return m ? m : setting_of(declared, name);
 }
 
-/* A class's attribute names in the document's order, kept while no
- * attribute lookup changes: every box of a class asks again. */
+/* A class's attribute names in the document's order, kept while no class
+ * attribute changes: every box of a class asks again. */
 const std::vector<symbol *> &sorted_class_names(vekclass *c)
 {
     struct kept {
@@ -106,7 +122,7 @@ const std::vector<symbol *> &sorted_class_names(vekclass *c)
         std::vector<symbol *> names;
     };
     static thread_local kept k;
-    unsigned long changes = attr_lookup_changes();
+    unsigned long changes = class_attr_changes(); /* read first: a change under way drops the list */
     if (k.c == c && k.changes == changes)
         return k.names;
     k.c = c;
@@ -197,6 +213,8 @@ long jpatcher_string_cmpfn(const char *a, const char *b)
     }
     return la <= lb ? 1 : 0;
 }
+
+long jpatcher_string_precedes(const char *a, const char *b) { return key_precedes(a, b) ? 1 : 0; }
 
 long object_sortdictionary_bykeys_cmpfn(void *a, void *b)
 {

@@ -28,6 +28,9 @@ VEK_API _dictionary *class_cloneprototype(vekclass *c);
 /* Key order of the document (signed bytes; on a common prefix the shorter
  * first): 1 when a sorts before b or equals it. */
 VEK_API long jpatcher_string_cmpfn(const char *a, const char *b);
+/* The same order as a strict one, in one pass: 1 when a sorts before b and
+ * differs from it (jpatcher_string_cmpfn(a, b) && !jpatcher_string_cmpfn(b, a)). */
+VEK_API long jpatcher_string_precedes(const char *a, const char *b);
 /* Puts a dictionary's entries in that key order, values untouched. */
 VEK_API void patcher_dictionary_sortkeys(_dictionary *d);
 /* The attribute's value as frozen ("freezevalue") when it is frozen; else

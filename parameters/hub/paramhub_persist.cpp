@@ -376,8 +376,7 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
             p->parameter_dirty = 0;
     }
     std::stable_sort(saved.begin(), saved.end(), [](const auto &a, const auto &b) {
-        return jpatcher_string_cmpfn(a.first->name, b.first->name) &&
-               !jpatcher_string_cmpfn(b.first->name, a.first->name);
+        return jpatcher_string_precedes(a.first->name, b.first->name) != 0;
     });
     _dictionary *d = dictionary_new();
     _dictionary *overrides = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 using namespace dtest;
 
@@ -166,6 +167,87 @@ TEST(AttributeDefaults, SavedAttributeSettingsTravelAndDropAtDefault)
     object_free(d);
     object_free(other);
     object_free(o);
+}
+
+/* An attribute object whose class has attributes of its own ("depth" and,
+ * once added, "width"), saved when away from their defaults. */
+struct Shaped {
+    _attr a;
+    t_atom_long depth;
+    t_atom_long width;
+};
+
+vekclass *shaped_class()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("pshapedattr", nullptr, nullptr, sizeof(Shaped), nullptr, ATOM_NOTHING, 0);
+        attr_setup_class(k);
+        class_addattr(k, attr_offset_new("depth", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Shaped, depth)));
+        class_attr_addattr_parse(k, "depth", "save", _sym->s_long, 0, "1");
+        class_attr_addattr_parse(k, "depth", "default", _sym->s_long, 0, "0");
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(AttributeDefaults, AnAttributesOwnSettingsFollowItsClassAsItChanges)
+{
+    static vekclass *owner = [] {
+        vekclass *k = class_new("pshapeowner", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    object *o = (object *)object_alloc(owner);
+    auto *shape = (Shaped *)object_alloc(shaped_class());
+    attr_object_setup(&shape->a, gensym("shape"), _sym->s_long, 0, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(o, shape), VEK_ERR_NONE);
+    object_attr_addattr_parse(o, "shape", "attr_attr_save", _sym->s_long, 0, "1");
+    auto saved = [&] {
+        _dictionary *d = dictionary_new();
+        object_append_saved_attr_attributes(o, d);
+        _dictionary *s = sub(d, "saved_attribute_attributes");
+        std::vector<std::string> k = s && sub(s, "shape") ? keys(sub(s, "shape")) : std::vector<std::string>{};
+        object_free(d);
+        return k;
+    };
+    EXPECT_EQ(saved(), std::vector<std::string>{});
+    object_attr_setlong(shape, gensym("depth"), 3);
+    EXPECT_EQ(saved(), std::vector<std::string>{"depth"});
+    // a class attribute added after a save is saved at the next
+    class_addattr(shaped_class(),
+                  attr_offset_new("width", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Shaped, width)));
+    class_attr_addattr_parse(shaped_class(), "width", "save", _sym->s_long, 0, "1");
+    object_attr_setlong(shape, gensym("width"), 5);
+    EXPECT_EQ(saved(), (std::vector<std::string>{"depth", "width"}));
+    class_deleteattr(shaped_class(), gensym("width"));
+    EXPECT_EQ(saved(), std::vector<std::string>{"depth"});
+    object_free(o);
+}
+
+/* Keys sort byte by byte as signed chars, a text before its longer ones. */
+TEST(AttributeDefaults, SortedKeysComeInTheKeyOrder)
+{
+    const char *given[] = {"b", "a\x7f", "ab", "a\xc3\xa9", "A", "", "\xc3\xa9", "a", "obj-10", "obj-1"};
+    const std::vector<std::string> sorted = {"", "\xc3\xa9", "A", "a", "a\xc3\xa9",
+                                             "ab", "a\x7f", "b", "obj-1", "obj-10"};
+    for (const char *a : given)   /* the strict order agrees with the comparison both ways */
+        for (const char *b : given)
+            EXPECT_EQ(jpatcher_string_precedes(a, b), jpatcher_string_cmpfn(a, b) && !jpatcher_string_cmpfn(b, a))
+                << a << " " << b;
+    EXPECT_EQ(jpatcher_string_precedes(nullptr, "a"), 1);
+    EXPECT_EQ(jpatcher_string_precedes("a", nullptr), 0);
+    _dictionary *d = dictionary_new();
+    for (const char *k : given)
+        dictionary_appendlong(d, gensym(k), (t_atom_long)std::strlen(k));
+    patcher_dictionary_sortkeys(d);
+    EXPECT_EQ(keys(d), sorted);
+    for (const std::string &k : sorted) {
+        t_atom_long n = -1;
+        dictionary_getlong(d, gensym(k.c_str()), &n);
+        EXPECT_EQ(n, (t_atom_long)k.size()) << k;
+    }
+    object_free(d);
 }
 
 TEST(AttributeDefaults, KeyOrderAndPrototypes)
