@@ -11,11 +11,13 @@
 #include "kernel/sysmem.h"
 #include "kernel/asan.h"
 #include "kernel/logger.h"
+#include "kernel/quicklock.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -92,6 +94,31 @@ void log_badptr(const void *ptr)
     veklogger_log(nullptr, VEKLOG_ERROR, "sysmem_freeptr: trying to free bad ptr %p\n", ptr);
 }
 
+/* A chunk from malloc whose bytes would start a page is set aside rather
+ * than handed back: malloc gives a freed chunk to the next request of its
+ * size first, so every such request would meet the same chunk again. The
+ * last few are kept (reachable, so no leak is reported) and the oldest goes
+ * back when another is set aside. */
+constexpr size_t kParkedMax = 64 * 1024;
+struct parkedchunks {
+    quicklock lock;
+    void *slot[16] = {};
+    unsigned next = 0;
+};
+parkedchunks g_parked;
+
+void park(void *chunk)
+{
+    void *oldest;
+    {
+        std::lock_guard<quicklock> g(g_parked.lock);
+        oldest = g_parked.slot[g_parked.next];
+        g_parked.slot[g_parked.next] = chunk;
+        g_parked.next = (g_parked.next + 1) % 16;
+    }
+    std::free(oldest);
+}
+
 /* Raw allocation for a block of size bytes; null when refused. */
 void *block_alloc(long size, bool pagealigned)
 {
@@ -111,7 +138,14 @@ void *block_alloc(long size, bool pagealigned)
         if (!base)
             return nullptr;
         if (starts_page(base + offset)) {
-            char *roomier = (char *)std::realloc(base, kShiftedOffset + (size_t)size);
+            char *roomier;
+            if (offset + (size_t)size <= kParkedMax) {
+                roomier = (char *)std::malloc(kShiftedOffset + (size_t)size);
+                if (roomier)
+                    park(base);
+            } else {
+                roomier = (char *)std::realloc(base, kShiftedOffset + (size_t)size);
+            }
             if (!roomier) {
                 std::free(base);
                 return nullptr;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
@@ -158,6 +159,42 @@ TEST(SysmemTest, NoPlainBlockStartsAPageThroughNewResizeAndFree)
     for (char *p : blocks)
         sysmem_freeptr(p);
     EXPECT_FALSE(log.contains("bad ptr"));
+}
+
+TEST(SysmemTest, AChunkThatWouldStartAPageServesNoLaterBlockOfItsSize)
+{
+    /* malloc gives a freed chunk to the next request of its size: a chunk
+     * whose bytes would start a page must not come back to every block of
+     * that size, each of which would pay for moving again. */
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const long size = 200;
+    std::vector<char *> held;
+    char *hit = nullptr;
+    for (int i = 0; i < 40000 && !hit; ++i) {
+        char *c = (char *)std::malloc(16 + size);
+        if ((((uintptr_t)c + 16) & (page - 1)) < 16)
+            hit = c;
+        else
+            held.push_back(c);
+    }
+    if (hit) {
+        held.push_back((char *)std::malloc(16 + size)); /* so the chunk cannot grow in place */
+        std::free(hit);
+        for (int round = 0; round < 3; ++round) {
+            char *b = (char *)sysmem_newptr(size);
+            ASSERT_NE(b, nullptr);
+            EXPECT_GE((uintptr_t)b % page, 16u) << round;
+            char *next = (char *)std::malloc(16 + size);
+            *(volatile char *)next = 1;
+            EXPECT_NE(next, hit) << round;
+            std::free(next);
+            sysmem_freeptr(b);
+        }
+    }
+    for (char *c : held)
+        std::free(c);
+    if (!hit)
+        GTEST_SKIP() << "the allocator placed no chunk at a page's start";
 }
 
 TEST(SysmemTest, PageAlignedBlocksStayAlignedThroughResize)
