@@ -393,13 +393,16 @@ struct jbox_rare {
     symbol *varname;
     symbol *prototypename;
     _jrgba *objectfill;         /* an object box's background, owned, sysmem; null while white */
-    symbol *fontname;           /* the box's font name when the table of names had no room for it */
+    symbol *fontname;           /* the box's font name and size when the table of fonts had no room for them */
+    double fontsize;
 };
-/* A box keeps its font name as a number in a table of the names boxes have
- * had, which few patches make more than a handful of; a name past the
- * table's room is kept with the box's rare settings. */
+/* A box keeps its font name and size as one number in a table of the fonts
+ * boxes have had, which few patches make more than a handful of; a font
+ * past the table's room is kept with the box's rare settings. */
 symbol *jbox_fontname(const _jbox *b);
-bool jbox_setfontname(_jbox *b, symbol *name); /* false, the name unchanged, when out of memory */
+double jbox_fontsize(const _jbox *b);
+bool jbox_setfont(_jbox *b, symbol *name, double size); /* false, the font unchanged, when out of memory */
+bool jbox_setfontname(_jbox *b, symbol *name);          /* the same, at the box's size */
 const jbox_rare &jbox_rarefields(const _jbox *b);  /* the record, else the defaults */
 jbox_rare *jbox_rarefields_make(_jbox *b);         /* made on first call; null when out of memory */
 void jbox_rarefields_free(_jbox *b);
