@@ -200,6 +200,7 @@ struct jpatchline_more {
     char straightstart;
     char straightend;
     t_int32 outletnum, inletnum, order; /* the cord's numbers too wide for its own fields */
+    _jpatcher *patcher;             /* the cord's patcher when it is not its boxes' (jpatchline_patcher) */
 };
 
 /* The outlet and inlet numbers and the fan order are kept narrow in the
@@ -211,7 +212,6 @@ enum : signed char { JPATCHLINE_WIDEORDER = -128 };
 
 struct _jpatchline {
     object l_ob;
-    _jpatcher *l_patcher;
     _jbox *l_box1;
     _jbox *l_box2;
     outlet *l_outlet;
@@ -221,10 +221,23 @@ struct _jpatchline {
     short l_inletnum16;
     signed char l_order8;           /* -1 .. 127, else JPATCHLINE_WIDEORDER */
     char l_disabled;
-    char l_connected;
+    unsigned char l_connected : 1;
+    unsigned char l_unlinked : 1;   /* never linked into a patcher: it has none */
     char l_hidden;
 };
-static_assert(sizeof(_jpatchline) == 104, "a cord's narrow fields end its record on 8 bytes");
+static_assert(sizeof(_jpatchline) == 96, "a cord's narrow fields end its record on 8 bytes");
+
+/* The patcher a cord was made in: its source box's (else its destination
+ * box's, for a cord with one end), unless its own record names another;
+ * null for a cord never linked. */
+inline _jpatcher *jpatchline_patcher(const _jpatchline *x)
+{
+    if (x->l_unlinked)
+        return nullptr;
+    if (x->l_more && x->l_more->patcher)
+        return x->l_more->patcher;
+    return x->l_box1 ? x->l_box1->b_patcher : x->l_box2 ? x->l_box2->b_patcher : nullptr;
+}
 
 inline t_int32 jpatchline_outletnum(const _jpatchline *x)
 {
