@@ -45,7 +45,7 @@ bool follows_patcher(void *o, symbol *name)
     if (name == VEK_SYM("fontname"))
         return jbox_fontname(b) == p->p_fontname;
     if (name == VEK_SYM("fontsize"))
-        return b->b_fontsize == p->p_fontsize;
+        return jbox_fontsize(b) == p->p_fontsize;
     if (name == VEK_SYM("fontface"))
         return b->b_fontface == (char)p->p_fontface;
     return false;

@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-static_assert(sizeof(_jbox) == 144, "a box record ends its byte fields on 8 bytes");
+static_assert(sizeof(_jbox) == 136, "a box record ends its byte fields on 8 bytes");
 
 namespace {
 
@@ -506,7 +506,7 @@ bool jbox_is(void *o)
 
 const jbox_rare &jbox_rarefields(const _jbox *b)
 {
-    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM(""), nullptr, nullptr};
+    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM(""), nullptr, nullptr, 0};
     return b && b->b_rare ? *b->b_rare : defaults;
 }
 
@@ -867,8 +867,7 @@ void box_initfields(_jbox *b, _jpatcher *p, vekclass *c, long flags)
     b->b_lockediolets = (flags & BOXFLAG_LOCKEDIOLETS) != 0;
     b->b_bgfill = (flags & BOXFLAG_BGFILL) != 0;
     b->b_useimagebuffer = 1;
-    jbox_setfontname(b, p->p_fontname);
-    b->b_fontsize = p->p_fontsize;
+    jbox_setfont(b, p->p_fontname, p->p_fontsize);
     b->b_fontface = (char)p->p_fontface;
     b->b_textjustification = p->p_textjustification;
     if (flags & BOXFLAG_BOXATOMS)

@@ -62,14 +62,13 @@ struct _jbox {
     t_ptr_uint b_idkey;             /* the id (jbox_id, patcher_private.h): "obj-N" as 2N+1, else its symbol */
     object *b_object;               /* the object whose inlets and outlets the box shows */
     object *b_textfield;            /* owned; made on first use (jbox_get_textfield) */
-    double b_fontsize;
     struct jbox_rare *b_rare;       /* owned; null while every such setting is its default */
     atombuf *b_boxatoms;            /* owned */
     char b_redrawpending;           /* 0 none, 1 contents, 2 whole box; atomic (jbox.cpp) */
     char b_fontface;
     char b_state;                   /* JBOX_STATE_* */
     char b_textjustification;
-    unsigned char b_fontnum;        /* the font name, by number (jbox_fontname, patcher_private.h) */
+    unsigned char b_fontnum;        /* the font name and size, by number (jbox_fontname, patcher_private.h) */
     /* set while the box is made and read after */
     unsigned char b_bogus : 1;      /* a placeholder for an object that could not be made */
     unsigned char b_border : 1;

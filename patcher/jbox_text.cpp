@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -257,38 +258,74 @@ void font_attr(vekclass *c, _attr *a, const char *style, const char *label, cons
     setting(c, name, "category", category, true);
 }
 
-/* The font names boxes have had, by number from 1 (0 is none). An entry,
- * once filled, stays; kWideFont marks a name kept with the box's rare
- * settings because the table had no room left. */
+/* The fonts boxes have had, a name with a size, by number from 1; 0 is no
+ * name at size 0, what a box holds before its font is set. An entry, once
+ * filled, stays; kWideFont marks a font kept with the box's rare settings
+ * because the table had no room left. Sizes are matched by their bits, so
+ * every value, not-a-number too, reads back as it was given. */
 constexpr unsigned kWideFont = 255;
-std::atomic<symbol *> s_fontnames[kWideFont];
-std::atomic<unsigned> s_fontcount{1};
+struct font_entry {
+    std::atomic<symbol *> name;
+    std::atomic<uint64_t> size;
+};
+font_entry s_fonts[kWideFont];
+unsigned s_fontcount = 1; /* under s_fontmutex */
 std::mutex s_fontmutex;
+/* The numbers of the filled entries by a hash of their font, at most half
+ * full, so a font is found or known absent in a step or two however many
+ * the table holds. A slot is filled once, under the lock, after its entry. */
+constexpr unsigned kFontSlots = 512;
+std::atomic<unsigned char> s_fontslots[kFontSlots];
 
-unsigned find_font(symbol *name, unsigned from, unsigned to)
+uint64_t size_bits(double size)
 {
-    for (unsigned i = from; i < to; i++)
-        if (s_fontnames[i].load(std::memory_order_relaxed) == name)
-            return i;
-    return 0;
+    uint64_t bits;
+    std::memcpy(&bits, &size, sizeof bits);
+    return bits;
 }
 
-unsigned font_number(symbol *name)
+double size_of_bits(uint64_t bits)
 {
-    if (!name)
+    double size;
+    std::memcpy(&size, &bits, sizeof size);
+    return size;
+}
+
+bool font_is(unsigned n, symbol *name, uint64_t size)
+{
+    return s_fonts[n].name.load(std::memory_order_relaxed) == name &&
+           s_fonts[n].size.load(std::memory_order_relaxed) == size;
+}
+
+/* The font's slot in s_fontslots, or the empty slot where it would go. */
+unsigned font_slot(symbol *name, uint64_t size)
+{
+    uint64_t h = ((uint64_t)(uintptr_t)name ^ (size * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    unsigned i = (unsigned)(h >> 32) % kFontSlots;
+    for (;; i = (i + 1) % kFontSlots) {
+        unsigned n = s_fontslots[i].load(std::memory_order_acquire);
+        if (!n || font_is(n, name, size))
+            return i;
+    }
+}
+
+unsigned font_number(symbol *name, uint64_t size)
+{
+    if (!name && !size)
         return 0;
-    unsigned count = s_fontcount.load(std::memory_order_acquire);
-    if (unsigned n = find_font(name, 1, count))
+    if (unsigned n = s_fontslots[font_slot(name, size)].load(std::memory_order_acquire))
         return n;
     std::lock_guard<std::mutex> lock(s_fontmutex);
-    unsigned now = s_fontcount.load(std::memory_order_relaxed);
-    if (unsigned n = find_font(name, count, now))
+    unsigned slot = font_slot(name, size); /* another thread may have filled it */
+    if (unsigned n = s_fontslots[slot].load(std::memory_order_relaxed))
         return n;
-    if (now == kWideFont)
+    if (s_fontcount == kWideFont)
         return kWideFont;
-    s_fontnames[now].store(name, std::memory_order_relaxed);
-    s_fontcount.store(now + 1, std::memory_order_release);
-    return now;
+    unsigned n = s_fontcount++;
+    s_fonts[n].name.store(name, std::memory_order_relaxed);
+    s_fonts[n].size.store(size, std::memory_order_relaxed);
+    s_fontslots[slot].store((unsigned char)n, std::memory_order_release);
+    return n;
 }
 
 } // namespace
@@ -296,21 +333,39 @@ unsigned font_number(symbol *name)
 symbol *jbox_fontname(const _jbox *b)
 {
     unsigned n = b->b_fontnum;
-    return n < kWideFont ? s_fontnames[n].load(std::memory_order_relaxed) : jbox_rarefields(b).fontname;
+    return n < kWideFont ? s_fonts[n].name.load(std::memory_order_relaxed) : jbox_rarefields(b).fontname;
 }
 
-bool jbox_setfontname(_jbox *b, symbol *name)
+double jbox_fontsize(const _jbox *b)
 {
-    unsigned n = font_number(name);
+    unsigned n = b->b_fontnum;
+    return n < kWideFont ? size_of_bits(s_fonts[n].size.load(std::memory_order_relaxed)) : jbox_rarefields(b).fontsize;
+}
+
+bool jbox_setfont(_jbox *b, symbol *name, double size)
+{
+    const uint64_t bits = size_bits(size);
+    if (b->b_fontnum < kWideFont && font_is(b->b_fontnum, name, bits))
+        return true;
+    unsigned n = font_number(name, bits);
     if (n == kWideFont) {
         jbox_rare *r = jbox_rarefields_make(b);
         if (!r)
             return false;
         r->fontname = name;
+        r->fontsize = size;
     }
     b->b_fontnum = (unsigned char)n;
     return true;
 }
+
+bool jbox_setfontname(_jbox *b, symbol *name) { return jbox_setfont(b, name, jbox_fontsize(b)); }
+
+namespace {
+
+t_vek_err get_fontsize(_jbox *b, void *, long *ac, atom **av) { return atom_answer_float(ac, av, jbox_fontsize(b)); }
+
+} // namespace
 
 /* The box layer's text attributes and messages, by the class's flags. */
 void jbox_text_initclass(vekclass *c, long boxflags)
@@ -323,7 +378,7 @@ void jbox_text_initclass(vekclass *c, long boxflags)
         font_attr(c, attr_offset_new("fontface", VEK_SYM("char"), 0, nullptr, (method)set_fontface, BFIELD(b_fontface)),
                   "enumindex", "Font Style", "Font");
         class_attr_addattr_parse(c, "fontface", "enumvals", VEK_SYM("atom"), 0, "regular bold italic \"bold italic\"");
-        font_attr(c, attr_offset_new("fontsize", fl, 0, nullptr, (method)set_fontsize, BFIELD(b_fontsize)), "enum",
+        font_attr(c, attribute_new("fontsize", fl, 0, (method)get_fontsize, (method)set_fontsize), "enum",
                   "Font Size", "Font");
         class_attr_addattr_parse(c, "fontsize", "enumvals", VEK_SYM("atom"), 0, "8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72");
         font_attr(c, attribute_new("textcolor", fl, 0, (method)get_textcolor, (method)set_textcolor), "rgba",
@@ -391,7 +446,7 @@ void jbox_setfontsize(_jbox *b, double size)
         return;
     /* an old document's sizes are in another unit; with no font layer to
      * measure the ratio they stand as given */
-    font_change(b, VEK_SYM("fontsize"), [&] { b->b_fontsize = size < 4 ? 4 : size; });
+    font_change(b, VEK_SYM("fontsize"), [&] { jbox_setfont(b, jbox_fontname(b), size < 4 ? 4 : size); });
 }
 
 void jbox_fontchanged(_jbox *b, symbol *name)
@@ -550,7 +605,7 @@ t_vek_err jbox_setrect_scalefontsize(_jbox *b, symbol *name, const _rect *rect)
     layout l;
     long lines = lay_out(b, r.width, r.height, &l) ? l.lines : 0;
     if (r.height > 0)
-        jbox_set_fontsize(b, b->b_fontsize * rect->height / r.height);
+        jbox_set_fontsize(b, jbox_fontsize(b) * rect->height / r.height);
     t_vek_err err = jbox_set_rect_for_sym(b, name, rect);
     jbox_reline(b, name, lines);
     return err;
@@ -581,7 +636,7 @@ void jbox_bfont(_jbox *b, long size, long number)
     if (name && name != VEK_SYM(""))
         jbox_setfontname(b, name);
     if ((unsigned short)size > 0)
-        b->b_fontsize = (unsigned short)size;
+        jbox_setfont(b, jbox_fontname(b), (unsigned short)size);
     object_method(b, VEK_SYM("fontchanged"), VEK_SYM("fontsize"));
 }
 

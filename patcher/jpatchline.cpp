@@ -48,7 +48,7 @@ jpatchline_trail *trail_new(long capacity)
 jpatchline_trail s_notrail = {0, 0, {{0, 0}}};
 
 /* What a cord without its own record reads. */
-const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0, 0, 0, 0};
+const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
 const jpatchline_more &more_of(const _jpatchline *x) { return x->l_more ? *x->l_more : s_nomore; }
 
@@ -63,7 +63,7 @@ jpatchline_more *more_make(_jpatchline *x)
     if (!m)
         return nullptr;
     *m = s_nomore;
-    m->color = patcher_color(x->l_patcher);
+    m->color = patcher_color(jpatchline_patcher(x));
     return x->l_more = m;
 }
 
@@ -158,8 +158,22 @@ _jbox *resolve_box(_jpatcher *p, const atom *a)
 
 void notify(_jpatchline *x, const char *name)
 {
-    if (x->l_patcher)
-        jpatcher_linenotify(x->l_patcher, x, gensym(name));
+    if (_jpatcher *p = jpatchline_patcher(x))
+        jpatcher_linenotify(p, x, gensym(name));
+}
+
+/* Names p as the cord's patcher in its record, for ends that tell another;
+ * false when out of memory for the record. */
+bool pin_patcher(_jpatchline *x, _jpatcher *p)
+{
+    const bool fresh = !x->l_more;
+    jpatchline_more *m = more_make(x);
+    if (!m)
+        return false;
+    m->patcher = p;
+    if (fresh)
+        m->color = patcher_color(p);
+    return true;
 }
 
 void changed(_jpatchline *x)
@@ -177,7 +191,11 @@ void call_update(void *o, _jpatchline *x, long type)
             o, x, type, jbox_getobject(x->l_box1), (long)jpatchline_outletnum(x), jbox_getobject(x->l_box2), (long)jpatchline_inletnum(x));
 }
 
-bool zepo(_jpatchline *x) { return x->l_patcher && x->l_patcher->p_classnamespace == VEK_SYM("zepo"); }
+bool zepo(_jpatchline *x)
+{
+    _jpatcher *p = jpatchline_patcher(x);
+    return p && p->p_classnamespace == VEK_SYM("zepo");
+}
 
 /* The patcher's cord colour: its "patchlinecolor" when it has one (the style
  * system's), else its default cord colour. */
@@ -286,8 +304,8 @@ t_vek_err get_nextline(_jpatchline *x, void *, long *ac, atom **av)
     if (answer(ac, av, 1) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
     void *next = nullptr;
-    if (x->l_patcher && x->l_patcher->p_lines)
-        linklist_next(x->l_patcher->p_lines, x, &next);
+    if (_jpatcher *p = jpatchline_patcher(x); p && p->p_lines)
+        linklist_next(p->p_lines, x, &next);
     atom_setobj(*av, next);
     return VEK_ERR_NONE;
 }
@@ -316,7 +334,7 @@ t_vek_err set_color(_jpatchline *x, void *, long ac, atom *av)
     _jrgba c;
     if (atoms_to_jrgba(ac, av, &c) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    _jrgba pc = patcher_color(x->l_patcher);
+    _jrgba pc = patcher_color(jpatchline_patcher(x));
     char own = !jrgba_compare(&c, &pc);
     if (own || x->l_more) {
         jpatchline_more *m = more_make(x);
@@ -665,11 +683,11 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
     _jpatchline *x = (_jpatchline *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    x->l_patcher = p;
     x->l_box1 = box1, x->l_box2 = box2;
     x->l_order8 = -1;
-    if (!jpatchline_setoutletnum(x, (t_int32)outletnum) || !jpatchline_setinletnum(x, (t_int32)inletnum)) {
-        x->l_patcher = nullptr;
+    if (!jpatchline_setoutletnum(x, (t_int32)outletnum) || !jpatchline_setinletnum(x, (t_int32)inletnum) ||
+        (jpatchline_patcher(x) != p && !pin_patcher(x, p))) {
+        x->l_unlinked = 1;
         object_free(x);
         return nullptr;
     }
@@ -684,7 +702,7 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         t_ptr_int err = complete ? (t_ptr_int)((void *(*)(void *, void *, long))complete)(x, nullptr, 0)
                                  : (t_ptr_int)jpatchline_plugin(x);
         if (err != 0) {
-            x->l_patcher = nullptr; /* never linked: freeing must not touch the patcher */
+            x->l_unlinked = 1; /* never linked: freeing must not touch the patcher */
             object_free(x);
             return nullptr;
         }
@@ -721,9 +739,9 @@ void jpatchline_free(_jpatchline *x)
         object_method(x, VEK_SYM("endprobe"));
         jpatchline_unplug(x);
     }
-    if (x->l_patcher) {
+    if (_jpatcher *p = jpatchline_patcher(x)) {
         notify(x, "free");
-        jpatcher_unlinkline(x->l_patcher, x);
+        jpatcher_unlinkline(p, x);
     }
     jpatchline_freepath(x); /* last: unplugging reports a change that views answer by asking for the path */
     more_free(x);
@@ -814,7 +832,7 @@ void jpatchline_updateinletnum(_jpatchline *x, long notify_flag)
     for (long i = 0; void *in = jbox_getinlet(x->l_box2, i); i++)
         if (in == x->l_inlet) {
             jpatchline_setinletnum(x, (t_int32)i);
-            jpatcher_lineindex_stale(x->l_patcher);
+            jpatcher_lineindex_stale(jpatchline_patcher(x));
             if (notify_flag)
                 jpatchline_notifychanged(x);
             return;
@@ -829,7 +847,7 @@ void jpatchline_updateoutletnum(_jpatchline *x, long notify_flag)
     for (long i = 0; void *o = jbox_getoutlet(x->l_box1, i); i++)
         if (o == x->l_outlet) {
             jpatchline_setoutletnum(x, (t_int32)i);
-            jpatcher_lineindex_stale(x->l_patcher);
+            jpatcher_lineindex_stale(jpatchline_patcher(x));
             if (notify_flag)
                 jpatchline_notifychanged(x);
             return;
@@ -1000,7 +1018,7 @@ void jpatchline_settrail(_jpatchline *x, long argc, atom *argv)
         return;
     jpatchline_trail *t = trail_of(x);
     _pt offset = {0, 0};
-    jpatcher_getoffset(x->l_patcher, &offset);
+    jpatcher_getoffset(jpatchline_patcher(x), &offset);
     /* every point is in place before the first is snapped, so a reference
      * point is never one not yet given */
     t->count = n;
@@ -1017,7 +1035,7 @@ void jpatchline_getcolor(_jpatchline *x, _jrgba *c)
     if (!is_line(x) || !c)
         return;
     const jpatchline_more &m = more_of(x);
-    *c = m.owncolor ? m.color : patcher_color(x->l_patcher);
+    *c = m.owncolor ? m.color : patcher_color(jpatchline_patcher(x));
 }
 
 _dictionary *jpatchline_getformatting(_jpatchline *x)
@@ -1057,7 +1075,7 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
     dictionary_appendatoms(d, VEK_SYM("destination"), 2, end);
     if (x->l_hidden)
         dictionary_appendlong(d, VEK_SYM("hidden"), 1);
-    if (more_of(x).owncolor || imprint(x->l_patcher))
+    if (more_of(x).owncolor || imprint(jpatchline_patcher(x)))
         dictionary_appendattribute(d, VEK_SYM("color"), VEK_SYM("patchlinecolor"), x);
     if (trail_of(x)->count > 0)
         dictionary_appendattribute(d, VEK_SYM("midpoints"), VEK_SYM("midpoints"), x);
@@ -1114,7 +1132,10 @@ t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
     if (!is_line(x) || !box)
         return VEK_ERR_GENERIC;
     jpatchline_trail *t = trail_of(x);
-    jpatcher_lineindex_stale(x->l_patcher);
+    _jpatcher *p = jpatchline_patcher(x);
+    if (!x->l_box1 && box->b_patcher != p && !pin_patcher(x, p))
+        return VEK_ERR_OUT_OF_MEMORY;
+    jpatcher_lineindex_stale(p);
     if (!x->l_box1) {
         x->l_box1 = box;
         jpatchline_setoutletnum(x, (t_int32)index);

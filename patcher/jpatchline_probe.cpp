@@ -20,8 +20,8 @@ std::unordered_map<outlet *, _jpatchline *> s_eventprobe;
 
 void tell(_jpatchline *x, const char *name)
 {
-    if (x->l_patcher)
-        jpatcher_linenotify(x->l_patcher, x, gensym(name));
+    if (_jpatcher *p = jpatchline_patcher(x))
+        jpatcher_linenotify(p, x, gensym(name));
 }
 
 /* The source's method "<type>_<op>" for the outlet's type, with its owner and ordinal. */
@@ -174,7 +174,7 @@ void line_addwiretap(_jpatchline *x, long id, long flags)
     if (!x->l_outlet || !x->l_box1 || !x->l_box2)
         return;
     _wiretap *w = wiretap_new(x->l_outlet, (object *)jbox_getobject(x->l_box1), (object *)jbox_getobject(x->l_box2),
-                              x->l_inlet, x->l_patcher, x, id, flags);
+                              x->l_inlet, jpatchline_patcher(x), x, id, flags);
     if (!w)
         return;
     m->wiretap = (object *)w;

@@ -200,6 +200,7 @@ struct jpatchline_more {
     char straightstart;
     char straightend;
     t_int32 outletnum, inletnum, order; /* the cord's numbers too wide for its own fields */
+    _jpatcher *patcher;             /* the cord's patcher when it is not its boxes' (jpatchline_patcher) */
 };
 
 /* The outlet and inlet numbers and the fan order are kept narrow in the
@@ -211,7 +212,6 @@ enum : signed char { JPATCHLINE_WIDEORDER = -128 };
 
 struct _jpatchline {
     object l_ob;
-    _jpatcher *l_patcher;
     _jbox *l_box1;
     _jbox *l_box2;
     outlet *l_outlet;
@@ -221,10 +221,23 @@ struct _jpatchline {
     short l_inletnum16;
     signed char l_order8;           /* -1 .. 127, else JPATCHLINE_WIDEORDER */
     char l_disabled;
-    char l_connected;
+    unsigned char l_connected : 1;
+    unsigned char l_unlinked : 1;   /* never linked into a patcher: it has none */
     char l_hidden;
 };
-static_assert(sizeof(_jpatchline) == 104, "a cord's narrow fields end its record on 8 bytes");
+static_assert(sizeof(_jpatchline) == 96, "a cord's narrow fields end its record on 8 bytes");
+
+/* The patcher a cord was made in: its source box's (else its destination
+ * box's, for a cord with one end), unless its own record names another;
+ * null for a cord never linked. */
+inline _jpatcher *jpatchline_patcher(const _jpatchline *x)
+{
+    if (x->l_unlinked)
+        return nullptr;
+    if (x->l_more && x->l_more->patcher)
+        return x->l_more->patcher;
+    return x->l_box1 ? x->l_box1->b_patcher : x->l_box2 ? x->l_box2->b_patcher : nullptr;
+}
 
 inline t_int32 jpatchline_outletnum(const _jpatchline *x)
 {
@@ -393,13 +406,16 @@ struct jbox_rare {
     symbol *varname;
     symbol *prototypename;
     _jrgba *objectfill;         /* an object box's background, owned, sysmem; null while white */
-    symbol *fontname;           /* the box's font name when the table of names had no room for it */
+    symbol *fontname;           /* the box's font name and size when the table of fonts had no room for them */
+    double fontsize;
 };
-/* A box keeps its font name as a number in a table of the names boxes have
- * had, which few patches make more than a handful of; a name past the
- * table's room is kept with the box's rare settings. */
+/* A box keeps its font name and size as one number in a table of the fonts
+ * boxes have had, which few patches make more than a handful of; a font
+ * past the table's room is kept with the box's rare settings. */
 symbol *jbox_fontname(const _jbox *b);
-bool jbox_setfontname(_jbox *b, symbol *name); /* false, the name unchanged, when out of memory */
+double jbox_fontsize(const _jbox *b);
+bool jbox_setfont(_jbox *b, symbol *name, double size); /* false, the font unchanged, when out of memory */
+bool jbox_setfontname(_jbox *b, symbol *name);          /* the same, at the box's size */
 const jbox_rare &jbox_rarefields(const _jbox *b);  /* the record, else the defaults */
 jbox_rare *jbox_rarefields_make(_jbox *b);         /* made on first call; null when out of memory */
 void jbox_rarefields_free(_jbox *b);

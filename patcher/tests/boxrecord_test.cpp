@@ -298,3 +298,84 @@ TEST(BoxRecord, FontNamesOfEveryBoxReadAndSavePastTheRoomOfTheirNumber)
     GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: no font names taken yet */
     EXPECT_EXIT(exit_giving_each_box_a_font_of_its_own(), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+/* Fresh process: 300 boxes of one font name, each at a size of its own,
+ * more fonts than a box's number has room for. Name and size read back
+ * exactly, save and reload, and each changes without the other, on boxes
+ * inside the table and past it. Exits 0 when all holds, else tells on
+ * stderr what did not. */
+void exit_giving_each_box_a_size_of_its_own()
+{
+    setup();
+    const int n = 300;
+    auto id = [](int i) { return "obj-" + std::to_string(i + 1); };
+    auto size = [](int i) { return 9 + i / 16.0 + 1e-12; };
+    std::vector<std::string> boxes;
+    for (int i = 0; i < n; i++)
+        boxes.push_back(newobj(id(i), "precord a", 20, 20 + 30 * i));
+    _jpatcher *p = load(document(boxes, {}));
+    int bad = 0;
+    auto reads = [&](_jpatcher *q, int i, const char *name, double want, const char *when) {
+        _jbox *b = q ? box(q, id(i).c_str()) : nullptr;
+        symbol *got = b ? object_attr_getsym(b, gensym("fontname")) : nullptr;
+        double sz = b ? object_attr_getfloat(b, gensym("fontsize")) : 0;
+        if (!got || std::string(got->name) != name || sz != want) {
+            std::fprintf(stderr, "%s: box %d reads %s %.17g, not %s %.17g\n", when, i, got ? got->name : "nothing", sz,
+                         name, want);
+            bad++;
+        }
+    };
+    for (int i = 0; p && i < n; i++) {
+        object_attr_setsym(box(p, id(i).c_str()), gensym("fontname"), gensym("Arial"));
+        object_attr_setfloat(box(p, id(i).c_str()), gensym("fontsize"), size(i));
+    }
+    for (int i = 0; p && i < n; i++)
+        reads(p, i, "Arial", size(i), "set");
+    if (p) {
+        bad += box(p, id(0).c_str())->b_rare != nullptr;
+        bad += box(p, id(n - 1).c_str())->b_rare == nullptr;
+        const std::string saved = save(p);
+        _jpatcher *again = load(saved);
+        for (int i = 0; i < n; i++)
+            reads(again, i, "Arial", size(i), "reloaded");
+        bad += !again || save(again) != saved;
+        if (again)
+            object_free(again);
+        struct Change {
+            int box;
+            const char *name; /* null: the size changes */
+            double size;
+            const char *wantname;
+            double wantsize;
+        };
+        const Change changes[] = {
+            {0, "Other", 0, "Other", size(0)},        {n - 1, "Other", 0, "Other", size(n - 1)},
+            {0, nullptr, size(n - 1), "Other", size(n - 1)}, {n - 1, nullptr, size(0), "Other", size(0)},
+            {1, nullptr, 1, "Arial", 4},              {n - 2, nullptr, 2, "Arial", 4},
+        };
+        for (const Change &c : changes) {
+            _jbox *b = box(p, id(c.box).c_str());
+            if (c.name)
+                object_attr_setsym(b, gensym("fontname"), gensym(c.name));
+            else
+                object_attr_setfloat(b, gensym("fontsize"), c.size);
+            reads(p, c.box, c.wantname, c.wantsize, "changed");
+        }
+        reads(p, 2, "Arial", size(2), "beside the changes");
+        reads(p, n - 3, "Arial", size(n - 3), "beside the changes");
+        object_free(p);
+    }
+    bad += !p;
+    std::fflush(stderr);
+    _exit(bad ? 1 : 0);
+}
+
+} // namespace
+
+TEST(BoxRecord, FontSizesOfEveryBoxReadAndSaveWithTheirNamePastTheRoomOfTheirNumber)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: no fonts taken yet */
+    EXPECT_EXIT(exit_giving_each_box_a_size_of_its_own(), ::testing::ExitedWithCode(0), "");
+}

@@ -491,4 +491,54 @@ TEST(PatchCord, LineQueriesAndFormatting)
     object_free(p);
 }
 
+TEST(PatchCord, ACordStaysInThePatcherItWasMadeInWhateverItsEnds)
+{
+    const std::string two = document({newobj("obj-1", "pemit", 0, 0), newobj("obj-2", "precord r", 0, 50)}, {});
+    struct Case {
+        const char *what;
+        bool source;              /* made with a source, in the destination's patcher */
+        bool destination_in_q;    /* else in p, where the cord is made */
+        bool pending_source_in_q; /* a cord made with its destination alone, its source given after */
+    };
+    const Case cases[] = {
+        {"both ends in its own patcher", true, false, false},
+        {"both ends in another patcher", true, true, false},
+        {"its destination in its own patcher, its source given from another", false, false, true},
+    };
+    for (const Case &c : cases) {
+        _jpatcher *p = load(two), *q = load(two);
+        ASSERT_TRUE(p && q) << c.what;
+        const double red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+        object_attr_setdouble_array(p, gensym("default_plcolor"), 4, (double *)red);
+        object_attr_setdouble_array(q, gensym("default_plcolor"), 4, (double *)blue);
+        _jbox *source = c.source ? box(c.destination_in_q ? q : p, "obj-1") : nullptr;
+        _jbox *destination = box(c.destination_in_q ? q : p, "obj-2");
+        atom av[5];
+        atom_setobj(av, p);
+        if (source)
+            atom_setobj(av + 1, source);
+        else
+            atom_setlong(av + 1, 0);
+        atom_setlong(av + 2, 0);
+        atom_setobj(av + 3, destination);
+        atom_setlong(av + 4, 0);
+        auto *l = (_jpatchline *)object_new_typed(gensym("nobox"), gensym("jpatchline"), 5, av);
+        ASSERT_NE(l, nullptr) << c.what;
+        if (c.pending_source_in_q) {
+            EXPECT_EQ(jpatchline_setpendingend(l, box(q, "obj-1"), 0), VEK_ERR_NONE) << c.what;
+        }
+        EXPECT_EQ(first_line(p), l) << c.what;
+        EXPECT_EQ(jpatchline_get_nextline(l), nullptr) << c.what;
+        EXPECT_EQ(first_line(q), nullptr) << c.what;
+        _jrgba colour;
+        jpatchline_getcolor(l, &colour);
+        EXPECT_TRUE(colour.red == 1 && colour.blue == 0) << c.what << ": not its patcher's colour";
+        object_free(l);
+        EXPECT_EQ(first_line(p), nullptr) << c.what << ": freed";
+        EXPECT_EQ(first_line(q), nullptr) << c.what << ": freed";
+        object_free(p);
+        object_free(q);
+    }
+}
+
 } // namespace
