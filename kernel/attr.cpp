@@ -12,6 +12,7 @@
 #include "kernel/attr_private.h"
 #include "kernel/attrlists.h"
 #include "kernel/quicklock.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -731,8 +732,7 @@ symbol *literal_sym(const char *text)
 
 void attr_initclasses()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         symbol *nobox = VEK_SYM("nobox");
         vekclass **slots[] = {&s_class_attr, &s_class_offset, &s_class_array};
         const char *names[] = {"attr", "attr_offset", "attr_offset_array"};

@@ -10,6 +10,7 @@
  * (attr_dispatch) respect them. */
 #include "kernel/attr_private.h"
 #include "kernel/attrlists.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -276,9 +277,8 @@ void mutex_object_free(mutex_object *x)
 mutex_object *attr_lock_get(void *o, bool create)
 {
     static vekclass *s_class;
-    static std::once_flag once;
     if (create)
-        std::call_once(once, [] {
+        vek_once([] {
             s_class = class_new("mutex_object", nullptr, (method)mutex_object_free, sizeof(mutex_object), nullptr,
                                 ATOM_NOTHING, 0);
             class_register(VEK_SYM("nobox"), s_class);

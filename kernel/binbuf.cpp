@@ -17,6 +17,7 @@
 #include "kernel/symbol.h"
 #include "kernel/sysfile.h"
 #include "kernel/sysmem.h"
+#include "kernel/once.h"
 
 #include <zlib.h>
 
@@ -37,7 +38,6 @@ struct binbuf {
 namespace {
 
 vekclass *g_binbuf_class;
-std::once_flag g_binbuf_once;
 std::atomic<binbuf_patcherbuilder> g_builder{nullptr};
 std::atomic<t_atom_long> g_serial{1000};
 
@@ -411,7 +411,7 @@ bool vek_text_tohandle(const std::string &text, t_handle h)
 
 extern "C" void binbuf_initclass(void)
 {
-    std::call_once(g_binbuf_once, [] {
+    vek_once([] {
         vekclass *c = class_new("binbuf", nullptr, (method)binbuf_destroy, (long)sizeof(binbuf), nullptr, 0, 0);
         if (!c)
             return;

@@ -9,6 +9,7 @@
 #include "kernel/attr_private.h"
 #include "kernel/internal.h"
 #include "kernel/classdefer.h"
+#include "kernel/once.h"
 
 #include <cstring>
 #include <mutex>
@@ -121,8 +122,7 @@ struct method_object {
 
 void ensure_method_class()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("method", (method)method_object_new_imp, (method)method_object_free,
                                 sizeof(method_object), nullptr, ATOM_CANT, 0);
         class_register(VEK_SYM("nobox"), c);

@@ -15,6 +15,7 @@
 #include "kernel/time/itm.h"
 #include "kernel/time/sched.h"
 #include "kernel/time/timevalue.h"
+#include "kernel/once.h"
 
 #include <atomic>
 #include <chrono>
@@ -309,8 +310,7 @@ const char *vek_versionstring(void)
 
 void global_eventnotifier_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("eventnotifier", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
         class_register(VEK_SYM("nobox"), c);
         VEK_SYM("##eventnotifier##")->thing = object_alloc(c);
@@ -430,8 +430,7 @@ void object_getftime(void *o, double *time)
 
 void jbogus_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("juibogus", (method)juibogus_new, nullptr, sizeof(juibogus), nullptr, ATOM_GIMME, 0);
         class_addattr(c, attr_offset_new("realclass", VEK_SYM("symbol"), 0, nullptr, nullptr,
                                          (long)offsetof(juibogus, realclass)));

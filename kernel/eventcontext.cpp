@@ -3,6 +3,7 @@
  * when it runs dry a record is allocated and freed instead, so opening a
  * context never fails. */
 #include "kernel/internal.h"
+#include "kernel/once.h"
 
 #include <atomic>
 #include <mutex>
@@ -44,8 +45,7 @@ eventcontext *take()
             return ec;
         }
     }
-    static std::once_flag warned;
-    std::call_once(warned, [] { cpost("event contexts: pool of %d exhausted", EVENTCONTEXT_POOLSIZE); });
+    vek_once([] { cpost("event contexts: pool of %d exhausted", EVENTCONTEXT_POOLSIZE); });
     return (eventcontext *)sysmem_newptrclear(sizeof(eventcontext));
 }
 

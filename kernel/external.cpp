@@ -14,6 +14,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/internal.h"
 #include "kernel/files/collective.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -566,8 +567,7 @@ void external_set_newload(vek_newload_fn fn)
 
 void qnew_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("#N", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
         class_addmethod(c, (method)qnew_anything, "anything", ATOM_GIMME, 0);
         run_class_registration(c); /* the legacy creators join the class here */

@@ -9,6 +9,7 @@
  * class and its superclasses; an unknown int, float, list or bang is
  * converted to the nearest method the class has before "anything". */
 #include "kernel/internal.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cstring>
@@ -693,8 +694,7 @@ object *objectdeletionwatcher_new(void *watched)
 {
     if (!object_valid_fast(watched) || small(watched))
         return nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         s_watcher_class = class_new("objectdeletionwatcher", nullptr, (method)watcher_free,
                                     sizeof(deletionwatcher), nullptr, ATOM_NOTHING, 0);
         class_register(S().s_nobox, s_watcher_class);

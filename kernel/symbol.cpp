@@ -13,6 +13,7 @@
 #include "kernel/symbol.h"
 #include "kernel/hashtab.h"
 #include "kernel/sysmem.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -625,8 +626,7 @@ void jpatcher_kernel_syms_init(void)
         "mousedrag", "mousemove", "mousewheel", "dblclick", "focusgained", "focuslost",
         "command", "option", "shift", "control", "event",
     };
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         common_symbols_init();
         intern_all(names, sizeof names / sizeof names[0]);
     });
@@ -645,8 +645,7 @@ void jpatcher_syms_init(void)
         "nextline", "box1", "box2", "outletnum", "inletnum", "startpoint", "endpoint",
         "juibogus", "realclass", "bogus",
     };
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         common_symbols_init();
         intern_all(names, sizeof names / sizeof names[0]);
     });

@@ -15,6 +15,7 @@
 #include "kernel/post.h"
 #include "kernel/symbol.h"
 #include "kernel/sysmem.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -675,7 +676,6 @@ struct toolfile {
 };
 
 vekclass *g_toolfile_class;
-std::once_flag g_toolfile_once;
 
 void toolfile_free(toolfile *x)
 {
@@ -688,7 +688,7 @@ void toolfile_free(toolfile *x)
 
 extern "C" void toolfile_initclass(void)
 {
-    std::call_once(g_toolfile_once, [] {
+    vek_once([] {
         vekclass *c = class_new("toolfile", nullptr, (method)toolfile_free, (long)sizeof(toolfile), nullptr, 0, 0);
         if (!c)
             return;

@@ -15,6 +15,7 @@
 #include "kernel/sysmem.h"
 #include "kernel/systhread.h"
 #include "kernel/systime.h"
+#include "kernel/once.h"
 
 #include <atomic>
 #include <cerrno>
@@ -309,8 +310,7 @@ void sysprocess_release(t_sysprocess p)
 
 void sysprocesswatcher_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         g_watcher_class = class_new("sysprocesswatcher", nullptr, (method)(void *)watcher_free,
                                     sizeof(sysprocesswatcher), nullptr, ATOM_NOTHING, 0);
         class_register(VEK_SYM("nobox"), g_watcher_class);

@@ -11,6 +11,7 @@
 #include "kernel/logger.h"
 #include "kernel/sharedlib.h"
 #include "kernel/sysmem.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -230,8 +231,7 @@ void systhread_shutdown(void)
 long sysparallel_physical_processorcount(void)
 {
     static unsigned (*physical)() = nullptr, (*logical)() = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         static const char *const names[] = {"_ZN5boost6thread20physical_concurrencyEv",
                                             "_ZN5boost6thread20hardware_concurrencyEv"};
         void **const slots[] = {(void **)&physical, (void **)&logical};

@@ -10,6 +10,7 @@
 #include "patcher/jpatcher_files.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
+#include "kernel/once.h"
 
 #include <cstddef>
 #include <cstring>
@@ -1097,8 +1098,7 @@ void *jpatcher_classfactory_anything(void *factory, symbol *classname, long argc
 
 void jpatcher_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("jpatcher", (method)jpatcher_new, (method)jpatcher_free, sizeof(_jpatcher), nullptr,
                                 ATOM_GIMME, 0);
         class_set_ui(c, 1);

@@ -17,6 +17,7 @@
 #include "patcher/textfield.h"
 #include "patcher/wiretap.h"
 #include "patcher/vekpatcher.h"
+#include "kernel/once.h"
 
 #include <chrono>
 #include <cstdio>
@@ -222,8 +223,7 @@ void qnew_register_vekpatcher(vekclass *c)
 
 void vek_patcher_early_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         if (interface_vek_safemode_get())
             veklogger_log(nullptr, VEKLOG_INFO, "Vek: safemode enabled");
     });
@@ -231,8 +231,7 @@ void vek_patcher_early_init(void)
 
 void vek_patcher_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         if (interface_style_installed())
             traced("style_initclass", interface_style_initclass);
         traced("jpatcher_initclass", jpatcher_initclass);
@@ -245,8 +244,7 @@ void vek_patcher_init(void)
 
 void vek_patcher_internals_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         class_defer(s_rows, kInternalsRows); /* the standard-box wrapper and the placeholder */
         if (interface_style_installed()) {
             traced("jcolor_initclass", interface_jcolor_initclass);
@@ -260,8 +258,7 @@ void vek_patcher_internals_init(void)
 
 void vek_patcher_editor_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         traced("textfield_initclass", textfield_initclass);
         traced("jnewobj_initclass", jnewobj_initclass);
         class_defer(s_rows + kInternalsRows, (long)(sizeof s_rows / sizeof s_rows[0]) - kInternalsRows);

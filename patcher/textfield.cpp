@@ -11,6 +11,7 @@
 #include "patcher/textfield.h"
 
 #include "kernel/stringobj.h"
+#include "kernel/once.h"
 
 #include <cmath>
 #include <cstddef>
@@ -339,8 +340,7 @@ VEK_BEGIN_C
 
 void textfield_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("textfield", (method)textfield_new, (method)textfield_free, sizeof(textfield), nullptr,
                                 ATOM_GIMME, 0);
         s_class = c;

@@ -7,6 +7,7 @@
  * atoms is a failure. Freeing a proxy that still has an id frees the
  * peer's object. */
 #include "remote/remote_private.h"
+#include "kernel/once.h"
 
 #include <mutex>
 #include <vector>
@@ -118,8 +119,7 @@ void *make_proxy(const char *url, const char *sel, const char *response, const s
 
 void remoteobject_initclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("remoteobject", (method)remoteobject_new, (method)remoteobject_free,
                                 sizeof(t_remoteobject), nullptr, ATOM_SYM, 0);
         class_addmethod(c, (method)remoteobject_detach, "detach", ATOM_CANT, 0);

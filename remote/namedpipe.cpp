@@ -10,6 +10,7 @@
  * thread ends a blocked read at once. A listener replaces and closes its
  * current pipe only under its pipe lock. */
 #include "remote/remote_private.h"
+#include "kernel/once.h"
 
 #include <atomic>
 #include <cerrno>
@@ -459,8 +460,7 @@ void *pw_readline(t_pipewrapper *x, char **text, long *length, long timeout)
 
 void namedpipe_initclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("namedpipeconnection", (method)pc_new, (method)pc_free, sizeof(t_pipeconnection),
                                 nullptr, ATOM_GIMME, 0);
         transport_addmethods(c, {(method)pc_connect, (method)pc_disconnect, (method)pc_startlistening,

@@ -13,6 +13,7 @@
  * for every handler whose request is not executing right now) never leaves
  * a handler pointing at freed memory. */
 #include "remote/server_private.h"
+#include "kernel/once.h"
 
 #include <cstring>
 #include <deque>
@@ -660,8 +661,7 @@ void vekremote_prepare(const char *commandline, long mode)
 
 void vekremote_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekremote_initsyms();
         tcpconnection_initclass();
         namedpipe_initclass();

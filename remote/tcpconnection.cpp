@@ -10,6 +10,7 @@
  * maximum. Stopping shuts the listening socket down, which ends the
  * blocking accept, and joins the thread before the socket is closed. */
 #include "remote/remote_private.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -570,8 +571,7 @@ void transport_addmethods(vekclass *c, const transport_methods &m)
 
 void tcpconnection_initclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("tcpconnection", (method)tcp_new, (method)tcp_free, sizeof(t_tcpconnection),
                                 nullptr, ATOM_GIMME, 0);
         transport_addmethods(c, {(method)tcp_connect, (method)tcp_disconnect, (method)tcp_startlistening,

@@ -9,6 +9,7 @@
 #include "environment/vekobject/vekobj_private.h"
 #include "kernel/files/searchpath.h"
 #include "remote/vekremote.h"
+#include "kernel/once.h"
 
 #include <cstddef>
 #include <cstring>
@@ -266,8 +267,7 @@ VEK_BEGIN_C
 
 void vek_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("vek", (method)vek_new, nullptr, sizeof(t_vekobj), nullptr, ATOM_CANT, 0);
         vek_addmessages(c, vek_settings_messages());
         vek_addmessages(c, vek_files_messages());
@@ -309,8 +309,7 @@ void *vek_new(void)
 
 void m_obj_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vek_initclass();
         s_vek = (t_vekobj *)vek_new();
         VEK_SYM("vek")->thing = s_vek;

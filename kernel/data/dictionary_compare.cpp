@@ -10,6 +10,7 @@
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/dictobj.h"
 #include "kernel/noboxclass.h"
+#include "kernel/once.h"
 
 #include <cstddef>
 #include <cstring>
@@ -239,8 +240,7 @@ void dictcompare_free(dictcompare *x)
 
 void dictcompare_initclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("dict.compare", (method)dictcompare_new, (method)dictcompare_free,
                                 (long)sizeof(dictcompare), nullptr, ATOM_GIMME, 0L);
         if (!c)

@@ -10,6 +10,7 @@
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/json.h"
 #include "kernel/files/files_internal.h"
+#include "kernel/once.h"
 
 #include <cstring>
 #include <mutex>
@@ -192,8 +193,7 @@ void *method_deserializeblob(_dictionary *d, long length, const char *text)
 object *yaml_component()
 {
     static object *yaml = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         yaml_initclass();
         yaml = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("yaml"));
     });
@@ -206,8 +206,7 @@ VEK_BEGIN_C
 
 void dictionary_textforms_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         dictionary_initclass();
         if (vekclass *c = class_findbyname(VEK_SYM("nobox"), VEK_SYM("dictionary"))) {
             class_addmethod(c, (method)method_serializeblob, "serializeblob", ATOM_CANT, 0);

@@ -12,6 +12,7 @@
 #include "kernel/data/dicttext.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/files/files_internal.h"
+#include "kernel/once.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -331,8 +332,7 @@ VEK_BEGIN_C
 
 void yaml_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         s_yamlclass = class_new("yaml", (method)yaml_new, nullptr, sizeof(yamlobject), nullptr, 0, 0);
         class_addmethod(s_yamlclass, (method)yaml_read, "dictionary_yamlread", ATOM_CANT, 0);
         class_addmethod(s_yamlclass, (method)yaml_write, "dictionary_yamlwrite", ATOM_CANT, 0);

@@ -8,6 +8,7 @@
  * the children lists only refer to them, and both tables live until quit. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -178,8 +179,7 @@ VEK_BEGIN_C
 
 void filekind_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("filekind", (method)filekind_new, (method)kind_free, sizeof(filekind), nullptr,
                                 ATOM_SYM, 0);
         symbol *sym = VEK_SYM("symbol");

@@ -17,6 +17,7 @@
 #include "kernel/external.h"
 #include "kernel/files/searchpath.h"
 #include "kernel/noboxclass.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <atomic>
@@ -249,7 +250,6 @@ void unsubscribe(filewatcher *w)
 
 /* ---- the outside event watcher ---- */
 
-std::once_flag s_bundleonce;
 std::atomic<bool> s_eventwatcher_unavailable;
 
 /* The "fseventwatcher" plug-in in the support folder, loaded once through
@@ -516,7 +516,7 @@ object *filewatcher_new(object *owner, short path, const char *name)
     w->clock = clock_new_withscheduler(w, (method)filewatcher_update, scheduler_fromobject(w));
     clock_set_mainthread(w->clock, 1);
     w->owner = owner;
-    std::call_once(s_bundleonce, load_bundle);
+    vek_once([] { load_bundle(); });
     return (object *)w;
 }
 

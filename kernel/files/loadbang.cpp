@@ -12,6 +12,7 @@
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
 #include "kernel/internal.h"
+#include "kernel/once.h"
 
 #include <cstdio>
 #include <mutex>
@@ -231,8 +232,7 @@ long noloadbangdisable_get(void) { return s_nolbdisable; }
 
 void loadbang_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("loadbang", (method)loadbang_new, nullptr, sizeof(loadbangbox), nullptr, ATOM_GIMME, 0);
         class_addmethod(c, (method)loadbang_loadbang, "loadbang", 0);
         class_addmethod(c, (method)loadbang_bang, "bang", 0);

@@ -9,6 +9,7 @@
  * that stays for the run. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
+#include "kernel/once.h"
 
 #include <cstdio>
 #include <mutex>
@@ -106,8 +107,7 @@ VEK_BEGIN_C
 
 void opened_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { build(&s_class); });
+    vek_once([] { build(&s_class); });
     if (g_vek_qnewobj && object_valid(g_vek_qnewobj) && !class_method(object_class(g_vek_qnewobj), VEK_SYM("opened")))
         add_creator(object_class(g_vek_qnewobj));
 }

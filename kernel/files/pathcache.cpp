@@ -10,6 +10,7 @@
  * answers from a listing the watch already knows to be stale. When two
  * cached folders hold one name, the folder cached first wins. */
 #include "kernel/files/files_internal.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -216,8 +217,7 @@ _atomarray *cache_getpaths(pathcache *x)
 
 vekclass *cacheclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         s_cacheclass = class_new("pathcache_fast", nullptr, (method)cache_free, sizeof(pathcache), nullptr, 0, 0);
         class_addmethod(s_cacheclass, (method)cache_getpaths, "getpaths", ATOM_CANT, 0);
         class_register(VEK_SYM("nobox"), s_cacheclass);

@@ -9,6 +9,7 @@
 #include "kernel/files/files_internal.h"
 #include "kernel/files/loading_internal.h"
 #include "kernel/internal.h"
+#include "kernel/once.h"
 
 #include <cstdio>
 #include <mutex>
@@ -216,8 +217,7 @@ VEK_BEGIN_C
 
 void pvar_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("pvar", (method)pvar_new, (method)pvar_free, sizeof(pvar), nullptr, ATOM_GIMME, 0);
         class_addmethod(c, (method)pvar_int, "int", ATOM_LONG, 0);
         class_addmethod(c, (method)pvar_float, "float", ATOM_FLOAT, 0);

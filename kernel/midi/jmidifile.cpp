@@ -16,6 +16,7 @@
 #include "kernel/symbol.h"
 #include "kernel/sysfile.h"
 #include "kernel/sysmem.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,6 @@ struct _jmidifile {
 namespace {
 
 vekclass *g_class;
-std::once_flag g_once;
 
 const t_fourcc kTypeMidi = VEK_FOURCC('M', 'i', 'd', 'i');
 
@@ -413,7 +413,7 @@ long m_scaleevents(_jmidifile *x, double *f) { return f ? jmidifile_scaleevents(
 
 extern "C" void jmidifile_initclass(void)
 {
-    std::call_once(g_once, [] {
+    vek_once([] {
         vekclass *c = class_new("jmidifile", (method)jmidifile_construct, (method)jmidifile_destroy,
                                 (long)sizeof(_jmidifile), nullptr, 0, 0);
         if (!c)

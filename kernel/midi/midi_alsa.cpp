@@ -16,6 +16,7 @@
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
 #include "kernel/sharedlib.h"
+#include "kernel/once.h"
 
 #include <alsa/asoundlib.h>
 
@@ -53,8 +54,7 @@ std::atomic<const alsalib *> s_alsa{nullptr};
 /* Binds libasound once; false (said once in the log) when it is missing. */
 bool bind_alsa()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         static alsalib lib;
         std::string why;
         if (alsalib_bind("libasound.so.2", lib, why))

@@ -16,6 +16,7 @@
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
 #include "kernel/charset.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <chrono>
@@ -693,8 +694,7 @@ void sysmidi_initclass(void)
 {
     vekclass *c = kernel_nobox_class(&s_class, make_class);
     (void)c;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         for (const char *name : {"#SM", "#MD", "#SM_DI", "mididriverinfo", "innum", "createinport",
                                  "##sysmidi_savedportname##", "##sysmidi_savedportabbrev##", "##sysmidi_matchport##"})
             gensym(name);

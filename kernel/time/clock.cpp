@@ -8,6 +8,7 @@
  * flag is 1; the flag is read unlocked only as a hint and decided again under
  * the queue lock. Setting, unsetting and delaying allocate nothing. */
 #include "kernel/time/sched_private.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <deque>
@@ -24,8 +25,7 @@ std::atomic<vekclass *> s_clockclass{nullptr};
 
 vekclass *clockclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = c_new("clock", (method)clock_dofree, sizeof(_clock));
         class_register(VEK_SYM("nobox"), c);
         VEK_SYM("clock_setowner")->thing = reinterpret_cast<void *>(&clock_setowner);
@@ -550,8 +550,7 @@ long gettime(void) { return (long)clock_returntime(); }
 
 qelem *qelem_new(void *arg, method fn)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { VEK_SYM("qelem_setowner")->thing = reinterpret_cast<void *>(&qelem_setowner); });
+    vek_once([] { VEK_SYM("qelem_setowner")->thing = reinterpret_cast<void *>(&qelem_setowner); });
     qelem *q = (qelem *)sysmem_newptrclear(sizeof(qelem));
     if (!q)
         return nullptr;
@@ -658,8 +657,7 @@ void sched_printqueue(void)
 
 void sysqelem_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("sysqelem", (method)sysqelem_new, (method)sysqelem_free, sizeof(_sysqelem), nullptr,
                                 ATOM_CANT, 0);
         class_addmethod(c, (method)sysqelem_set, "set", 0);

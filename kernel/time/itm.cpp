@@ -9,6 +9,7 @@
  * the position never jumps. Transports of one name share a list, one per
  * scheduler; the name table points at one of them. */
 #include "kernel/time/itm_private.h"
+#include "kernel/once.h"
 
 #include <climits>
 #include <cmath>
@@ -339,8 +340,7 @@ void add_attr(vekclass *c, const char *name, const char *type, long flags, metho
 
 void ensure_classes()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         globals &g = G();
         g.names = hashtab_new(0);
         hashtab_flags(g.names, HASHTAB_FLAG_REFERENCE);
@@ -467,8 +467,7 @@ VEK_BEGIN_C
 
 void itm_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         ensure_classes();
         _itm *t = itm_new(G().defaultname, nullptr, nullptr);
         t->t_refcount += 2;

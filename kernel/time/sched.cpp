@@ -9,6 +9,7 @@
  * and may set, unset or free any clock. A chained scheduler's clocks live in
  * the global list; moving them happens under both list locks, global first. */
 #include "kernel/time/sched_private.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -118,8 +119,7 @@ void scheduler_free(_scheduler *s)
 
 vekclass *schedclass()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("scheduler", nullptr, (method)scheduler_free, sizeof(_scheduler), nullptr,
                                 ATOM_NOTHING, 0);
         class_addattr(c, attr_offset_new("owner", VEK_SYM("object"), ATTR_READONLY, nullptr, nullptr,
@@ -237,8 +237,7 @@ VEK_BEGIN_C
 
 void scheduler_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         schedclass();
         _scheduler *g = (_scheduler *)scheduler_new();
         g->s_chained = 1;

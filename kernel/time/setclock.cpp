@@ -11,6 +11,7 @@
  * changed under the clock's scheduler list lock and used on the scheduler
  * thread. */
 #include "kernel/time/sched_private.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,8 +286,7 @@ VEK_BEGIN_C
 
 void setclock_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("setclock", (method)setclock_new, (method)setclock_free, sizeof(_setclock), nullptr,
                                 ATOM_GIMME, 0);
         class_addmethod(c, (method)sc_int, "int", ATOM_LONG, 0);

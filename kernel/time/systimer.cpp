@@ -9,6 +9,7 @@
  * once per interval measured from the end of its previous run, and never
  * twice at once; a burst of triggers gives one run. */
 #include "kernel/time/sched_private.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <chrono>
@@ -65,8 +66,7 @@ systhread_cond cond()
     systhread_cond c = s_cond.load(std::memory_order_acquire);
     if (c)
         return c;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         systhread_cond made = nullptr;
         systhread_cond_new(&made, 0);
         s_cond.store(made, std::memory_order_release);

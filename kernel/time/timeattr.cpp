@@ -10,6 +10,7 @@
  * and holds one reference to its transport; its table does not own the time
  * objects, which remove themselves when freed. */
 #include "kernel/time/itm_private.h"
+#include "kernel/once.h"
 
 #include <cmath>
 #include <mutex>
@@ -320,8 +321,7 @@ VEK_BEGIN_C
 
 void time_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("time", nullptr, (method)time_free, sizeof(_timeobject), nullptr, ATOM_CANT, 0);
         class_addmethod(c, (method)time_getowner, "getowner", ATOM_CANT, 0);
         class_addmethod(c, (method)time_notify, "notify", ATOM_CANT, 0);
