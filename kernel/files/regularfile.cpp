@@ -31,6 +31,33 @@ const char *refusal_of(const struct stat &st)
 
 const char *error_text(int err) { return err == ENOENT ? "no such file" : std::strerror(err); }
 
+/* regularfile_open, with what the descriptor's fstat told in st. */
+int open_regular(const char *native, const char **refusal, struct stat &st)
+{
+    const char *why = regularfile_refusal(native);
+    int fd = -1;
+    if (!why) {
+        fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            why = error_text(errno);
+        else if (fstat(fd, &st) != 0)
+            why = error_text(errno);
+        else
+            why = refusal_of(st);
+        if (why && fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    /* Of the flags it was opened with, only O_NONBLOCK is one F_SETFL sets:
+     * setting none clears it without asking for the others first. */
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, 0);
+    if (refusal)
+        *refusal = why;
+    return fd;
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -47,27 +74,8 @@ const char *regularfile_refusal(const char *native)
 
 int regularfile_open(const char *native, const char **refusal)
 {
-    const char *why = regularfile_refusal(native);
-    int fd = -1;
-    if (!why) {
-        fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0)
-            why = error_text(errno);
-        else if (fstat(fd, &st) != 0)
-            why = error_text(errno);
-        else
-            why = refusal_of(st);
-        if (why && fd >= 0) {
-            close(fd);
-            fd = -1;
-        }
-    }
-    if (fd >= 0)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (refusal)
-        *refusal = why;
-    return fd;
+    struct stat st;
+    return open_regular(native, refusal, st);
 }
 
 VEK_END_C
@@ -76,15 +84,15 @@ bool regularfile_read(const char *native, size_t limit, std::string &out, std::s
 {
     out.clear();
     const char *why = nullptr;
-    const int fd = regularfile_open(native, &why);
+    struct stat st;
+    const int fd = open_regular(native, &why, st);
     if (fd < 0) {
         if (reason)
             *reason = why ? why : "can't be opened";
         return false;
     }
-    struct stat st;
     const std::string toolarge = "larger than " + std::to_string(limit) + " bytes";
-    bool ok = fstat(fd, &st) == 0 && (size_t)st.st_size <= limit;
+    bool ok = (size_t)st.st_size <= limit;
     if (!ok && reason)
         *reason = toolarge;
     if (ok) {
