@@ -10,6 +10,7 @@
 #include <climits>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -49,11 +50,15 @@ std::string leaf_of(const std::string &path)
 std::string random_tag()
 {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 gen{std::random_device{}()};
+    /* On the heap from a thread's first temporary: in the thread's static
+     * block its 5 KB would be cleared at the start of every thread. */
+    thread_local std::unique_ptr<std::mt19937> gen;
+    if (!gen)
+        gen.reset(new std::mt19937(std::random_device{}()));
     std::uniform_int_distribution<size_t> pick(0, sizeof chars - 2);
     std::string tag;
     for (int i = 0; i < VEK_ATOMICFILE_TEMP_RANDOM; i++)
-        tag += chars[pick(gen)];
+        tag += chars[pick(*gen)];
     return tag;
 }
 
