@@ -128,7 +128,7 @@ bool ring_reserve(_sysmidi *x, long need)
         size = std::min(size * 2, (long)MIDIFIFO_MAXBYTES);
     if (size - used < need)
         return false;
-    unsigned char *grown = (unsigned char *)sysmem_newptrclear(size);
+    unsigned char *grown = (unsigned char *)sysmem_newptr(size); /* only bytes written are read */
     if (!grown)
         return false;
     ring_read(x, f->readpos, grown, used);
@@ -712,7 +712,9 @@ void sysmidi_createinstance(void)
     if (!x)
         return;
     x->m_fifo = new _midififo{MIDIFIFO_INITBYTES, 0, {0}, 0, 0, 0};
-    x->m_buffer = (unsigned char *)sysmem_newptrclear(MIDIFIFO_INITBYTES);
+    /* Not cleared: the ring reads only bytes it wrote, and its pages stay
+     * untouched until MIDI arrives. */
+    x->m_buffer = (unsigned char *)sysmem_newptr(MIDIFIFO_INITBYTES);
     x->m_drivers = linklist_new();
     for (_linklist **l : {&x->m_inports, &x->m_outports, &x->m_missingin, &x->m_missingout}) {
         *l = linklist_new_locktype(1);
