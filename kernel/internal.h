@@ -243,11 +243,15 @@ static_assert(sizeof(outlet) == 96, "an outlet fills one and a half cache lines"
 
 /* What a plain inlet accepts and the name it passes it on under: one
  * shared record for each pair made (inlet.cpp), kept for the life of the
- * process as symbols are, so an inlet holds one pointer for both. */
+ * process as symbols are, so an inlet holds one number for both. Records
+ * are numbered from 1 in the order made and sit in pages that never move,
+ * so a number is read without a lock. */
 struct inletmsgs {
     symbol *msg;                /* accepted message, never null */
     symbol *newmsg;             /* passed on under this name, never null */
 };
+enum : unsigned { INLETMSGS_PAGEBITS = 10, INLETMSGS_PAGES = 4096 };
+extern inletmsgs *vek_inletmsgs_pages[INLETMSGS_PAGES] __attribute__((visibility("hidden")));
 
 /* A plain inlet fits in one cache line; a proxy is a larger record of its
  * own class (also named "inlet") whose fields follow the inlet's. An inlet
@@ -260,12 +264,25 @@ struct inlet {
     void *i_who;                /* receiver: an object, an outlet, or null to drop */
     object *i_owner;            /* the object whose inlet it is */
     short i_position;           /* drawn x offset, orders connections */
-    short i_kind;
-    int i_chained;              /* listed by its receiver, an outlet */
-    const inletmsgs *i_msgs;    /* null accepts anything and passes it on as it came */
+    unsigned char i_kind;
+    unsigned char i_chained;    /* listed by its receiver, an outlet */
+    unsigned int i_msgs;        /* its shared record's number; 0 accepts anything and passes it on as it came */
 };
-static_assert(sizeof(inlet) == 56, "a plain inlet fits in one cache line");
-inline symbol *inlet_msg(const inlet *x) { return x->i_msgs ? x->i_msgs->msg : nullptr; }
+static_assert(sizeof(inlet) == 48, "a plain inlet fits in one cache line");
+/* The inlet's shared record, null when it accepts anything. */
+inline const inletmsgs *inlet_msgs(const inlet *x)
+{
+    unsigned k = x->i_msgs;
+    if (!k)
+        return nullptr;
+    const inletmsgs *page = __atomic_load_n(&vek_inletmsgs_pages[k >> INLETMSGS_PAGEBITS], __ATOMIC_ACQUIRE);
+    return page + (k & ((1u << INLETMSGS_PAGEBITS) - 1));
+}
+inline symbol *inlet_msg(const inlet *x)
+{
+    const inletmsgs *m = inlet_msgs(x);
+    return m ? m->msg : nullptr;
+}
 
 struct proxyinlet {
     inlet in;                   /* i_kind INLET_PROXY */

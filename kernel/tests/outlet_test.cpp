@@ -431,6 +431,36 @@ TEST_F(Outlets, EachInletPassesOnUnderItsOwnNameAndTakesItsOwnType)
     }
 }
 
+// Inlets of more pairs than a page of the shared records holds, each made
+// twice: every inlet, the first ones too once later pages exist, answers
+// its own type and passes a number on under its own name.
+TEST_F(Outlets, InletsOfManyPairsEachKeepTheirOwnOnceMorePagesAreMade)
+{
+    const long pairs = (1L << INLETMSGS_PAGEBITS) + 100;
+    const std::string prefix = "pair" + std::to_string((long)(uintptr_t)this) + "_";
+    walker *src = make(), *dst = make();
+    std::vector<inlet *> inlets;
+    for (long i = 0; i < pairs; i++) {
+        const std::string name = prefix + std::to_string(i);
+        const char *msg = i % 2 ? "int" : "float";
+        for (int twice = 0; twice < 2; twice++) {
+            inlets.push_back(inlet4(dst, dst, msg, name.c_str()));
+            ASSERT_NE(inlets.back(), nullptr) << i;
+        }
+        EXPECT_EQ(inlets[inlets.size() - 2]->i_msgs, inlets.back()->i_msgs) << i;
+    }
+    for (size_t j = 0; j < inlets.size(); j++) {
+        const long i = (long)j / 2;
+        SCOPED_TRACE(j);
+        EXPECT_STREQ(inlet_gettype(inlets[j])->name, i % 2 ? "int" : "float");
+        ASSERT_EQ(outlet_add(src->out, inlets[j]), VEK_ERR_NONE);
+        dst->log->clear();
+        outlet_int(src->out, 3);
+        EXPECT_EQ(*dst->log, std::vector<std::string>{prefix + std::to_string(i) + (i % 2 ? " 3" : " 3.")});
+        outlet_rm(src->out, inlets[j]);
+    }
+}
+
 // Outlets of many types on one owner: each answers its own type once all
 // are made, and a typed outlet joins only what takes that type.
 TEST_F(Outlets, EachOutletKeepsItsOwnType)
