@@ -57,6 +57,7 @@ struct vekclass {
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
     struct stickywaiting *c_stickywaiting; /* sticky method settings waiting for method objects (class.cpp) */
     struct attrmark *c_markorder; /* names marked on its instances, in lasting positions (attrobject.cpp) */
+    bool c_heapapart;           /* its small-heap instances come from vek_smallheap_alloc_apart */
 };
 
 /* object_valid without the call, for the kernel's hot paths: true for a
@@ -223,6 +224,9 @@ static_assert(sizeof(connection) == 64, "a connection is one cache line");
  * connection lock. What few outlets have (the message cache, the inlets
  * relaying through them) is kept beside them in outlet.cpp. */
 enum { OUTLET_SLOW_DISABLED = 1, OUTLET_SLOW_CACHED = 2 };
+/* Outlet types by number (outlet.cpp): 0 accepts anything; an outlet of a
+ * type past the numbers keeps it in a side table, marked OUTLET_TYPE_ASIDE. */
+enum : unsigned short { OUTLET_TYPE_ASIDE = 0xFFFF };
 struct outlet {
     smallobject ob;             /* class "outlet" */
     long o_faststamp;
@@ -233,13 +237,13 @@ struct outlet {
     connection *o_conns;        /* head delivers first */
     object *o_owner;            /* null for a free outlet */
     outlet *o_next;             /* next outlet of the owner, to the right */
-    symbol *o_type;             /* null accepts anything */
     short o_slow;               /* OUTLET_SLOW_*: nonzero, walks take the general path */
-    short o_disabled;
+    unsigned short o_type;      /* its type's number */
     int o_mirrorat;             /* where in the owner its mirror of the int call sits; 0: none */
 };
-/* A send reads bytes 16 to 56: one cache line for an outlet that starts on one. */
-static_assert(sizeof(outlet) == 96, "an outlet fills one and a half cache lines");
+/* A send reads bytes 16 to 56. Outlets are kept apart from their owners in
+ * the small heap (vek_smallheap_alloc_apart), whatever their sizes. */
+static_assert(sizeof(outlet) == 88, "an outlet fills one and a half cache lines");
 
 /* What a plain inlet accepts and the name it passes it on under: one
  * shared record for each pair made (inlet.cpp), kept for the life of the
@@ -385,7 +389,8 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 /* Records of up to VEK_SMALLHEAP_MAX bytes, zeroed, packed by size (smallheap.cpp). */
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
-void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+void *vek_smallheap_alloc_apart(long size); /* the same, in chunks apart from vek_smallheap_alloc's */
+void vek_smallheap_free(void *p); /* a record from either */
 /* The bytes of the chunks handed out, which the general heap's counts leave
  * out (0 under AddressSanitizer, where records are general-heap blocks). */
 long vek_smallheap_chunkbytes(void);

@@ -137,6 +137,57 @@ sidetable<outlet, outlet_cache *> s_caches;
  * outlet its receiver is exactly while its i_chained is set. */
 sidetable<outlet, std::vector<inlet *>> s_chains;
 
+/* Outlet types by number, from 1 in the order first used, in pages that
+ * never move, so a number is read without a lock. An outlet of a type
+ * past the numbers (or made when there was no memory to number it) keeps
+ * it here, under OUTLET_TYPE_ASIDE. */
+sidetable<outlet, symbol *> s_typesaside;
+constexpr unsigned kTypePageBits = 10, kTypePages = (OUTLET_TYPE_ASIDE >> kTypePageBits) + 1;
+symbol **s_typepages[kTypePages];
+
+unsigned short type_number(symbol *type)
+{
+    constexpr unsigned kPage = 1u << kTypePageBits;
+    static std::mutex mutex;
+    static std::unordered_map<symbol *, unsigned short> *numbers;
+    static unsigned made = 1; /* 0 accepts anything */
+    std::lock_guard<std::mutex> lock(mutex);
+    try {
+        if (!numbers)
+            numbers = new std::unordered_map<symbol *, unsigned short>();
+        auto found = numbers->find(type);
+        if (found != numbers->end())
+            return found->second;
+        unsigned k = made;
+        if (k >= OUTLET_TYPE_ASIDE)
+            return OUTLET_TYPE_ASIDE;
+        symbol **&page = s_typepages[k >> kTypePageBits];
+        if (!page)
+            __atomic_store_n(&page, new symbol *[kPage], __ATOMIC_RELEASE);
+        page[k & (kPage - 1)] = type;
+        numbers->emplace(type, (unsigned short)k);
+        made++;
+        return (unsigned short)k;
+    } catch (const std::bad_alloc &) {
+        return OUTLET_TYPE_ASIDE;
+    }
+}
+
+/* Null accepts anything. */
+symbol *type_of(const outlet *x)
+{
+    unsigned k = x->o_type;
+    if (!k)
+        return nullptr;
+    if (k == OUTLET_TYPE_ASIDE) {
+        std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+        symbol *const *t = s_typesaside.find(x);
+        return t ? *t : nullptr;
+    }
+    symbol *const *page = __atomic_load_n(&s_typepages[k >> kTypePageBits], __ATOMIC_ACQUIRE);
+    return page[k & ((1u << kTypePageBits) - 1)];
+}
+
 inline void set_stamp(connection *c, long stamp)
 {
     __atomic_store_n(&c->stamp, stamp, __ATOMIC_RELEASE);
@@ -238,6 +289,7 @@ vekclass *outlet_class()
         s_outlet_class = class_new("outlet", nullptr, (method)outlet_release, sizeof(outlet), nullptr, ATOM_NOTHING, 0);
         class_setflags(s_outlet_class, CLASS_FLAG_SMALLHEADER);
         s_outlet_class->c_size = sizeof(outlet);
+        s_outlet_class->c_heapapart = true;
     });
     return s_outlet_class;
 }
@@ -367,6 +419,8 @@ void outlet_release(outlet *x)
     }
     cache_free(x);
     chain_forget_outlet(x);
+    if (x->o_type == OUTLET_TYPE_ASIDE)
+        s_typesaside.erase(x);
     reclaim_locked();
 }
 
@@ -512,7 +566,7 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 void refresh_slow(outlet *x)
 {
     forget_fast(x);
-    x->o_slow = (x->o_disabled ? OUTLET_SLOW_DISABLED : 0) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0);
+    x->o_slow = (short)((x->o_slow & OUTLET_SLOW_DISABLED) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0));
 }
 
 /* Fills a connection's resolved calls for the current dispatch stamp.
@@ -776,8 +830,18 @@ outlet *outlet_new(void *owner, const char *type)
     outlet *x = (outlet *)object_alloc(outlet_class());
     if (!x)
         return nullptr;
+    if (symbol *t = type ? gensym(type) : nullptr) {
+        x->o_type = type_number(t);
+        if (x->o_type == OUTLET_TYPE_ASIDE) {
+            std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+            if (!s_typesaside.set(x, t)) {
+                x->o_type = 0;
+                object_free(x);
+                return nullptr;
+            }
+        }
+    }
     x->o_owner = (object *)owner;
-    x->o_type = type ? gensym(type) : nullptr;
     if (owner && object_valid(owner) && !object_is_smallheader(owner)) {
         object *o = (object *)owner;
         x->o_next = o->o_outlet;
@@ -800,7 +864,7 @@ __attribute__((noinline)) static void bang_off_path(connection *c)
 
 __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
 {
-    if (!x || x->o_disabled || !x->o_conns)
+    if (!x || (x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -909,7 +973,7 @@ template <typename T>
 __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
 {
     symbol *sel = number_sel<T>();
-    if (!x || x->o_disabled || !x->o_conns)
+    if (!x || (x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -1061,7 +1125,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
         fast_leave(&t_vek_threadstate);
         return nullptr;
     }
-    if (x->o_disabled || !x->o_conns)
+    if ((x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -1080,7 +1144,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 
 void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    if (!x || x->o_disabled || !x->o_conns || !sel)
+    if (!x || (x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns || !sel)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -1194,11 +1258,12 @@ t_vek_err outlet_add(outlet *x, void *dest)
         object_warn(x->o_owner, "outlet_add: already in table");
         return VEK_ERR_DUPLICATE;
     }
-    if (!object_can_take(dest, x->o_type)) {
+    symbol *type = type_of(x);
+    if (!object_can_take(dest, type)) {
         object *to = dest_owner(dest);
         object_error(x->o_owner, "can't connect (%s) to (%s)", object_classname(x->o_owner)->name,
                      object_classname(to)->name);
-        object_error(x->o_owner, "(doesn't match \"%s\")", x->o_type->name);
+        object_error(x->o_owner, "(doesn't match \"%s\")", type->name);
         return VEK_ERR_GENERIC;
     }
     connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
@@ -1232,7 +1297,7 @@ long outlet_canadd(outlet *x, void *dest)
     if (!x || !dest)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    return !find_conn(x, dest) && object_can_take(dest, x->o_type) ? 1 : 0;
+    return !find_conn(x, dest) && object_can_take(dest, type_of(x)) ? 1 : 0;
 }
 
 long outlet_connected(outlet *x, void *dest)
@@ -1248,7 +1313,7 @@ void outlet_enable(outlet *x, long enable)
     if (!x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    x->o_disabled = enable ? 0 : 1;
+    x->o_slow = (short)(enable ? x->o_slow & ~OUTLET_SLOW_DISABLED : x->o_slow | OUTLET_SLOW_DISABLED);
     refresh_slow(x);
 }
 
@@ -1343,7 +1408,11 @@ long outlet_count(void *owner)
 }
 
 void *outlet_owner(outlet *x) { return x ? x->o_owner : nullptr; }
-symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : VEK_SYM(""); }
+symbol *outlet_gettype(outlet *x)
+{
+    symbol *type = x ? type_of(x) : nullptr;
+    return type ? type : VEK_SYM("");
+}
 
 void outlet_notify(outlet *x)
 {

@@ -485,6 +485,39 @@ TEST_F(Outlets, EachOutletKeepsItsOwnType)
     EXPECT_EQ(outlet_canadd(outs[3], dst), 1); // an object taking anything
 }
 
+// Outlets of more types than there are numbers for: every one, numbered on
+// a first or a later page or kept aside, answers its own type while all are
+// alive, and a typed one joins only what takes its type.
+TEST_F(Outlets, OutletsOfMoreTypesThanNumbersEachKeepTheirOwn)
+{
+    const long types = OUTLET_TYPE_ASIDE + 100;
+    const std::string prefix = "manytypes" + std::to_string((long)(uintptr_t)this) + "_";
+    walker *dst = make();
+    inlet *ints = inlet4(dst, dst, "int", "echo");
+    std::vector<outlet *> outs;
+    long aside = 0;
+    for (long i = 0; i < types; i++) {
+        outs.push_back(outlet_new(nullptr, (prefix + std::to_string(i)).c_str()));
+        ASSERT_NE(outs.back(), nullptr) << i;
+        aside += outs.back()->o_type == OUTLET_TYPE_ASIDE;
+    }
+    EXPECT_GT(aside, 0);
+    for (long i = 0; i < types; i++)
+        ASSERT_EQ(outlet_gettype(outs[(size_t)i])->name, prefix + std::to_string(i)) << i;
+    for (outlet *o : {outs.front(), outs.back()}) {
+        EXPECT_EQ(outlet_canadd(o, ints), 0);
+        EXPECT_NE(outlet_add(o, ints), VEK_ERR_NONE);
+        EXPECT_EQ(outlet_add(o, dst), VEK_ERR_NONE); // an object taking anything
+    }
+    EXPECT_EQ(posts.count("(doesn't match \"" + prefix + std::to_string(types - 1) + "\")"), 1u);
+    for (outlet *o : outs)
+        outlet_delete(o);
+    outlet *again = outlet_new(nullptr, (prefix + "again").c_str()); // aside, where the last one was
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(outlet_gettype(again)->name, prefix + "again");
+    outlet_delete(again);
+}
+
 // A disabled outlet sends nothing whatever its message cache does, in
 // either order of the two, and sends again once enabled.
 TEST_F(Outlets, ADisabledOutletStaysSoWhileItsCacheComesAndGoes)
