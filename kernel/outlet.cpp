@@ -145,12 +145,18 @@ sidetable<outlet, symbol *> s_typesaside;
 constexpr unsigned kTypePageBits = 10, kTypePages = (OUTLET_TYPE_ASIDE >> kTypePageBits) + 1;
 symbol **s_typepages[kTypePages];
 
+std::atomic<unsigned> s_typesmade{1}; /* 0 accepts anything */
+
 unsigned short type_number(symbol *type)
 {
-    constexpr unsigned kPage = 1u << kTypePageBits;
+    constexpr unsigned kPage = 1u << kTypePageBits, kScanned = 16;
+    /* the first few types made, which are most outlets', without the lock */
+    unsigned known = std::min(s_typesmade.load(std::memory_order_acquire), kScanned);
+    for (unsigned k = 1; k < known; k++)
+        if (s_typepages[0][k] == type)
+            return (unsigned short)k;
     static std::mutex mutex;
     static std::unordered_map<symbol *, unsigned short> *numbers;
-    static unsigned made = 1; /* 0 accepts anything */
     std::lock_guard<std::mutex> lock(mutex);
     try {
         if (!numbers)
@@ -158,7 +164,7 @@ unsigned short type_number(symbol *type)
         auto found = numbers->find(type);
         if (found != numbers->end())
             return found->second;
-        unsigned k = made;
+        unsigned k = s_typesmade.load(std::memory_order_relaxed);
         if (k >= OUTLET_TYPE_ASIDE)
             return OUTLET_TYPE_ASIDE;
         symbol **&page = s_typepages[k >> kTypePageBits];
@@ -166,7 +172,7 @@ unsigned short type_number(symbol *type)
             __atomic_store_n(&page, new symbol *[kPage], __ATOMIC_RELEASE);
         page[k & (kPage - 1)] = type;
         numbers->emplace(type, (unsigned short)k);
-        made++;
+        s_typesmade.store(k + 1, std::memory_order_release);
         return (unsigned short)k;
     } catch (const std::bad_alloc &) {
         return OUTLET_TYPE_ASIDE;
