@@ -201,19 +201,27 @@ inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, 
  * stamp is the dispatch stamp it was resolved at (always positive), or one
  * of the values below, which never resolve: a walk makes the resolved calls
  * only of a connection whose stamp is the dispatch stamp. A monitor lives
- * in the outlet layer's side table, parked connections in its graveyard. */
-enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2 };
+ * in the outlet layer's side table, parked connections in its graveyard.
+ *
+ * A connection made to an object or an outlet as its outlet's only one is
+ * a short record of the fields before the resolved calls, stamped
+ * CONN_SHORT (or monitored, or removed): the outlet's copy of its calls
+ * makes its sends, and a walk reaching it delivers the general way. A
+ * second connection made beside it makes it a full record first
+ * (outlet.cpp), so walks of several connections make resolved calls. */
+enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2, CONN_SHORT = -3 };
 struct connection {
     connection *next;
     long stamp;
+    void *dest;                 /* an object (its leftmost inlet), an inlet record or an outlet */
     void *(*fint)(void *, t_atom_long);  /* resolved calls, valid while stamp is current */
     void *tint;
     void *(*ffloat)(void *, double);
     void *tfloat;
     void *(*fbang)(void *);     /* made on dest */
-    void *dest;                 /* an object (its leftmost inlet), an inlet record or an outlet */
 };
 static_assert(sizeof(connection) == 64, "a connection is one cache line");
+enum { CONN_SHORTSIZE = offsetof(connection, fint) };
 
 /* An outlet of one plain connection keeps that connection's resolved calls
  * itself, all made on one target (the receiver, or the connection when its

@@ -120,8 +120,14 @@ struct conn_monitor {
     object *monitor;
     symbol *sel;
     long flags;
+    bool shortrecord;           /* a short record: CONN_SHORT once no longer monitored */
 };
 sidetable<connection, conn_monitor> s_monitors;
+
+/* Substituted outlets (substmess) hold other outlets' lists, which no
+ * connection made meanwhile may change: it is a full record and leaves the
+ * others as they are. Guarded by s_connect_mutex. */
+long s_substituting = 0;
 
 /* An outlet has one exactly while its OUTLET_SLOW_CACHED is set. */
 struct outlet_cache {
@@ -209,19 +215,30 @@ inline bool parked(const connection *c)
     return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_REMOVED;
 }
 
+/* A short record (CONN_SHORT, or monitored as one). Caller holds s_connect_mutex. */
+bool short_record(const connection *c)
+{
+    long stamp = __atomic_load_n(&c->stamp, __ATOMIC_RELAXED);
+    if (stamp == CONN_MONITORED) {
+        const conn_monitor *m = s_monitors.find(c);
+        return m && m->shortrecord;
+    }
+    return stamp == CONN_SHORT;
+}
+
 bool monitor_set(connection *c, object *mon, symbol *sel, long flags)
 {
-    if (!s_monitors.set(c, conn_monitor{mon, sel, flags}))
+    if (!s_monitors.set(c, conn_monitor{mon, sel, flags, short_record(c)}))
         return false;
     set_stamp(c, CONN_MONITORED);
     return true;
 }
 
-/* The connection resolves again on its next use. */
+/* The connection resolves again on its next use (a short record is one again). */
 void monitor_clear(connection *c)
 {
     if (monitored(c))
-        set_stamp(c, CONN_UNRESOLVED);
+        set_stamp(c, short_record(c) ? CONN_SHORT : CONN_UNRESOLVED);
     s_monitors.erase(c);
 }
 
@@ -367,13 +384,15 @@ void reclaim()
     reclaim_locked();
 }
 
-/* Every field a walk standing on c reads stays as it was, but its stamp.
- * Out of memory for the graveyard, c is left to the heap: no walk reaches
- * it again, but one may still stand on it. Caller holds s_connect_mutex. */
-void park(connection *c)
+/* Every field a walk standing on c reads stays as it was, but its stamp,
+ * which is stamp from now on: CONN_REMOVED for a connection gone, which a
+ * walk reaching it skips. Out of memory for the graveyard, c is left to the
+ * heap: no walk reaches it again, but one may still stand on it. Caller
+ * holds s_connect_mutex. */
+void park(connection *c, long stamp = CONN_REMOVED)
 {
     s_monitors.erase(c);
-    set_stamp(c, CONN_REMOVED);
+    set_stamp(c, stamp);
     try {
         if (!s_graveyard)
             s_graveyard = new std::vector<connection *>();
@@ -575,14 +594,9 @@ void refresh_slow(outlet *x)
     x->o_slow = (short)((x->o_slow & OUTLET_SLOW_DISABLED) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0));
 }
 
-/* Fills a connection's resolved calls for the current dispatch stamp.
- * Answers false for a connection that must take the general way. */
-__attribute__((noinline)) bool resolve(connection *c)
+/* Fills the resolved calls of a full record for its destination. */
+void resolve_calls(connection *c)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (c->stamp < CONN_UNRESOLVED)
-        return false;
-    long stamp = vek_dispatch_stamp_now();
     if (is_outlet(c->dest)) {
         c->fint = (void *(*)(void *, t_atom_long))outlet_int;
         c->ffloat = (void *(*)(void *, double))outlet_float;
@@ -593,6 +607,18 @@ __attribute__((noinline)) bool resolve(connection *c)
     } else {
         vek_resolve_object(c, c->dest);
     }
+}
+
+/* Fills a connection's resolved calls for the current dispatch stamp.
+ * Answers false for a connection that must take the general way (a short
+ * record among them). */
+__attribute__((noinline)) bool resolve(connection *c)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (c->stamp < CONN_UNRESOLVED)
+        return false;
+    long stamp = vek_dispatch_stamp_now();
+    resolve_calls(c);
     set_stamp(c, stamp);
     return true;
 }
@@ -602,7 +628,7 @@ __attribute__((noinline)) bool resolve(connection *c)
 inline bool single_plain(const outlet *x)
 {
     const connection *c = x->o_conns;
-    return !x->o_slow && c && !c->next && c->stamp >= CONN_UNRESOLVED;
+    return !x->o_slow && c && !c->next && (c->stamp >= CONN_UNRESOLVED || c->stamp == CONN_SHORT);
 }
 
 /* A mirror sits inside the full object that owns the outlet and deletes it
@@ -686,14 +712,24 @@ void *through_bang(void *conn)
     return c->fbang(c->dest);
 }
 
-/* Copies the one plain connection's resolved calls into the outlet. */
+/* Copies the one plain connection's resolved calls into the outlet: a
+ * short record's, which has none, resolved here. */
 __attribute__((noinline)) void prime(outlet *x)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     if (!single_plain(x))
         return;
     connection *c = x->o_conns;
-    if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
+    connection calls;
+    if (c->stamp == CONN_SHORT) {
+        calls = connection{};
+        calls.dest = c->dest;
+        calls.stamp = vek_dispatch_stamp_now();
+        resolve_calls(&calls);
+        if (calls.tint != calls.dest || calls.tfloat != calls.dest)
+            return; /* made on the record, which has no room for them */
+        c = &calls;
+    } else if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
     if (c->tint == c->dest && c->tfloat == c->dest) {
         x->o_fint = c->fint;
@@ -784,6 +820,31 @@ connection *find_conn(outlet *x, void *dest)
         if (c->dest == dest)
             return c;
     return nullptr;
+}
+
+/* The outlet's only connection, a short record, becomes a full one in its
+ * place, monitor and all; the short one is parked, so a walk standing on
+ * it ends there as it would have. Out of memory it stays as it is, which a
+ * walk still delivers to. Caller holds s_connect_mutex and has forgotten
+ * the outlet's copy. */
+void make_full(outlet *x)
+{
+    connection *s = x->o_conns;
+    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
+    if (!c)
+        return;
+    c->dest = s->dest;
+    if (const conn_monitor *m = s_monitors.find(s)) {
+        conn_monitor full = *m;
+        full.shortrecord = false;
+        if (!s_monitors.set(c, full)) {
+            vek_smallheap_free(c);
+            return;
+        }
+        c->stamp = CONN_MONITORED;
+    }
+    x->o_conns = c;
+    park(s, CONN_SHORT); /* a walk that reached it still delivers there, once */
 }
 
 void unlink_conn(outlet *x, connection *c)
@@ -967,7 +1028,7 @@ template <typename T>
 __attribute__((noinline)) void number_to(connection *c, T v)
 {
     symbol *sel = number_sel<T>();
-    if (monitored(c)) {
+    if (monitored(c) || __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_SHORT) {
         atom a = vek_number_atom(v);
         deliver_one(c, sel, 1, &a);
     } else if (!parked(c) && resolve(c))
@@ -1272,11 +1333,16 @@ t_vek_err outlet_add(outlet *x, void *dest)
         object_error(x->o_owner, "(doesn't match \"%s\")", type->name);
         return VEK_ERR_GENERIC;
     }
-    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
+    bool alone = !x->o_conns && !s_substituting && !inlet_isinlet(dest);
+    connection *c = (connection *)vek_smallheap_alloc(alone ? (long)CONN_SHORTSIZE : (long)sizeof(connection));
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
+    if (alone)
+        c->stamp = CONN_SHORT;
     forget_fast(x);
+    if (x->o_conns && !x->o_conns->next && !s_substituting && short_record(x->o_conns))
+        make_full(x);
     c->next = x->o_conns;
     x->o_conns = c;
     connections_changed();
@@ -1531,6 +1597,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
     long n = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+        s_substituting++;
         for (outlet *x = ((object *)o)->o_outlet; x && n < 60 && replacements[n]; x = x->o_next) {
             outs[n] = x;
             saved[n] = x->o_conns;
@@ -1549,6 +1616,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
         outs[i]->o_conns = saved[i];
         connections_changed();
     }
+    s_substituting--;
     return r;
 }
 

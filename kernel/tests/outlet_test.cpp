@@ -461,6 +461,113 @@ TEST_F(Outlets, InletsOfManyPairsEachKeepTheirOwnOnceMorePagesAreMade)
     }
 }
 
+// An outlet's only connection to an object, through every way a send can
+// go: on its first use, once its calls are copied, after a dispatch change,
+// once a second connection comes and goes, and made again; plain, seen by
+// a monitor, cached for a probe and under tracing. Each message reaches
+// each receiver once, and the monitor sees each.
+TEST_F(Outlets, AnOutletsOnlyConnectionDeliversEachMessageOnceWhateverComesAndGoes)
+{
+    enum mode { PLAIN, MONITORED, CACHED, TRACED };
+    for (mode m : {PLAIN, MONITORED, CACHED, TRACED}) {
+        SCOPED_TRACE(m);
+        walker *src = make(), *a = make(), *b = make(), *mon = make();
+        bool watched = false; // the monitor sees what reaches a
+        const std::vector<std::string> each = {"int 3", "float 2.500000", "bang", "list 1 2"};
+        auto round = [&](const std::vector<std::string> &hears_a, const std::vector<std::string> &hears_b) {
+            for (walker *w : {a, b, mon})
+                w->log->clear();
+            if (m == TRACED)
+                g_vek_trace = 1;
+            outlet_int(src->out, 3);
+            outlet_float(src->out, 2.5);
+            outlet_bang(src->out);
+            atom l[2];
+            atom_setlong(l, 1);
+            atom_setlong(l + 1, 2);
+            outlet_list(src->out, nullptr, 2, l);
+            g_vek_trace = 0;
+            EXPECT_EQ(*a->log, hears_a);
+            EXPECT_EQ(*b->log, hears_b);
+            EXPECT_EQ(mon->log->size(), watched ? hears_a.size() : 0u);
+        };
+        ASSERT_EQ(outlet_add(src->out, a), VEK_ERR_NONE);
+        if (m == MONITORED) {
+            ASSERT_EQ(outlet_addmonitor(src->out, mon, a, nullptr, 0), VEK_ERR_NONE);
+            watched = true;
+        }
+        if (m == CACHED)
+            outlet_cache_getdata(src->out, nullptr, nullptr, nullptr, nullptr);
+        round(each, {});
+        round(each, {});
+        vek_dispatch_changed();
+        round(each, {});
+        ASSERT_EQ(outlet_add(src->out, b), VEK_ERR_NONE);
+        round(each, each);
+        ASSERT_EQ(outlet_getorder(src->out, a), 1);
+        ASSERT_EQ(outlet_rm(src->out, b), VEK_ERR_NONE);
+        round(each, {});
+        if (m == MONITORED) {
+            ASSERT_EQ(outlet_removemonitor(src->out, a, nullptr, 0), VEK_ERR_NONE);
+            watched = false;
+        }
+        round(each, {});
+        ASSERT_EQ(outlet_rm(src->out, a), VEK_ERR_NONE);
+        round({}, {});
+        ASSERT_EQ(outlet_add(src->out, a), VEK_ERR_NONE);
+        round(each, {});
+        EXPECT_EQ(outlet_connectioncount(src->out), 1);
+    }
+}
+
+// A receiver that joins a second receiver to the outlet it hears from while
+// it handles the message: this walk reaches it alone and once, the next
+// one both, the newer first.
+struct joiner {
+    object ob;
+    outlet *from;
+    void *join;
+    std::vector<std::string> *log;
+};
+
+void joiner_int(joiner *x, long n)
+{
+    x->log->push_back("joiner " + std::to_string(n));
+    if (void *j = x->join) {
+        x->join = nullptr;
+        outlet_add(x->from, j);
+    }
+}
+
+TEST_F(Outlets, AReceiverJoiningASecondToItsOutletHearsThisMessageOnce)
+{
+    static vekclass *s_joiner = [] {
+        vekclass *c = class_new("joiner", nullptr, nullptr, sizeof(joiner), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(c, (method)joiner_int, "int", ATOM_LONG, 0);
+        return c;
+    }();
+    walker *src = make(), *second = make();
+    std::vector<std::string> log;
+    joiner *j = (joiner *)object_alloc(s_joiner);
+    j->from = src->out;
+    j->join = second;
+    j->log = &log;
+    second->log = &log; // one log for both: the order they hear in
+    ASSERT_EQ(outlet_add(src->out, j), VEK_ERR_NONE);
+    for (int copied = 0; copied < 2; copied++) { // the first send walks; later ones use the copied calls
+        log.clear();
+        j->join = second;
+        outlet_rm(src->out, second); // made again below, from inside the walk (none the first time)
+        outlet_int(src->out, 1);
+        outlet_int(src->out, 2);
+        EXPECT_EQ(log, (std::vector<std::string>{"joiner 1", "int 2", "joiner 2"})) << copied;
+        outlet_rm(src->out, second);
+        outlet_int(src->out, 3); // alone again
+    }
+    second->log = new std::vector<std::string>(); // walker_free deletes its own
+    object_free(j);
+}
+
 // Outlets of many types on one owner: each answers its own type once all
 // are made, and a typed outlet joins only what takes that type.
 TEST_F(Outlets, EachOutletKeepsItsOwnType)
