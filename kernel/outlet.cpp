@@ -623,6 +623,20 @@ __attribute__((noinline)) bool resolve(connection *c)
     return true;
 }
 
+/* A short record's calls, which it keeps none of, made now. */
+connection short_calls(const connection *c)
+{
+    connection calls = connection{};
+    calls.dest = c->dest;
+    resolve_calls(&calls);
+    return calls;
+}
+
+inline bool is_short(const connection *c)
+{
+    return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_SHORT;
+}
+
 /* The outlet has one connection, neither monitored nor removed, and the
  * outlet is neither disabled nor cached: its calls may be copied. */
 inline bool single_plain(const outlet *x)
@@ -925,7 +939,10 @@ outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 /* The general bang walk, for every case the common walk leaves out. */
 __attribute__((noinline)) static void bang_off_path(connection *c)
 {
-    if (!parked(c))
+    if (is_short(c)) {
+        connection calls = short_calls(c);
+        calls.fbang(calls.dest);
+    } else if (!parked(c))
         deliver_one(c, VEK_SYM("bang"), 0, nullptr);
 }
 
@@ -948,7 +965,7 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
         else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
             c->fbang(c->dest);
         else
-            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
+            bang_off_path(c);
     }
     return nullptr;
 }
@@ -1028,9 +1045,12 @@ template <typename T>
 __attribute__((noinline)) void number_to(connection *c, T v)
 {
     symbol *sel = number_sel<T>();
-    if (monitored(c) || __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_SHORT) {
+    if (monitored(c)) {
         atom a = vek_number_atom(v);
         deliver_one(c, sel, 1, &a);
+    } else if (is_short(c)) {
+        connection calls = short_calls(c);
+        resolved_call<T>(&calls, v);
     } else if (!parked(c) && resolve(c))
         resolved_call<T>(c, v);
 }
