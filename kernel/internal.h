@@ -262,7 +262,7 @@ struct inletmsgs {
     symbol *msg;                /* accepted message, never null */
     symbol *newmsg;             /* passed on under this name, never null */
 };
-enum : unsigned { INLETMSGS_PAGEBITS = 10, INLETMSGS_PAGES = 4096 };
+enum : unsigned { INLETMSGS_PAGEBITS = 8, INLETMSGS_PAGES = 4096 };
 extern inletmsgs *vek_inletmsgs_pages[INLETMSGS_PAGES] __attribute__((visibility("hidden")));
 
 /* A plain inlet fits in one cache line; a proxy is a larger record of its

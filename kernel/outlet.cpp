@@ -148,7 +148,7 @@ sidetable<outlet, std::vector<inlet *>> s_chains;
  * past the numbers (or made when there was no memory to number it) keeps
  * it here, under OUTLET_TYPE_ASIDE. */
 sidetable<outlet, symbol *> s_typesaside;
-constexpr unsigned kTypePageBits = 10, kTypePages = (OUTLET_TYPE_ASIDE >> kTypePageBits) + 1;
+constexpr unsigned kTypePageBits = 8, kTypePages = (OUTLET_TYPE_ASIDE >> kTypePageBits) + 1;
 symbol **s_typepages[kTypePages];
 
 std::atomic<unsigned> s_typesmade{1}; /* 0 accepts anything */
