@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+inletmsgs *vek_inletmsgs_pages[INLETMSGS_PAGES];
+
 namespace {
 
 vekclass *s_inlet_class;
@@ -50,7 +52,7 @@ vekclass *endpoint_class(long size)
     return c;
 }
 
-vekclass *inlet_class(short kind)
+vekclass *inlet_class(unsigned char kind)
 {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -66,7 +68,7 @@ void set_receiver(inlet *x, void *who)
         object_error(x->i_owner, "inlet: out of memory, it drops what it receives");
 }
 
-inlet *inlet_make(void *o, void *owner, short kind)
+inlet *inlet_make(void *o, void *owner, unsigned char kind)
 {
     if (!object_valid(o) || object_is_smallheader(o))
         return nullptr;
@@ -82,20 +84,37 @@ inlet *inlet_make(void *o, void *owner, short kind)
     return x;
 }
 
-/* The shared record of msg and newmsg (newmsg null: msg), made on first
- * asking; null for a null msg, and when there is no memory for one. */
-const inletmsgs *intern_msgs(symbol *msg, symbol *newmsg)
+/* The number of the shared record of msg and newmsg (newmsg null: msg),
+ * made on first asking; 0 for a null msg, and when there is no memory or
+ * no number left for one. */
+unsigned intern_msgs(symbol *msg, symbol *newmsg)
 {
     if (!msg)
-        return nullptr;
+        return 0;
+    constexpr unsigned kPage = 1u << INLETMSGS_PAGEBITS;
     static std::mutex mutex;
-    static auto *records = new std::map<std::pair<symbol *, symbol *>, inletmsgs>();
+    static std::map<std::pair<symbol *, symbol *>, unsigned> *numbers;
+    static unsigned made = 1; /* 0 stands for none */
     std::lock_guard<std::mutex> lock(mutex);
     try {
+        if (!numbers)
+            numbers = new std::map<std::pair<symbol *, symbol *>, unsigned>();
         auto key = std::make_pair(msg, newmsg ? newmsg : msg);
-        return &records->try_emplace(key, inletmsgs{key.first, key.second}).first->second;
+        auto found = numbers->find(key);
+        if (found != numbers->end())
+            return found->second;
+        unsigned k = made;
+        if (k >> INLETMSGS_PAGEBITS >= INLETMSGS_PAGES)
+            return 0;
+        inletmsgs *&page = vek_inletmsgs_pages[k >> INLETMSGS_PAGEBITS];
+        if (!page)
+            __atomic_store_n(&page, new inletmsgs[kPage], __ATOMIC_RELEASE);
+        page[k & (kPage - 1)] = inletmsgs{key.first, key.second};
+        numbers->emplace(key, k);
+        made++;
+        return k;
     } catch (const std::bad_alloc &) {
-        return nullptr;
+        return 0;
     }
 }
 
@@ -117,7 +136,7 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
     void *who = x->i_who;
     if (!who)
         return nullptr;
-    const inletmsgs *m = x->i_msgs;
+    const inletmsgs *m = inlet_msgs(x);
     if (!m)
         return pass_on(who, sel, argc, argv);
     symbol *newmsg = m->newmsg;
@@ -214,7 +233,7 @@ void *proxy_number(inlet *x, T v, method fast, symbol *sel)
 bool plain_number(inlet *x, double f, t_atom_long n, bool is_float, void **result)
 {
     void *who = x->i_who;
-    const inletmsgs *m = x->i_msgs;
+    const inletmsgs *m = inlet_msgs(x);
     if (!who || !m || is_outlet_ptr(who))
         return false;
     symbol *newmsg = m->newmsg;
@@ -257,7 +276,7 @@ void vek_resolve_inlet(connection *c, inlet *x)
     void *who = x->i_who;
     if (x->i_kind != INLET_PLAIN || !who || is_outlet_ptr(who))
         return;
-    const inletmsgs *m = x->i_msgs;
+    const inletmsgs *m = inlet_msgs(x);
     if (!m) {
         connection plain = *c;
         vek_resolve_object(&plain, who);
@@ -386,7 +405,7 @@ long inlet_count(void *o)
 
 void *inlet_owner(inlet *x) { return x ? x->i_owner : nullptr; }
 
-symbol *inlet_gettype(inlet *x) { return x && x->i_msgs ? x->i_msgs->msg : VEK_SYM(""); }
+symbol *inlet_gettype(inlet *x) { return x && x->i_msgs ? inlet_msg(x) : VEK_SYM(""); }
 
 long inlet_getnum(inlet *x)
 {

@@ -57,6 +57,7 @@ struct vekclass {
     _hashtab *c_methodobjects;  /* selector -> method object, made on demand */
     struct stickywaiting *c_stickywaiting; /* sticky method settings waiting for method objects (class.cpp) */
     struct attrmark *c_markorder; /* names marked on its instances, in lasting positions (attrobject.cpp) */
+    bool c_heapapart;           /* its small-heap instances come from vek_smallheap_alloc_apart */
 };
 
 /* object_valid without the call, for the kernel's hot paths: true for a
@@ -200,19 +201,27 @@ inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, 
  * stamp is the dispatch stamp it was resolved at (always positive), or one
  * of the values below, which never resolve: a walk makes the resolved calls
  * only of a connection whose stamp is the dispatch stamp. A monitor lives
- * in the outlet layer's side table, parked connections in its graveyard. */
-enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2 };
+ * in the outlet layer's side table, parked connections in its graveyard.
+ *
+ * A connection made to an object or an outlet as its outlet's only one is
+ * a short record of the fields before the resolved calls, stamped
+ * CONN_SHORT (or monitored, or removed): the outlet's copy of its calls
+ * makes its sends, and a walk reaching it delivers the general way. A
+ * second connection made beside it makes it a full record first
+ * (outlet.cpp), so walks of several connections make resolved calls. */
+enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2, CONN_SHORT = -3 };
 struct connection {
     connection *next;
     long stamp;
+    void *dest;                 /* an object (its leftmost inlet), an inlet record or an outlet */
     void *(*fint)(void *, t_atom_long);  /* resolved calls, valid while stamp is current */
     void *tint;
     void *(*ffloat)(void *, double);
     void *tfloat;
     void *(*fbang)(void *);     /* made on dest */
-    void *dest;                 /* an object (its leftmost inlet), an inlet record or an outlet */
 };
 static_assert(sizeof(connection) == 64, "a connection is one cache line");
+enum { CONN_SHORTSIZE = offsetof(connection, fint) };
 
 /* An outlet of one plain connection keeps that connection's resolved calls
  * itself, all made on one target (the receiver, or the connection when its
@@ -223,6 +232,9 @@ static_assert(sizeof(connection) == 64, "a connection is one cache line");
  * connection lock. What few outlets have (the message cache, the inlets
  * relaying through them) is kept beside them in outlet.cpp. */
 enum { OUTLET_SLOW_DISABLED = 1, OUTLET_SLOW_CACHED = 2 };
+/* Outlet types by number (outlet.cpp): 0 accepts anything; an outlet of a
+ * type past the numbers keeps it in a side table, marked OUTLET_TYPE_ASIDE. */
+enum : unsigned short { OUTLET_TYPE_ASIDE = 0xFFFF };
 struct outlet {
     smallobject ob;             /* class "outlet" */
     long o_faststamp;
@@ -233,21 +245,25 @@ struct outlet {
     connection *o_conns;        /* head delivers first */
     object *o_owner;            /* null for a free outlet */
     outlet *o_next;             /* next outlet of the owner, to the right */
-    symbol *o_type;             /* null accepts anything */
     short o_slow;               /* OUTLET_SLOW_*: nonzero, walks take the general path */
-    short o_disabled;
+    unsigned short o_type;      /* its type's number */
     int o_mirrorat;             /* where in the owner its mirror of the int call sits; 0: none */
 };
-/* A send reads bytes 16 to 56: one cache line for an outlet that starts on one. */
-static_assert(sizeof(outlet) == 96, "an outlet fills one and a half cache lines");
+/* A send reads bytes 16 to 56. Outlets are kept apart from their owners in
+ * the small heap (vek_smallheap_alloc_apart), whatever their sizes. */
+static_assert(sizeof(outlet) == 88, "an outlet fills one and a half cache lines");
 
 /* What a plain inlet accepts and the name it passes it on under: one
  * shared record for each pair made (inlet.cpp), kept for the life of the
- * process as symbols are, so an inlet holds one pointer for both. */
+ * process as symbols are, so an inlet holds one number for both. Records
+ * are numbered from 1 in the order made and sit in pages that never move,
+ * so a number is read without a lock. */
 struct inletmsgs {
     symbol *msg;                /* accepted message, never null */
     symbol *newmsg;             /* passed on under this name, never null */
 };
+enum : unsigned { INLETMSGS_PAGEBITS = 8, INLETMSGS_PAGES = 4096 };
+extern inletmsgs *vek_inletmsgs_pages[INLETMSGS_PAGES] __attribute__((visibility("hidden")));
 
 /* A plain inlet fits in one cache line; a proxy is a larger record of its
  * own class (also named "inlet") whose fields follow the inlet's. An inlet
@@ -260,12 +276,25 @@ struct inlet {
     void *i_who;                /* receiver: an object, an outlet, or null to drop */
     object *i_owner;            /* the object whose inlet it is */
     short i_position;           /* drawn x offset, orders connections */
-    short i_kind;
-    int i_chained;              /* listed by its receiver, an outlet */
-    const inletmsgs *i_msgs;    /* null accepts anything and passes it on as it came */
+    unsigned char i_kind;
+    unsigned char i_chained;    /* listed by its receiver, an outlet */
+    unsigned int i_msgs;        /* its shared record's number; 0 accepts anything and passes it on as it came */
 };
-static_assert(sizeof(inlet) == 56, "a plain inlet fits in one cache line");
-inline symbol *inlet_msg(const inlet *x) { return x->i_msgs ? x->i_msgs->msg : nullptr; }
+static_assert(sizeof(inlet) == 48, "a plain inlet fits in one cache line");
+/* The inlet's shared record, null when it accepts anything. */
+inline const inletmsgs *inlet_msgs(const inlet *x)
+{
+    unsigned k = x->i_msgs;
+    if (!k)
+        return nullptr;
+    const inletmsgs *page = __atomic_load_n(&vek_inletmsgs_pages[k >> INLETMSGS_PAGEBITS], __ATOMIC_ACQUIRE);
+    return page + (k & ((1u << INLETMSGS_PAGEBITS) - 1));
+}
+inline symbol *inlet_msg(const inlet *x)
+{
+    const inletmsgs *m = inlet_msgs(x);
+    return m ? m->msg : nullptr;
+}
 
 struct proxyinlet {
     inlet in;                   /* i_kind INLET_PROXY */
@@ -368,7 +397,8 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
 /* Records of up to VEK_SMALLHEAP_MAX bytes, zeroed, packed by size (smallheap.cpp). */
 #define VEK_SMALLHEAP_MAX 256
 void *vek_smallheap_alloc(long size);
-void vek_smallheap_free(void *p); /* a record from vek_smallheap_alloc */
+void *vek_smallheap_alloc_apart(long size); /* the same, in chunks apart from vek_smallheap_alloc's */
+void vek_smallheap_free(void *p); /* a record from either */
 /* The bytes of the chunks handed out, which the general heap's counts leave
  * out (0 under AddressSanitizer, where records are general-heap blocks). */
 long vek_smallheap_chunkbytes(void);

@@ -493,7 +493,9 @@ void *object_alloc(vekclass *c)
     if (!c)
         return nullptr;
     bool packed = c->c_size > 0 && c->c_size <= VEK_SMALLHEAP_MAX && !t_generalheap;
-    void *p = packed ? vek_smallheap_alloc(c->c_size) : sysmem_newptrclear(c->c_size);
+    void *p = !packed         ? sysmem_newptrclear(c->c_size)
+              : c->c_heapapart ? vek_smallheap_alloc_apart(c->c_size)
+                               : vek_smallheap_alloc(c->c_size);
     if (!p)
         return nullptr;
     smallobject *so = (smallobject *)p;

@@ -120,8 +120,14 @@ struct conn_monitor {
     object *monitor;
     symbol *sel;
     long flags;
+    bool shortrecord;           /* a short record: CONN_SHORT once no longer monitored */
 };
 sidetable<connection, conn_monitor> s_monitors;
+
+/* Substituted outlets (substmess) hold other outlets' lists, which no
+ * connection made meanwhile may change: it is a full record and leaves the
+ * others as they are. Guarded by s_connect_mutex. */
+long s_substituting = 0;
 
 /* An outlet has one exactly while its OUTLET_SLOW_CACHED is set. */
 struct outlet_cache {
@@ -136,6 +142,63 @@ sidetable<outlet, outlet_cache *> s_caches;
 /* The inlets relaying through each outlet: an inlet is listed under the
  * outlet its receiver is exactly while its i_chained is set. */
 sidetable<outlet, std::vector<inlet *>> s_chains;
+
+/* Outlet types by number, from 1 in the order first used, in pages that
+ * never move, so a number is read without a lock. An outlet of a type
+ * past the numbers (or made when there was no memory to number it) keeps
+ * it here, under OUTLET_TYPE_ASIDE. */
+sidetable<outlet, symbol *> s_typesaside;
+constexpr unsigned kTypePageBits = 8, kTypePages = (OUTLET_TYPE_ASIDE >> kTypePageBits) + 1;
+symbol **s_typepages[kTypePages];
+
+std::atomic<unsigned> s_typesmade{1}; /* 0 accepts anything */
+
+unsigned short type_number(symbol *type)
+{
+    constexpr unsigned kPage = 1u << kTypePageBits, kScanned = 16;
+    /* the first few types made, which are most outlets', without the lock */
+    unsigned known = std::min(s_typesmade.load(std::memory_order_acquire), kScanned);
+    for (unsigned k = 1; k < known; k++)
+        if (s_typepages[0][k] == type)
+            return (unsigned short)k;
+    static std::mutex mutex;
+    static std::unordered_map<symbol *, unsigned short> *numbers;
+    std::lock_guard<std::mutex> lock(mutex);
+    try {
+        if (!numbers)
+            numbers = new std::unordered_map<symbol *, unsigned short>();
+        auto found = numbers->find(type);
+        if (found != numbers->end())
+            return found->second;
+        unsigned k = s_typesmade.load(std::memory_order_relaxed);
+        if (k >= OUTLET_TYPE_ASIDE)
+            return OUTLET_TYPE_ASIDE;
+        symbol **&page = s_typepages[k >> kTypePageBits];
+        if (!page)
+            __atomic_store_n(&page, new symbol *[kPage], __ATOMIC_RELEASE);
+        page[k & (kPage - 1)] = type;
+        numbers->emplace(type, (unsigned short)k);
+        s_typesmade.store(k + 1, std::memory_order_release);
+        return (unsigned short)k;
+    } catch (const std::bad_alloc &) {
+        return OUTLET_TYPE_ASIDE;
+    }
+}
+
+/* Null accepts anything. */
+symbol *type_of(const outlet *x)
+{
+    unsigned k = x->o_type;
+    if (!k)
+        return nullptr;
+    if (k == OUTLET_TYPE_ASIDE) {
+        std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+        symbol *const *t = s_typesaside.find(x);
+        return t ? *t : nullptr;
+    }
+    symbol *const *page = __atomic_load_n(&s_typepages[k >> kTypePageBits], __ATOMIC_ACQUIRE);
+    return page[k & ((1u << kTypePageBits) - 1)];
+}
 
 inline void set_stamp(connection *c, long stamp)
 {
@@ -152,19 +215,30 @@ inline bool parked(const connection *c)
     return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_REMOVED;
 }
 
+/* A short record (CONN_SHORT, or monitored as one). Caller holds s_connect_mutex. */
+bool short_record(const connection *c)
+{
+    long stamp = __atomic_load_n(&c->stamp, __ATOMIC_RELAXED);
+    if (stamp == CONN_MONITORED) {
+        const conn_monitor *m = s_monitors.find(c);
+        return m && m->shortrecord;
+    }
+    return stamp == CONN_SHORT;
+}
+
 bool monitor_set(connection *c, object *mon, symbol *sel, long flags)
 {
-    if (!s_monitors.set(c, conn_monitor{mon, sel, flags}))
+    if (!s_monitors.set(c, conn_monitor{mon, sel, flags, short_record(c)}))
         return false;
     set_stamp(c, CONN_MONITORED);
     return true;
 }
 
-/* The connection resolves again on its next use. */
+/* The connection resolves again on its next use (a short record is one again). */
 void monitor_clear(connection *c)
 {
     if (monitored(c))
-        set_stamp(c, CONN_UNRESOLVED);
+        set_stamp(c, short_record(c) ? CONN_SHORT : CONN_UNRESOLVED);
     s_monitors.erase(c);
 }
 
@@ -238,6 +312,7 @@ vekclass *outlet_class()
         s_outlet_class = class_new("outlet", nullptr, (method)outlet_release, sizeof(outlet), nullptr, ATOM_NOTHING, 0);
         class_setflags(s_outlet_class, CLASS_FLAG_SMALLHEADER);
         s_outlet_class->c_size = sizeof(outlet);
+        s_outlet_class->c_heapapart = true;
     });
     return s_outlet_class;
 }
@@ -309,13 +384,15 @@ void reclaim()
     reclaim_locked();
 }
 
-/* Every field a walk standing on c reads stays as it was, but its stamp.
- * Out of memory for the graveyard, c is left to the heap: no walk reaches
- * it again, but one may still stand on it. Caller holds s_connect_mutex. */
-void park(connection *c)
+/* Every field a walk standing on c reads stays as it was, but its stamp,
+ * which is stamp from now on: CONN_REMOVED for a connection gone, which a
+ * walk reaching it skips. Out of memory for the graveyard, c is left to the
+ * heap: no walk reaches it again, but one may still stand on it. Caller
+ * holds s_connect_mutex. */
+void park(connection *c, long stamp = CONN_REMOVED)
 {
     s_monitors.erase(c);
-    set_stamp(c, CONN_REMOVED);
+    set_stamp(c, stamp);
     try {
         if (!s_graveyard)
             s_graveyard = new std::vector<connection *>();
@@ -367,6 +444,8 @@ void outlet_release(outlet *x)
     }
     cache_free(x);
     chain_forget_outlet(x);
+    if (x->o_type == OUTLET_TYPE_ASIDE)
+        s_typesaside.erase(x);
     reclaim_locked();
 }
 
@@ -512,17 +591,12 @@ void cache(outlet *x, symbol *sel, long argc, const atom *argv)
 void refresh_slow(outlet *x)
 {
     forget_fast(x);
-    x->o_slow = (x->o_disabled ? OUTLET_SLOW_DISABLED : 0) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0);
+    x->o_slow = (short)((x->o_slow & OUTLET_SLOW_DISABLED) | (s_caches.find(x) ? OUTLET_SLOW_CACHED : 0));
 }
 
-/* Fills a connection's resolved calls for the current dispatch stamp.
- * Answers false for a connection that must take the general way. */
-__attribute__((noinline)) bool resolve(connection *c)
+/* Fills the resolved calls of a full record for its destination. */
+void resolve_calls(connection *c)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (c->stamp < CONN_UNRESOLVED)
-        return false;
-    long stamp = vek_dispatch_stamp_now();
     if (is_outlet(c->dest)) {
         c->fint = (void *(*)(void *, t_atom_long))outlet_int;
         c->ffloat = (void *(*)(void *, double))outlet_float;
@@ -533,8 +607,34 @@ __attribute__((noinline)) bool resolve(connection *c)
     } else {
         vek_resolve_object(c, c->dest);
     }
+}
+
+/* Fills a connection's resolved calls for the current dispatch stamp.
+ * Answers false for a connection that must take the general way (a short
+ * record among them). */
+__attribute__((noinline)) bool resolve(connection *c)
+{
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (c->stamp < CONN_UNRESOLVED)
+        return false;
+    long stamp = vek_dispatch_stamp_now();
+    resolve_calls(c);
     set_stamp(c, stamp);
     return true;
+}
+
+/* A short record's calls, which it keeps none of, made now. */
+connection short_calls(const connection *c)
+{
+    connection calls = connection{};
+    calls.dest = c->dest;
+    resolve_calls(&calls);
+    return calls;
+}
+
+inline bool is_short(const connection *c)
+{
+    return __atomic_load_n(&c->stamp, __ATOMIC_RELAXED) == CONN_SHORT;
 }
 
 /* The outlet has one connection, neither monitored nor removed, and the
@@ -542,7 +642,7 @@ __attribute__((noinline)) bool resolve(connection *c)
 inline bool single_plain(const outlet *x)
 {
     const connection *c = x->o_conns;
-    return !x->o_slow && c && !c->next && c->stamp >= CONN_UNRESOLVED;
+    return !x->o_slow && c && !c->next && (c->stamp >= CONN_UNRESOLVED || c->stamp == CONN_SHORT);
 }
 
 /* A mirror sits inside the full object that owns the outlet and deletes it
@@ -626,14 +726,24 @@ void *through_bang(void *conn)
     return c->fbang(c->dest);
 }
 
-/* Copies the one plain connection's resolved calls into the outlet. */
+/* Copies the one plain connection's resolved calls into the outlet: a
+ * short record's, which has none, resolved here. */
 __attribute__((noinline)) void prime(outlet *x)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     if (!single_plain(x))
         return;
     connection *c = x->o_conns;
-    if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
+    connection calls;
+    if (c->stamp == CONN_SHORT) {
+        calls = connection{};
+        calls.dest = c->dest;
+        calls.stamp = vek_dispatch_stamp_now();
+        resolve_calls(&calls);
+        if (calls.tint != calls.dest || calls.tfloat != calls.dest)
+            return; /* made on the record, which has no room for them */
+        c = &calls;
+    } else if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
     if (c->tint == c->dest && c->tfloat == c->dest) {
         x->o_fint = c->fint;
@@ -726,6 +836,31 @@ connection *find_conn(outlet *x, void *dest)
     return nullptr;
 }
 
+/* The outlet's only connection, a short record, becomes a full one in its
+ * place, monitor and all; the short one is parked, so a walk standing on
+ * it ends there as it would have. Out of memory it stays as it is, which a
+ * walk still delivers to. Caller holds s_connect_mutex and has forgotten
+ * the outlet's copy. */
+void make_full(outlet *x)
+{
+    connection *s = x->o_conns;
+    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
+    if (!c)
+        return;
+    c->dest = s->dest;
+    if (const conn_monitor *m = s_monitors.find(s)) {
+        conn_monitor full = *m;
+        full.shortrecord = false;
+        if (!s_monitors.set(c, full)) {
+            vek_smallheap_free(c);
+            return;
+        }
+        c->stamp = CONN_MONITORED;
+    }
+    x->o_conns = c;
+    park(s, CONN_SHORT); /* a walk that reached it still delivers there, once */
+}
+
 void unlink_conn(outlet *x, connection *c)
 {
     forget_fast(x);
@@ -776,8 +911,18 @@ outlet *outlet_new(void *owner, const char *type)
     outlet *x = (outlet *)object_alloc(outlet_class());
     if (!x)
         return nullptr;
+    if (symbol *t = type ? gensym(type) : nullptr) {
+        x->o_type = type_number(t);
+        if (x->o_type == OUTLET_TYPE_ASIDE) {
+            std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+            if (!s_typesaside.set(x, t)) {
+                x->o_type = 0;
+                object_free(x);
+                return nullptr;
+            }
+        }
+    }
     x->o_owner = (object *)owner;
-    x->o_type = type ? gensym(type) : nullptr;
     if (owner && object_valid(owner) && !object_is_smallheader(owner)) {
         object *o = (object *)owner;
         x->o_next = o->o_outlet;
@@ -794,13 +939,16 @@ outlet *bangout(void *owner) { return outlet_new(owner, "bang"); }
 /* The general bang walk, for every case the common walk leaves out. */
 __attribute__((noinline)) static void bang_off_path(connection *c)
 {
-    if (!parked(c))
+    if (is_short(c)) {
+        connection calls = short_calls(c);
+        calls.fbang(calls.dest);
+    } else if (!parked(c))
         deliver_one(c, VEK_SYM("bang"), 0, nullptr);
 }
 
 __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
 {
-    if (!x || x->o_disabled || !x->o_conns)
+    if (!x || (x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -817,7 +965,7 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
         else if (c->stamp == vek_dispatch_stamp_now() || resolve(c))
             c->fbang(c->dest);
         else
-            deliver_one(c, VEK_SYM("bang"), 0, nullptr);
+            bang_off_path(c);
     }
     return nullptr;
 }
@@ -900,6 +1048,9 @@ __attribute__((noinline)) void number_to(connection *c, T v)
     if (monitored(c)) {
         atom a = vek_number_atom(v);
         deliver_one(c, sel, 1, &a);
+    } else if (is_short(c)) {
+        connection calls = short_calls(c);
+        resolved_call<T>(&calls, v);
     } else if (!parked(c) && resolve(c))
         resolved_call<T>(c, v);
 }
@@ -909,7 +1060,7 @@ template <typename T>
 __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
 {
     symbol *sel = number_sel<T>();
-    if (!x || x->o_disabled || !x->o_conns)
+    if (!x || (x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -1061,7 +1212,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
         fast_leave(&t_vek_threadstate);
         return nullptr;
     }
-    if (x->o_disabled || !x->o_conns)
+    if ((x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -1080,7 +1231,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 
 void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    if (!x || x->o_disabled || !x->o_conns || !sel)
+    if (!x || (x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns || !sel)
         return nullptr;
     busy_guard g(x);
     if (!g.ok)
@@ -1194,18 +1345,24 @@ t_vek_err outlet_add(outlet *x, void *dest)
         object_warn(x->o_owner, "outlet_add: already in table");
         return VEK_ERR_DUPLICATE;
     }
-    if (!object_can_take(dest, x->o_type)) {
+    symbol *type = type_of(x);
+    if (!object_can_take(dest, type)) {
         object *to = dest_owner(dest);
         object_error(x->o_owner, "can't connect (%s) to (%s)", object_classname(x->o_owner)->name,
                      object_classname(to)->name);
-        object_error(x->o_owner, "(doesn't match \"%s\")", x->o_type->name);
+        object_error(x->o_owner, "(doesn't match \"%s\")", type->name);
         return VEK_ERR_GENERIC;
     }
-    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
+    bool alone = !x->o_conns && !s_substituting && !inlet_isinlet(dest);
+    connection *c = (connection *)vek_smallheap_alloc(alone ? (long)CONN_SHORTSIZE : (long)sizeof(connection));
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
+    if (alone)
+        c->stamp = CONN_SHORT;
     forget_fast(x);
+    if (x->o_conns && !x->o_conns->next && !s_substituting && short_record(x->o_conns))
+        make_full(x);
     c->next = x->o_conns;
     x->o_conns = c;
     connections_changed();
@@ -1232,7 +1389,7 @@ long outlet_canadd(outlet *x, void *dest)
     if (!x || !dest)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    return !find_conn(x, dest) && object_can_take(dest, x->o_type) ? 1 : 0;
+    return !find_conn(x, dest) && object_can_take(dest, type_of(x)) ? 1 : 0;
 }
 
 long outlet_connected(outlet *x, void *dest)
@@ -1248,7 +1405,7 @@ void outlet_enable(outlet *x, long enable)
     if (!x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    x->o_disabled = enable ? 0 : 1;
+    x->o_slow = (short)(enable ? x->o_slow & ~OUTLET_SLOW_DISABLED : x->o_slow | OUTLET_SLOW_DISABLED);
     refresh_slow(x);
 }
 
@@ -1343,7 +1500,11 @@ long outlet_count(void *owner)
 }
 
 void *outlet_owner(outlet *x) { return x ? x->o_owner : nullptr; }
-symbol *outlet_gettype(outlet *x) { return x && x->o_type ? x->o_type : VEK_SYM(""); }
+symbol *outlet_gettype(outlet *x)
+{
+    symbol *type = x ? type_of(x) : nullptr;
+    return type ? type : VEK_SYM("");
+}
 
 void outlet_notify(outlet *x)
 {
@@ -1456,6 +1617,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
     long n = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+        s_substituting++;
         for (outlet *x = ((object *)o)->o_outlet; x && n < 60 && replacements[n]; x = x->o_next) {
             outs[n] = x;
             saved[n] = x->o_conns;
@@ -1474,6 +1636,7 @@ void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long 
         outs[i]->o_conns = saved[i];
         connections_changed();
     }
+    s_substituting--;
     return r;
 }
 

@@ -8,6 +8,10 @@
  * pointer whose chunk is not one of ours is handed to sysmem_freeptr.
  * A record takes its size rounded to 8 bytes, and is 16-byte aligned when
  * its size is a multiple of 16.
+ * Records of a kind a walk goes through one after another (outlets) can
+ * be kept apart, in chunks of their own, so the records of another kind
+ * that happen to have the same size (the objects that own them) stay as
+ * close together as they were made.
  * Chunks are cut from regions mapped from the system, not taken from the
  * general heap: an aligned block there leaves a free gap before it whose
  * edge pages stay resident, and a page of a region is resident only once a
@@ -31,6 +35,11 @@
 void *vek_smallheap_alloc(long size)
 {
     return size > 0 && size <= VEK_SMALLHEAP_MAX ? sysmem_newptrclear(size) : nullptr;
+}
+
+void *vek_smallheap_alloc_apart(long size)
+{
+    return vek_smallheap_alloc(size);
 }
 
 void vek_smallheap_free(void *p)
@@ -60,7 +69,8 @@ struct freeblock {
 };
 
 struct chunkhead {
-    long size; /* the record size of this chunk */
+    long size;  /* the record size of this chunk */
+    long apart; /* its records are of the kind kept apart */
 };
 constexpr long kHead = 64; /* records start a cache line in */
 static_assert(kHead % 16 == 0, "a class of a multiple of 16 keeps its records on 16 bytes");
@@ -72,6 +82,7 @@ struct sizeclass {
 
 quicklock s_lock;
 sizeclass s_classes[kClasses];
+sizeclass s_apart[kClasses]; /* vek_smallheap_alloc_apart's */
 std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
 
 long round_up(long size)
@@ -102,7 +113,7 @@ bool map_region()
     return true;
 }
 
-bool new_chunk(sizeclass &k, long size)
+bool new_chunk(sizeclass &k, long size, bool apart)
 {
     if (s_region == s_regionend && !map_region())
         return false;
@@ -114,6 +125,7 @@ bool new_chunk(sizeclass &k, long size)
     s_owned->insert((uintptr_t)mem);
     chunkhead *h = (chunkhead *)mem;
     h->size = size;
+    h->apart = apart;
     k.bump = mem + kHead;
     k.end = mem + kChunk;
     return true;
@@ -121,7 +133,9 @@ bool new_chunk(sizeclass &k, long size)
 
 } // namespace
 
-void *vek_smallheap_alloc(long size)
+namespace {
+
+void *alloc_from(sizeclass *classes, long size, bool apart)
 {
     if (size <= 0 || size > VEK_SMALLHEAP_MAX)
         return nullptr;
@@ -129,11 +143,11 @@ void *vek_smallheap_alloc(long size)
     void *p = nullptr;
     {
         std::lock_guard<quicklock> lock(s_lock);
-        sizeclass &k = s_classes[rounded / kStep - 1];
+        sizeclass &k = classes[rounded / kStep - 1];
         if (k.free) {
             p = k.free;
             k.free = k.free->next;
-        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded)) {
+        } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded, apart)) {
             p = k.bump;
             k.bump += rounded;
         }
@@ -141,6 +155,18 @@ void *vek_smallheap_alloc(long size)
     if (p)
         std::memset(p, 0, (size_t)rounded);
     return p;
+}
+
+} // namespace
+
+void *vek_smallheap_alloc(long size)
+{
+    return alloc_from(s_classes, size, false);
+}
+
+void *vek_smallheap_alloc_apart(long size)
+{
+    return alloc_from(s_apart, size, true);
 }
 
 void vek_smallheap_free(void *p)
@@ -154,8 +180,9 @@ void vek_smallheap_free(void *p)
         sysmem_freeptr(p);
         return;
     }
-    long rounded = ((chunkhead *)base)->size;
-    sizeclass &k = s_classes[rounded / kStep - 1];
+    const chunkhead *h = (const chunkhead *)base;
+    long rounded = h->size;
+    sizeclass &k = (h->apart ? s_apart : s_classes)[rounded / kStep - 1];
     freeblock *b = (freeblock *)p;
     b->next = k.free;
     k.free = b;

@@ -431,6 +431,143 @@ TEST_F(Outlets, EachInletPassesOnUnderItsOwnNameAndTakesItsOwnType)
     }
 }
 
+// Inlets of more pairs than a page of the shared records holds, each made
+// twice: every inlet, the first ones too once later pages exist, answers
+// its own type and passes a number on under its own name.
+TEST_F(Outlets, InletsOfManyPairsEachKeepTheirOwnOnceMorePagesAreMade)
+{
+    const long pairs = (1L << INLETMSGS_PAGEBITS) + 100;
+    const std::string prefix = "pair" + std::to_string((long)(uintptr_t)this) + "_";
+    walker *src = make(), *dst = make();
+    std::vector<inlet *> inlets;
+    for (long i = 0; i < pairs; i++) {
+        const std::string name = prefix + std::to_string(i);
+        const char *msg = i % 2 ? "int" : "float";
+        for (int twice = 0; twice < 2; twice++) {
+            inlets.push_back(inlet4(dst, dst, msg, name.c_str()));
+            ASSERT_NE(inlets.back(), nullptr) << i;
+        }
+        EXPECT_EQ(inlets[inlets.size() - 2]->i_msgs, inlets.back()->i_msgs) << i;
+    }
+    for (size_t j = 0; j < inlets.size(); j++) {
+        const long i = (long)j / 2;
+        SCOPED_TRACE(j);
+        EXPECT_STREQ(inlet_gettype(inlets[j])->name, i % 2 ? "int" : "float");
+        ASSERT_EQ(outlet_add(src->out, inlets[j]), VEK_ERR_NONE);
+        dst->log->clear();
+        outlet_int(src->out, 3);
+        EXPECT_EQ(*dst->log, std::vector<std::string>{prefix + std::to_string(i) + (i % 2 ? " 3" : " 3.")});
+        outlet_rm(src->out, inlets[j]);
+    }
+}
+
+// An outlet's only connection to an object, through every way a send can
+// go: on its first use, once its calls are copied, after a dispatch change,
+// once a second connection comes and goes, and made again; plain, seen by
+// a monitor, cached for a probe and under tracing. Each message reaches
+// each receiver once, and the monitor sees each.
+TEST_F(Outlets, AnOutletsOnlyConnectionDeliversEachMessageOnceWhateverComesAndGoes)
+{
+    enum mode { PLAIN, MONITORED, CACHED, TRACED };
+    for (mode m : {PLAIN, MONITORED, CACHED, TRACED}) {
+        SCOPED_TRACE(m);
+        walker *src = make(), *a = make(), *b = make(), *mon = make();
+        bool watched = false; // the monitor sees what reaches a
+        const std::vector<std::string> each = {"int 3", "float 2.500000", "bang", "list 1 2"};
+        auto round = [&](const std::vector<std::string> &hears_a, const std::vector<std::string> &hears_b) {
+            for (walker *w : {a, b, mon})
+                w->log->clear();
+            if (m == TRACED)
+                g_vek_trace = 1;
+            outlet_int(src->out, 3);
+            outlet_float(src->out, 2.5);
+            outlet_bang(src->out);
+            atom l[2];
+            atom_setlong(l, 1);
+            atom_setlong(l + 1, 2);
+            outlet_list(src->out, nullptr, 2, l);
+            g_vek_trace = 0;
+            EXPECT_EQ(*a->log, hears_a);
+            EXPECT_EQ(*b->log, hears_b);
+            EXPECT_EQ(mon->log->size(), watched ? hears_a.size() : 0u);
+        };
+        ASSERT_EQ(outlet_add(src->out, a), VEK_ERR_NONE);
+        if (m == MONITORED) {
+            ASSERT_EQ(outlet_addmonitor(src->out, mon, a, nullptr, 0), VEK_ERR_NONE);
+            watched = true;
+        }
+        if (m == CACHED)
+            outlet_cache_getdata(src->out, nullptr, nullptr, nullptr, nullptr);
+        round(each, {});
+        round(each, {});
+        vek_dispatch_changed();
+        round(each, {});
+        ASSERT_EQ(outlet_add(src->out, b), VEK_ERR_NONE);
+        round(each, each);
+        ASSERT_EQ(outlet_getorder(src->out, a), 1);
+        ASSERT_EQ(outlet_rm(src->out, b), VEK_ERR_NONE);
+        round(each, {});
+        if (m == MONITORED) {
+            ASSERT_EQ(outlet_removemonitor(src->out, a, nullptr, 0), VEK_ERR_NONE);
+            watched = false;
+        }
+        round(each, {});
+        ASSERT_EQ(outlet_rm(src->out, a), VEK_ERR_NONE);
+        round({}, {});
+        ASSERT_EQ(outlet_add(src->out, a), VEK_ERR_NONE);
+        round(each, {});
+        EXPECT_EQ(outlet_connectioncount(src->out), 1);
+    }
+}
+
+// A receiver that joins a second receiver to the outlet it hears from while
+// it handles the message: this walk reaches it alone and once, the next
+// one both, the newer first.
+struct joiner {
+    object ob;
+    outlet *from;
+    void *join;
+    std::vector<std::string> *log;
+};
+
+void joiner_int(joiner *x, long n)
+{
+    x->log->push_back("joiner " + std::to_string(n));
+    if (void *j = x->join) {
+        x->join = nullptr;
+        outlet_add(x->from, j);
+    }
+}
+
+TEST_F(Outlets, AReceiverJoiningASecondToItsOutletHearsThisMessageOnce)
+{
+    static vekclass *s_joiner = [] {
+        vekclass *c = class_new("joiner", nullptr, nullptr, sizeof(joiner), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(c, (method)joiner_int, "int", ATOM_LONG, 0);
+        return c;
+    }();
+    walker *src = make(), *second = make();
+    std::vector<std::string> log;
+    joiner *j = (joiner *)object_alloc(s_joiner);
+    j->from = src->out;
+    j->join = second;
+    j->log = &log;
+    second->log = &log; // one log for both: the order they hear in
+    ASSERT_EQ(outlet_add(src->out, j), VEK_ERR_NONE);
+    for (int copied = 0; copied < 2; copied++) { // the first send walks; later ones use the copied calls
+        log.clear();
+        j->join = second;
+        outlet_rm(src->out, second); // made again below, from inside the walk (none the first time)
+        outlet_int(src->out, 1);
+        outlet_int(src->out, 2);
+        EXPECT_EQ(log, (std::vector<std::string>{"joiner 1", "int 2", "joiner 2"})) << copied;
+        outlet_rm(src->out, second);
+        outlet_int(src->out, 3); // alone again
+    }
+    second->log = new std::vector<std::string>(); // walker_free deletes its own
+    object_free(j);
+}
+
 // Outlets of many types on one owner: each answers its own type once all
 // are made, and a typed outlet joins only what takes that type.
 TEST_F(Outlets, EachOutletKeepsItsOwnType)
@@ -453,6 +590,39 @@ TEST_F(Outlets, EachOutletKeepsItsOwnType)
     EXPECT_EQ(posts.count("(doesn't match \"symbol\")"), 1u);
     EXPECT_EQ(outlet_canadd(outs[3], ints), 0);
     EXPECT_EQ(outlet_canadd(outs[3], dst), 1); // an object taking anything
+}
+
+// Outlets of more types than there are numbers for: every one, numbered on
+// a first or a later page or kept aside, answers its own type while all are
+// alive, and a typed one joins only what takes its type.
+TEST_F(Outlets, OutletsOfMoreTypesThanNumbersEachKeepTheirOwn)
+{
+    const long types = OUTLET_TYPE_ASIDE + 100;
+    const std::string prefix = "manytypes" + std::to_string((long)(uintptr_t)this) + "_";
+    walker *dst = make();
+    inlet *ints = inlet4(dst, dst, "int", "echo");
+    std::vector<outlet *> outs;
+    long aside = 0;
+    for (long i = 0; i < types; i++) {
+        outs.push_back(outlet_new(nullptr, (prefix + std::to_string(i)).c_str()));
+        ASSERT_NE(outs.back(), nullptr) << i;
+        aside += outs.back()->o_type == OUTLET_TYPE_ASIDE;
+    }
+    EXPECT_GT(aside, 0);
+    for (long i = 0; i < types; i++)
+        ASSERT_EQ(outlet_gettype(outs[(size_t)i])->name, prefix + std::to_string(i)) << i;
+    for (outlet *o : {outs.front(), outs.back()}) {
+        EXPECT_EQ(outlet_canadd(o, ints), 0);
+        EXPECT_NE(outlet_add(o, ints), VEK_ERR_NONE);
+        EXPECT_EQ(outlet_add(o, dst), VEK_ERR_NONE); // an object taking anything
+    }
+    EXPECT_EQ(posts.count("(doesn't match \"" + prefix + std::to_string(types - 1) + "\")"), 1u);
+    for (outlet *o : outs)
+        outlet_delete(o);
+    outlet *again = outlet_new(nullptr, (prefix + "again").c_str()); // aside, where the last one was
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(outlet_gettype(again)->name, prefix + "again");
+    outlet_delete(again);
 }
 
 // A disabled outlet sends nothing whatever its message cache does, in
