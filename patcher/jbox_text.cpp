@@ -15,6 +15,7 @@
  * what changes, measures or shows it makes the field. */
 #include "patcher/accessors.h"
 #include "kernel/appinterfaces.h"
+#include "kernel/bitcast.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
@@ -277,19 +278,9 @@ std::mutex s_fontmutex;
 constexpr unsigned kFontSlots = 512;
 std::atomic<unsigned char> s_fontslots[kFontSlots];
 
-uint64_t size_bits(double size)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &size, sizeof bits);
-    return bits;
-}
+uint64_t size_bits(double size) { return vek_bit_cast<uint64_t>(size); }
 
-double size_of_bits(uint64_t bits)
-{
-    double size;
-    std::memcpy(&size, &bits, sizeof size);
-    return size;
-}
+double size_of_bits(uint64_t bits) { return vek_bit_cast<double>(bits); }
 
 bool font_is(unsigned n, symbol *name, uint64_t size)
 {

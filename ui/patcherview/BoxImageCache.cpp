@@ -3,6 +3,7 @@
  * always holds every pixel that could change the canvas. */
 #include "ui/patcherview/BoxImageCache.h"
 #include "ui/patcherview/PictureBlit.h"
+#include "kernel/bitcast.h"
 
 #include <cstring>
 #include <optional>
@@ -27,19 +28,9 @@ int pointsOf(int element)
     }
 }
 
-uint32_t wordOf(float v)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    return bits;
-}
+uint32_t wordOf(float v) { return vek_bit_cast<uint32_t>(v); }
 
-float floatOf(uint32_t bits)
-{
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
+float floatOf(uint32_t bits) { return vek_bit_cast<float>(bits); }
 
 /* A graphics context that draws nothing and takes down each drawing
  * operation with everything the software renderer would draw it from: the
