@@ -552,6 +552,7 @@ TEST_F(Outlets, AReceiverJoiningASecondToItsOutletHearsThisMessageOnce)
     j->from = src->out;
     j->join = second;
     j->log = &log;
+    delete second->log;
     second->log = &log; // one log for both: the order they hear in
     ASSERT_EQ(outlet_add(src->out, j), VEK_ERR_NONE);
     for (int copied = 0; copied < 2; copied++) { // the first send walks; later ones use the copied calls

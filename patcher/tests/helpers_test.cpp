@@ -180,7 +180,8 @@ struct Shaped {
 vekclass *shaped_class()
 {
     static vekclass *c = [] {
-        vekclass *k = class_new("pshapedattr", nullptr, nullptr, sizeof(Shaped), nullptr, ATOM_NOTHING, 0);
+        vekclass *k = class_new("pshapedattr", nullptr, (method)attr_object_delete, sizeof(Shaped), nullptr,
+                                ATOM_NOTHING, 0);
         attr_setup_class(k);
         class_addattr(k, attr_offset_new("depth", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Shaped, depth)));
         class_attr_addattr_parse(k, "depth", "save", _sym->s_long, 0, "1");
