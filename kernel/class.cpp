@@ -594,7 +594,9 @@ vekclass *class_findbyname(symbol *ns, symbol *name)
     if (!ns || !name)
         return nullptr;
     vekclass *c = registered_class(ns, name);
-    if (!c && class_deferred_settle(ns, name))
+    if (c)
+        class_deferred_wait();
+    else if (class_deferred_settle(ns, name))
         c = registered_class(ns, name);
     return c;
 }

@@ -27,6 +27,7 @@ struct deferred {
     std::vector<char> waiting;
     std::vector<size_t> byname; /* row indices, sorted by name */
     std::atomic<long> pending{0};
+    std::atomic<int> running{0}; /* functions under way */
 };
 
 deferred &table()
@@ -53,7 +54,9 @@ void run(deferred &t, class_deferred_fn fn)
             t.waiting[i] = 0;
             done++;
         }
+    t.running.fetch_add(1);
     fn();
+    t.running.fetch_sub(1);
     t.pending.fetch_sub(done, std::memory_order_release);
 }
 
@@ -81,6 +84,14 @@ bool class_deferred_settle(symbol *ns, symbol *name)
     if (row >= 0)
         run(t, t.rows[row].init);
     return true;
+}
+
+void class_deferred_wait(void)
+{
+    deferred &t = table();
+    if (t.running.load() == 0)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(t.lock);
 }
 
 VEK_BEGIN_C

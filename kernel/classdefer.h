@@ -9,4 +9,10 @@
  * thread may have registered the class meanwhile. */
 bool class_deferred_settle(symbol *name_space, symbol *name);
 
+/* Returns once no function is under way on another thread. A function
+ * registers its classes before it has finished setting them up, so a class
+ * found while one runs is answered only after it is done; on the thread
+ * running it, returns at once. */
+void class_deferred_wait(void);
+
 #endif

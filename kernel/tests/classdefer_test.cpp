@@ -1,7 +1,8 @@
 // Classes registered at first use: the lookup runs a waiting row's function
 // once for all its rows, walkers register everything still waiting, a
 // function called directly leaves the lookup working, and lookups on several
-// threads at once register once.
+// threads at once register once, and a class registered by a function still
+// running is answered only when the function is done.
 #include "kernel/vek.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,27 @@ TEST(DeferredClasses, LookupsOnManyThreadsAtOnceRegisterOnce)
         EXPECT_TRUE(c);
         EXPECT_EQ(c, found[0]);
     }
+}
+
+std::atomic<bool> s_half_registered{false}, s_half_done{false};
+void half_init()
+{
+    make("dt_half");
+    s_half_registered = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); /* set-up after the registration */
+    s_half_done = true;
+}
+
+TEST(DeferredClasses, AClassFoundWhileItsFunctionStillRunsIsAnsweredWhenItIsDone)
+{
+    const t_class_deferred row = {"deferred_test", "dt_half", half_init};
+    class_defer(&row, 1);
+    std::thread first([] { class_findbyname(ns(), gensym("dt_half")); });
+    while (!s_half_registered)
+        std::this_thread::yield();
+    EXPECT_TRUE(class_findbyname(ns(), gensym("dt_half"))); // found in the registry, not waiting
+    EXPECT_TRUE(s_half_done);
+    first.join();
 }
 
 std::vector<const char *> s_batch_made;
