@@ -14,12 +14,10 @@
 #include "kernel/inlettype.h"
 
 #include <cstdio>
-#include <map>
-#include <mutex>
 #include <type_traits>
 #include <utility>
 
-inletmsgs *vek_inletmsgs_pages[INLETMSGS_PAGES];
+inletmsgs_table vek_inletmsgs;
 
 namespace {
 
@@ -91,31 +89,8 @@ unsigned intern_msgs(symbol *msg, symbol *newmsg)
 {
     if (!msg)
         return 0;
-    constexpr unsigned kPage = 1u << INLETMSGS_PAGEBITS;
-    static std::mutex mutex;
-    static std::map<std::pair<symbol *, symbol *>, unsigned> *numbers;
-    static unsigned made = 1; /* 0 stands for none */
-    std::lock_guard<std::mutex> lock(mutex);
-    try {
-        if (!numbers)
-            numbers = new std::map<std::pair<symbol *, symbol *>, unsigned>();
-        auto key = std::make_pair(msg, newmsg ? newmsg : msg);
-        auto found = numbers->find(key);
-        if (found != numbers->end())
-            return found->second;
-        unsigned k = made;
-        if (k >> INLETMSGS_PAGEBITS >= INLETMSGS_PAGES)
-            return 0;
-        inletmsgs *&page = vek_inletmsgs_pages[k >> INLETMSGS_PAGEBITS];
-        if (!page)
-            __atomic_store_n(&page, new inletmsgs[kPage], __ATOMIC_RELEASE);
-        page[k & (kPage - 1)] = inletmsgs{key.first, key.second};
-        numbers->emplace(key, k);
-        made++;
-        return k;
-    } catch (const std::bad_alloc &) {
-        return 0;
-    }
+    inletmsgs m{msg, newmsg ? newmsg : msg};
+    return vek_inletmsgs.number(std::make_pair(m.msg, m.newmsg), m);
 }
 
 bool is_outlet_ptr(void *p)

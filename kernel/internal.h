@@ -6,6 +6,7 @@
 #include "kernel/vek.h"
 
 #ifdef __cplusplus
+#include "kernel/numbered.h"
 #include <atomic>
 #include <cstdint>
 
@@ -262,8 +263,16 @@ struct inletmsgs {
     symbol *msg;                /* accepted message, never null */
     symbol *newmsg;             /* passed on under this name, never null */
 };
-enum : unsigned { INLETMSGS_PAGEBITS = 8, INLETMSGS_PAGES = 4096 };
-extern inletmsgs *vek_inletmsgs_pages[INLETMSGS_PAGES] __attribute__((visibility("hidden")));
+struct inletmsgs_key_hash {
+    size_t operator()(const std::pair<symbol *, symbol *> &k) const
+    {
+        return std::hash<symbol *>()(k.first) * 31 + std::hash<symbol *>()(k.second);
+    }
+};
+enum : unsigned { INLETMSGS_PAGEBITS = 8, INLETMSGS_LIMIT = 4096u << INLETMSGS_PAGEBITS };
+typedef numbered_table<std::pair<symbol *, symbol *>, inletmsgs, inletmsgs_key_hash, INLETMSGS_PAGEBITS, INLETMSGS_LIMIT>
+    inletmsgs_table;
+extern inletmsgs_table vek_inletmsgs __attribute__((visibility("hidden")));
 
 /* A plain inlet fits in one cache line; a proxy is a larger record of its
  * own class (also named "inlet") whose fields follow the inlet's. An inlet
@@ -287,8 +296,7 @@ inline const inletmsgs *inlet_msgs(const inlet *x)
     unsigned k = x->i_msgs;
     if (!k)
         return nullptr;
-    const inletmsgs *page = __atomic_load_n(&vek_inletmsgs_pages[k >> INLETMSGS_PAGEBITS], __ATOMIC_ACQUIRE);
-    return page + (k & ((1u << INLETMSGS_PAGEBITS) - 1));
+    return &vek_inletmsgs.at(k);
 }
 inline symbol *inlet_msg(const inlet *x)
 {

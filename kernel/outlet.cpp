@@ -148,41 +148,18 @@ sidetable<outlet, std::vector<inlet *>> s_chains;
  * past the numbers (or made when there was no memory to number it) keeps
  * it here, under OUTLET_TYPE_ASIDE. */
 sidetable<outlet, symbol *> s_typesaside;
-constexpr unsigned kTypePageBits = 8, kTypePages = (OUTLET_TYPE_ASIDE >> kTypePageBits) + 1;
-symbol **s_typepages[kTypePages];
-
-std::atomic<unsigned> s_typesmade{1}; /* 0 accepts anything */
+numbered_table<symbol *, symbol *, std::hash<symbol *>, 8, OUTLET_TYPE_ASIDE> s_types;
 
 unsigned short type_number(symbol *type)
 {
-    constexpr unsigned kPage = 1u << kTypePageBits, kScanned = 16;
+    constexpr unsigned kScanned = 16;
     /* the first few types made, which are most outlets', without the lock */
-    unsigned known = std::min(s_typesmade.load(std::memory_order_acquire), kScanned);
+    unsigned known = std::min(s_types.made(), kScanned);
     for (unsigned k = 1; k < known; k++)
-        if (s_typepages[0][k] == type)
+        if (s_types.at(k) == type)
             return (unsigned short)k;
-    static std::mutex mutex;
-    static std::unordered_map<symbol *, unsigned short> *numbers;
-    std::lock_guard<std::mutex> lock(mutex);
-    try {
-        if (!numbers)
-            numbers = new std::unordered_map<symbol *, unsigned short>();
-        auto found = numbers->find(type);
-        if (found != numbers->end())
-            return found->second;
-        unsigned k = s_typesmade.load(std::memory_order_relaxed);
-        if (k >= OUTLET_TYPE_ASIDE)
-            return OUTLET_TYPE_ASIDE;
-        symbol **&page = s_typepages[k >> kTypePageBits];
-        if (!page)
-            __atomic_store_n(&page, new symbol *[kPage], __ATOMIC_RELEASE);
-        page[k & (kPage - 1)] = type;
-        numbers->emplace(type, (unsigned short)k);
-        s_typesmade.store(k + 1, std::memory_order_release);
-        return (unsigned short)k;
-    } catch (const std::bad_alloc &) {
-        return OUTLET_TYPE_ASIDE;
-    }
+    unsigned k = s_types.number(type, type);
+    return k ? (unsigned short)k : (unsigned short)OUTLET_TYPE_ASIDE;
 }
 
 /* Null accepts anything. */
@@ -196,8 +173,7 @@ symbol *type_of(const outlet *x)
         symbol *const *t = s_typesaside.find(x);
         return t ? *t : nullptr;
     }
-    symbol *const *page = __atomic_load_n(&s_typepages[k >> kTypePageBits], __ATOMIC_ACQUIRE);
-    return page[k & ((1u << kTypePageBits) - 1)];
+    return s_types.at(k);
 }
 
 inline void set_stamp(connection *c, long stamp)
