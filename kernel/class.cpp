@@ -390,9 +390,12 @@ messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *ty
         t->slots[h] = m;
     }
     m->m_fun = fn;
-    std::memset(m->m_type, 0, sizeof m->m_type);
-    if (types)
-        std::strncpy(m->m_type, types, VEK_MSG_MAXARG);
+    /* at most VEK_MSG_MAXARG types, the rest zero: copied inline, since a
+     * class adds its methods by the hundred at start-up */
+    char type[sizeof m->m_type] = {};
+    for (int i = 0; types && i < VEK_MSG_MAXARG && types[i]; i++)
+        type[i] = types[i];
+    std::memcpy(m->m_type, type, sizeof type);
     return m;
 }
 
