@@ -11,6 +11,7 @@
 #include "kernel/classdefer.h"
 #include "kernel/once.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <strings.h>
@@ -30,21 +31,23 @@ inline size_t sel_hash(const symbol *s)
 void methodtable_grow(methodtable *t)
 {
     long cap = t->mask ? (t->mask + 1) * 2 : 16;
-    messlist **slots = (messlist **)sysmem_newptrclear(cap * (long)sizeof(messlist *));
+    messlist **slots = (messlist **)std::calloc((size_t)cap, sizeof(messlist *));
     for (long i = 0; i < t->count; i++) {
         size_t h = sel_hash(t->order[i]->m_sym) & (size_t)(cap - 1);
         while (slots[h])
             h = (h + 1) & (size_t)(cap - 1);
         slots[h] = t->order[i];
     }
-    sysmem_freeptr(t->slots);
+    std::free(t->slots);
     t->slots = slots;
     t->mask = cap - 1;
 }
 
 /* Entries are carved from blocks, each as large as the table was when it was
  * made (4 to 64 entries), so a class's methods cost a few allocations and
- * an entry never moves. */
+ * an entry never moves. The table's blocks and arrays are its own, read but
+ * never freed or resized by others, so they come from the C heap: classes
+ * add their methods by the thousand at start-up. */
 } // namespace
 
 struct methodblock {
@@ -60,7 +63,7 @@ messlist *entry_new(methodtable *t)
     methodblock *b = t->blocks;
     if (!b || b->used == b->size) {
         long size = t->count < 4 ? 4 : t->count > 64 ? 64 : t->count;
-        b = (methodblock *)sysmem_newptr((long)sizeof(methodblock) + size * (long)sizeof(messlist));
+        b = (methodblock *)std::malloc(sizeof(methodblock) + (size_t)size * sizeof(messlist));
         if (!b)
             return nullptr;
         *b = methodblock{t->blocks, 0, size};
@@ -377,7 +380,7 @@ messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *ty
             methodtable_grow(t);
         if (t->count == t->capacity) {
             t->capacity = t->capacity ? t->capacity * 2 : 16;
-            t->order = (messlist **)sysmem_resizeptr(t->order, t->capacity * (long)sizeof(messlist *));
+            t->order = (messlist **)std::realloc(t->order, (size_t)t->capacity * sizeof(messlist *));
         }
         m = entry_new(t);
         if (!m)
@@ -390,9 +393,12 @@ messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *ty
         t->slots[h] = m;
     }
     m->m_fun = fn;
-    std::memset(m->m_type, 0, sizeof m->m_type);
-    if (types)
-        std::strncpy(m->m_type, types, VEK_MSG_MAXARG);
+    /* at most VEK_MSG_MAXARG types, the rest zero: copied inline, since a
+     * class adds its methods by the hundred at start-up */
+    char type[sizeof m->m_type] = {};
+    for (int i = 0; types && i < VEK_MSG_MAXARG && types[i]; i++)
+        type[i] = types[i];
+    std::memcpy(m->m_type, type, sizeof type);
     return m;
 }
 
@@ -400,10 +406,10 @@ void methodtable_destroy(methodtable *t)
 {
     while (methodblock *b = t->blocks) {
         t->blocks = b->prev;
-        sysmem_freeptr(b);
+        std::free(b);
     }
-    sysmem_freeptr(t->order);
-    sysmem_freeptr(t->slots);
+    std::free(t->order);
+    std::free(t->slots);
     std::memset(t, 0, sizeof *t);
 }
 

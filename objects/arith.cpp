@@ -8,6 +8,7 @@
  * that overflows (the most negative value by -1) is computed without
  * dividing. */
 #include "objects/common.h"
+#include "kernel/once.h"
 
 #include <cmath>
 #include <cstring>
@@ -358,8 +359,7 @@ void binop_initclass(void)
 
 void binop_names_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         for (const opinfo &info : k_ops)
             nametab_add(gensym(info.name), gensym(info.file), VEK_SYM(""), 0);
     });

@@ -3,6 +3,7 @@
  * the reference is seen as the library would see it. */
 #include "objects/audiobuffer.h"
 #include "kernel/vek.h"
+#include "kernel/once.h"
 
 #include <mutex>
 
@@ -99,8 +100,7 @@ VEK_BEGIN_C
 
 void audiobuffer_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         s_buffer = class_new("audiobuffer", nullptr, (method)buffer_free, sizeof(t_audiobuffer), nullptr, 0);
         class_addmethod(s_buffer, (method)buffer_size, "sizeinsamps", ATOM_LONG, ATOM_LONG, 0);
         class_addmethod(s_buffer, (method)buffer_dirty, "dirty", 0);

@@ -5,6 +5,7 @@
  * The float class is built on first use and never entered in the "box"
  * name space, so its only way in is float_new. */
 #include "objects/common.h"
+#include "kernel/once.h"
 
 #include <mutex>
 
@@ -80,8 +81,7 @@ VEK_BEGIN_C
 
 void *float_new(double value)
 {
-    static std::once_flag built; /* box_obj_new builds without a lock */
-    std::call_once(built, [] { float_build(&s_float_class); });
+    vek_once([] { float_build(&s_float_class); }); /* box_obj_new builds without a lock */
     t_floatstore *x = (t_floatstore *)box_obj_new(&s_float_class, float_build);
     if (!x)
         return nullptr;

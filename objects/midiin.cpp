@@ -9,6 +9,7 @@
  * channel message reads only the data bytes its packet holds. */
 #include "objects/common.h"
 #include "objects/midi.h"
+#include "kernel/once.h"
 
 #include <cstring>
 #include <mutex>
@@ -350,8 +351,7 @@ void midi_input_classes_init()
 
 void midi_input_hubs_init()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         for (int k = 0; k < STDIN_KINDS; k++)
             if (!s_stdin_hub[k])
                 s_stdin_hub[k] = hub_for("stdin", kStdinNames[k]);

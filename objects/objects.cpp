@@ -19,6 +19,7 @@
 #include "objects/midi.h"
 #include "objects/audiobuffer.h"
 #include "kernel/appinterfaces.h"
+#include "kernel/once.h"
 
 #include <mutex>
 
@@ -293,8 +294,7 @@ void qnew_register_internals(vekclass *c)
 
 void vek_internals_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         class_defer(s_builtin_rows, sizeof s_builtin_rows / sizeof s_builtin_rows[0]);
         register_eagerly();
         if (g_vek_qnewobj)

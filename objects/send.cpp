@@ -14,6 +14,7 @@
  * one reference-counted copy of the message made and queued on each of
  * their scheduler hubs, flushed by that hub's clock at the sender's time. */
 #include "objects/builtins.h"
+#include "kernel/once.h"
 
 #include <cstring>
 #include <mutex>
@@ -499,8 +500,7 @@ VEK_BEGIN_C
 
 void through_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("through", nullptr, (method)through_free, sizeof(_through), nullptr, ATOM_NOTHING, 0);
         as_message<_through, through_anything>::add(c);
         class_addmethod(c, (method)nothing_cant, "dblclick", ATOM_CANT, 0);

@@ -5,6 +5,7 @@
  * Each value is kept in the form it is sent in (an int, or a double when
  * the matching float flag is set), so sending never converts twice. */
 #include "objects/common.h"
+#include "kernel/once.h"
 
 #include <mutex>
 
@@ -93,8 +94,7 @@ void swap_build(vekclass **pclass)
 
 void *xswap_new(char floatout, long argc, atom *argv)
 {
-    static std::once_flag built; /* box_obj_new builds without a lock */
-    std::call_once(built, [] { swap_build(&s_swap_class); });
+    vek_once([] { swap_build(&s_swap_class); }); /* box_obj_new builds without a lock */
     t_swap *x = (t_swap *)box_obj_new(&s_swap_class, swap_build);
     if (!x)
         return nullptr;

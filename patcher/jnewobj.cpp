@@ -14,6 +14,7 @@
 #include "patcher/jnewobj.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
+#include "kernel/once.h"
 
 #include <cstddef>
 #include <cstring>
@@ -727,8 +728,7 @@ VEK_BEGIN_C
 
 void jbogus_placeholder_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         s_bogusclass = class_new("jbogus", (method)bogus_new, nullptr, sizeof(bogus), nullptr, ATOM_GIMME, 0);
         class_addmethod(s_bogusclass, (method)bogus_anything, "anything", ATOM_GIMME, 0);
         class_register(VEK_SYM("box"), s_bogusclass);
@@ -737,8 +737,7 @@ void jbogus_placeholder_initclass(void)
 
 void jnewobj_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         textfield_initclass();
         jbogus_placeholder_initclass();
         vekclass *c = class_new("newobj", (method)jnewobj_new, (method)jnewobj_free, sizeof(jnewobj), nullptr,

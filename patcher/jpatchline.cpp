@@ -13,6 +13,7 @@
 #include "patcher/attrdefaults.h"
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1291,8 +1292,7 @@ t_vek_err jpatchline_set_color(_jpatchline *x, const _jrgba *c) { return object_
 
 void jpatchline_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         vekclass *c = class_new("jpatchline", (method)jpatchline_new, (method)jpatchline_free, sizeof(_jpatchline),
                                 nullptr, ATOM_GIMME, 0);
         s_class = c;

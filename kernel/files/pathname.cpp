@@ -491,6 +491,28 @@ bool produce(const classified &c, long type, const styleconsts &k, long style, s
     }
 }
 
+/* Whether path_normalize has a component to fold: a "." or ".." between two
+ * separators, or as the last component (trailing separators aside). Read in
+ * place, since most names have none. */
+bool has_dot_component(const char *name, char separator)
+{
+    bool last_dotted = false;
+    for (const char *p = name; *p;) {
+        const char *e = p;
+        while (*e && *e != separator)
+            e++;
+        size_t n = (size_t)(e - p);
+        if (n) {
+            bool dots = p[0] == '.' && (n == 1 || (n == 2 && p[1] == '.'));
+            if (dots && p > name && *e == separator)
+                return true;
+            last_dotted = dots;
+        }
+        p = *e ? e + 1 : e;
+    }
+    return last_dotted;
+}
+
 } // namespace
 
 std::vector<volumemount> path_volumes()
@@ -663,7 +685,7 @@ short path_splitnames(const char *pathname, char *foldername, char *filename)
 
 void path_normalize(char *name, char separator)
 {
-    if (!name || !*name)
+    if (!name || !*name || !has_dot_component(name, separator))
         return;
     std::string s = name, sep(1, separator);
     std::vector<std::string> parts;

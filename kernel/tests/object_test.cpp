@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -614,6 +615,37 @@ TEST(ObjectValue, ExtendedGetterWinsFromAnyLevelThenThePlainOne)
     long ac = 0;
     atom *av = nullptr;
     EXPECT_EQ(object_getvalueof_ext(nullptr, nullptr, &ac, &av), VEK_ERR_GENERIC);
+}
+
+void typed_nothing(object *) {}
+
+// A method keeps at most seven argument types, zero after the last; a method
+// added again under its name keeps none of the types it had.
+TEST(MethodTypes, AtMostSevenAreKeptAndAReplacementLeavesNoneOfTheOld)
+{
+    const char L = ATOM_LONG, F = ATOM_FLOAT, S = ATOM_SYM;
+    struct {
+        std::vector<int> given;
+        std::string kept;
+    } cases[] = {
+        {{L, L, L, L, L, L, L, L, L}, std::string(7, L)},
+        {{F, S, L, F, S, L, F}, {F, S, L, F, S, L, F}},
+        {{S}, {S}},
+        {{}, ""},
+    };
+    vekclass *c = class_new("typedkeep", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    for (const auto &k : cases) {
+        std::vector<int> t = k.given;
+        t.resize(9, ATOM_NOTHING);
+        class_addmethod(c, (method)typed_nothing, "m", t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
+                        ATOM_NOTHING);
+        messlist *m = class_mess(c, gensym("m"));
+        ASSERT_NE(m, nullptr);
+        char want[sizeof m->m_type] = {};
+        std::memcpy(want, k.kept.data(), k.kept.size());
+        EXPECT_EQ(std::memcmp(m->m_type, want, sizeof want), 0) << k.given.size() << " types given";
+    }
+    class_free(c);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "parameters/core/paramvalue.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "kernel/once.h"
 
 #include <algorithm>
 #include <cstring>
@@ -558,14 +559,12 @@ VEK_BEGIN_C
 
 void attr_param_init(void)
 {
-    static std::once_flag once;
-    std::call_once(once, make_twins);
+    vek_once([] { make_twins(); });
 }
 
 void attr_param_initclass(void)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    vek_once([] {
         attr_param_init();
         vekclass *c = class_new("attr_param", nullptr, (method)attr_param_free, sizeof(t_attr_param), nullptr,
                                 ATOM_NOTHING, 0);

@@ -268,6 +268,11 @@ TEST(PathNameUtilities, Normalize)
         {"Vol:/a/b/../c", '/', "Vol:/a/c"}, {"Vol:/a/./b", '/', "Vol:/a/b"}, {"Vol:/a..b/c", '/', "Vol:/a..b/c"},
         {"Vol:/a/..", '/', "Vol:/"},        {"Vol:/..", '/', "Vol:/"},      {"/a/../b", '/', "/b"},
         {"Vol:a:b:..:c", ':', "Vol:a:c"},   {"Vol:/a/b", '/', "Vol:/a/b"},
+        /* only a "." or ".." between separators or at the end is folded; a
+         * name without one keeps even its doubled separators */
+        {"/a/b/.", '/', "/a/b"},            {"Vol:/a/b/..//", '/', "Vol:/a"}, {"Vol:/a//./b", '/', "Vol:/a/b"},
+        {"Vol:/a//b", '/', "Vol:/a//b"},    {"./a/b", '/', "./a/b"},        {"Vol:/a/.../b", '/', "Vol:/a/.../b"},
+        {"Vol:/a/.b/c.", '/', "Vol:/a/.b/c."}, {"..", '/', "../"},
     };
     for (const auto &c : cases) {
         char buf[VEK_PATH_MAX];
