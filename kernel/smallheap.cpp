@@ -19,7 +19,11 @@
  * records go on their class's free list (last freed, first reused); chunks
  * are kept for the life of the process. Under AddressSanitizer each
  * record is a block of its own, so use after free and leaks of records
- * are still found exactly. */
+ * are still found exactly.
+ * Sixteen-byte records can also be had by number (vek_smallheap_alloc_numbered):
+ * they live in chunks of their own, in every build, each chunk found by its
+ * place in a table, so a record's 32-bit number gives its address and back;
+ * a list linked through such numbers takes 16 bytes a node instead of 24. */
 #include "kernel/internal.h"
 #include "kernel/asan.h"
 #include "kernel/quicklock.h"
@@ -30,69 +34,17 @@
 #include <sys/mman.h>
 #include <unordered_set>
 
-#if defined(VEK_ASAN)
-
-void *vek_smallheap_alloc(long size)
-{
-    return size > 0 && size <= VEK_SMALLHEAP_MAX ? sysmem_newptrclear(size) : nullptr;
-}
-
-void *vek_smallheap_alloc_apart(long size)
-{
-    return vek_smallheap_alloc(size);
-}
-
-void vek_smallheap_free(void *p)
-{
-    sysmem_freeptr(p);
-}
-
-long vek_smallheap_chunkbytes(void)
-{
-    return 0;
-}
-
-#else
-
 namespace {
 
-/* Classes are 8 bytes apart. A size that is a multiple of 16 is a class
- * whose records all fall on 16 bytes (a chunk starts them kHead in); any
- * other size needs no more than 8-byte alignment, as sizeof is a multiple
- * of alignof, so it rounds to 8. */
 constexpr long kChunk = 64 * 1024;
-constexpr long kStep = 8;
-constexpr long kClasses = VEK_SMALLHEAP_MAX / kStep;
-
-struct freeblock {
-    freeblock *next;
-};
-
-struct chunkhead {
-    long size;  /* the record size of this chunk */
-    long apart; /* its records are of the kind kept apart */
-};
 constexpr long kHead = 64; /* records start a cache line in */
 static_assert(kHead % 16 == 0, "a class of a multiple of 16 keeps its records on 16 bytes");
 
-struct sizeclass {
-    freeblock *free = nullptr;
-    char *bump = nullptr, *end = nullptr;
-};
-
 quicklock s_lock;
-sizeclass s_classes[kClasses];
-sizeclass s_apart[kClasses]; /* vek_smallheap_alloc_apart's */
-std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
-
-long round_up(long size)
-{
-    return size <= kStep ? kStep : (size + kStep - 1) & ~(kStep - 1);
-}
+long s_chunks = 0; /* handed out */
 
 constexpr long kRegionChunks = 16;
 char *s_region = nullptr, *s_regionend = nullptr; /* the chunks not yet handed out */
-long s_chunks = 0;                                  /* handed out */
 
 /* A region of chunks on a chunk boundary: the mapping's slack on either
  * side goes back at once. */
@@ -113,13 +65,141 @@ bool map_region()
     return true;
 }
 
-bool new_chunk(sizeclass &k, long size, bool apart)
+/* A chunk cut from the current region, null when none can be mapped; under s_lock. */
+char *carve_chunk()
 {
     if (s_region == s_regionend && !map_region())
-        return false;
+        return nullptr;
     char *mem = s_region;
     s_region += kChunk;
     s_chunks++;
+    return mem;
+}
+
+/* Numbered records: number = chunk slot << kNumberShift | record slot.
+ * Slot 0 of chunk 0 is a chunk's head, so no record has number 0. */
+constexpr long kNumberShift = 12;
+static_assert((16L << kNumberShift) == kChunk, "a chunk holds 2^kNumberShift records of 16 bytes");
+constexpr long kNumberedFirst = kHead / 16;
+struct numberedfree {
+    numberedfree *next;
+};
+numberedfree *s_numberedfree = nullptr;
+char *s_numberedbump = nullptr, *s_numberedend = nullptr;
+long s_numberedcount = 0; /* chunks in vek_smallheap_numberedchunks */
+
+struct numberedhead {
+    long chunk; /* its place in vek_smallheap_numberedchunks */
+};
+
+} // namespace
+
+char *vek_smallheap_numberedchunks[VEK_SMALLHEAP_NUMBEREDCHUNKS];
+
+void *vek_smallheap_alloc_numbered(void)
+{
+    void *p = nullptr;
+    {
+        std::lock_guard<quicklock> lock(s_lock);
+        if (s_numberedfree) {
+            p = s_numberedfree;
+            s_numberedfree = s_numberedfree->next;
+        } else {
+            if (s_numberedbump == s_numberedend) {
+                char *mem = s_numberedcount < VEK_SMALLHEAP_NUMBEREDCHUNKS ? carve_chunk() : nullptr;
+                if (!mem)
+                    return nullptr;
+                ((numberedhead *)mem)->chunk = s_numberedcount;
+                vek_smallheap_numberedchunks[s_numberedcount++] = mem;
+                s_numberedbump = mem + kNumberedFirst * 16;
+                s_numberedend = mem + kChunk;
+            }
+            p = s_numberedbump;
+            s_numberedbump += 16;
+        }
+    }
+    std::memset(p, 0, 16);
+    return p;
+}
+
+void vek_smallheap_free_numbered(void *p)
+{
+    if (!p)
+        return;
+    std::lock_guard<quicklock> lock(s_lock);
+    numberedfree *b = (numberedfree *)p;
+    b->next = s_numberedfree;
+    s_numberedfree = b;
+}
+
+uint32_t vek_smallheap_number(const void *p)
+{
+    if (!p)
+        return 0;
+    uintptr_t base = (uintptr_t)p & ~(uintptr_t)(kChunk - 1);
+    return (uint32_t)(((const numberedhead *)base)->chunk << kNumberShift | (long)(((uintptr_t)p - base) >> 4));
+}
+
+#if defined(VEK_ASAN)
+
+void *vek_smallheap_alloc(long size)
+{
+    return size > 0 && size <= VEK_SMALLHEAP_MAX ? sysmem_newptrclear(size) : nullptr;
+}
+
+void *vek_smallheap_alloc_apart(long size)
+{
+    return vek_smallheap_alloc(size);
+}
+
+void vek_smallheap_free(void *p)
+{
+    sysmem_freeptr(p);
+}
+
+long vek_smallheap_chunkbytes(void)
+{
+    return 0; /* the numbered chunks are left out with the rest */
+}
+
+#else
+
+namespace {
+
+/* Classes are 8 bytes apart. A size that is a multiple of 16 is a class
+ * whose records all fall on 16 bytes (a chunk starts them kHead in); any
+ * other size needs no more than 8-byte alignment, as sizeof is a multiple
+ * of alignof, so it rounds to 8. */
+constexpr long kStep = 8;
+constexpr long kClasses = VEK_SMALLHEAP_MAX / kStep;
+
+struct freeblock {
+    freeblock *next;
+};
+
+struct chunkhead {
+    long size;  /* the record size of this chunk */
+    long apart; /* its records are of the kind kept apart */
+};
+struct sizeclass {
+    freeblock *free = nullptr;
+    char *bump = nullptr, *end = nullptr;
+};
+
+sizeclass s_classes[kClasses];
+sizeclass s_apart[kClasses]; /* vek_smallheap_alloc_apart's */
+std::unordered_set<uintptr_t> *s_owned; /* chunk addresses */
+
+long round_up(long size)
+{
+    return size <= kStep ? kStep : (size + kStep - 1) & ~(kStep - 1);
+}
+
+bool new_chunk(sizeclass &k, long size, bool apart)
+{
+    char *mem = carve_chunk();
+    if (!mem)
+        return false;
     if (!s_owned)
         s_owned = new std::unordered_set<uintptr_t>();
     s_owned->insert((uintptr_t)mem);
