@@ -402,18 +402,20 @@ void vek_smallheap_free(void *p); /* a record from either */
 /* The bytes of the chunks handed out, which the general heap's counts leave
  * out (0 under AddressSanitizer, where records are general-heap blocks). */
 long vek_smallheap_chunkbytes(void);
-/* Sixteen-byte records, zeroed, also known by a 32-bit number (never 0),
- * in chunks of their own; freed with vek_smallheap_free_numbered. Null
- * when memory or the numbers (2^31 records' worth) run out. */
-#define VEK_SMALLHEAP_NUMBEREDCHUNKS (1L << 19)
+/* Sixteen-byte records, zeroed, also known by a 32-bit number: never 0,
+ * always a multiple of 16 (the low four bits are the caller's to use). In
+ * a range of their own; freed with vek_smallheap_free_numbered. Null when
+ * memory or the range (up to 2^28 records) runs out. */
 void *vek_smallheap_alloc_numbered(void);
 void vek_smallheap_free_numbered(void *p);
-uint32_t vek_smallheap_number(const void *p); /* 0 for null */
-extern char *vek_smallheap_numberedchunks[VEK_SMALLHEAP_NUMBEREDCHUNKS];
-/* The record of a number from vek_smallheap_number; null for 0. */
-inline void *vek_smallheap_numbered(uint32_t n)
+extern char *vek_smallheap_numberedbase; /* the range, reserved by the first record */
+inline uint32_t vek_smallheap_number(const void *p) /* 0 for null */
 {
-    return n ? vek_smallheap_numberedchunks[n >> 12] + ((n & 4095u) << 4) : nullptr;
+    return p ? (uint32_t)((const char *)p - vek_smallheap_numberedbase) : 0;
+}
+inline void *vek_smallheap_numbered(uint32_t n) /* null for 0 */
+{
+    return n ? vek_smallheap_numberedbase + n : nullptr;
 }
 /* While one is alive on a thread, object_alloc there takes every object from
  * the general heap: for a parsed document that is freed as what is built

@@ -43,10 +43,9 @@ inline llnode *prev_of(const llnode *n) { return node_of(n->prevnum); }
 inline void set_next(llnode *n, const llnode *m) { n->nextnum = num_of(m); }
 inline void set_prev(llnode *n, const llnode *m) { n->prevnum = num_of(m); }
 
-/* A dead node's prev is its graveyard link with the top bit set: numbers
- * stay below 2^31. */
-constexpr uint32_t kDead = 0x80000000u;
-static_assert((uint64_t)VEK_SMALLHEAP_NUMBEREDCHUNKS << 12 <= kDead, "node numbers leave the top bit free");
+/* A dead node's prev is its graveyard link with the low bit set: a number
+ * is a multiple of 16. */
+constexpr uint32_t kDead = 1;
 inline bool is_dead(const llnode *n) { return n->prevnum & kDead; }
 inline llnode *grave_next(const llnode *n) { return node_of(n->prevnum & ~kDead); }
 
@@ -152,11 +151,12 @@ long ll_link_before(_linklist *x, llnode *pos, void *item)
     llnode *n = node_new(item);
     if (!n) return -1;
     llnode *before = pos ? prev_of(pos) : x->s.tail;
-    set_next(n, pos);
-    set_prev(n, before);
-    if (before) set_next(before, n);
+    const uint32_t num = num_of(n);
+    n->nextnum = num_of(pos);
+    n->prevnum = pos ? pos->prevnum : num_of(before);
+    if (before) before->nextnum = num;
     else x->s.head = n;
-    if (pos) set_prev(pos, n);
+    if (pos) pos->prevnum = num;
     else x->s.tail = n;
     x->s.version++;
     return ++x->s.count;

@@ -21,9 +21,9 @@
  * record is a block of its own, so use after free and leaks of records
  * are still found exactly.
  * Sixteen-byte records can also be had by number (vek_smallheap_alloc_numbered):
- * they live in chunks of their own, in every build, each chunk found by its
- * place in a table, so a record's 32-bit number gives its address and back;
- * a list linked through such numbers takes 16 bytes a node instead of 24. */
+ * they live in a range of their own, in every build, so a record's 32-bit
+ * number is its offset there and gives its address with one addition; a
+ * list linked through such numbers takes 16 bytes a node instead of 24. */
 #include "kernel/internal.h"
 #include "kernel/asan.h"
 #include "kernel/quicklock.h"
@@ -33,6 +33,10 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <unordered_set>
+#if defined(VEK_ASAN)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -76,25 +80,54 @@ char *carve_chunk()
     return mem;
 }
 
-/* Numbered records: number = chunk slot << kNumberShift | record slot.
- * Slot 0 of chunk 0 is a chunk's head, so no record has number 0. */
-constexpr long kNumberShift = 12;
-static_assert((16L << kNumberShift) == kChunk, "a chunk holds 2^kNumberShift records of 16 bytes");
-constexpr long kNumberedFirst = kHead / 16;
+/* Numbered records: one range of address space reserved at the first and
+ * made usable a region at a time, a record's number its byte offset in the
+ * range. Numbers are multiples of 16 (their low four bits are free) and
+ * the range's first 16 bytes are no record, so no number is 0. */
+constexpr size_t kNumberedReserve[] = {(size_t)1 << 32, (size_t)1 << 30, (size_t)1 << 28}; /* the first the system grants */
 struct numberedfree {
     numberedfree *next;
 };
 numberedfree *s_numberedfree = nullptr;
-char *s_numberedbump = nullptr, *s_numberedend = nullptr;
-long s_numberedcount = 0; /* chunks in vek_smallheap_numberedchunks */
+char *s_numberedbump = nullptr, *s_numberedend = nullptr; /* the usable part not yet handed out */
+size_t s_numberedsize = 0;                                  /* the reserved range */
 
-struct numberedhead {
-    long chunk; /* its place in vek_smallheap_numberedchunks */
-};
+bool reserve_numbered()
+{
+    for (size_t size : kNumberedReserve) {
+        void *m = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED)
+            continue;
+        vek_smallheap_numberedbase = (char *)m;
+        s_numberedsize = size;
+        s_numberedbump = s_numberedend = (char *)m;
+#if defined(VEK_ASAN)
+        __lsan_register_root_region(m, size); /* the records hold the lists' items */
+#endif
+        return true;
+    }
+    return false;
+}
+
+/* Makes the next region of the range usable; false when none is left. */
+bool grow_numbered()
+{
+    if (!vek_smallheap_numberedbase && !reserve_numbered())
+        return false;
+    const size_t region = (size_t)(kRegionChunks * kChunk);
+    if ((size_t)(s_numberedend - vek_smallheap_numberedbase) + region > s_numberedsize)
+        return false;
+    if (mprotect(s_numberedend, region, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    if (s_numberedbump == vek_smallheap_numberedbase)
+        s_numberedbump += 16;
+    s_numberedend += region;
+    return true;
+}
 
 } // namespace
 
-char *vek_smallheap_numberedchunks[VEK_SMALLHEAP_NUMBEREDCHUNKS];
+char *vek_smallheap_numberedbase = nullptr;
 
 void *vek_smallheap_alloc_numbered(void)
 {
@@ -105,19 +138,19 @@ void *vek_smallheap_alloc_numbered(void)
             p = s_numberedfree;
             s_numberedfree = s_numberedfree->next;
         } else {
-            if (s_numberedbump == s_numberedend) {
-                char *mem = s_numberedcount < VEK_SMALLHEAP_NUMBEREDCHUNKS ? carve_chunk() : nullptr;
-                if (!mem)
-                    return nullptr;
-                ((numberedhead *)mem)->chunk = s_numberedcount;
-                vek_smallheap_numberedchunks[s_numberedcount++] = mem;
-                s_numberedbump = mem + kNumberedFirst * 16;
-                s_numberedend = mem + kChunk;
-            }
+            if (s_numberedbump == s_numberedend && !grow_numbered())
+                return nullptr;
             p = s_numberedbump;
             s_numberedbump += 16;
+            /* counted a chunk at a time, as the other records' chunks */
+            const uintptr_t offset = (uintptr_t)((char *)p - vek_smallheap_numberedbase);
+            if ((offset & (uintptr_t)(kChunk - 1)) == 0 || offset == 16)
+                s_chunks++;
         }
     }
+#if defined(VEK_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(p, 16);
+#endif
     std::memset(p, 0, 16);
     return p;
 }
@@ -130,14 +163,9 @@ void vek_smallheap_free_numbered(void *p)
     numberedfree *b = (numberedfree *)p;
     b->next = s_numberedfree;
     s_numberedfree = b;
-}
-
-uint32_t vek_smallheap_number(const void *p)
-{
-    if (!p)
-        return 0;
-    uintptr_t base = (uintptr_t)p & ~(uintptr_t)(kChunk - 1);
-    return (uint32_t)(((const numberedhead *)base)->chunk << kNumberShift | (long)(((uintptr_t)p - base) >> 4));
+#if defined(VEK_ASAN)
+    ASAN_POISON_MEMORY_REGION((char *)p + sizeof(numberedfree), 16 - sizeof(numberedfree)); /* a use after free is caught */
+#endif
 }
 
 #if defined(VEK_ASAN)
