@@ -242,29 +242,34 @@ llnode *ll_find(_linklist *x, void *item, long *index)
  * index where it stopped, or -1. A read-write-locked list is unlocked
  * around each call, so the callback may write to it; a mutex is recursive
  * and stays held. */
-template <class Visit>
-long ll_walk(_linklist *x, Visit &&visit)
+/* The walk's loop, for a list unlocked around each call (Unlocked) or not. */
+template <bool Unlocked, class Visit>
+long ll_walk_items(_linklist *x, llguard &g, Visit &visit)
 {
-    llguard g(x, false);
-    x->s.busy.fetch_add(1, std::memory_order_relaxed);
-    long index = 0, stopped = -1;
+    long index = 0;
     for (llnode *n = x->s.head; n; n = next_of(n)) {
         if (is_dead(n)) continue;
         void *item = n->item;
         bool stop;
-        if (g.mode() == llguard::SHARED) {
+        if (Unlocked) {
             g.unlock();
             stop = visit(item);
             g.lock();
         } else {
             stop = visit(item);
         }
-        if (stop) {
-            stopped = index;
-            break;
-        }
+        if (stop) return index;
         index++;
     }
+    return -1;
+}
+
+template <class Visit>
+long ll_walk(_linklist *x, Visit &&visit)
+{
+    llguard g(x, false);
+    x->s.busy.fetch_add(1, std::memory_order_relaxed);
+    long stopped = g.mode() == llguard::SHARED ? ll_walk_items<true>(x, g, visit) : ll_walk_items<false>(x, g, visit);
     x->s.busy.fetch_sub(1, std::memory_order_relaxed);
     if (g.mode() == llguard::MUTEX) ll_purge(x);
     return stopped;
