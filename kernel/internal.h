@@ -410,6 +410,21 @@ void vek_smallheap_free(void *p); /* a record from either */
 /* The bytes of the chunks handed out, which the general heap's counts leave
  * out (0 under AddressSanitizer, where records are general-heap blocks). */
 long vek_smallheap_chunkbytes(void);
+/* Sixteen-byte records, zeroed, also known by a 32-bit number: never 0,
+ * always a multiple of 16 (the low four bits are the caller's to use). In
+ * a range of their own; freed with vek_smallheap_free_numbered. Null when
+ * memory or the range (up to 2^28 records) runs out. */
+void *vek_smallheap_alloc_numbered(void);
+void vek_smallheap_free_numbered(void *p);
+extern char *vek_smallheap_numberedbase; /* the range, reserved by the first record */
+inline uint32_t vek_smallheap_number(const void *p) /* 0 for null */
+{
+    return p ? (uint32_t)((const char *)p - vek_smallheap_numberedbase) : 0;
+}
+inline void *vek_smallheap_numbered(uint32_t n) /* null for 0 */
+{
+    return n ? vek_smallheap_numberedbase + n : nullptr;
+}
 /* While one is alive on a thread, object_alloc there takes every object from
  * the general heap: for a parsed document that is freed as what is built
  * from it grows, so the memory it gives back serves the new objects (the

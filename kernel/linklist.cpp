@@ -27,16 +27,27 @@
 
 namespace {
 
+/* Nodes are numbered small-heap records and link each other by number
+ * (0 none), so a node takes 16 bytes instead of 24. */
 struct llnode {
     void *item;
-    llnode *prev;   /* on the graveyard: the next dead node, tagged (grave_next) */
-    llnode *next;
+    uint32_t prevnum; /* on the graveyard: the next dead node's, tagged (grave_next) */
+    uint32_t nextnum;
 };
+static_assert(sizeof(llnode) == 16, "a node is a numbered record");
 
-/* A dead node's prev is its graveyard link with the low bit set: a live
- * node's prev is a node or null, never odd. */
-inline bool is_dead(const llnode *n) { return (uintptr_t)n->prev & 1; }
-inline llnode *grave_next(const llnode *n) { return (llnode *)((uintptr_t)n->prev & ~(uintptr_t)1); }
+inline llnode *node_of(uint32_t n) { return (llnode *)vek_smallheap_numbered(n); }
+inline uint32_t num_of(const llnode *n) { return vek_smallheap_number(n); }
+inline llnode *next_of(const llnode *n) { return node_of(n->nextnum); }
+inline llnode *prev_of(const llnode *n) { return node_of(n->prevnum); }
+inline void set_next(llnode *n, const llnode *m) { n->nextnum = num_of(m); }
+inline void set_prev(llnode *n, const llnode *m) { n->prevnum = num_of(m); }
+
+/* A dead node's prev is its graveyard link with the low bit set: a number
+ * is a multiple of 16. */
+constexpr uint32_t kDead = 1;
+inline bool is_dead(const llnode *n) { return n->prevnum & kDead; }
+inline llnode *grave_next(const llnode *n) { return node_of(n->prevnum & ~kDead); }
 
 struct llstate {
     llnode *head = nullptr;
@@ -112,11 +123,11 @@ private:
     bool held_ = false;
 };
 
-/* Nodes are packed with the kernel's other small records: a box sits in two
- * lists, and a node from the general heap would cost half again its size. */
+/* Nodes are packed apart from the kernel's other small records: a box sits
+ * in two lists, and a node from the general heap would cost twice its size. */
 llnode *node_new(void *item)
 {
-    auto *n = (llnode *)vek_smallheap_alloc(sizeof(llnode)); /* zeroed */
+    auto *n = (llnode *)vek_smallheap_alloc_numbered(); /* zeroed */
     if (n) n->item = item;
     return n;
 }
@@ -129,7 +140,7 @@ void ll_purge(_linklist *x)
     x->s.graveyard = nullptr;
     while (n) {
         llnode *p = grave_next(n);
-        vek_smallheap_free(n);
+        vek_smallheap_free_numbered(n);
         n = p;
     }
 }
@@ -139,25 +150,32 @@ long ll_link_before(_linklist *x, llnode *pos, void *item)
 {
     llnode *n = node_new(item);
     if (!n) return -1;
-    n->next = pos;
-    n->prev = pos ? pos->prev : x->s.tail;
-    (n->prev ? n->prev->next : x->s.head) = n;
-    (pos ? pos->prev : x->s.tail) = n;
+    llnode *before = pos ? prev_of(pos) : x->s.tail;
+    const uint32_t num = num_of(n);
+    n->nextnum = num_of(pos);
+    n->prevnum = pos ? pos->prevnum : num_of(before);
+    if (before) before->nextnum = num;
+    else x->s.head = n;
+    if (pos) pos->prevnum = num;
+    else x->s.tail = n;
     x->s.version++;
     return ++x->s.count;
 }
 
 void ll_unlink(_linklist *x, llnode *n)
 {
-    (n->prev ? n->prev->next : x->s.head) = n->next;
-    (n->next ? n->next->prev : x->s.tail) = n->prev;
+    llnode *before = prev_of(n), *after = next_of(n);
+    if (before) before->nextnum = n->nextnum;
+    else x->s.head = after;
+    if (after) after->prevnum = n->prevnum;
+    else x->s.tail = before;
     x->s.count--;
     x->s.version++;
     if (x->s.busy.load(std::memory_order_relaxed) > 0) {
-        n->prev = (llnode *)((uintptr_t)x->s.graveyard | 1);
+        n->prevnum = num_of(x->s.graveyard) | kDead;
         x->s.graveyard = n;
     } else {
-        vek_smallheap_free(n);
+        vek_smallheap_free_numbered(n);
     }
 }
 
@@ -201,8 +219,8 @@ llnode *ll_nodeat(_linklist *x, long index)
         n = cur->node;
         at = cur->index;
     }
-    for (; at < index; at++) n = n->next;
-    for (; at > index; at--) n = n->prev;
+    for (; at < index; at++) n = next_of(n);
+    for (; at > index; at--) n = prev_of(n);
     if (!cur) cur = &t_cursors[t_nextcursor++ % 4];
     *cur = llcursor{x, x->s.id, x->s.version, n, index};
     return n;
@@ -211,7 +229,7 @@ llnode *ll_nodeat(_linklist *x, long index)
 llnode *ll_find(_linklist *x, void *item, long *index)
 {
     long i = 0;
-    for (llnode *n = x->s.head; n; n = n->next, i++) {
+    for (llnode *n = x->s.head; n; n = next_of(n), i++) {
         if (n->item == item) {
             if (index) *index = i;
             return n;
@@ -224,29 +242,34 @@ llnode *ll_find(_linklist *x, void *item, long *index)
  * index where it stopped, or -1. A read-write-locked list is unlocked
  * around each call, so the callback may write to it; a mutex is recursive
  * and stays held. */
-template <class Visit>
-long ll_walk(_linklist *x, Visit &&visit)
+/* The walk's loop, for a list unlocked around each call (Unlocked) or not. */
+template <bool Unlocked, class Visit>
+long ll_walk_items(_linklist *x, llguard &g, Visit &visit)
 {
-    llguard g(x, false);
-    x->s.busy.fetch_add(1, std::memory_order_relaxed);
-    long index = 0, stopped = -1;
-    for (llnode *n = x->s.head; n; n = n->next) {
+    long index = 0;
+    for (llnode *n = x->s.head; n; n = next_of(n)) {
         if (is_dead(n)) continue;
         void *item = n->item;
         bool stop;
-        if (g.mode() == llguard::SHARED) {
+        if (Unlocked) {
             g.unlock();
             stop = visit(item);
             g.lock();
         } else {
             stop = visit(item);
         }
-        if (stop) {
-            stopped = index;
-            break;
-        }
+        if (stop) return index;
         index++;
     }
+    return -1;
+}
+
+template <class Visit>
+long ll_walk(_linklist *x, Visit &&visit)
+{
+    llguard g(x, false);
+    x->s.busy.fetch_add(1, std::memory_order_relaxed);
+    long stopped = g.mode() == llguard::SHARED ? ll_walk_items<true>(x, g, visit) : ll_walk_items<false>(x, g, visit);
     x->s.busy.fetch_sub(1, std::memory_order_relaxed);
     if (g.mode() == llguard::MUTEX) ll_purge(x);
     return stopped;
@@ -266,24 +289,25 @@ llnode *ll_mergesort(llnode *list, linklist_compare_fn cmp)
             long psize = 0;
             while (psize < width && q) {
                 psize++;
-                q = q->next;
+                q = next_of(q);
             }
             long qsize = width;
             while (psize > 0 || (qsize > 0 && q)) {
                 llnode *e;
                 if (psize == 0) {
-                    e = q; q = q->next; qsize--;
+                    e = q; q = next_of(q); qsize--;
                 } else if (qsize == 0 || !q || cmp(p->item, q->item)) {
-                    e = p; p = p->next; psize--;
+                    e = p; p = next_of(p); psize--;
                 } else {
-                    e = q; q = q->next; qsize--;
+                    e = q; q = next_of(q); qsize--;
                 }
-                (tail ? tail->next : head) = e;
+                if (tail) set_next(tail, e);
+                else head = e;
                 tail = e;
             }
             p = q;
         }
-        tail->next = nullptr;
+        tail->nextnum = 0;
         list = head;
         if (merges <= 1) return list;
     }
@@ -429,7 +453,7 @@ t_atom_long linklist_insert_sorted(_linklist *x, void *item, linklist_compare_fn
     llguard g(x, true);
     ll_purge(x);
     llnode *pos = x->s.head;
-    while (pos && !less(item, pos->item)) pos = pos->next;
+    while (pos && !less(item, pos->item)) pos = next_of(pos);
     return ll_link_before(x, pos, item);
 }
 
@@ -499,7 +523,7 @@ static t_atom_long ll_neighbour(_linklist *x, void *item, void **out, bool forwa
     llguard g(x, false);
     llnode *n = ll_find_walked(x, item);
     if (!n) return -1;
-    llnode *m = forward ? n->next : n->prev;
+    llnode *m = forward ? next_of(n) : prev_of(n);
     if (m) ll_remember_walked(x, m);
     if (out && m) *out = m->item;
     return 0;
@@ -687,7 +711,7 @@ t_atom_long linklist_makearray(_linklist *x, void **array, long count)
     if (!x || !array || count <= 0) return 0;
     llguard g(x, false);
     long written = 0;
-    for (llnode *n = x->s.head; n && written < count; n = n->next) array[written++] = n->item;
+    for (llnode *n = x->s.head; n && written < count; n = next_of(n)) array[written++] = n->item;
     return written;
 }
 
@@ -698,7 +722,7 @@ _atomarray *linklist_makeatomarray(_linklist *x)
     {
         llguard g(x, false);
         items.reserve((size_t)x->s.count);
-        for (llnode *n = x->s.head; n; n = n->next) items.push_back(n->item);
+        for (llnode *n = x->s.head; n; n = next_of(n)) items.push_back(n->item);
     }
     _atomarray *a = atomarray_new(0, nullptr);
     if (!a) return nullptr;
@@ -718,8 +742,8 @@ void linklist_sort(_linklist *x, linklist_compare_fn cmp)
     ll_purge(x);
     x->s.head = ll_mergesort(x->s.head, cmp);
     llnode *prev = nullptr;
-    for (llnode *n = x->s.head; n; n = n->next) {
-        n->prev = prev;
+    for (llnode *n = x->s.head; n; n = next_of(n)) {
+        set_prev(n, prev);
         prev = n;
     }
     x->s.tail = prev;
@@ -731,7 +755,7 @@ void linklist_reverse(_linklist *x)
     if (!x) return;
     llguard g(x, true);
     ll_purge(x);
-    for (llnode *n = x->s.head; n; n = n->prev) std::swap(n->prev, n->next);
+    for (llnode *n = x->s.head; n; n = prev_of(n)) std::swap(n->prevnum, n->nextnum);
     std::swap(x->s.head, x->s.tail);
     x->s.version++;
 }

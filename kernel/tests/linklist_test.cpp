@@ -545,6 +545,67 @@ TEST(Linklist, RandomEditsMatchAModel)
     }
 }
 
+// Nodes link by number: lists of thousands, made side by side so each one's
+// nodes are spread over many chunks, keep their order through every kind of
+// relinking, and a walk goes on past nodes unlinked under it.
+TEST(Linklist, LongListsMadeSideBySideKeepTheirLinks)
+{
+    constexpr long kItems = 6000, kLists = 3;
+    _linklist *lists[kLists];
+    std::vector<long> models[kLists];
+    for (long k = 0; k < kLists; k++) lists[k] = numbers({});
+    for (long i = 1; i <= kItems; i++)
+        for (long k = 0; k < kLists; k++) {
+            long v = i * kLists + k;
+            if (i % 2) {
+                linklist_append(lists[k], P(v));
+                models[k].push_back(v);
+            } else {
+                linklist_insertindex(lists[k], P(v), 0);
+                models[k].insert(models[k].begin(), v);
+            }
+        }
+    // a walk of list 0 that unlinks the next item and one of every other
+    // list: the next one is not visited, the walk still reaches the end
+    struct ctx {
+        _linklist **lists;
+        std::vector<long> *models;
+        V seen;
+    } c{lists, models, {}};
+    linklist_funall(lists[0], [](void *item, void *arg) {
+        ctx *c = (ctx *)arg;
+        c->seen.push_back(N(item));
+        void *next = nullptr;
+        linklist_next(c->lists[0], item, &next);
+        if (next && N(next) % 5 == 0) {
+            linklist_chuckobject(c->lists[0], next);
+            c->models[0].erase(std::find(c->models[0].begin(), c->models[0].end(), N(next)));
+        }
+        for (long k = 1; k < kLists; k++)
+            if (N(item) % 7 == 0 && linklist_getsize(c->lists[k])) {
+                linklist_chuckindex(c->lists[k], 0);
+                c->models[k].erase(c->models[k].begin());
+            }
+    }, &c);
+    EXPECT_EQ(c.seen, models[0]);
+    linklist_reverse(lists[1]);
+    std::reverse(models[1].begin(), models[1].end());
+    linklist_sort(lists[2], [](void *a, void *b) -> long { return N(a) % 11 <= N(b) % 11; });
+    std::stable_sort(models[2].begin(), models[2].end(), [](long a, long b) { return a % 11 < b % 11; });
+    for (long k = 0; k < kLists; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(contents(lists[k]), models[k]);
+        // back from the last item by prev, and by index from the far end
+        V back;
+        void *item = nullptr;
+        for (linklist_last(lists[k], &item); item; linklist_prev(lists[k], item, &item)) back.push_back(N(item));
+        EXPECT_EQ(back, V(models[k].rbegin(), models[k].rend()));
+        long size = (long)models[k].size();
+        for (long i = size - 1; i > size - 50; i--) EXPECT_EQ(N(linklist_getindex(lists[k], i)), models[k][(size_t)i]);
+        object_free(lists[k]);
+    }
+}
+
 TEST(Linklist, MethodallCallsEveryItem)
 {
     _linklist *l = linklist_new();

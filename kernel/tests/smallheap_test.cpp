@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -96,6 +97,42 @@ TEST(SmallHeap, RecordsOfEachSizeAreAlignedForItAndPackedToEightBytes)
             EXPECT_LE(grown, (count / perchunk + 1) * chunk) << c.size;
         }
     }
+}
+
+// Numbered records: a number names its record and back, in every chunk and
+// after reuse; no two live records share one, and none is 0.
+TEST(SmallHeap, NumberedRecordsAndTheirNumbersNameEachOtherAcrossChunksAndReuse)
+{
+    std::vector<unsigned char *> recs;
+    std::vector<uint32_t> numbers;
+    for (int i = 0; i < 3 * 4096; i++) { // past two chunks of 16-byte records
+        auto *p = (unsigned char *)vek_smallheap_alloc_numbered();
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ((uintptr_t)p % 16, 0u);
+        for (int b = 0; b < 16; b++)
+            ASSERT_EQ(p[b], 0) << "record " << i;
+        std::memset(p, i & 0xff, 16);
+        recs.push_back(p);
+    }
+    for (size_t i = 0; i < recs.size(); i += 3) { // some back, then again: zeroed, found by number
+        vek_smallheap_free_numbered(recs[i]);
+        recs[i] = (unsigned char *)vek_smallheap_alloc_numbered();
+        ASSERT_EQ(recs[i][15], 0);
+        std::memset(recs[i], (int)(i & 0xff), 16);
+    }
+    for (size_t i = 0; i < recs.size(); i++) {
+        const uint32_t n = vek_smallheap_number(recs[i]);
+        ASSERT_NE(n, 0u);
+        ASSERT_EQ(vek_smallheap_numbered(n), recs[i]) << "record " << i;
+        ASSERT_EQ(recs[i][0], (unsigned char)(i & 0xff)) << "records overlap at " << i;
+        numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+    EXPECT_EQ(vek_smallheap_number(nullptr), 0u);
+    EXPECT_EQ(vek_smallheap_numbered(0), nullptr);
+    for (unsigned char *p : recs)
+        vek_smallheap_free_numbered(p);
 }
 
 } // namespace
