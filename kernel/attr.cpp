@@ -556,7 +556,7 @@ quicklock s_waiting_lock;     /* guards the waiting settings of every record */
 
 /* Places rec among a's waiting settings, in the place of one of its name
  * (freed) or last; waits is false when a's settings are filed already. */
-t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
+__attribute__((always_inline)) inline t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
 {
     *waits = !a->settings;
     if (!*waits)

@@ -1077,7 +1077,7 @@ namespace {
 
 /* The value of a setting as attr_get gives it from setting_of's record,
  * without making the record of a setting that still waits. */
-t_vek_err setting_value_on(void *o, _attr *a, bool own, symbol *setting, long *ac, atom **av)
+__attribute__((always_inline)) inline t_vek_err setting_value_on(void *o, _attr *a, bool own, symbol *setting, long *ac, atom **av)
 {
     _attr *holders[] = {own ? nullptr : holder_of(o, a, false, false), a};
     for (_attr *h : holders) {
