@@ -556,7 +556,7 @@ quicklock s_waiting_lock;     /* guards the waiting settings of every record */
 
 /* Places rec among a's waiting settings, in the place of one of its name
  * (freed) or last; waits is false when a's settings are filed already. */
-__attribute__((always_inline)) inline t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
+t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
 {
     *waits = !a->settings;
     if (!*waits)
@@ -629,77 +629,6 @@ t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long
     t_vek_err err = setting_wait(a, name, type, flags, ac, av);
     attr_lookups_changed();
     return err;
-}
-
-t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decls)
-{
-    /* as setting_declare of each in turn: the waiting ones filed under one
-     * hold of the lock, with room made for all of them at once */
-    const long kLocal = 8;
-    waitingsetting local[kLocal];
-    std::vector<waitingsetting> more;
-    waitingsetting *recs = n <= kLocal ? local : (more.resize((size_t)n), more.data());
-    t_vek_err first = VEK_ERR_NONE, errs[kLocal];
-    std::vector<t_vek_err> moreerrs;
-    t_vek_err *err = n <= kLocal ? errs : (moreerrs.resize((size_t)n), moreerrs.data());
-    for (long i = 0; i < n; i++) {
-        const t_attr_setting_decl &d = decls[i];
-        long ac = d.ac < 0 || !d.av ? 0 : d.ac;
-        recs[i] = waitingsetting{d.setting, d.type, d.flags, ac, {}, nullptr, nullptr};
-        err[i] = d.setting ? VEK_ERR_NONE : VEK_ERR_INVALID_PTR;
-        if (ac == 1)
-            recs[i].one = *d.av;
-        else if (ac > 1 && d.setting && !(recs[i].many = (atom *)std::malloc(ac * sizeof(atom))))
-            err[i] = VEK_ERR_OUT_OF_MEMORY;
-        else if (ac > 1 && d.setting)
-            std::memcpy(recs[i].many, d.av, ac * sizeof(atom));
-    }
-    bool waits = false;
-    {
-        std::lock_guard<quicklock> lock(s_waiting_lock);
-        if (!a->settings) {
-            auto *w = (waitingsettings *)a->waiting;
-            long have = w ? w->count : 0, room = w ? w->capacity : 0;
-            if (have + n > room && n > 1) {
-                auto *grown = (waitingsettings *)std::realloc(w, sizeof(waitingsettings) +
-                                                                     (have + n) * sizeof(waitingsetting));
-                if (grown) {
-                    if (!w)
-                        grown->count = 0;
-                    grown->capacity = have + n;
-                    __atomic_store_n(&a->waiting, (void *)grown, __ATOMIC_RELEASE);
-                }
-            }
-        }
-        for (long i = 0; i < n; i++) {
-            if (err[i] != VEK_ERR_NONE)
-                continue;
-            t_vek_err e = setting_wait_locked(a, recs[i], &waits);
-            if (e != VEK_ERR_NONE)
-                err[i] = e;
-            else if (waits)
-                recs[i].name = nullptr;   /* filed: the list owns its atoms now */
-        }
-    }
-    for (long i = 0; i < n; i++) {
-        const t_attr_setting_decl &d = decls[i];
-        if (recs[i].name && err[i] == VEK_ERR_NONE) {   /* filed at once, as setting_wait files it */
-            std::free(recs[i].many);
-            recs[i].many = nullptr;
-            _attr *s = attr_standalone_new(d.setting, d.type, d.flags, recs[i].ac, d.av);
-            if (s)
-                setting_put(a, s, true);
-            else
-                err[i] = VEK_ERR_OUT_OF_MEMORY;
-        } else if (recs[i].name) {
-            std::free(recs[i].many);
-        }
-        if (d.setting)
-            attr_lookups_changed();
-        if (err[i] != VEK_ERR_NONE && first == VEK_ERR_NONE)
-            first = err[i];
-    }
-    return first;
 }
 
 void append_names(_linklist *order, std::vector<symbol *> &names)

@@ -947,21 +947,15 @@ void param_hub_gather(t_param_hub *x, long keeporder)
     target->members = new_members(n);
     target->listed = new_members(n);
     if (table) {
-        std::vector<t_param_object *> found;
-        found.reserve((size_t)std::max(n, 0L));
         if (keys) {
             for (long i = 0; i < n; i++) {
                 void *held = nullptr;
                 if (hashtab_lookup(table, keys[i], &held) == VEK_ERR_NONE && param_object_is(held))
-                    found.push_back((t_param_object *)held);
+                    linklist_append(target->params, held);
             }
             sysmem_freeptr(keys);
         }
-        /* the order linklist_sort with sorts_before gives: stable, ties in the table's order */
-        std::stable_sort(found.begin(), found.end(),
-                         [](const t_param_object *a, const t_param_object *b) { return compare_params(a, b) < 0; });
-        for (t_param_object *p : found)
-            linklist_append(target->params, p);
+        linklist_sort(target->params, sorts_before);
     }
     std::vector<t_param_object *> params = members_of(target->params);
     t_atom_long count = 0, position = 0;
