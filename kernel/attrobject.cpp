@@ -1086,12 +1086,8 @@ namespace {
 
 /* The value of a setting as attr_get gives it from setting_of's record,
  * without making the record of a setting that still waits. */
-t_vek_err setting_value_of(void *o, symbol *attrname, symbol *setting, long *ac, atom **av)
+__attribute__((always_inline)) inline t_vek_err setting_value_on(void *o, _attr *a, bool own, symbol *setting, long *ac, atom **av)
 {
-    bool own = false;
-    _attr *a = attr_lookup(o, attrname, &own);
-    if (!a)
-        return VEK_ERR_GENERIC;
     _attr *holders[] = {own ? nullptr : holder_of(o, a, false, false), a};
     for (_attr *h : holders) {
         bool waited = false;
@@ -1102,6 +1098,26 @@ t_vek_err setting_value_of(void *o, symbol *attrname, symbol *setting, long *ac,
             return err;
     }
     return VEK_ERR_GENERIC;
+}
+
+t_vek_err setting_value_of(void *o, symbol *attrname, symbol *setting, long *ac, atom **av)
+{
+    bool own = false;
+    _attr *a = attr_lookup(o, attrname, &own);
+    return a ? setting_value_on(o, a, own, setting, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+}
+
+/* object_attr_attr_getlong of an attribute already found. */
+t_atom_long setting_long_on(void *o, _attr *a, bool own, symbol *setting)
+{
+    atom room[kRoom];
+    long ac = kRoom;
+    atom *av = room;
+    t_vek_err err = setting_value_on(o, a, own, setting, &ac, &av);
+    t_atom_long n = err == VEK_ERR_NONE && ac >= 1 && av ? atom_getlong(av) : 0;
+    if (av != room)
+        sysmem_freeptr(av);
+    return n;
 }
 
 } // namespace
@@ -1175,6 +1191,46 @@ t_vek_err object_sticky_clear(void *o, symbol *kind, symbol *name)
 
 /* Per-instance state. */
 
+namespace {
+
+/* attr_find_class of each name (null for a null name) into found. The
+ * last few lists on the thread are kept while no class attribute changes,
+ * since every box of a kind asks the same names. */
+void class_records(vekclass *c, const symbol *const *names, long count, _attr **found)
+{
+    struct lastlist {
+        vekclass *c;
+        unsigned long changes;
+        long count; /* 0 while none is kept */
+        const symbol *names[32];
+        _attr *found[32];
+    };
+    thread_local lastlist t_lists[4];
+    thread_local unsigned t_next;
+    unsigned long changes = class_attr_changes(); /* read first: a change under way drops the answer */
+    bool keep = count <= 32;
+    if (keep)
+        for (const lastlist &l : t_lists)
+            if (l.count == count && l.c == c && l.changes == changes &&
+                std::memcmp(l.names, names, (size_t)count * sizeof *names) == 0) {
+                std::memcpy(found, l.found, (size_t)count * sizeof *found);
+                return;
+            }
+    for (long i = 0; i < count; i++)
+        found[i] = names[i] ? attr_find_class(c, (symbol *)names[i]) : nullptr;
+    if (!keep)
+        return;
+    lastlist &l = t_lists[t_next++ & 3];
+    l.c = c;
+    l.changes = changes;
+    l.count = count;
+    std::memcpy(l.names, names, (size_t)count * sizeof *names);
+    std::memcpy(l.found, found, (size_t)count * sizeof *found);
+}
+
+} // namespace
+
+
 t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
 {
     _attr *a = full(o) ? attr_find(o, name) : nullptr;
@@ -1207,9 +1263,21 @@ void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *f
     unsigned long flagged = e ? __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) : 0;
     _hashtab *t = nullptr;
     bool looked = false;
+    _attr *inclass[32];
+    bool listed = full(o) && n > 1 && n <= 32;   /* a single name is looked up as it stands */
+    if (listed)
+        class_records(vek_class_of(o), names, n, inclass);
     for (long i = 0; i < n; i++) {
         bool own = false;
-        _attr *a = names[i] ? attr_lookup(o, names[i], &own) : nullptr;
+        _attr *a = nullptr;
+        if (!names[i])
+            ;
+        else if (!listed)
+            a = attr_lookup(o, names[i], &own);
+        else if ((a = attr_find_instance(o, names[i])))   /* as attr_lookup: the instance's first */
+            own = true;
+        else
+            a = inclass[i];
         if (!a) {
             flags[i] = -1;
             continue;
@@ -1288,8 +1356,12 @@ t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, l
     uintptr_t *keys = n <= 32 ? local : (more.resize((size_t)n), more.data());
     long count = 0;
     t_vek_err first = VEK_ERR_NONE;
+    /* attr_find of each: the instance's attribute, else the class's */
+    _attr *inclass[32] = {};
+    if (n > 1 && n <= 32)
+        class_records(vek_class_of(o), names, n, inclass);
     for (long i = 0; i < n; i++) {
-        if (names[i] && attr_find(o, names[i]))
+        if (names[i] && ((i < 32 && inclass[i]) || attr_find(o, names[i])))
             keys[count++] = state_key(names[i], STATE_VISIBLE);
         else if (first == VEK_ERR_NONE)
             first = VEK_ERR_GENERIC;
@@ -1312,11 +1384,13 @@ t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, l
 
 long object_attr_getinvisible(void *o, symbol *name)
 {
-    if (!attr_find(o, name))
+    bool own = false;
+    _attr *a = attr_lookup(o, name, &own);   /* as attr_find, found once */
+    if (!a)
         return 0;
     if (uintptr_t v = state_get(o, state_key(name, STATE_VISIBLE)))
         return v == 2;
-    return setting_long(o, name, "invisible") ? 1 : 0;
+    return setting_long_on(o, a, own, VEK_SYM("invisible")) ? 1 : 0;
 }
 
 t_vek_err object_attr_setenumenabled(void *o, symbol *name, long ac, const atom *av)

@@ -1006,6 +1006,54 @@ TEST(AttrSettings, InstanceSettingsByAtomsKeepOrderAndValues)
         }
 }
 
+// A list of settings declared at once files as the declarations one by one:
+// the same order, types, flags and values and the same first error, whether
+// the attribute holds no settings yet, some still waiting, or made ones.
+TEST(AttrSettings, DeclaredListsFileAsTheDeclarationsOneByOne)
+{
+    atom one = A(1), two = Y("two"), many[3] = {A(1), F(2.5), Y("three")};
+    struct decl {
+        const char *setting; /* null stands for a null name */
+        long ac;
+        const atom *av;
+    };
+    const std::vector<std::vector<decl>> cases = {
+        {{"label", 1, &two}, {"order", 1, &one}, {"style", 1, &two}},
+        {{"label", 1, &two}, {"order", 3, many}, {"label", 1, &one}},   /* a name again keeps its place */
+        {{"label", 1, &two}, {nullptr, 1, &one}, {"order", 0, nullptr}},
+        {{"a", 1, &one}, {"b", 1, &two}, {"c", 3, many}, {"d", 1, &one}, {"e", 1, &one},
+         {"f", 1, &two}, {"g", 1, &one}, {"h", 1, &one}, {"i", 3, many}, {"j", 1, &two}},
+        {{"only", 1, &two}},
+    };
+    enum before { nothing, waiting, made };
+    for (before b : {nothing, waiting, made})
+        for (size_t k = 0; k < cases.size(); k++) {
+            thing *listed = thing_new(), *single = thing_new();
+            t_vek_err first = VEK_ERR_NONE;
+            std::vector<t_attr_setting_decl> decls;
+            for (thing *x : {listed, single}) {
+                object_addattr(x, attribute_new_long("mode", S("long"), 0, 0));
+                if (b != nothing)
+                    object_attr_addattr_atoms(x, "mode", "category", S("symbol"), 0, 1, &two);
+                if (b == made)
+                    attr_settings((_attr *)object_attr_get(x, S("mode")));
+            }
+            for (const decl &d : cases[k]) {
+                decls.push_back({d.setting ? S(d.setting) : nullptr, S("atom"), 0, d.ac, d.av});
+                t_vek_err err = object_attr_addattr_atoms(single, "mode", d.setting, S("atom"), 0, d.ac, d.av);
+                if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+                    first = err;
+            }
+            EXPECT_EQ(object_attr_addattr_list(listed, S("mode"), (long)decls.size(), decls.data()), first)
+                << "case " << k << ", before " << b;
+            EXPECT_EQ(filed_settings((_attr *)object_attr_get(listed, S("mode"))),
+                      filed_settings((_attr *)object_attr_get(single, S("mode"))))
+                << "case " << k << ", before " << b;
+            object_free(listed);
+            object_free(single);
+        }
+}
+
 // Declarations read the names and texts they are given now: a buffer
 // reused for another attribute, setting or value, an attribute replaced
 // under the same name, and quoted text read under either tokenizer rule.
@@ -1334,6 +1382,58 @@ TEST(AttrState, InvisibleStaysPerInstance)
 
 // The list forms answer as the calls one by one: the same flags and the same
 // first error, with names missing, repeated or null among them.
+// The lists answer for the classes as they stand: another class asked the
+// same list, a class attribute added and deleted between two calls with the
+// same list, and an instance attribute over the class attribute of its name.
+TEST(AttrState, ListsFollowTheClassAsItChanges)
+{
+    vekclass *c = class_new("attrtest_lists_c", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    vekclass *d = class_new("attrtest_lists_d", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    for (vekclass *k : {c, d})
+        class_addattr(k, attr_offset_new("p", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_addattr(d, attr_offset_new("q", S("long"), 0, nullptr, nullptr, offsetof(thing, custom)));
+    class_attr_addattr_parse(d, "q", "disabled", S("long"), 0, "1");
+    class_attr_addattr_parse(d, "q", "invisible", S("long"), 0, "0");
+    thing *x = (thing *)object_alloc(c), *y = (thing *)object_alloc(d);
+    symbol *asked[] = {S("p"), S("q"), nullptr}, *shown[] = {S("p"), S("q")};
+    /* q's disabled flag (-1: missing), the list's answer when hiding both, q hidden after */
+    auto expect = [&](thing *o, long qflag, t_vek_err hidden, long qhidden, const char *step) {
+        long flags[3] = {7, 7, 7};
+        object_attr_getdisabled_list(o, 3, asked, flags);
+        EXPECT_EQ(flags[0], 0) << step;
+        EXPECT_EQ(flags[1], qflag) << step;
+        EXPECT_EQ(flags[2], -1) << step;
+        EXPECT_EQ(object_attr_setinvisible_list(o, 2, shown, 1), hidden) << step;
+        EXPECT_EQ(object_attr_getinvisible(o, S("q")), qhidden) << step;
+        object_attr_setinvisible_list(o, 2, shown, 0);
+    };
+    expect(x, -1, VEK_ERR_GENERIC, 0, "a class without q");
+    expect(y, 1, VEK_ERR_NONE, 1, "a class with q");
+    class_addattr(c, attr_offset_new("q", S("long"), 0, nullptr, nullptr, offsetof(thing, custom)));
+    class_attr_addattr_parse(c, "q", "disabled", S("long"), 0, "1");
+    expect(x, 1, VEK_ERR_NONE, 1, "q added");
+    class_deleteattr(c, S("q"));
+    expect(x, -1, VEK_ERR_GENERIC, 0, "q deleted");
+    object_addattr(y, attribute_new_long("q", S("long"), 0, 0));
+    object_attr_addattr_parse(y, "q", "invisible", S("long"), 0, "1");
+    expect(y, 0, VEK_ERR_NONE, 1, "the instance's q over the class's");
+    // invisibility read where no state is kept: the instance's attribute, then the object's own setting
+    thing *own = (thing *)object_alloc(d), *set = (thing *)object_alloc(d), *plain = (thing *)object_alloc(d);
+    object_addattr(own, attribute_new_long("q", S("long"), 0, 0));
+    object_attr_addattr_parse(own, "q", "invisible", S("long"), 0, "1");
+    object_attr_addattr_parse(set, "q", "invisible", S("long"), 0, "1");
+    EXPECT_EQ(object_attr_getinvisible(own, S("q")), 1);
+    EXPECT_EQ(object_attr_getinvisible(set, S("q")), 1);
+    EXPECT_EQ(object_attr_getinvisible(plain, S("q")), 0);
+    EXPECT_EQ(object_attr_getinvisible(plain, S("missing")), 0);
+    for (thing *o : {own, set, plain})
+        object_free(o);
+    object_free(x);
+    object_free(y);
+    class_free(c);
+    class_free(d);
+}
+
 TEST(AttrState, ListsAnswerAsTheCallsOneByOne)
 {
     vekclass *c = thing_class();

@@ -536,9 +536,11 @@ void show_twins(void *o, t_param_object *x)
     uint64_t bits = twins_of_class(object_class(o));
     symbol *names[sizeof kSettings / sizeof kSettings[0] + 1];
     long n = 0;
-    for (size_t i = 0; i < s_shown.size(); i++)
-        if ((bits >> i & 1) && shows(x, *s_shown[i].decl, o))
+    for (; bits; bits &= bits - 1) {   /* the class's twins, lowest first */
+        size_t i = (size_t)__builtin_ctzll(bits);
+        if (shows(x, *s_shown[i].decl, o))
             names[n++] = s_shown[i].twin;
+    }
     if (object_attr_get(o, VEK_SYM("annotation_name")))
         names[n++] = VEK_SYM("annotation_name");
     object_attr_setinvisible_list(o, n, names, 0);

@@ -9,6 +9,7 @@
 #include "tests/support/atoms.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -108,6 +109,37 @@ TEST(ParamHub, AutomatableParametersAreIndexedInOrder)
     EXPECT_EQ(param_of(p, "obj-2")->parameter_index, 5);
     expect_exact_indices(h);
     object_free(p);
+}
+
+// Many parameters, made in no order of their own: the gathered list goes by
+// order, then by long name, across every length the sort handles in pieces.
+TEST(ParamHub, AGatherOfManyParametersGoesByOrderThenName)
+{
+    for (int count : {5, 16, 40, 97}) {
+        std::vector<std::string> boxes;
+        std::vector<std::pair<int, std::string>> expected;
+        for (int i = 0; i < count; i++) {
+            int k = (i * 37) % count;   /* boxes made in a scattered order of names */
+            char name[16];
+            std::snprintf(name, sizeof name, "n%03d", k);
+            int order = k % 3 - 1;
+            expected.push_back({order, name});
+            boxes.push_back(param_box("obj-" + std::to_string(i + 1), "number",
+                                      named(name, "\"parameter_order\": " + std::to_string(order))));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> want;
+        for (const auto &e : expected)
+            want.push_back(e.second);
+        _jpatcher *p = load(document(boxes));
+        t_param_hub *h = hub_of(p);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(names(listed(h)), want) << count << " parameters";
+        gather_and_swap(h);
+        EXPECT_EQ(names(listed(h)), want) << count << " parameters, gathered again";
+        expect_exact_indices(h);
+        object_free(p);
+    }
 }
 
 TEST(ParamHub, ADeletedBoxLeavesABogusParameterUntilTheNextGather)
