@@ -1230,7 +1230,6 @@ void class_records(vekclass *c, const symbol *const *names, long count, _attr **
 
 } // namespace
 
-
 t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
 {
     _attr *a = full(o) ? attr_find(o, name) : nullptr;
