@@ -1108,7 +1108,7 @@ t_vek_err setting_value_of(void *o, symbol *attrname, symbol *setting, long *ac,
 }
 
 /* object_attr_attr_getlong of an attribute already found. */
-t_atom_long setting_long_on(void *o, _attr *a, bool own, symbol *setting)
+__attribute__((always_inline)) inline t_atom_long setting_long_on(void *o, _attr *a, bool own, symbol *setting)
 {
     atom room[kRoom];
     long ac = kRoom;
@@ -1124,14 +1124,9 @@ t_atom_long setting_long_on(void *o, _attr *a, bool own, symbol *setting)
 
 t_atom_long object_attr_attr_getlong(void *o, symbol *attrname, symbol *setting)
 {
-    atom room[kRoom];
-    long ac = kRoom;
-    atom *av = room;
-    t_vek_err err = setting_value_of(o, attrname, setting, &ac, &av);
-    t_atom_long n = err == VEK_ERR_NONE && ac >= 1 && av ? atom_getlong(av) : 0;
-    if (av != room)
-        sysmem_freeptr(av);
-    return n;
+    bool own = false;
+    _attr *a = attr_lookup(o, attrname, &own);
+    return a ? setting_long_on(o, a, own, setting) : 0;
 }
 
 t_vek_err object_attr_attr_getvalueof(void *o, symbol *attrname, symbol *setting, long *ac, atom **av)
