@@ -219,8 +219,15 @@ t_vek_err initial_editable_set(void *v, void *, long ac, atom *av)
         return VEK_ERR_NONE;
     long on = atom_getlong(av) ? 1 : 0;
     /* the declaration's "inspector" 1 stands until it is switched off */
-    if (!object_attr_attr_get(v, s_ps->parameter_initial, VEK_SYM("inspector")) ||
-        (object_attr_attr_getlong(v, s_ps->parameter_initial, VEK_SYM("inspector")) != 0) != (on != 0)) {
+    atom room[1];
+    long n = 1;
+    atom *got = room;
+    bool declared =
+        object_attr_attr_getvalueof(v, s_ps->parameter_initial, VEK_SYM("inspector"), &n, &got) == VEK_ERR_NONE;
+    bool shown = declared && n >= 1 && got && atom_getlong(got) != 0;
+    if (got != room)
+        sysmem_freeptr(got);
+    if (!declared || shown != (on != 0)) {
         atom a;
         atom_setlong(&a, on);
         object_attr_addattr_atoms(v, s_ps->parameter_initial->name, "inspector", VEK_SYM("long"), 0, 1, &a);

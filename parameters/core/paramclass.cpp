@@ -15,6 +15,7 @@
 #include "parameters/windows/paramcolors.h"
 #include "kernel/files/loader.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -99,14 +100,41 @@ void merge_into(_dictionary *&into, _dictionary *from)
  * when they are few, as most are. */
 using taken = attrvalue;
 
+/* The type and type enable a class asks for when its object is made
+ * (object_parameter_init_flags), each -1 when not given: the owner keeps
+ * them as one number until its parameter is made. The type is kept as the
+ * type setting reads it, Float to File. */
+struct initialinfo {
+    t_atom_long type = -1, enable = -1;
+
+    t_atom_long number() const { return (type + 1) * 8 + enable + 2; }
+    static initialinfo of(t_atom_long n)
+    {
+        initialinfo i;
+        i.enable = (n - 1) % 8 - 1;
+        i.type = (n - 1) / 8 - 1;
+        return i;
+    }
+    /* As a dictionary holds it: the type, then the enable. */
+    _dictionary *dictionary() const
+    {
+        _dictionary *d = dictionary_new();
+        if (d && type != -1)
+            dictionary_appendlong(d, s_ps->parameter_type, type);
+        if (d && enable != -1)
+            dictionary_appendlong(d, s_ps->parameter_type_enable, enable);
+        return d;
+    }
+};
+
 /* The settings a parameter starts from, as one dictionary would hold them
  * merged from the saved settings, then the class prototype's and then the
  * initial information's that the earlier lack (the initial type and its
- * enable, when given, in place of the others'). Plain values of the class
- * prototype and the initial information are read where they are, into the
- * room here; when either holds an object (a string, a nested list) the
- * three are merged into a dictionary of their own, whose values are
- * copies. Settings are taken out as they are applied. */
+ * enable, when given, in place of the others'). Plain values are read where
+ * they are, into the rooms here; when the class prototype or the initial
+ * information holds an object (a string, a nested list) the three are
+ * merged into a dictionary of their own, whose values are copies. Settings
+ * are taken out as they are applied. */
 class startsettings {
 public:
     startsettings() = default;
@@ -118,8 +146,8 @@ public:
             object_free(owned);
     }
 
-    /* saved becomes this one's; proto and info stay their holders'. */
-    void make(_dictionary *saved, _dictionary *proto, _dictionary *info, bool initialtype)
+    /* saved becomes this one's; proto stays its holder's. */
+    void make(_dictionary *saved, _dictionary *proto, const initialinfo *initial, bool initialtype)
     {
         owned = saved;
         add_owned();
@@ -128,17 +156,18 @@ public:
             for (symbol *key : typekeys)
                 forget(key);
         bool plain = read_plain(proto, initialtype ? SKIP_TYPE : ABSENT) &&
-                     read_plain(info, initialtype ? WITH_TYPE : ABSENT);
+                     read_initial(initial, initialtype ? WITH_TYPE : ABSENT);
         if (plain)
             return;
         /* a value that needs a copy of its own: the merge, as a dictionary */
         count = 0;
         used = 0;
+        ownused = 0;
         more.clear();
         _dictionary *start = owned;
         owned = nullptr;
         merge_into(start, proto);
-        if (info) {
+        if (_dictionary *info = initial ? initial->dictionary() : nullptr) {
             merge_into(start, info);
             if (initialtype) {
                 symbol *keys[] = {typekeys[0], typekeys[1], nullptr};
@@ -146,6 +175,7 @@ public:
                     dictionary_deleteentry(start, *k);
                 dictionary_copyentries(info, start, keys);
             }
+            object_free(info);
         }
         owned = start;
         add_owned();
@@ -189,25 +219,62 @@ public:
 private:
     struct entry {
         symbol *key;
-        _dictionary *from;   /* null: the atoms are in the room */
-        long ac, first;
+        _dictionary *from;   /* null: the atoms are at av */
+        long ac;
+        atom *av;
+        _string *text;   /* a string the one atom at av becomes the symbol of, when read */
         bool gone;
     };
     static const long kEntries = 16, kRoom = 32;
     entry local[kEntries];
     std::vector<entry> more;
     long count = 0;
-    atom room[kRoom];
+    atom room[kRoom];   /* the later sources' plain values */
     long used = 0;
+    atom ownroom[kRoom];   /* the owned dictionary's */
+    long ownused = 0;
     _dictionary *owned = nullptr;
 
-    /* Every key of the owned dictionary, read where it stands. */
+    /* Whether a value is plain (a number or symbol, or a list of them):
+     * its count in *n and where its atoms stand in *av. */
+    static bool plain_atoms(atom &value, long *n, atom **av)
+    {
+        *n = 1;
+        *av = &value;
+        if (value.a_type == ATOM_OBJ &&
+            (!atomisatomarray(&value) || atomarray_getatoms((_atomarray *)value.a_w.w_obj, n, av) != VEK_ERR_NONE))
+            return false;
+        for (long i = 0; i < *n; i++)
+            if ((*av)[i].a_type == ATOM_OBJ)
+                return false;
+        return true;
+    }
+
+    /* Every key of the owned dictionary: a plain value copied into the
+     * room kept for them while it fits, and a string read as the symbol of
+     * its text, as reading the dictionary would give them; any other read
+     * where it stands. */
     void add_owned()
     {
         if (owned)
             dictionary_funall(owned, [](_dictionary_entry *e, void *arg) {
                 auto *me = (startsettings *)arg;
-                me->add(dictionary_entry_getkey(e), me->owned, 0, 0);
+                atom value;
+                dictionary_entry_getvalue(e, &value);
+                long n = 0;
+                atom *av = nullptr;
+                bool text = atomisstring(&value);
+                if ((text || (plain_atoms(value, &n, &av) && n > 0)) && me->ownused + (text ? 1 : n) <= kRoom) {
+                    atom *at = me->ownroom + me->ownused;
+                    if (text)
+                        n = 1;
+                    else
+                        std::memcpy(at, av, (size_t)n * sizeof(atom));
+                    me->ownused += n;
+                    me->add(dictionary_entry_getkey(e), nullptr, n, at, text ? (_string *)value.a_w.w_obj : nullptr);
+                } else {
+                    me->add(dictionary_entry_getkey(e), me->owned, 0, nullptr);
+                }
             }, this);
     }
 
@@ -228,9 +295,9 @@ private:
             e->gone = true;
     }
 
-    void add(symbol *key, _dictionary *from, long ac, long first)
+    void add(symbol *key, _dictionary *from, long ac, atom *av, _string *text = nullptr)
     {
-        entry e = {key, from, ac, first, false};
+        entry e = {key, from, ac, av, text, false};
         if (count < kEntries)
             local[count] = e;
         else
@@ -242,14 +309,46 @@ private:
     {
         if (e.from)
             return dictionary_getatoms(e.from, e.key, n, av) == VEK_ERR_NONE;
+        if (e.text) {
+            const char *t = string_getptr(e.text);
+            atom_setsym(e.av, gensym(t ? t : ""));
+        }
         *n = e.ac;
-        *av = room + e.first;
+        *av = e.av;
         return true;
     }
 
     /* Which keys of a later source join: those the earlier lack; less the
      * type and its enable; or those lacked and the type and enable. */
     enum joining { ABSENT, SKIP_TYPE, WITH_TYPE };
+
+    static bool is_type_key(symbol *key) { return key == s_ps->parameter_type_enable || key == s_ps->parameter_type; }
+
+    /* Whether a key of a later source joins. */
+    bool joins(symbol *key, joining which) const
+    {
+        bool type = is_type_key(key);
+        return !(type && which == SKIP_TYPE) && ((type && which == WITH_TYPE) || !has(key));
+    }
+
+    /* As read_plain of the initial information's dictionary. */
+    bool read_initial(const initialinfo *initial, joining which)
+    {
+        if (!initial)
+            return true;
+        const std::pair<symbol *, t_atom_long> values[] = {{s_ps->parameter_type, initial->type},
+                                                           {s_ps->parameter_type_enable, initial->enable}};
+        for (const auto &[key, value] : values) {
+            if (value == -1 || !joins(key, which))
+                continue;
+            if (used + 1 > kRoom)
+                return false;
+            atom_setlong(room + used, value);
+            add(key, nullptr, 1, room + used);
+            used++;
+        }
+        return true;
+    }
 
     /* Adds the keys of d that join, their values copied into the room;
      * false when a value is an object or the room is full. */
@@ -265,25 +364,19 @@ private:
         dictionary_funall(d, [](_dictionary_entry *e, void *arg) {
             auto *j = (job *)arg;
             symbol *key = dictionary_entry_getkey(e);
-            bool type = key == s_ps->parameter_type_enable || key == s_ps->parameter_type;
-            if (!j->plain || (type && j->which == SKIP_TYPE) || (!(type && j->which == WITH_TYPE) && j->me->has(key)))
+            if (!j->plain || !j->me->joins(key, j->which))
                 return;
             atom value;
             dictionary_entry_getvalue(e, &value);
-            long n = 1;
-            atom *av = &value;
-            if (value.a_type == ATOM_OBJ &&
-                (!atomisatomarray(&value) || atomarray_getatoms((_atomarray *)value.a_w.w_obj, &n, &av) != VEK_ERR_NONE))
-                n = -1;
-            for (long i = 0; i < n && j->plain; i++)
-                j->plain = av[i].a_type != ATOM_OBJ;
-            if (n < 0 || !j->plain || j->me->used + n > kRoom) {
+            long n = 0;
+            atom *av = nullptr;
+            if (!plain_atoms(value, &n, &av) || j->me->used + n > kRoom) {
                 j->plain = false;
                 return;
             }
             if (n > 0)
                 std::memcpy(j->me->room + j->me->used, av, (size_t)n * sizeof(atom));
-            j->me->add(key, nullptr, n, j->me->used);
+            j->me->add(key, nullptr, n, j->me->room + j->me->used);
             j->me->used += n;
         }, &j);
         return j.plain;
@@ -417,22 +510,16 @@ t_param_object *make_parameter(object *o)
     object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
 
     _dictionary *saved = object_parameter_process_obex(o);
-    _dictionary *initinfo = nullptr;
-    void *info = nullptr;
-    if (object_obex_lookup(o, s_ps->_parameter_initinfo, &info) == VEK_ERR_NONE && info) {
-        initinfo = (_dictionary *)info;
+    initialinfo initial;
+    t_atom_long kept = 0;
+    bool given = object_obex_lookuplong(o, s_ps->_parameter_initinfo, &kept) == VEK_ERR_NONE && kept;
+    if (given) {
+        initial = initialinfo::of(kept);
         object_obex_chuck(o, s_ps->_parameter_initinfo);
     }
-    bool initialtype = false;
-    if (initinfo) {
-        t_atom_long enable = -1;
-        dictionary_getlong(initinfo, s_ps->parameter_type_enable, &enable);
-        initialtype = (enable == 3 || enable == 0) && dictionary_hasentry(initinfo, s_ps->parameter_type);
-    }
+    bool initialtype = given && (initial.enable == 3 || initial.enable == 0) && initial.type != -1;
     startsettings start;
-    start.make(saved, class_parameter_prototype(object_class(o), false), initinfo, initialtype);
-    if (initinfo)
-        object_free(initinfo);
+    start.make(saved, class_parameter_prototype(object_class(o), false), given ? &initial : nullptr, initialtype);
     /* made before the settings, so the type's setup offers them to it once */
     make_valueof(x, o, !start.has(s_ps->parameter_type_enable));
     x->starting = 1;
@@ -601,29 +688,22 @@ t_vek_err object_parameter_init_flags(void *o, long type, long flags)
         else
             dictionary_deleteentry((_dictionary *)d, s_ps->valueof);
     }
-    _dictionary *info = dictionary_new();
-    if (!info)
-        return VEK_ERR_OUT_OF_MEMORY;
+    initialinfo info;
     if (type != -1)
-        dictionary_appendlong(info, s_ps->parameter_type, type);
+        info.type = std::clamp<long>(type, PARAM_TYPE_FLOAT, PARAM_TYPE_FILE);
     auto store = [&]() {
-        void *old = nullptr;
-        if (object_obex_lookup(o, s_ps->_parameter_initinfo, &old) == VEK_ERR_NONE && old) {
-            object_obex_chuck(o, s_ps->_parameter_initinfo);
-            object_free(old);
-        }
-        object_obex_store(o, s_ps->_parameter_initinfo, info);
+        object_obex_storelong(o, s_ps->_parameter_initinfo, info.number());
         return VEK_ERR_NONE;
     };
     if (flags & 1) {
-        dictionary_appendlong(info, s_ps->parameter_type_enable, 0);
+        info.enable = 0;
         if (type != PARAM_TYPE_BLOB)
             return store();
     } else {
         bool cap = capable(o);
         if (!cap && type != PARAM_TYPE_BLOB)
             return store();
-        dictionary_appendlong(info, s_ps->parameter_type_enable, cap ? 2 : 3);
+        info.enable = cap ? 2 : 3;
         if (cap) {
             t_atom_long protoenable = 0;
             _dictionary *proto = class_parameter_prototype(object_class(o), false);

@@ -244,9 +244,10 @@ cached read_cache(t_param_object *x, t_param_hub *hub)
     return c;
 }
 
-bool inherited_by(t_param_object *x, _jpatcher *holder)
+/* Whether a patcher from the owner's own (p) up to the holder has a file of its own. */
+bool inherited_by(_jpatcher *p, _jpatcher *holder)
 {
-    for (_jpatcher *p = patcher_of(x->owner); p && p != holder; p = jpatcher_get_parentpatcher(p)) {
+    for (; p && p != holder; p = jpatcher_get_parentpatcher(p)) {
         symbol *path = object_attr_get(p, VEK_SYM("filepath")) ? object_attr_getsym(p, VEK_SYM("filepath")) : nullptr;
         if (path && path->name[0])
             return true;
@@ -430,7 +431,7 @@ void param_object_loadfn(t_param_object *x)
     }
     if (c.order >= 0 && c.order != x->parameter_order)
         x->parameter_order = c.order;
-    x->inherited = inherited_by(x, holder);
+    x->inherited = inherited_by(p, holder);
 
     if (table && x->parameter_longname != empty) {
         if (holder_of(table, x->parameter_longname) == nullptr)

@@ -83,7 +83,7 @@ struct range_settings {
     void *fn = nullptr;
 };
 
-range_settings read_range_settings(void *o, symbol *fnsetting)
+range_settings read_settings_of(void *o, symbol *fnsetting)
 {
     symbol *names[4] = {s_ps->override_minimum, s_ps->override_maximum, s_ps->override_size, fnsetting};
     atom room[4][2];
@@ -116,6 +116,30 @@ range_settings read_range_settings(void *o, symbol *fnsetting)
     r.hasmax = as_record(1, r.max);
     r.hassize = as_record(2, r.size);
     r.fn = n[3] == 1 && room[3][0].a_type == ATOM_OBJ ? (void *)room[3][0].a_w.w_obj : nullptr;
+    return r;
+}
+
+/* The last answer on this thread, which stands while the object, its class
+ * and the kernel's count of lookup changes stay the same: a set-up reads
+ * the same range several times over. */
+struct range_answer {
+    void *o = nullptr;
+    vekclass *c = nullptr;
+    symbol *fnsetting = nullptr;
+    unsigned long changes = 0;
+    range_settings r;
+};
+thread_local range_answer t_last_range;
+
+range_settings read_range_settings(void *o, symbol *fnsetting)
+{
+    unsigned long changes = attr_lookup_changes();   /* read first: a change under way drops the answer */
+    vekclass *c = object_class(o);
+    range_answer &last = t_last_range;
+    if (last.o == o && last.c == c && last.fnsetting == fnsetting && last.changes == changes)
+        return last.r;
+    range_settings r = read_settings_of(o, fnsetting);
+    last = {o, c, fnsetting, changes, r};
     return r;
 }
 
