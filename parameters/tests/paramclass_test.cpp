@@ -384,6 +384,10 @@ TEST(ParamClass, StartingSettingsComeFromTheSavedThenThePrototypeThenTheInitialI
          "from a string", "ms", PARAM_TYPE_BLOB, 2},
         {"", {{"parameter_units", nullptr}, {"parameter_steps", "4"}, {"parameter_type", "1"}}, PARAM_TYPE_FLOAT, 0,
          "", "from a string", PARAM_TYPE_INT, 2},
+        // an initial type past the last or before the first is read as the type setting reads it
+        {"", {{"parameter_units", "db"}}, 9, 1, "", "db", PARAM_TYPE_FILE, 0},
+        {"", {{"parameter_units", nullptr}, {"parameter_steps", "4"}, {"parameter_type", "2"}}, -5, 1, "",
+         "from a string", PARAM_TYPE_FLOAT, 0},
     };
     _dictionary *classproto = dictionary_prototypefromclass(s_layered);
     for (const auto &c : cases) {

@@ -190,6 +190,35 @@ TEST(ParamMinMax, AChangeOfTheWatchedAttributeRederivesTheRange)
     EXPECT_EQ(object_attr_getfloat(m.param, gensym("parameter_mmax")), 60);
 }
 
+// The settings that say where an object's range lives are its own: one
+// object's changed settings are read at once, and never stand for another's.
+TEST(ParamMinMax, EachObjectsRangeSettingsAreReadAsTheyStand)
+{
+    static vekclass *c = ranged_class("ptest_resettled", true,
+                                      {PARAM_MAPPABLE_OVERRIDE, PARAM_OVERRIDE_MINMAX, gensym("min"), gensym("max"),
+                                       nullptr, nullptr, nullptr, nullptr, nullptr});
+    Mapped a(c), b(c);
+    a.o->min = 1;
+    a.o->max = 9;
+    a.o->size = 5;
+    b.o->min = 2;
+    b.o->max = 8;
+    EXPECT_EQ(text(get(a.param, "parameter_range")), "1 9");
+    const struct {
+        const char *lower;   // the attribute a's minimum is read from
+        const char *a, *b;
+    } cases[] = {{"size", "5 9", "2 8"}, {"max", "9 9", "2 8"}, {"min", "1 9", "2 8"}};
+    for (const auto &k : cases) {
+        atom record[2];
+        atom_setsym(record, gensym(k.lower));
+        atom_setobj(record + 1, nullptr);
+        object_attr_addattr_atoms(a.o, "##parameter_minmax##", "override_minimum", gensym("atom"), 0, 2, record);
+        EXPECT_EQ(text(get(a.param, "parameter_range")), k.a) << k.lower;
+        EXPECT_EQ(text(get(b.param, "parameter_range")), k.b) << k.lower;
+        EXPECT_EQ(text(get(a.param, "parameter_range")), k.a) << k.lower;
+    }
+}
+
 TEST(ParamMinMax, AReadOnlyRangeIsTakenInTheParametersType)
 {
     static vekclass *c = ranged_class("ptest_readonly", true,
