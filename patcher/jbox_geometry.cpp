@@ -16,6 +16,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -75,15 +78,21 @@ void geometry_attr(vekclass *c, const char *name, long size, long flags, long of
     mark(c, name);
 }
 
+/* r with at most four numbers over its values from its first. */
+_rect with_values(_rect r, long ac, const atom *av, long first = 0)
+{
+    double *parts[4] = {&r.x, &r.y, &r.width, &r.height};
+    for (long i = 0; i < 4 - first && i < ac; i++)
+        *parts[first + i] = atom_getfloat(av + i);
+    return r;
+}
+
 /* Rectangle from at most four numbers over the current one. */
 _rect rect_from(_jbox *b, symbol *name, long ac, const atom *av, long first = 0)
 {
     _rect r = {0, 0, 0, 0};
     stored_rect(b, name, &r);
-    double *parts[4] = {&r.x, &r.y, &r.width, &r.height};
-    for (long i = 0; i < 4 - first && i < ac; i++)
-        *parts[first + i] = atom_getfloat(av + i);
-    return r;
+    return with_values(r, ac, av, first);
 }
 
 void set_named(_jbox *b, symbol *name, const _rect &r) { jbox_setrect(b, name, r.x, r.y, r.width, r.height); }
@@ -384,22 +393,27 @@ void jbox_geometry_initclass(vekclass *c, long)
     }
 }
 
-namespace {
-/* v as a float, false when a float does not hold it exactly. */
-bool float_of(double v, float *f)
-{
-    if (!(std::fabs(v) <= FLT_MAX))
-        return false;
-    *f = (float)v;
-    return (double)*f == v;
-}
-} // namespace
-
 bool jbox_setpatchingrect(_jbox *b, const _rect &r)
 {
-    float f[4] = {0, 0, 0, 0};
-    const bool exact = float_of(r.x, f) && float_of(r.y, f + 1) && float_of(r.width, f + 2) &&
-                       float_of(r.height, f + 3);
+    float f[4];
+    bool exact;
+#if defined(__SSE2__)
+    /* a value past a float's range converts to an infinity, a NaN to a NaN:
+     * neither compares equal to what it came from */
+    const __m128d lo = _mm_loadu_pd(&r.x), hi = _mm_loadu_pd(&r.width);
+    const __m128 narrow = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    _mm_storeu_ps(f, narrow);
+    const __m128d same = _mm_and_pd(_mm_cmpeq_pd(_mm_cvtps_pd(narrow), lo),
+                                    _mm_cmpeq_pd(_mm_cvtps_pd(_mm_movehl_ps(narrow, narrow)), hi));
+    exact = _mm_movemask_pd(same) == 3;
+#else
+    const double v[4] = {r.x, r.y, r.width, r.height};
+    exact = true;
+    for (int i = 0; i < 4; i++) {
+        f[i] = std::fabs(v[i]) <= FLT_MAX ? (float)v[i] : 0.0f;
+        exact = exact && (double)f[i] == v[i];
+    }
+#endif
     if (!exact) {
         jbox_rare *rare = jbox_rarefields_make(b);
         if (!rare)
@@ -419,9 +433,10 @@ _rect jbox_patchingrect_aside(const _jbox *b) { return b->b_rare->patching_rect;
 
 t_vek_err jbox_setrect_fromatoms(_jbox *b, symbol *name, long argc, atom *argv)
 {
-    if (!b || !is_rect_name(name))
+    _rect r;
+    if (!b || !stored_rect(b, name, &r))
         return VEK_ERR_GENERIC;
-    set_named(b, name, rect_from(b, name, argc, argv));
+    set_named(b, name, with_values(r, argc, argv));
     return VEK_ERR_NONE;
 }
 
@@ -468,13 +483,14 @@ void jbox_getrect(_jbox *b, symbol *name, _rect *r)
 
 void jbox_checksize(_jbox *b, symbol *name, _rect *r)
 {
-    _rect stored;
-    if (!b || !r || !stored_rect(b, name, &stored))
+    if (!b || !r || !is_rect_name(name))
         return;
     if (b->b_state & JBOX_STATE_DEFERRED) {
         raise_negative_size(b, r); /* the rest waits for the first display */
         return;
     }
+    _rect stored;
+    stored_rect(b, name, &stored);
     if ((b->b_state & JBOX_STATE_READY) && !(b->b_state & JBOX_STATE_VALIDATING) && stored.width > 0 &&
         stored.height > 0 && r->width == stored.width && r->height == stored.height)
         return;
