@@ -12,8 +12,11 @@
  * "inlet", so a plain inlet carries none of them. */
 #include "kernel/internal.h"
 #include "kernel/inlettype.h"
+#include "kernel/sidetable.h"
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -24,19 +27,62 @@ namespace {
 vekclass *s_inlet_class;
 vekclass *s_proxy_class; /* also "inlet": the proxies' larger records */
 
+/* The owners of the inlets made with another receiver or given one since;
+ * every other inlet's owner is its receiver. Guarded by s_owners_lock;
+ * s_owners_count counts the entries, so while there are none an owner is
+ * read without the lock. */
+std::mutex s_owners_lock;
+sidetable<inlet, object *> s_owners;
+std::atomic<long> s_owners_count{0};
+
+object *owner_of(const inlet *x)
+{
+    if (s_owners_count.load(std::memory_order_acquire) == 0)
+        return (object *)x->i_who;
+    std::lock_guard<std::mutex> lock(s_owners_lock);
+    object *const *o = s_owners.find(x);
+    return o ? *o : (object *)x->i_who;
+}
+
+/* Keeps the owner of x beside it before its receiver becomes who; false
+ * when out of memory. */
+bool keep_owner(inlet *x, object *owner, void *who)
+{
+    if (who == (void *)owner)
+        return true;
+    std::lock_guard<std::mutex> lock(s_owners_lock);
+    if (s_owners.find(x))
+        return true;
+    if (!s_owners.set(x, owner))
+        return false;
+    s_owners_count.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+void forget_owner(inlet *x)
+{
+    if (s_owners_count.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(s_owners_lock);
+    if (s_owners.find(x)) {
+        s_owners.erase(x);
+        s_owners_count.fetch_sub(1, std::memory_order_release);
+    }
+}
+
 /* The inlet class's destructor: whichever way it is freed (inlet_delete,
  * proxy_delete or object_free of a proxy), it leaves its owner's chain and
  * no connection keeps calling past it. */
 void inlet_unlink(inlet *x)
 {
-    if (x->i_owner) {
-        inlet **pp = &x->i_owner->o_inlet;
+    if (object *owner = owner_of(x)) {
+        inlet **pp = &owner->o_inlet;
         while (*pp && *pp != x)
             pp = &(*pp)->i_next;
         if (*pp)
             *pp = x->i_next;
-        x->i_owner = nullptr;
     }
+    forget_owner(x);
     if (x->i_chained)
         vek_outlet_unchain_inlet(x);
     vek_dispatch_changed();
@@ -60,10 +106,10 @@ vekclass *inlet_class(unsigned char kind)
     return kind == INLET_PROXY ? s_proxy_class : s_inlet_class;
 }
 
-void set_receiver(inlet *x, void *who)
+void set_receiver(inlet *x, object *owner, void *who)
 {
     if (!vek_inlet_set_receiver(x, who))
-        object_error(x->i_owner, "inlet: out of memory, it drops what it receives");
+        object_error(owner, "inlet: out of memory, it drops what it receives");
 }
 
 inlet *inlet_make(void *o, void *owner, unsigned char kind)
@@ -73,9 +119,12 @@ inlet *inlet_make(void *o, void *owner, unsigned char kind)
     inlet *x = (inlet *)object_alloc(inlet_class(kind));
     if (!x)
         return nullptr;
-    x->i_owner = (object *)o;
     x->i_kind = kind;
-    set_receiver(x, owner);
+    if (!keep_owner(x, (object *)o, owner)) {
+        object_free(x);
+        return nullptr;
+    }
+    set_receiver(x, (object *)o, owner);
     object *ob = (object *)o;
     x->i_next = ob->o_inlet;
     ob->o_inlet = x;
@@ -128,7 +177,7 @@ void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
     }
     if (sel == m->msg)
         return pass_on(who, newmsg, argc, argv);
-    object_error(x->i_owner, "inlet: expected '%s' but got '%s'", m->msg->name, sel->name);
+    object_error(owner_of(x), "inlet: expected '%s' but got '%s'", m->msg->name, sel->name);
     return nullptr;
 }
 
@@ -345,10 +394,14 @@ inlet *floatin(void *o, short n)
 
 void inlet_to(inlet *x, void *to)
 {
-    if (x) {
-        set_receiver(x, to);
-        vek_dispatch_changed();
-    }
+    if (!x)
+        return;
+    object *owner = owner_of(x);
+    if (keep_owner(x, owner, to))
+        set_receiver(x, owner, to);
+    else
+        object_error(owner, "inlet: out of memory, its receiver is unchanged");
+    vek_dispatch_changed();
 }
 
 void inlet_chain(inlet *x, void *forward)
@@ -378,16 +431,17 @@ long inlet_count(void *o)
     return n;
 }
 
-void *inlet_owner(inlet *x) { return x ? x->i_owner : nullptr; }
+void *inlet_owner(inlet *x) { return x ? owner_of(x) : nullptr; }
 
 symbol *inlet_gettype(inlet *x) { return x && x->i_msgs ? inlet_msg(x) : VEK_SYM(""); }
 
 long inlet_getnum(inlet *x)
 {
-    if (!x || !x->i_owner)
+    object *owner = x ? owner_of(x) : nullptr;
+    if (!owner)
         return -1;
     long n = 1;
-    for (inlet *i = x->i_owner->o_inlet; i; i = i->i_next, n++)
+    for (inlet *i = owner->o_inlet; i; i = i->i_next, n++)
         if (i == x)
             return n;
     return -1;
@@ -412,15 +466,16 @@ void inlet_delete(inlet *x)
 
 t_vek_err inlet_move(inlet *x, long n)
 {
-    if (!x || !x->i_owner)
+    object *owner = x ? owner_of(x) : nullptr;
+    if (!owner)
         return VEK_ERR_INVALID_PTR;
-    inlet **pp = &x->i_owner->o_inlet;
+    inlet **pp = &owner->o_inlet;
     while (*pp && *pp != x)
         pp = &(*pp)->i_next;
     if (!*pp)
         return VEK_ERR_GENERIC;
     *pp = x->i_next;
-    pp = &x->i_owner->o_inlet;
+    pp = &owner->o_inlet;
     for (long i = 1; i < n && *pp; i++)
         pp = &(*pp)->i_next;
     x->i_next = *pp;

@@ -283,13 +283,14 @@ struct inlet {
     smallobject ob;             /* class "inlet" */
     inlet *i_next;              /* next inlet to the right */
     void *i_who;                /* receiver: an object, an outlet, or null to drop */
-    object *i_owner;            /* the object whose inlet it is */
     short i_position;           /* drawn x offset, orders connections */
     unsigned char i_kind;
     unsigned char i_chained;    /* listed by its receiver, an outlet */
     unsigned int i_msgs;        /* its shared record's number; 0 accepts anything and passes it on as it came */
 };
-static_assert(sizeof(inlet) == 48, "a plain inlet fits in one cache line");
+/* The object whose inlet it is (inlet_owner) is its receiver, unless its
+ * receiver is or was another: then it is kept beside it in inlet.cpp. */
+static_assert(sizeof(inlet) == 40, "a plain inlet fits in one cache line");
 /* The inlet's shared record, null when it accepts anything. */
 inline const inletmsgs *inlet_msgs(const inlet *x)
 {

@@ -46,6 +46,7 @@
  * the owner's sends run deeper than the proxy and never see it. */
 #include "kernel/internal.h"
 #include "kernel/msgstack.h"
+#include "kernel/sidetable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,45 +76,7 @@ inline void connections_changed()
     s_connection_changes.fetch_add(1, std::memory_order_release);
 }
 
-/* What few records have, by record: made at the first entry, gone with the
- * last. Guarded by s_connect_mutex. */
-template <typename K, typename V>
-struct sidetable {
-    std::unordered_map<const K *, V> *map = nullptr;
-
-    V *find(const K *k) const
-    {
-        if (!map)
-            return nullptr;
-        auto it = map->find(k);
-        return it == map->end() ? nullptr : &it->second;
-    }
-    bool set(const K *k, const V &v) /* false when out of memory */
-    {
-        try {
-            if (!map)
-                map = new std::unordered_map<const K *, V>();
-            (*map)[k] = v;
-            return true;
-        } catch (const std::bad_alloc &) {
-            drop_if_empty();
-            return false;
-        }
-    }
-    void erase(const K *k)
-    {
-        if (map)
-            map->erase(k);
-        drop_if_empty();
-    }
-    void drop_if_empty()
-    {
-        if (map && map->empty()) {
-            delete map;
-            map = nullptr;
-        }
-    }
-};
+/* The side tables of connections and outlets are guarded by s_connect_mutex. */
 
 /* A connection has an entry exactly while its stamp is CONN_MONITORED. */
 struct conn_monitor {

@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-static_assert(sizeof(_jbox) == 136, "a box record ends its byte fields on 8 bytes");
+static_assert(sizeof(_jbox) == 120, "a box record ends its byte fields on 8 bytes");
 
 namespace {
 
@@ -506,7 +506,8 @@ bool jbox_is(void *o)
 
 const jbox_rare &jbox_rarefields(const _jbox *b)
 {
-    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM(""), nullptr, nullptr, 0};
+    static const jbox_rare defaults = {{0, 0, 0, 0}, {1, 1, 1, 1}, nullptr, nullptr, VEK_SYM(""), VEK_SYM(""), nullptr,
+                                       nullptr, 0, {0, 0, 0, 0}};
     return b && b->b_rare ? *b->b_rare : defaults;
 }
 

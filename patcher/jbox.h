@@ -58,7 +58,7 @@ struct jbox_rare;
 struct _jbox {
     object b_ob;                    /* o_obex is the box's extension store */
     _jpatcher *b_patcher;
-    _rect b_patching_rect;
+    float b_patching_rect[4];       /* x, y, width, height; read through jbox_patchingrect */
     t_ptr_uint b_idkey;             /* the id (jbox_id, patcher_private.h): "obj-N" as 2N+1, else its symbol */
     object *b_object;               /* the object whose inlets and outlets the box shows */
     object *b_textfield;            /* owned; made on first use (jbox_get_textfield) */
@@ -92,7 +92,21 @@ struct _jbox {
     unsigned char b_nogrow : 1;
     unsigned char b_drawinlast : 1;
     unsigned char b_draghover : 1;  /* a drag hovers over the box */
+    unsigned char b_rectaside : 1;  /* the patching rectangle is kept exact in the rare record */
 };
+
+VEK_BEGIN_C
+VEK_API _rect jbox_patchingrect_aside(const _jbox *b); /* the exact rectangle of a box with b_rectaside */
+VEK_END_C
+
+/* The box's patching rectangle. */
+static inline _rect jbox_patchingrect(const _jbox *b)
+{
+    if (b->b_rectaside)
+        return jbox_patchingrect_aside(b);
+    _rect r = {b->b_patching_rect[0], b->b_patching_rect[1], b->b_patching_rect[2], b->b_patching_rect[3]};
+    return r;
+}
 
 typedef struct _jboxdrawparams {
     float d_inletheight;

@@ -12,34 +12,41 @@
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
-#include <cstddef>
+#include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
+bool is_rect_name(symbol *name) { return name == VEK_SYM("patching_rect") || name == VEK_SYM("presentation_rect"); }
 
-#define BFIELD(f) ((long)offsetof(_jbox, f))
-
-
-/* The stored rectangle of that name, null for another name; valid until
- * the box's rare record is made. */
-const _rect *field_of(_jbox *b, symbol *name)
+/* The stored rectangle of that name into *r; false, *r untouched, for another name. */
+bool stored_rect(const _jbox *b, symbol *name, _rect *r)
 {
     if (name == VEK_SYM("patching_rect"))
-        return &b->b_patching_rect;
-    if (name == VEK_SYM("presentation_rect"))
-        return &jbox_rarefields(b).presentation_rect;
-    return nullptr;
+        *r = jbox_patchingrect(b);
+    else if (name == VEK_SYM("presentation_rect"))
+        *r = jbox_rarefields(b).presentation_rect;
+    else
+        return false;
+    return true;
 }
 
-/* The same to store into: the presentation rectangle lives in the rare record. */
-_rect *writable_field(_jbox *b, symbol *name)
+/* Stores r as the rectangle of that name (the presentation rectangle lives
+ * in the rare record); false when out of memory. */
+bool store_rect(_jbox *b, symbol *name, const _rect &r)
 {
     if (name == VEK_SYM("patching_rect"))
-        return &b->b_patching_rect;
-    jbox_rare *r = name == VEK_SYM("presentation_rect") ? jbox_rarefields_make(b) : nullptr;
-    return r ? &r->presentation_rect : nullptr;
+        return jbox_setpatchingrect(b, r);
+    jbox_rare *rare = name == VEK_SYM("presentation_rect") ? jbox_rarefields_make(b) : nullptr;
+    if (!rare)
+        return false;
+    rare->presentation_rect = r;
+    return true;
 }
 
 void mark(vekclass *c, const char *name)
@@ -71,14 +78,21 @@ void geometry_attr(vekclass *c, const char *name, long size, long flags, long of
     mark(c, name);
 }
 
-/* Rectangle from at most four numbers over the current one. */
-_rect rect_from(_jbox *b, symbol *name, long ac, const atom *av, long first = 0)
+/* r with at most four numbers over its values from its first. */
+_rect with_values(_rect r, long ac, const atom *av, long first = 0)
 {
-    _rect r = *field_of(b, name);
     double *parts[4] = {&r.x, &r.y, &r.width, &r.height};
     for (long i = 0; i < 4 - first && i < ac; i++)
         *parts[first + i] = atom_getfloat(av + i);
     return r;
+}
+
+/* Rectangle from at most four numbers over the current one. */
+_rect rect_from(_jbox *b, symbol *name, long ac, const atom *av, long first = 0)
+{
+    _rect r = {0, 0, 0, 0};
+    stored_rect(b, name, &r);
+    return with_values(r, ac, av, first);
 }
 
 void set_named(_jbox *b, symbol *name, const _rect &r) { jbox_setrect(b, name, r.x, r.y, r.width, r.height); }
@@ -115,7 +129,22 @@ t_vek_err answer_values(const _rect &r, long first, long count, long *ac, atom *
 
 t_vek_err get_presentation_rect(_jbox *b, void *, long *ac, atom **av)
 {
-    return answer_values(b->b_presentation ? jbox_rarefields(b).presentation_rect : b->b_patching_rect, 0, 4, ac, av);
+    return answer_values(b->b_presentation ? jbox_rarefields(b).presentation_rect : jbox_patchingrect(b), 0, 4, ac, av);
+}
+
+t_vek_err get_patching_rect(_jbox *b, void *, long *ac, atom **av)
+{
+    return answer_values(jbox_patchingrect(b), 0, 4, ac, av);
+}
+
+t_vek_err get_patching_position(_jbox *b, void *, long *ac, atom **av)
+{
+    return answer_values(jbox_patchingrect(b), 0, 2, ac, av);
+}
+
+t_vek_err get_patching_size(_jbox *b, void *, long *ac, atom **av)
+{
+    return answer_values(jbox_patchingrect(b), 2, 2, ac, av);
 }
 
 t_vek_err get_presentation_position(_jbox *b, void *, long *ac, atom **av)
@@ -198,7 +227,7 @@ t_vek_err set_presentation(_jbox *b, void *attr, long ac, atom *av)
         return VEK_ERR_NONE;
     b->b_presentation = value;
     if (value)
-        set_named(b, VEK_SYM("presentation_rect"), b->b_patching_rect);
+        set_named(b, VEK_SYM("presentation_rect"), jbox_patchingrect(b));
     else if (b->b_rare)
         b->b_rare->presentation_rect = {0, 0, 0, 0};
     jpatcher_boxnotify(b->b_patcher, b, VEK_SYM("presentation"));
@@ -318,7 +347,8 @@ void jbox_geometry_initclass(vekclass *c, long)
     setting(c, "presentation_rect", "label", "Presentation Rectangle", true);
     setting(c, "presentation_rect", "category", "Appearance", true);
     class_attr_addattr_parse(c, "presentation_rect", "default", VEK_SYM("atom"), 0, "0. 0. 0. 0.");
-    geometry_attr(c, "patching_rect", 4, 0, BFIELD(b_patching_rect), nullptr, (method)set_patching_rect);
+    /* the patching values are floats of the box, or exact in its rare record: their offset is unused */
+    geometry_attr(c, "patching_rect", 4, 0, 0, (method)get_patching_rect, (method)set_patching_rect);
     flag_setting(c, "patching_rect", "save");
     setting(c, "patching_rect", "style", "rect");
     setting(c, "patching_rect", "label", "Patching Rectangle", true);
@@ -327,13 +357,12 @@ void jbox_geometry_initclass(vekclass *c, long)
     geometry_attr(c, "presentation_position", 2, 0, 0, (method)get_presentation_position,
                   (method)set_presentation_position);
     setting(c, "presentation_position", "alias", "presentation_rect");
-    geometry_attr(c, "patching_position", 2, 0, BFIELD(b_patching_rect), nullptr, (method)set_patching_position);
+    geometry_attr(c, "patching_position", 2, 0, 0, (method)get_patching_position, (method)set_patching_position);
     setting(c, "patching_position", "alias", "patching_rect");
     geometry_attr(c, "size", 2, 0x101, -1, nullptr, (method)set_size);
     geometry_attr(c, "presentation_size", 2, 0, 0, (method)get_presentation_size, (method)set_presentation_size);
     setting(c, "presentation_size", "alias", "presentation_rect");
-    geometry_attr(c, "patching_size", 2, 0, BFIELD(b_patching_rect) + 2 * (long)sizeof(double), nullptr,
-                  (method)set_patching_size);
+    geometry_attr(c, "patching_size", 2, 0, 0, (method)get_patching_size, (method)set_patching_size);
     setting(c, "patching_size", "alias", "patching_rect");
     class_attr_addattr_parse(c, "patching_size", "min", VEK_SYM("atom"), 0, "10. 10.");
 
@@ -364,31 +393,65 @@ void jbox_geometry_initclass(vekclass *c, long)
     }
 }
 
+bool jbox_setpatchingrect(_jbox *b, const _rect &r)
+{
+    float f[4];
+    bool exact;
+#if defined(__SSE2__)
+    /* a value past a float's range converts to an infinity, a NaN to a NaN:
+     * neither compares equal to what it came from */
+    const __m128d lo = _mm_loadu_pd(&r.x), hi = _mm_loadu_pd(&r.width);
+    const __m128 narrow = _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+    _mm_storeu_ps(f, narrow);
+    const __m128d same = _mm_and_pd(_mm_cmpeq_pd(_mm_cvtps_pd(narrow), lo),
+                                    _mm_cmpeq_pd(_mm_cvtps_pd(_mm_movehl_ps(narrow, narrow)), hi));
+    exact = _mm_movemask_pd(same) == 3;
+#else
+    const double v[4] = {r.x, r.y, r.width, r.height};
+    exact = true;
+    for (int i = 0; i < 4; i++) {
+        f[i] = std::fabs(v[i]) <= FLT_MAX ? (float)v[i] : 0.0f;
+        exact = exact && (double)f[i] == v[i];
+    }
+#endif
+    if (!exact) {
+        jbox_rare *rare = jbox_rarefields_make(b);
+        if (!rare)
+            return false;
+        rare->patching_rect = r;
+    }
+    std::memcpy(b->b_patching_rect, f, sizeof f);
+    b->b_rectaside = !exact;
+    return true;
+}
+
 VEK_BEGIN_C
+
+_rect jbox_patchingrect_aside(const _jbox *b) { return b->b_rare->patching_rect; }
 
 /* ---- rectangles ---- */
 
 t_vek_err jbox_setrect_fromatoms(_jbox *b, symbol *name, long argc, atom *argv)
 {
-    if (!b || !field_of(b, name))
+    _rect r;
+    if (!b || !stored_rect(b, name, &r))
         return VEK_ERR_GENERIC;
-    set_named(b, name, rect_from(b, name, argc, argv));
+    set_named(b, name, with_values(r, argc, argv));
     return VEK_ERR_NONE;
 }
 
 void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, double height)
 {
-    if (!b || !field_of(b, name))
+    if (!b || !is_rect_name(name))
         return;
     _rect r = {x, y, width, height};
     jbox_checksize(b, name, &r);
-    const _rect *f = field_of(b, name);
-    if (r.x == f->x && r.y == f->y && r.width == f->width && r.height == f->height)
+    _rect f;
+    stored_rect(b, name, &f);
+    if (r.x == f.x && r.y == f.y && r.width == f.width && r.height == f.height)
         return;
-    _rect *stored = writable_field(b, name);
-    if (!stored)
+    if (!store_rect(b, name, r))
         return;
-    *stored = r;
     bool patching = name == VEK_SYM("patching_rect");
     if (patching)
         jbox_io(b);
@@ -414,22 +477,22 @@ void jbox_setrect(_jbox *b, symbol *name, double x, double y, double width, doub
 
 void jbox_getrect(_jbox *b, symbol *name, _rect *r)
 {
-    const _rect *f = b ? field_of(b, name) : nullptr;
-    if (f && r)
-        *r = *f;
+    if (b && r)
+        stored_rect(b, name, r);
 }
 
 void jbox_checksize(_jbox *b, symbol *name, _rect *r)
 {
-    const _rect *stored = b && r ? field_of(b, name) : nullptr;
-    if (!stored)
+    if (!b || !r || !is_rect_name(name))
         return;
     if (b->b_state & JBOX_STATE_DEFERRED) {
         raise_negative_size(b, r); /* the rest waits for the first display */
         return;
     }
-    if ((b->b_state & JBOX_STATE_READY) && !(b->b_state & JBOX_STATE_VALIDATING) && stored->width > 0 &&
-        stored->height > 0 && r->width == stored->width && r->height == stored->height)
+    _rect stored;
+    stored_rect(b, name, &stored);
+    if ((b->b_state & JBOX_STATE_READY) && !(b->b_state & JBOX_STATE_VALIDATING) && stored.width > 0 &&
+        stored.height > 0 && r->width == stored.width && r->height == stored.height)
         return;
     if (name == VEK_SYM("presentation_rect") && r->width == 0 && r->height == 0 && !b->b_presentation)
         return;
@@ -476,7 +539,7 @@ void jbox_validaterects(_jbox *b)
     if (!b || (b->b_state & JBOX_STATE_DEFERRED))
         return;
     b->b_state |= JBOX_STATE_VALIDATING;
-    set_named(b, VEK_SYM("patching_rect"), b->b_patching_rect);
+    set_named(b, VEK_SYM("patching_rect"), jbox_patchingrect(b));
     if (b->b_presentation)
         set_named(b, VEK_SYM("presentation_rect"), _rect(jbox_rarefields(b).presentation_rect));
     b->b_state &= ~JBOX_STATE_VALIDATING;
@@ -495,10 +558,10 @@ long jbox_hiddenforview(_jbox *b, void *view)
 
 long jbox_intersectspt(_jbox *b, symbol *name, _pt *pt)
 {
-    const _rect *r = b && pt ? field_of(b, name) : nullptr;
-    if (!r)
+    _rect r;
+    if (!b || !pt || !stored_rect(b, name, &r))
         return 0;
-    return r->x <= pt->x && pt->x < r->x + r->width && r->y <= pt->y && pt->y < r->y + r->height ? 1 : 0;
+    return r.x <= pt->x && pt->x < r.x + r.width && r.y <= pt->y && pt->y < r.y + r.height ? 1 : 0;
 }
 
 void *jbox_get_dragtarget(_jbox *b, long locked)
@@ -686,7 +749,7 @@ void jbox_setinlet(_jbox *b, void *o)
 static double io_key(void *record)
 {
     _jbox *owner = jinout_boxofrecord(record);
-    return owner ? owner->b_patching_rect.x : HUGE_VAL;
+    return owner ? jbox_patchingrect(owner).x : HUGE_VAL;
 }
 
 /* Moves a record to its place among the object's records (inlets when
@@ -785,7 +848,8 @@ static t_vek_err ioplacement(_jbox *b, long index, long n, _rect *rect, double *
     _jpatcher *p = b->b_patcher;
     if (value)
         *value = p->p_inletheight;
-    double bw = b->b_patching_rect.width, bh = b->b_patching_rect.height;
+    const _rect box = jbox_patchingrect(b);
+    double bw = box.width, bh = box.height;
     double w = p->p_inlettargetwidth, s = p->p_inletinset, r = p->p_inletscaleratio, c = p->p_drawparams[4];
     float height = isoutlet ? (float)p->p_drawparams[2] : (float)p->p_drawparams[0];
     float offset = isoutlet ? (float)p->p_drawparams[3] : (float)p->p_drawparams[1];
@@ -872,8 +936,9 @@ void jbox_sort_outlet(_jbox *b, void *out)
             owner = inlet_owner((inlet *)dest);
         }
         if (_jbox *db = jpatcher_getjboxfromobj(b->b_patcher, owner)) {
-            c.x += db->b_patching_rect.x;
-            c.y = db->b_patching_rect.y;
+            const _rect r = jbox_patchingrect(db);
+            c.x += r.x;
+            c.y = r.y;
         }
         current.push_back(c);
     }

@@ -468,7 +468,7 @@ t_vek_err set_tallnewobj(_jpatcher *x, void *, long ac, atom *av)
         if (!b || object_classname(b) != VEK_SYM("newobj"))
             continue;
         object_method(b, VEK_SYM("updatetextmargins"), x);
-        _rect r = b->b_patching_rect;
+        _rect r = jbox_patchingrect(b);
         jbox_setrect(b, VEK_SYM("patching_rect"), r.x, r.y, r.width, r.height);
         jpatcher_applytolines(x, (void (*)(_jpatchline *, void *))jpatchline_updateifconnected, b);
         jbox_redraw(b);

@@ -317,7 +317,7 @@ t_vek_err jpatcher_replace(_jpatcher *x, symbol *, long argc, atom *argv)
         if (!old)
             continue;
         std::vector<atom> cords = cords_as_dictionaries(x, old);
-        _rect opr = old->b_patching_rect, oqr = jbox_rarefields(old).presentation_rect;
+        _rect opr = jbox_patchingrect(old), oqr = jbox_rarefields(old).presentation_rect;
         bool inpresentation = old->b_presentation;
         _jbox *next = (_jbox *)jbox_get_nextobject(old);
         dictionary_appendsym(B, VEK_SYM("id"), jbox_id(old));

@@ -92,7 +92,7 @@ long sort_atoms(long count, atom *atoms, long (*compare)(void *, void *))
 
 double coord(void *b, bool presentation, bool vertical)
 {
-    const _rect &r = presentation ? jbox_rarefields((_jbox *)b).presentation_rect : ((_jbox *)b)->b_patching_rect;
+    const _rect r = presentation ? jbox_rarefields((_jbox *)b).presentation_rect : jbox_patchingrect((_jbox *)b);
     return vertical ? r.y : r.x;
 }
 

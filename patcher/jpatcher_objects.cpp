@@ -160,8 +160,8 @@ void *make_from_dictionary(_jpatcher *x, _dictionary *d)
         o = make_placeholder(x, name, d);
     if (o && jbox_is(o) && (x->p_offset[0] != 0 || x->p_offset[1] != 0)) {
         _jbox *b = (_jbox *)o;
-        jbox_setrect(b, VEK_SYM("patching_rect"), b->b_patching_rect.x + x->p_offset[0],
-                     b->b_patching_rect.y + x->p_offset[1], b->b_patching_rect.width, b->b_patching_rect.height);
+        const _rect r = jbox_patchingrect(b);
+        jbox_setrect(b, VEK_SYM("patching_rect"), r.x + x->p_offset[0], r.y + x->p_offset[1], r.width, r.height);
     }
     return o;
 }

@@ -301,7 +301,7 @@ long jpatcher_addtab_cmpfun(void *a, void *b)
         return 1;
     if (!eb->box || eb->tabpatcher == eb->host)
         return 0;
-    const _rect &ra = ea->box->b_patching_rect, &rb = eb->box->b_patching_rect;
+    const _rect ra = jbox_patchingrect(ea->box), rb = jbox_patchingrect(eb->box);
     return ra.x < rb.x || (ra.x == rb.x && ra.y < rb.y);
 }
 

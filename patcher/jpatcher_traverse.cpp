@@ -396,13 +396,13 @@ t_vek_err jpatcher_getneighbors(_jpatcher *x, _jbox *box, long flags, long n, sy
     *out = nullptr;
     if (!patcher_is(x) || !jbox_is(box) || n < 1)
         return VEK_ERR_GENERIC;
-    _rect r = box->b_patching_rect;
+    _rect r = jbox_patchingrect(box);
     double rx = r.x + r.width / 2, ry = r.y + r.height;
     std::vector<std::pair<_jbox *, double>> kept;
     for (_jbox *b : boxes_of(x)) {
         if (b == box || (!(flags & 1) && jbox_numinlets(b) < 1) || excluded_class(b, excluded))
             continue;
-        _rect c = b->b_patching_rect;
+        _rect c = jbox_patchingrect(b);
         double d = std::fabs(c.y - ry) + std::fabs(c.x + c.width / 2 - rx);
         if ((long)kept.size() < n) {
             kept.push_back({b, d});

@@ -899,8 +899,9 @@ static t_vek_err endpoint(_jbox *b, long index, bool isoutlet, double *px, doubl
     t_vek_err err = jbox_ioplacement(b, nullptr, index, &r, nullptr, isoutlet);
     if (err != VEK_ERR_NONE)
         return err;
-    *px = b->b_patching_rect.x + r.x + r.width / 2;
-    *py = b->b_patching_rect.y + r.y + r.height / 2 - (isoutlet ? 0 : 1);
+    const _rect box = jbox_patchingrect(b);
+    *px = box.x + r.x + r.width / 2;
+    *py = box.y + r.y + r.height / 2 - (isoutlet ? 0 : 1);
     return VEK_ERR_NONE;
 }
 

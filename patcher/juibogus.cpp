@@ -244,7 +244,7 @@ void stdbox_defaultsize(placeholder *x, symbol *name, _dictionary *d)
     if (d && ((dictionary_getatoms(d, VEK_SYM("patching_rect"), &n, &av) == VEK_ERR_NONE && n >= 4) ||
               dictionary_hasentry(d, VEK_SYM("patching_size"))))
         return;
-    const _rect r = x->box.b_patching_rect;
+    const _rect r = jbox_patchingrect(&x->box);
     for (const default_size &d : kDefaultSizes)
         if (std::strcmp(name->name, d.name) == 0) {
             jbox_setrect(&x->box, VEK_SYM("patching_rect"), r.x, r.y, d.width, d.height);

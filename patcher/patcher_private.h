@@ -408,7 +408,12 @@ struct jbox_rare {
     _jrgba *objectfill;         /* an object box's background, owned, sysmem; null while white */
     symbol *fontname;           /* the box's font name and size when the table of fonts had no room for them */
     double fontsize;
+    _rect patching_rect;        /* the patching rectangle when a float of the box does not hold a value exactly */
 };
+/* Stores the box's patching rectangle: four floats in the box, the exact
+ * values in its rare record when a float does not hold one of them. False,
+ * the rectangle unchanged, when out of memory. */
+bool jbox_setpatchingrect(_jbox *b, const _rect &r);
 /* A box keeps its font name and size as one number in a table of the fonts
  * boxes have had, which few patches make more than a handful of; a font
  * past the table's room is kept with the box's rare settings. */

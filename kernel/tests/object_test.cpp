@@ -392,6 +392,50 @@ TEST_F(ObjectModel, DeletingAnOutletSilencesTheInletsChainedToIt)
     }
 }
 
+// An inlet's owner, its number and its place among its owner's inlets stay
+// whatever receiver it is made with or given since, and whichever of its
+// owner's inlets goes first.
+TEST_F(ObjectModel, AnInletKeepsItsOwnerWhateverItsReceiverBecomes)
+{
+    enum { OWNER, OTHER, OUTLET, NONE };
+    const struct {
+        int made, then; /* the receiver it is made with, then the one it is given */
+        bool outletgone;
+    } cases[] = {{OWNER, OWNER, false}, {OWNER, OTHER, false}, {OTHER, OWNER, false}, {OTHER, OTHER, false},
+                 {NONE, OWNER, false},  {OWNER, OUTLET, true},  {OUTLET, OWNER, false}, {OUTLET, OUTLET, true}};
+    for (const auto &c : cases) {
+        probe *other = make();
+        probe *relay = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+        auto receiver = [&](int which) -> void * {
+            return which == OWNER    ? (void *)relay
+                   : which == OTHER  ? (void *)other
+                   : which == OUTLET ? (void *)relay->right
+                                     : nullptr;
+        };
+        inlet *right = inlet4(relay, relay, "int", "in1");
+        inlet *x = inlet4(relay, receiver(c.made), nullptr, nullptr);
+        ASSERT_TRUE(right && x) << c.made;
+        inlet_to(x, receiver(c.then));
+        if (c.outletgone)
+            outlet_delete(relay->right);
+        for (inlet *in : {x, right})
+            EXPECT_EQ(inlet_owner(in), relay) << c.made << " then " << c.then;
+        EXPECT_EQ(inlet_getnum(x), 1) << c.made << " then " << c.then;
+        EXPECT_EQ(inlet_move(x, 2), VEK_ERR_NONE);
+        EXPECT_EQ(inlet_getnum(x), 2) << c.made << " then " << c.then;
+        EXPECT_EQ(inlet_nth(relay, 1), right);
+        if (c.then == OTHER) {
+            outlet_add(other->out, x);
+            outlet_int(other->out, 3);
+            outlet_rm(other->out, x);
+            EXPECT_EQ(other->log->back(), "int 3 @0") << c.made;
+        }
+        inlet_delete(c.made == OWNER ? right : x);
+        EXPECT_EQ(inlet_count(relay), 2) << c.made << " then " << c.then;
+        EXPECT_EQ(object_free(relay), VEK_ERR_NONE) << c.made << " then " << c.then;
+    }
+}
+
 TEST_F(ObjectModel, ProxyNumberDoesNotLeakIntoDownstreamObjects)
 {
     probe *src = make(), *mid = make(1), *end = make();

@@ -8,6 +8,7 @@
 #include "patcher/patcher_private.h"
 #include "tests/support/atoms.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -79,6 +80,76 @@ TEST(BoxRecord, RareSettingsAreKeptApartOnlyWhenGivenAndSaveBackAsGiven)
     /* out of the presentation the rectangle reads as none again */
     object_attr_setlong(given, gensym("presentation"), 0);
     EXPECT_EQ(text_of(given, "presentation_size"), "0. 0.");
+    object_free(again);
+    object_free(p);
+}
+
+namespace {
+struct GivenRect {
+    const char *text; /* as the document gives it */
+    double x, y, width, height;
+    bool apart;       /* a value a float does not hold: the box keeps a rare record */
+};
+const GivenRect kRects[] = {
+    {"[20, 60, 60.5, 22]", 20, 60, 60.5, 22, false},
+    {"[-0.0, 16777216, 0.25, 1e6]", -0.0, 16777216, 0.25, 1e6, false},
+    {"[0.1, 60, 60, 22]", 0.1, 60, 60, 22, true},
+    {"[20, 16777217, 60, 22]", 20, 16777217, 60, 22, true},
+    {"[20, 60, 33.333333333333336, 22]", 20, 60, 33.333333333333336, 22, true},
+    {"[20, 60, 60, 0.001]", 20, 60, 60, 0.001, true},
+    {"[1e300, 60, 60, 22]", 1e300, 60, 60, 22, true},
+};
+
+void expect_rect(_jbox *b, const GivenRect &r, const char *when)
+{
+    const double want[4] = {r.x, r.y, r.width, r.height};
+    double got[4] = {0, 0, 0, 0};
+    ASSERT_EQ(object_attr_getdouble_array(b, gensym("patching_rect"), 4, got), 4) << r.text << when;
+    double pos[2] = {0, 0}, size[2] = {0, 0};
+    object_attr_getdouble_array(b, gensym("patching_position"), 2, pos);
+    object_attr_getdouble_array(b, gensym("patching_size"), 2, size);
+    _rect direct = {0, 0, 0, 0};
+    jbox_getrect(b, gensym("patching_rect"), &direct);
+    const double direct4[4] = {direct.x, direct.y, direct.width, direct.height};
+    const double parts[4] = {pos[0], pos[1], size[0], size[1]};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(got[i], want[i]) << r.text << when << " value " << i;
+        EXPECT_EQ(std::signbit(got[i]), std::signbit(want[i])) << r.text << when << " value " << i;
+        EXPECT_EQ(parts[i], want[i]) << r.text << when << " value " << i;
+        EXPECT_EQ(direct4[i], want[i]) << r.text << when << " value " << i;
+    }
+}
+} // namespace
+
+TEST(BoxRecord, PatchingRectanglesReadAndSaveEveryValueExactlyKeepingApartOnlyWhatAFloatDoesNotHold)
+{
+    setup();
+    std::vector<std::string> boxes;
+    for (size_t i = 0; i < std::size(kRects); i++)
+        boxes.push_back("{\"box\": {\"id\": \"obj-" + std::to_string(i + 1) +
+                        "\", \"vekclass\": \"newobj\", \"text\": \"pemit\", \"patching_rect\": " + kRects[i].text + "}}");
+    _jpatcher *p = load(document(boxes, {}));
+    ASSERT_NE(p, nullptr);
+    const std::string saved = save(p);
+    _jpatcher *again = load(saved);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(save(again), saved);
+    for (size_t i = 0; i < std::size(kRects); i++) {
+        const std::string id = "obj-" + std::to_string(i + 1);
+        _jbox *b = box(p, id.c_str());
+        ASSERT_NE(b, nullptr);
+        expect_rect(b, kRects[i], " loaded");
+        EXPECT_EQ(b->b_rare != nullptr, kRects[i].apart) << kRects[i].text;
+        expect_rect(box(again, id.c_str()), kRects[i], " saved and loaded again");
+    }
+
+    /* a box moved to a position a float does not hold, and back */
+    _jbox *b = box(p, "obj-1");
+    const double odd[2] = {0.1, 1.0 / 3}, even[2] = {20, 60};
+    object_attr_setdouble_array(b, gensym("patching_position"), 2, odd);
+    expect_rect(b, {"moved", odd[0], odd[1], 60.5, 22, true}, " moved");
+    object_attr_setdouble_array(b, gensym("patching_position"), 2, even);
+    expect_rect(b, kRects[0], " moved back");
     object_free(again);
     object_free(p);
 }

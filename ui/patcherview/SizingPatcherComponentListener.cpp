@@ -86,7 +86,7 @@ void scan_boxes(_jpatcher *p, bool presentation, const _rect *visible, std::vect
         auto *b = (_jbox *)atom_getobj(all + i);
         if (!b)
             continue;
-        _rect r = b->b_patching_rect; /* the field: an attribute look-up a box is the scan's cost */
+        _rect r = jbox_patchingrect(b); /* the fields: an attribute look-up a box is the scan's cost */
         if (presentation && jbox_get_rect_for_sym((_jbox *)b, attr, &r) != VEK_ERR_NONE)
             continue;
         for (auto [list, with] : {std::pair<std::vector<candidate> *, const _rect *>{&shown, visible}, {&near, area}})
