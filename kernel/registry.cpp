@@ -41,7 +41,20 @@ public:
     iterator end() { return v.end(); }
     size_t size() const { return v.size() - head; }
     bool empty() const { return v.size() == head; }
-    void push_back(object *o) { v.push_back(o); }
+    /* The general heap's smallest block holds three entries as it holds one:
+     * a list's first block takes three, and from four on the blocks double
+     * as they did from one, so no list takes more memory than that way. */
+    void push_back(object *o)
+    {
+        size_t n = v.size();
+        if (n == v.capacity()) {
+            size_t room = 4;
+            while (room <= n)
+                room *= 2;
+            v.reserve(n < 3 ? 3 : room);
+        }
+        v.push_back(o);
+    }
     void clear()
     {
         v.clear();
