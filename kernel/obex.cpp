@@ -98,19 +98,38 @@ obexentry *more_find(obexmore *m, symbol *key)
     return nullptr;
 }
 
+/* "#P" and "#B", the keys of their slots, as plain words once made: every
+ * lookup compares with them, and a frame for making them would cost it more
+ * than the comparisons. */
+std::atomic<symbol *> s_fixedkeys[2];
+
+int slot_holding_first(const obexrecord *r, symbol *key);
+
 /* The slot holding the key's value itself, or -1. Each slot is asked for
  * its own key only: "#P" and "#B" have slots of their own, and the other
  * slot holds a value itself only while there is no block. */
 int slot_holding(const obexrecord *r, symbol *key)
 {
+    symbol *p = s_fixedkeys[OBEX_SLOT_P].load(std::memory_order_relaxed);
+    symbol *b = s_fixedkeys[OBEX_SLOT_B].load(std::memory_order_relaxed);
+    if (__builtin_expect(!p || !b, 0))
+        return slot_holding_first(r, key);
     unsigned slots = r->slots;
-    if (slots & 1u << OBEX_SLOT_P && key == VEK_SYM("#P"))
+    if (slots & 1u << OBEX_SLOT_P && key == p)
         return OBEX_SLOT_P;
-    if (slots & 1u << OBEX_SLOT_B && key == VEK_SYM("#B"))
+    if (slots & 1u << OBEX_SLOT_B && key == b)
         return OBEX_SLOT_B;
     if ((slots & (1u << OBEX_SLOT_OTHER | OBEX_SLOTS_MORE)) == 1u << OBEX_SLOT_OTHER && r->otherkey == key)
         return OBEX_SLOT_OTHER;
     return -1;
+}
+
+/* Out of line: slot_holding stays a leaf. */
+__attribute__((noinline)) int slot_holding_first(const obexrecord *r, symbol *key)
+{
+    s_fixedkeys[OBEX_SLOT_P].store(VEK_SYM("#P"), std::memory_order_relaxed);
+    s_fixedkeys[OBEX_SLOT_B].store(VEK_SYM("#B"), std::memory_order_relaxed);
+    return slot_holding(r, key);
 }
 
 /* Where the key's value goes: the slot holding it, else the free slot meant
