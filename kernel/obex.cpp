@@ -465,9 +465,11 @@ bool obex_boxlink(object *o, void *box, void *patcher)
     return true;
 }
 
+static_assert(sizeof(obexextra) <= VEK_SMALLHEAP_MAX, "the extra part is a small-heap record");
+
 obexextra *obex_extra_enforce(obexrecord *r)
 {
-    return r ? install_once(&r->extra, sysmem_newrecord, sysmem_freerecord) : nullptr;
+    return r ? install_once(&r->extra, vek_smallheap_alloc, vek_smallheap_free) : nullptr;
 }
 
 VEK_BEGIN_C
@@ -677,7 +679,7 @@ void obex_free_record(object *o)
             methodtable_destroy(e->methods);
             sysmem_freeptr(e->methods);
         }
-        sysmem_freerecord(e);
+        vek_smallheap_free(e);
     }
     vek_smallheap_free(r);
 }
