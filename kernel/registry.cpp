@@ -576,11 +576,8 @@ namespace {
 
 /* The sender hears itself first when its class asks to; then its clients,
  * or only those not attached quietly. */
-t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
+__attribute__((noinline)) t_vek_err notify_heard(object *o, symbol *msg, void *data, bool watchers_only)
 {
-    if (!object_valid_fast(sender))
-        return VEK_ERR_GENERIC;
-    object *o = (object *)sender;
     if (!small_header(o) && (vek_class_of(o)->c_flags & CLASS_FLAG_HEARSITSELF))
         if (method fn = zgetfn(o, VEK_SYM("notify")))
             ((notify_fn)fn)(o, nullptr, msg, o, data);
@@ -588,6 +585,19 @@ t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
         return VEK_ERR_NONE;
     notify_clients(o, nullptr, msg, data, watchers_only);
     return VEK_ERR_NONE;
+}
+
+/* Most notices have no one to hear them: that is told by the header and the
+ * class alone, without a frame for the rest. */
+t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
+{
+    if (!object_valid_fast(sender))
+        return VEK_ERR_GENERIC;
+    object *o = (object *)sender;
+    if (!(vek_class_of(o)->c_flags & (CLASS_FLAG_SMALLHEADER | CLASS_FLAG_HEARSITSELF)) &&
+        !(flags_get(o) & OBJFLAG_HASCLIENTS))
+        return VEK_ERR_NONE;
+    return notify_heard(o, msg, data, watchers_only);
 }
 
 } // namespace
