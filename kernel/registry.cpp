@@ -268,17 +268,18 @@ method notify_method(object *client)
  * is checked again under the mutex only after a removal. */
 void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool watchers_only = false)
 {
+    registry &reg = R();
     object *local[16];
     std::vector<object *> heap;
     object **clients = local;
     size_t n = 0;
     unsigned long removals;
     {
-        guard g(R().mutex);
+        guard g(reg.mutex);
         record *r = find(sender);
         if (!r || r->clients.empty())
             return;
-        removals = R().removals.load(std::memory_order_relaxed);
+        removals = reg.removals.load(std::memory_order_relaxed);
         if (!name)
             name = r->name;
         if (r->clients.size() > 16) {
@@ -290,8 +291,8 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool 
                 clients[n++] = client_of(e);
     }
     for (size_t i = 0; i < n; i++) {
-        if (R().removals.load(std::memory_order_acquire) != removals) {
-            guard g(R().mutex);
+        if (reg.removals.load(std::memory_order_acquire) != removals) {
+            guard g(reg.mutex);
             record *r = find(sender);
             if (!r)
                 return;
