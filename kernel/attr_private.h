@@ -6,6 +6,7 @@
 #ifndef VEK_KERNEL_ATTR_PRIVATE_H
 #define VEK_KERNEL_ATTR_PRIVATE_H
 #include "kernel/internal.h"
+#include "kernel/quicklock.h"
 
 #include <mutex>
 #include <vector>
@@ -50,12 +51,12 @@ void append_names(_linklist *order, std::vector<symbol *> &names);
 t_vek_err symbols_out(const std::vector<symbol *> &v, long *count, symbol ***names);
 
 /* A value made at most once: find() again under one lock before make(). */
-std::mutex &make_mutex();
+quicklock &make_mutex();
 template <typename Find, typename Make> auto made_once(Find find, Make make) -> decltype(find())
 {
     if (auto v = find())
         return v;
-    std::lock_guard<std::mutex> lock(make_mutex());
+    std::lock_guard<quicklock> lock(make_mutex());
     if (auto v = find())
         return v;
     return make();

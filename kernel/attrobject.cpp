@@ -386,7 +386,7 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
     std::string text;
     for (long i = 0; i < ac; i++)
         text += atom_getlong(av + i) ? '1' : '0';
-    std::lock_guard<std::mutex> lock(make_mutex());
+    std::lock_guard<quicklock> lock(make_mutex());
     static auto *flags = new std::map<std::string, std::vector<atom> *>();
     std::vector<atom> *&v = (*flags)[text];
     if (!v) {
