@@ -89,6 +89,14 @@ inline unsigned long name_bit(symbol *name)
      * the symbol table fall on bits apart */
     return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
 }
+/* The extra part of o's record, both made when missing; inline for the
+ * common case, both there already. */
+inline obexextra *extra_enforce(void *o)
+{
+    if (obexextra *e = obex_extra(obex_record(o)))
+        return e;
+    return obex_extra_enforce(object_obex_enforce(o));
+}
 _attr *attr_find_listed(obexextra *e, symbol *name); /* the table of e's instance attributes searched */
 /* Inline: most objects have no instance attributes, and most names asked
  * of the rest are not theirs. */
