@@ -642,9 +642,9 @@ void append_names(_linklist *order, std::vector<symbol *> &names)
     }, &names);
 }
 
-std::mutex &make_mutex()
+quicklock &make_mutex()
 {
-    static std::mutex m;
+    static quicklock m;
     return m;
 }
 

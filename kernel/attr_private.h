@@ -6,6 +6,7 @@
 #ifndef VEK_KERNEL_ATTR_PRIVATE_H
 #define VEK_KERNEL_ATTR_PRIVATE_H
 #include "kernel/internal.h"
+#include "kernel/quicklock.h"
 
 #include <mutex>
 #include <vector>
@@ -50,12 +51,12 @@ void append_names(_linklist *order, std::vector<symbol *> &names);
 t_vek_err symbols_out(const std::vector<symbol *> &v, long *count, symbol ***names);
 
 /* A value made at most once: find() again under one lock before make(). */
-std::mutex &make_mutex();
+quicklock &make_mutex();
 template <typename Find, typename Make> auto made_once(Find find, Make make) -> decltype(find())
 {
     if (auto v = find())
         return v;
-    std::lock_guard<std::mutex> lock(make_mutex());
+    std::lock_guard<quicklock> lock(make_mutex());
     if (auto v = find())
         return v;
     return make();
@@ -87,6 +88,14 @@ inline unsigned long name_bit(symbol *name)
     /* every bit of the address mixed into the top six: names side by side in
      * the symbol table fall on bits apart */
     return 1UL << ((uint64_t)(uintptr_t)name * 0x9E3779B97F4A7C15ull >> 58);
+}
+/* The extra part of o's record, both made when missing; inline for the
+ * common case, both there already. */
+inline obexextra *extra_enforce(void *o)
+{
+    if (obexextra *e = obex_extra(obex_record(o)))
+        return e;
+    return obex_extra_enforce(object_obex_enforce(o));
 }
 _attr *attr_find_listed(obexextra *e, symbol *name); /* the table of e's instance attributes searched */
 /* Inline: most objects have no instance attributes, and most names asked

@@ -342,7 +342,7 @@ sharedstate *state_with(sharedstate *s, uintptr_t key, uintptr_t value)
 /* Sets the key's value for the object, whose record it makes. */
 t_vek_err state_set(void *o, uintptr_t key, uintptr_t value)
 {
-    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    obexextra *e = extra_enforce(o);
     if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
@@ -386,7 +386,7 @@ const std::vector<atom> *enum_flags(long ac, const atom *av)
     std::string text;
     for (long i = 0; i < ac; i++)
         text += atom_getlong(av + i) ? '1' : '0';
-    std::lock_guard<std::mutex> lock(make_mutex());
+    std::lock_guard<quicklock> lock(make_mutex());
     static auto *flags = new std::map<std::string, std::vector<atom> *>();
     std::vector<atom> *&v = (*flags)[text];
     if (!v) {
@@ -422,7 +422,7 @@ _attr *attr_find(void *o, symbol *name)
 
 attrstate *attrstate_get(void *o, symbol *name, bool create)
 {
-    obexextra *e = create ? obex_extra_enforce(object_obex_enforce(o)) : obex_extra(obex_record(o));
+    obexextra *e = create ? extra_enforce(o) : obex_extra(obex_record(o));
     if (!e)
         return nullptr;
     _hashtab *t = create ? table_enforce(&e->attrstate, HASHTAB_FLAG_DATA) : e->attrstate;
@@ -963,7 +963,7 @@ t_vek_err object_addattr(void *o, void *attr)
     if (!full(o) || !is_attr(attr))
         return VEK_ERR_INVALID_PTR;
     _attr *a = (_attr *)attr;
-    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    obexextra *e = extra_enforce(o);
     _hashtab *t = e ? table_enforce(&e->attrs, HASHTAB_FLAG_OBJECTS) : nullptr;
     _linklist *order = e ? list_enforce(&e->attrorder, LINKLIST_FLAG_DATA) : nullptr;
     if (!t || !order)
@@ -1170,7 +1170,7 @@ t_vek_err object_sticky(void *o, symbol *kind, symbol *name, object *value)
 {
     if (!o || !kind || !name || !value)
         return VEK_ERR_INVALID_PTR;
-    obexextra *e = full(o) ? obex_extra_enforce(object_obex_enforce(o)) : nullptr;
+    obexextra *e = full(o) ? extra_enforce(o) : nullptr;
     _hashtab **slot = e ? sticky_table(kind, &e->sticky_attr, &e->sticky_method) : nullptr;
     return slot ? sticky_store(slot, name, value) : (t_vek_err)VEK_ERR_GENERIC;
 }
@@ -1231,7 +1231,7 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
     if (!a)
         return VEK_ERR_GENERIC;
     _hashtab *t = store_table(o, VEK_SYM("disabledattrs"), true);
-    obexextra *e = t ? obex_extra_enforce(object_obex_enforce(o)) : nullptr;
+    obexextra *e = t ? extra_enforce(o) : nullptr;
     if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     hashtab_storelong(t, name, flag ? 1 : 0);
@@ -1362,7 +1362,7 @@ t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, l
     }
     if (!count)
         return first;
-    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    obexextra *e = extra_enforce(o);
     if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     /* every pair changed on the way to one set, installed at once */

@@ -106,6 +106,27 @@ long ht_ownership(const _hashtab *x, const htnode *n)
     return n->e.flags | x->s.flags;
 }
 
+/* A slot array; a small table's is a small-heap block, zeroed as made,
+ * as its entries are. */
+bool slots_small(long nslots)
+{
+    return (size_t)nslots * sizeof(htnode *) <= VEK_SMALLHEAP_MAX;
+}
+
+htnode **slots_new(long nslots)
+{
+    if (slots_small(nslots)) return (htnode **)vek_smallheap_alloc(nslots * (long)sizeof(htnode *));
+    return new (std::nothrow) htnode *[(size_t)nslots]();
+}
+
+void slots_free(htnode **slots, long nslots)
+{
+    if (slots && slots_small(nslots))
+        vek_smallheap_free(slots);
+    else
+        delete[] slots;
+}
+
 /* The link that points at key's entry, or the null link ending its chain. */
 htnode **ht_link(_hashtab *x, symbol *key)
 {
@@ -181,7 +202,7 @@ void ht_each(_hashtab *x, Visit &&visit)
  * entries of each new chain keep their order. Out of memory keeps the old. */
 void ht_respread(_hashtab *x, long nslots)
 {
-    htnode **slots = new (std::nothrow) htnode *[(size_t)nslots]();
+    htnode **slots = slots_new(nslots);
     if (!slots) return;
     std::vector<htnode **> tails((size_t)nslots);
     for (long i = 0; i < nslots; i++) tails[(size_t)i] = &slots[i];
@@ -193,7 +214,7 @@ void ht_respread(_hashtab *x, long nslots)
             *tails[at] = n;
             tails[at] = &n->next;
         }
-    delete[] x->s.slots;
+    slots_free(x->s.slots, x->s.nslots);
     x->s.slots = slots;
     x->s.nslots = nslots;
 }
@@ -242,7 +263,7 @@ void *hashtab_destroy(_hashtab *x)
         ht_purge(x);
     }
     if (!x->s.chucking) ht_release(values);
-    delete[] x->s.slots;
+    slots_free(x->s.slots, x->s.nslots);
     x->s.~htstate();
     return nullptr;
 }
@@ -287,7 +308,7 @@ _hashtab *hashtab_new(long slotcount)
     _hashtab *x = (_hashtab *)object_alloc(c);
     if (!x) return nullptr;
     new (&x->s) htstate();
-    x->s.slots = new (std::nothrow) htnode *[(size_t)slotcount]();
+    x->s.slots = slots_new(slotcount);
     if (!x->s.slots) {
         object_free(x);
         return nullptr;

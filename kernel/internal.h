@@ -111,7 +111,8 @@ void attrmark_free_chain(attrmark *head);
 
 struct sharedstate;             /* attribute state shared by the instances alike (attrobject.cpp) */
 
-/* What few objects have: made on first use, installed once (obex_extra_enforce). */
+/* What few objects have: made on first use, installed once (obex_extra_enforce),
+ * a small-heap block like the record. */
 struct obexextra {
     _hashtab *attrs;            /* instance attributes: name -> attribute (owned) */
     _linklist *attrorder;       /* instance attribute names in order (data) */

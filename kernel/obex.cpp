@@ -98,19 +98,38 @@ obexentry *more_find(obexmore *m, symbol *key)
     return nullptr;
 }
 
+/* "#P" and "#B", the keys of their slots, as plain words once made: every
+ * lookup compares with them, and a frame for making them would cost it more
+ * than the comparisons. */
+std::atomic<symbol *> s_fixedkeys[2];
+
+int slot_holding_first(const obexrecord *r, symbol *key);
+
 /* The slot holding the key's value itself, or -1. Each slot is asked for
  * its own key only: "#P" and "#B" have slots of their own, and the other
  * slot holds a value itself only while there is no block. */
 int slot_holding(const obexrecord *r, symbol *key)
 {
+    symbol *p = s_fixedkeys[OBEX_SLOT_P].load(std::memory_order_relaxed);
+    symbol *b = s_fixedkeys[OBEX_SLOT_B].load(std::memory_order_relaxed);
+    if (__builtin_expect(!p || !b, 0))
+        return slot_holding_first(r, key);
     unsigned slots = r->slots;
-    if (slots & 1u << OBEX_SLOT_P && key == VEK_SYM("#P"))
+    if (slots & 1u << OBEX_SLOT_P && key == p)
         return OBEX_SLOT_P;
-    if (slots & 1u << OBEX_SLOT_B && key == VEK_SYM("#B"))
+    if (slots & 1u << OBEX_SLOT_B && key == b)
         return OBEX_SLOT_B;
     if ((slots & (1u << OBEX_SLOT_OTHER | OBEX_SLOTS_MORE)) == 1u << OBEX_SLOT_OTHER && r->otherkey == key)
         return OBEX_SLOT_OTHER;
     return -1;
+}
+
+/* Out of line: slot_holding stays a leaf. */
+__attribute__((noinline)) int slot_holding_first(const obexrecord *r, symbol *key)
+{
+    s_fixedkeys[OBEX_SLOT_P].store(VEK_SYM("#P"), std::memory_order_relaxed);
+    s_fixedkeys[OBEX_SLOT_B].store(VEK_SYM("#B"), std::memory_order_relaxed);
+    return slot_holding(r, key);
 }
 
 /* Where the key's value goes: the slot holding it, else the free slot meant
@@ -446,9 +465,11 @@ bool obex_boxlink(object *o, void *box, void *patcher)
     return true;
 }
 
+static_assert(sizeof(obexextra) <= VEK_SMALLHEAP_MAX, "the extra part is a small-heap record");
+
 obexextra *obex_extra_enforce(obexrecord *r)
 {
-    return r ? install_once(&r->extra, sysmem_newrecord, sysmem_freerecord) : nullptr;
+    return r ? install_once(&r->extra, vek_smallheap_alloc, vek_smallheap_free) : nullptr;
 }
 
 VEK_BEGIN_C
@@ -658,7 +679,7 @@ void obex_free_record(object *o)
             methodtable_destroy(e->methods);
             sysmem_freeptr(e->methods);
         }
-        sysmem_freerecord(e);
+        vek_smallheap_free(e);
     }
     vek_smallheap_free(r);
 }

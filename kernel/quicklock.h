@@ -67,6 +67,8 @@ public:
         holder_.store(nullptr, std::memory_order_relaxed);
         lock_.unlock();
     }
+    /* Whether the calling thread holds it. */
+    bool held() const { return holder_.load(std::memory_order_relaxed) == self(); }
 
 private:
     quicklock lock_;

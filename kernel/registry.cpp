@@ -41,7 +41,20 @@ public:
     iterator end() { return v.end(); }
     size_t size() const { return v.size() - head; }
     bool empty() const { return v.size() == head; }
-    void push_back(object *o) { v.push_back(o); }
+    /* The general heap's smallest block holds three entries as it holds one:
+     * a list's first block takes three, and from four on the blocks double
+     * as they did from one, so no list takes more memory than that way. */
+    void push_back(object *o)
+    {
+        size_t n = v.size();
+        if (n == v.capacity()) {
+            size_t room = 4;
+            while (room <= n)
+                room *= 2;
+            v.reserve(n < 3 ? 3 : room);
+        }
+        v.push_back(o);
+    }
     void clear()
     {
         v.clear();
@@ -255,17 +268,18 @@ method notify_method(object *client)
  * is checked again under the mutex only after a removal. */
 void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool watchers_only = false)
 {
+    registry &reg = R();
     object *local[16];
     std::vector<object *> heap;
     object **clients = local;
     size_t n = 0;
     unsigned long removals;
     {
-        guard g(R().mutex);
+        guard g(reg.mutex);
         record *r = find(sender);
         if (!r || r->clients.empty())
             return;
-        removals = R().removals.load(std::memory_order_relaxed);
+        removals = reg.removals.load(std::memory_order_relaxed);
         if (!name)
             name = r->name;
         if (r->clients.size() > 16) {
@@ -277,8 +291,8 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool 
                 clients[n++] = client_of(e);
     }
     for (size_t i = 0; i < n; i++) {
-        if (R().removals.load(std::memory_order_acquire) != removals) {
-            guard g(R().mutex);
+        if (reg.removals.load(std::memory_order_acquire) != removals) {
+            guard g(reg.mutex);
             record *r = find(sender);
             if (!r)
                 return;
@@ -563,11 +577,8 @@ namespace {
 
 /* The sender hears itself first when its class asks to; then its clients,
  * or only those not attached quietly. */
-t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
+__attribute__((noinline)) t_vek_err notify_heard(object *o, symbol *msg, void *data, bool watchers_only)
 {
-    if (!object_valid_fast(sender))
-        return VEK_ERR_GENERIC;
-    object *o = (object *)sender;
     if (!small_header(o) && (vek_class_of(o)->c_flags & CLASS_FLAG_HEARSITSELF))
         if (method fn = zgetfn(o, VEK_SYM("notify")))
             ((notify_fn)fn)(o, nullptr, msg, o, data);
@@ -575,6 +586,19 @@ t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
         return VEK_ERR_NONE;
     notify_clients(o, nullptr, msg, data, watchers_only);
     return VEK_ERR_NONE;
+}
+
+/* Most notices have no one to hear them: that is told by the header and the
+ * class alone, without a frame for the rest. */
+t_vek_err notify(void *sender, symbol *msg, void *data, bool watchers_only)
+{
+    if (!object_valid_fast(sender))
+        return VEK_ERR_GENERIC;
+    object *o = (object *)sender;
+    if (!(vek_class_of(o)->c_flags & (CLASS_FLAG_SMALLHEADER | CLASS_FLAG_HEARSITSELF)) &&
+        !(flags_get(o) & OBJFLAG_HASCLIENTS))
+        return VEK_ERR_NONE;
+    return notify_heard(o, msg, data, watchers_only);
 }
 
 } // namespace

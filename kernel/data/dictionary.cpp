@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -350,7 +351,6 @@ void dictionary_destroy(_dictionary *d)
         dictionary_guard g(d);
         contents_free(&d->d_table, &d->d_entries);
     }
-    pthread_mutex_destroy(&d->d_lock);
     s_live.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -609,7 +609,7 @@ _dictionary *dictionary_new_slots(long slots)
     auto *d = c ? (_dictionary *)object_alloc(c) : nullptr;
     if (!d)
         return nullptr;
-    d->d_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+    new (&d->d_lock) recursive_quicklock();
     d->d_locking = 1;
     s_live.fetch_add(1, std::memory_order_relaxed);
     s_made.fetch_add(1, std::memory_order_relaxed);
@@ -1393,12 +1393,21 @@ t_vek_err dictionary_clear(_dictionary *d)
 
 t_vek_err dictionary_transaction_lock(_dictionary *d)
 {
-    return d ? (t_vek_err)pthread_mutex_lock(&d->d_lock) : (t_vek_err)VEK_ERR_INVALID_PTR;
+    if (!d)
+        return VEK_ERR_INVALID_PTR;
+    d->d_lock.lock();
+    return VEK_ERR_NONE;
 }
 
+/* A thread that does not hold the lock is refused, as by an owner-checked mutex. */
 t_vek_err dictionary_transaction_unlock(_dictionary *d)
 {
-    return d ? (t_vek_err)pthread_mutex_unlock(&d->d_lock) : (t_vek_err)VEK_ERR_INVALID_PTR;
+    if (!d)
+        return VEK_ERR_INVALID_PTR;
+    if (!d->d_lock.held())
+        return (t_vek_err)EPERM;
+    d->d_lock.unlock();
+    return VEK_ERR_NONE;
 }
 
 VEK_END_C

@@ -15,8 +15,7 @@
 #define VEK_KERNEL_DATA_DICTIONARY_PRIVATE_H
 #include "kernel/data/dictionary.h"
 #include "kernel/internal.h"
-
-#include <pthread.h>
+#include "kernel/quicklock.h"
 
 struct _dictionary_entry {
     smallobject ob;
@@ -52,7 +51,7 @@ struct _dictionary {
     object ob;
     dictionary_table d_table;
     dictionary_entrylist d_entries;
-    pthread_mutex_t d_lock;             /* recursive */
+    recursive_quicklock d_lock;
     char d_locking;                     /* 0 in read-only mode */
     long d_walking;                     /* walks in progress */
 };
@@ -63,12 +62,12 @@ public:
     explicit dictionary_guard(_dictionary *d) : d_(d && d->d_locking ? d : nullptr)
     {
         if (d_)
-            pthread_mutex_lock(&d_->d_lock);
+            d_->d_lock.lock();
     }
     ~dictionary_guard()
     {
         if (d_)
-            pthread_mutex_unlock(&d_->d_lock);
+            d_->d_lock.unlock();
     }
     dictionary_guard(const dictionary_guard &) = delete;
     dictionary_guard &operator=(const dictionary_guard &) = delete;

@@ -4,6 +4,8 @@
 #include "kernel/data/tests/datatest.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -492,6 +494,33 @@ TEST(Dictionary, ReadOnlyModeTakesNoLocksButTheTransactionLockWorks)
     EXPECT_EQ(keys_of(d), (std::vector<symbol *>{S("b")}));
     object_method(d, S("readonly"), (void *)0);
     EXPECT_EQ(d->d_locking, 1);
+    object_free(d);
+}
+
+/* The transaction lock is the dictionary's own lock: another thread's
+ * store waits for the holder, and its unlock is refused meanwhile. */
+TEST(Dictionary, TransactionLockExcludesOtherThreads)
+{
+    _dictionary *d = dictionary_new();
+    EXPECT_EQ(dictionary_transaction_lock(d), VEK_ERR_NONE);
+    std::atomic<int> stage{0};
+    t_vek_err foreign = VEK_ERR_NONE;
+    std::thread other([&] {
+        foreign = dictionary_transaction_unlock(d);
+        stage = 1;
+        dictionary_appendlong(d, S("later"), 2);   /* waits for the holder */
+        stage = 2;
+    });
+    while (stage.load() < 1)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stage.load(), 1);
+    dictionary_appendlong(d, S("first"), 1);
+    EXPECT_EQ(dictionary_transaction_unlock(d), VEK_ERR_NONE);
+    other.join();
+    EXPECT_NE(foreign, VEK_ERR_NONE);
+    EXPECT_EQ(keys_of(d), (std::vector<symbol *>{S("first"), S("later")}));
+    EXPECT_NE(dictionary_transaction_unlock(d), VEK_ERR_NONE);   /* no longer held */
     object_free(d);
 }
 
