@@ -346,10 +346,19 @@ sharedstate *state_with(sharedstate *s, uintptr_t key, uintptr_t value)
     return step->to;
 }
 
+/* The object's extra part, made when missing; most objects a state is set
+ * for have theirs already. */
+obexextra *extra_made(void *o)
+{
+    if (obexextra *e = obex_extra(obex_record(o)))
+        return e;
+    return obex_extra_enforce(object_obex_enforce(o));
+}
+
 /* Sets the key's value for the object, whose record it makes. */
 t_vek_err state_set(void *o, uintptr_t key, uintptr_t value)
 {
-    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    obexextra *e = extra_made(o);
     if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
@@ -1238,7 +1247,7 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
     if (!a)
         return VEK_ERR_GENERIC;
     symbol *key = VEK_SYM("disabledattrs");
-    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    obexextra *e = extra_made(o);
     /* before its first flag the object has no table of its own: it is made
      * under the make lock without a search outside it */
     _hashtab *t = e ? store_table(o, key, true, __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) != 0) : nullptr;
@@ -1375,7 +1384,7 @@ t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *names, l
     }
     if (!count)
         return first;
-    obexextra *e = obex_extra_enforce(object_obex_enforce(o));
+    obexextra *e = extra_made(o);
     if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     /* every pair changed on the way to one set, installed at once */
