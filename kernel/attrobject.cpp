@@ -206,8 +206,9 @@ symbol *setting_sym(void *o, symbol *attrname, const char *setting)
     return nullptr;
 }
 
-/* A value kept in the store under key, made on first use when asked. */
-template <typename Make> void *store_value(void *o, symbol *key, bool create, Make make)
+/* A value kept in the store under key, made on first use when asked. A
+ * maker that expects none yet searches only under the make lock. */
+template <typename Make> void *store_value(void *o, symbol *key, bool create, Make make, bool search_first = true)
 {
     auto find = [o, key]() -> void * {
         void *v = nullptr;
@@ -216,21 +217,27 @@ template <typename Make> void *store_value(void *o, symbol *key, bool create, Ma
     };
     if (!create)
         return find();
-    return made_once(find, [o, key, make]() -> void * {
+    auto made = [o, key, make]() -> void * {
         void *v = make();
         if (v)
             object_obex_store(o, key, v);
         return v;
-    });
+    };
+    if (search_first)
+        return made_once(find, made);
+    std::lock_guard<quicklock> lock(make_mutex());
+    if (void *v = find())
+        return v;
+    return made();
 }
 
-_hashtab *store_table(void *o, symbol *key, bool create)
+_hashtab *store_table(void *o, symbol *key, bool create, bool search_first = true)
 {
     return (_hashtab *)store_value(o, key, create, [] {
         _hashtab *t = hashtab_new(kSmallTableSlots);
         hashtab_flags(t, HASHTAB_FLAG_DATA);
         return (void *)t;
-    });
+    }, search_first);
 }
 
 t_vek_err remove_instance_attr(void *o, symbol *name, bool free_it)
@@ -1230,9 +1237,12 @@ t_vek_err object_attr_setdisabled(void *o, symbol *name, long flag)
     _attr *a = full(o) ? attr_find(o, name) : nullptr;
     if (!a)
         return VEK_ERR_GENERIC;
-    _hashtab *t = store_table(o, VEK_SYM("disabledattrs"), true);
-    obexextra *e = t ? extra_enforce(o) : nullptr;
-    if (!e)
+    symbol *key = VEK_SYM("disabledattrs");
+    obexextra *e = extra_enforce(o);
+    /* before its first flag the object has no table of its own: it is made
+     * under the make lock without a search outside it */
+    _hashtab *t = e ? store_table(o, key, true, __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) != 0) : nullptr;
+    if (!t)
         return VEK_ERR_OUT_OF_MEMORY;
     hashtab_storelong(t, name, flag ? 1 : 0);
     __atomic_fetch_or(&e->disablednames, name_bit(name), __ATOMIC_RELEASE);
@@ -1257,6 +1267,7 @@ void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *f
     unsigned long flagged = e ? __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) : 0;
     _hashtab *t = nullptr;
     bool looked = false;
+    symbol *disabled = VEK_SYM("disabled");
     _attr *inclass[32];
     bool listed = full(o) && n > 1 && n <= 32;   /* a single name is looked up as it stands */
     if (listed)
@@ -1287,10 +1298,12 @@ void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *f
                 continue;
             }
         }
+        /* as setting_on: a holder is searched for only under a name that has one */
+        _attr *s = own || !e || !(__atomic_load_n(&e->holdernames, __ATOMIC_ACQUIRE) & holder_bit(a->name))
+                       ? nullptr
+                       : setting_find(state_holder(o, a), disabled);
         atom flag;
-        flags[i] = first_atom(o, setting_on(o, a, own, VEK_SYM("disabled")), &flag) == VEK_ERR_NONE &&
-                           atom_getlong(&flag)
-                       ? 1 : 0;
+        flags[i] = first_atom(o, s ? s : setting_find(a, disabled), &flag) == VEK_ERR_NONE && atom_getlong(&flag) ? 1 : 0;
     }
 }
 

@@ -1380,6 +1380,58 @@ TEST(AttrState, InvisibleStaysPerInstance)
     class_attr_attr_setvalueof(c, S("f32"), S("invisible"), 1, &off);
 }
 
+// The object's own "disabled" settings of class attributes, held beside the
+// class's, read by the list as one by one: over a class setting, where the
+// class has none, and for names the object holds other settings of only.
+TEST(AttrState, ListsReadTheObjectsOwnSettings)
+{
+    vekclass *c = class_new("attrtest_ownsettings", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    const char *names[] = {"a", "b", "d", "e", "g"};
+    for (const char *n : names)
+        class_addattr(c, attr_offset_new(n, S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+    class_attr_addattr_parse(c, "a", "disabled", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "b", "disabled", S("long"), 0, "1");
+    const struct {
+        const char *name, *setting, *value;
+    } own[] = {
+        {"b", "disabled", "0"},   /* over the class's 1 */
+        {"d", "disabled", "1"},   /* the class has none */
+        {"e", "order", "3"},      /* a holder without the setting */
+    };
+    const long expected[] = {1, 0, 1, 0, 0, -1};
+    thing *x = (thing *)object_alloc(c);
+    for (int round = 0; round < 2; round++) {   /* without holders, then with them */
+        if (round)
+            for (const auto &o : own)
+                object_attr_addattr_parse(x, o.name, o.setting, S("long"), 0, o.value);
+        std::vector<symbol *> asked;
+        for (const char *n : names)
+            asked.push_back(S(n));
+        asked.push_back(S("missing"));
+        std::vector<long> flags(asked.size(), 7);
+        object_attr_getdisabled_list(x, (long)asked.size(), asked.data(), flags.data());
+        for (size_t i = 0; i < asked.size(); i++) {
+            long one = object_attr_get(x, asked[i]) ? object_attr_getdisabled(x, asked[i]) : -1;
+            EXPECT_EQ(flags[i], one) << "round " << round << " " << asked[i]->name;
+            if (round) {
+                EXPECT_EQ(flags[i], expected[i]) << asked[i]->name;
+            }
+        }
+    }
+    // the first flag makes the object's table, later ones fill it
+    EXPECT_EQ(object_attr_setdisabled(x, S("g"), 1), VEK_ERR_NONE);
+    EXPECT_EQ(object_attr_setdisabled(x, S("a"), 0), VEK_ERR_NONE);
+    void *table = nullptr;
+    ASSERT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), VEK_ERR_NONE);
+    EXPECT_EQ(hashtab_getsize((_hashtab *)table), 2);
+    symbol *both[] = {S("g"), S("a")};
+    long flags[2] = {7, 7};
+    object_attr_getdisabled_list(x, 2, both, flags);
+    EXPECT_EQ(flags[0], 1);
+    EXPECT_EQ(flags[1], 0);
+    object_free(x);
+}
+
 // The list forms answer as the calls one by one: the same flags and the same
 // first error, with names missing, repeated or null among them.
 // The lists answer for the classes as they stand: another class asked the

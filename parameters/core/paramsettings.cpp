@@ -241,8 +241,7 @@ void offer_settings(t_param_object *x, bool changed)
     if (offer == x->offered && !changed)
         return;
     x->offered = offer;
-    if (object_attr_get(x->owner, s_ps->parameter_mappable))
-        object_attr_setdisabled(x->owner, s_ps->parameter_mappable, blobfile);
+    object_attr_setdisabled(x->owner, s_ps->parameter_mappable, blobfile);   /* nothing without the attribute */
     /* as set_disabled of each in turn, the twins' flags read at once */
     const struct {
         symbol *name;
