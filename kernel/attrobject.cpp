@@ -181,7 +181,8 @@ _attr *attr_lookup(void *o, symbol *name, bool *own)
 /* The instance-level setting of a, else the one of the attribute record. */
 _attr *setting_on(void *o, _attr *a, bool own, symbol *setting)
 {
-    if (_attr *s = own ? nullptr : setting_find(holder_of(o, a, false, false), setting))
+    _attr *holder = own ? nullptr : state_holder(o, a);   /* most objects hold none */
+    if (_attr *s = holder ? setting_find(holder, setting) : nullptr)
         return s;
     return setting_find(a, setting);
 }
@@ -1298,12 +1299,8 @@ void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *f
                 continue;
             }
         }
-        /* as setting_on: a holder is searched for only under a name that has one */
-        _attr *s = own || !e || !(__atomic_load_n(&e->holdernames, __ATOMIC_ACQUIRE) & holder_bit(a->name))
-                       ? nullptr
-                       : setting_find(state_holder(o, a), disabled);
         atom flag;
-        flags[i] = first_atom(o, s ? s : setting_find(a, disabled), &flag) == VEK_ERR_NONE && atom_getlong(&flag) ? 1 : 0;
+        flags[i] = first_atom(o, setting_on(o, a, own, disabled), &flag) == VEK_ERR_NONE && atom_getlong(&flag) ? 1 : 0;
     }
 }
 
