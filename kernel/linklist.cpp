@@ -277,6 +277,13 @@ long ll_walk(_linklist *x, Visit &&visit)
 
 /* Stable bottom-up merge sort of a null-terminated chain linked through
  * next; returns the new head. */
+bool ll_in_order(llnode *n, linklist_compare_fn cmp)
+{
+    for (llnode *next; n && (next = next_of(n)); n = next)
+        if (!cmp(n->item, next->item)) return false;
+    return true;
+}
+
 llnode *ll_mergesort(llnode *list, linklist_compare_fn cmp)
 {
     if (!list) return nullptr;
@@ -740,13 +747,16 @@ void linklist_sort(_linklist *x, linklist_compare_fn cmp)
     if (!x || !cmp) return;
     llguard g(x, true);
     ll_purge(x);
-    x->s.head = ll_mergesort(x->s.head, cmp);
-    llnode *prev = nullptr;
-    for (llnode *n = x->s.head; n; n = next_of(n)) {
-        set_prev(n, prev);
-        prev = n;
+    /* a list already in order (each item sorts before the next) is what the merge would give back */
+    if (!ll_in_order(x->s.head, cmp)) {
+        x->s.head = ll_mergesort(x->s.head, cmp);
+        llnode *prev = nullptr;
+        for (llnode *n = x->s.head; n; n = next_of(n)) {
+            set_prev(n, prev);
+            prev = n;
+        }
+        x->s.tail = prev;
     }
-    x->s.tail = prev;
     x->s.version++;
 }
 

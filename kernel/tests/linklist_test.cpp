@@ -441,14 +441,24 @@ TEST(Linklist, SortIsStableAndFollowsTheCompareAnswer)
             std::vector<record *> want = order;
             std::stable_sort(want.begin(), want.end(), [](record *a, record *b) { return a->key < b->key; });
             EXPECT_EQ(as_records(l), want);
+            linklist_sort(l, key_at_most);  // already in order: unchanged
+            EXPECT_EQ(as_records(l), want);
 
             // "a first when a > b": descending; a zero answer takes the
             // later element first, so equal keys come out in reverse
             linklist_clear(l);
             for (record *r : order) linklist_append(l, r);
+            auto descending = [](std::vector<record *> from) {
+                std::reverse(from.begin(), from.end());
+                std::stable_sort(from.begin(), from.end(), [](record *a, record *b) { return a->key > b->key; });
+                return from;
+            };
             linklist_sort(l, key_greater);
-            want.assign(order.rbegin(), order.rend());
-            std::stable_sort(want.begin(), want.end(), [](record *a, record *b) { return a->key > b->key; });
+            want = descending(order);
+            EXPECT_EQ(as_records(l), want);
+            // sorted again, equal neighbours answer zero: their order turns once more
+            linklist_sort(l, key_greater);
+            want = descending(want);
             EXPECT_EQ(as_records(l), want);
             void *last = nullptr;
             linklist_last(l, &last);
