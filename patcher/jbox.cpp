@@ -1012,13 +1012,12 @@ void box_keeppending(_jbox *b, _dictionary *d)
     if (_dictionary *saa = key_dict(d, "saved_attribute_attributes")) {
         symbol *key = VEK_SYM("saved_attribute_attributes");
         /* a standard box is made ready by its maker while the record stands
-         * unchanged: the saved colours read the record itself, only the
-         * settings are copied */
+         * unchanged: the saved colours and settings are read in the record
+         * itself, which the box only borrows */
         if (object_classname(b) == VEK_SYM("stdbox")) {
-            if (void *copy = object_clone(saa)) {
-                object_obex_store(b, key, copy);
-                object_obex_storeflags(b, VEK_SYM("##lent_box_record##"), d, OBEX_STORE_REFERENCE);
-            }
+            object_obex_storeflags(b, key, saa, OBEX_STORE_REFERENCE);
+            object_obex_storeflags(b, VEK_SYM("##lent_box_record##"), d, OBEX_STORE_REFERENCE);
+            b->b_lentrecord = 1;
             return;
         }
         /* one copy of the box: its settings leave it for a place of their own
@@ -1041,10 +1040,11 @@ void box_keeppending(_jbox *b, _dictionary *d)
 void box_applysavedsettings(_jbox *b, _dictionary *saa)
 {
     void *o = object_valid(b->b_object) ? (void *)b->b_object : (void *)b;
-    interface_dynamiccolor_process_saved_attr_attributes(o, saa);
     long n = 0;
     symbol **keys = nullptr;
-    if (dictionary_getkeys(saa, &n, &keys) == VEK_ERR_NONE) {
+    if (saa)
+        interface_dynamiccolor_process_saved_attr_attributes(o, saa);
+    if (saa && dictionary_getkeys(saa, &n, &keys) == VEK_ERR_NONE) {
         for (long i = 0; i < n; i++) {
             _dictionary *settings = key_dict(saa, keys[i]->name);
             if (!settings || !object_attr_get(b, keys[i]))
@@ -1158,6 +1158,13 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
+long jbox_savedsettings_lent(void *b, _dictionary *saa)
+{
+    void *record = nullptr;
+    return saa && object_obex_lookup(b, VEK_SYM("##lent_box_record##"), &record) == VEK_ERR_NONE && record &&
+           key_dict((_dictionary *)record, "saved_attribute_attributes") == saa;
+}
+
 void jbox_ready(_jbox *b)
 {
     if (!b)
@@ -1180,11 +1187,18 @@ void jbox_ready(_jbox *b)
         object_obex_chuck(b, VEK_SYM("frozen_pendingattrs"));
         object_free(pending);
     }
+    /* the settings (unless the object took them all) and a borrowed record */
     void *saa = nullptr;
-    if (object_obex_lookup(b, VEK_SYM("saved_attribute_attributes"), &saa) == VEK_ERR_NONE && saa) {
+    bool held = object_obex_lookup(b, VEK_SYM("saved_attribute_attributes"), &saa) == VEK_ERR_NONE && saa;
+    if (held || b->b_lentrecord) {
+        bool lent = held && jbox_savedsettings_lent(b, (_dictionary *)saa);
         box_applysavedsettings(b, (_dictionary *)saa);
-        object_obex_chuck(b, VEK_SYM("saved_attribute_attributes"));
-        object_free(saa);
+        if (held) {
+            object_obex_chuck(b, VEK_SYM("saved_attribute_attributes"));
+            if (!lent)
+                object_free(saa);
+        }
+        b->b_lentrecord = 0;
     }
     if (interface_jboxview_can_display_containingview(b))
         interface_jboxview_restorejboxviewattributes(b);

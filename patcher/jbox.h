@@ -93,6 +93,7 @@ struct _jbox {
     unsigned char b_drawinlast : 1;
     unsigned char b_draghover : 1;  /* a drag hovers over the box */
     unsigned char b_rectaside : 1;  /* the patching rectangle is kept exact in the rare record */
+    unsigned char b_lentrecord : 1; /* made from a record it borrows until jbox_ready */
 };
 
 VEK_BEGIN_C
@@ -140,6 +141,10 @@ VEK_API void jbox_get_helpname_for_namespace(_jbox *b, symbol *name_space, char 
 VEK_API long jbox_classflags(vekclass *c);          /* the flags a class was set up with */
 VEK_API t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv);
 VEK_API void jbox_ready(_jbox *b);
+/* Whether saa, the saved attribute settings in box b's store, are lent:
+ * those of the loader's record b is made from, read where they stand and
+ * never changed or freed (until jbox_ready, when the store forgets them). */
+VEK_API long jbox_savedsettings_lent(void *b, _dictionary *saa);
 VEK_API void jbox_free(_jbox *b);
 /* Tells the views "free" (which drops the box's cords) once; jbox_free does it too. */
 VEK_API void jbox_notifyfree(_jbox *b);

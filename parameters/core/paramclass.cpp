@@ -14,6 +14,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/windows/paramcolors.h"
 #include "kernel/files/loader.h"
+#include "patcher/jbox.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -142,14 +143,16 @@ public:
     startsettings &operator=(const startsettings &) = delete;
     ~startsettings()
     {
-        if (owned)
+        if (owned && !borrowed)
             object_free(owned);
     }
 
-    /* saved becomes this one's; proto stays its holder's. */
-    void make(_dictionary *saved, _dictionary *proto, const initialinfo *initial, bool initialtype)
+    /* saved becomes this one's, unless lent (read, never changed); proto
+     * stays its holder's. */
+    void make(_dictionary *saved, bool lent, _dictionary *proto, const initialinfo *initial, bool initialtype)
     {
         owned = saved;
+        borrowed = lent && saved;
         add_owned();
         symbol *typekeys[] = {s_ps->parameter_type_enable, s_ps->parameter_type};
         if (initialtype)   /* the initial type and enable go before the others' */
@@ -164,8 +167,9 @@ public:
         used = 0;
         ownused = 0;
         more.clear();
-        _dictionary *start = owned;
+        _dictionary *start = borrowed ? dictionary_clone(owned) : owned;
         owned = nullptr;
+        borrowed = false;
         merge_into(start, proto);
         if (_dictionary *info = initial ? initial->dictionary() : nullptr) {
             merge_into(start, info);
@@ -234,6 +238,7 @@ private:
     atom ownroom[kRoom];   /* the owned dictionary's */
     long ownused = 0;
     _dictionary *owned = nullptr;
+    bool borrowed = false;   /* owned is lent: read, never freed */
 
     /* Whether a value is plain (a number or symbol, or a list of them):
      * its count in *n and where its atoms stand in *av. */
@@ -493,6 +498,53 @@ object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
     return (object *)v;
 }
 
+/* The saved settings of o's "valueof", taken out of the saved attribute
+ * settings in its store (or its box's), a speed limit of 0 read as 1; null
+ * without. *lent when they are a loader's record's own (see
+ * jbox_savedsettings_lent): the record stays as it is, the store gives them
+ * up, and they are read in place, never changed or freed. */
+_dictionary *take_saved(void *o, bool *lent)
+{
+    *lent = false;
+    symbol *key = VEK_SYM("saved_attribute_attributes");
+    void *holder = o, *saved = nullptr;
+    if (object_obex_lookup(o, key, &saved) != VEK_ERR_NONE || !saved) {
+        holder = nullptr;
+        if (object_obex_lookup(o, _sym->s_B, &holder) == VEK_ERR_NONE && object_valid(holder))
+            object_obex_lookup(holder, key, &saved);
+    }
+    if (!object_valid(saved) || object_classname(saved) != _sym->s_dictionary)
+        return nullptr;
+    auto *all = (_dictionary *)saved;
+    object *sub = nullptr;
+    if (dictionary_getdictionary(all, s_ps->valueof, &sub) != VEK_ERR_NONE || !sub)
+        return nullptr;
+    auto *d = (_dictionary *)sub;
+    if (jbox_savedsettings_lent(holder, all)) {
+        /* the others wait for the box in a copy of their own, as they would without the loan */
+        _dictionary *rest = dictionary_getentrycount(all) > 1 ? dictionary_clone(all) : nullptr;
+        if (rest) {
+            dictionary_deleteentry(rest, s_ps->valueof);
+            object_obex_store(holder, key, rest);
+        } else {
+            object_obex_chuck(holder, key);
+        }
+        *lent = true;
+    } else {
+        dictionary_chuckentry(all, s_ps->valueof);
+    }
+    atom limit;
+    if (dictionary_getatom(d, s_ps->parameter_speedlim, &limit) == VEK_ERR_NONE && limit.a_type == ATOM_LONG &&
+        limit.a_w.w_long == 0) {
+        if (*lent && !(d = dictionary_clone(d)))
+            return nullptr;
+        *lent = false;
+        dictionary_deleteentry(d, s_ps->parameter_speedlim);
+        dictionary_appendfloat(d, s_ps->parameter_speedlim, 1.0);
+    }
+    return d;
+}
+
 /* A new parameter for o from its saved settings, initial information and
  * class prototype; null when it cannot be made. */
 t_param_object *make_parameter(object *o)
@@ -509,7 +561,8 @@ t_param_object *make_parameter(object *o)
     x->enabled = 1;
     object_obex_storeflags(o, s_ps->_parameter, x, OBEX_STORE_REFERENCE);
 
-    _dictionary *saved = object_parameter_process_obex(o);
+    bool lent = false;
+    _dictionary *saved = take_saved(o, &lent);
     initialinfo initial;
     t_atom_long kept = 0;
     bool given = object_obex_lookuplong(o, s_ps->_parameter_initinfo, &kept) == VEK_ERR_NONE && kept;
@@ -519,7 +572,7 @@ t_param_object *make_parameter(object *o)
     }
     bool initialtype = given && (initial.enable == 3 || initial.enable == 0) && initial.type != -1;
     startsettings start;
-    start.make(saved, class_parameter_prototype(object_class(o), false), given ? &initial : nullptr, initialtype);
+    start.make(saved, lent, class_parameter_prototype(object_class(o), false), given ? &initial : nullptr, initialtype);
     /* made before the settings, so the type's setup offers them to it once */
     make_valueof(x, o, !start.has(s_ps->parameter_type_enable));
     x->starting = 1;
@@ -739,27 +792,9 @@ t_vek_err object_parameter_dictionary_process(void *o, _dictionary *d)
 
 _dictionary *object_parameter_process_obex(void *o)
 {
-    symbol *key = VEK_SYM("saved_attribute_attributes");
-    void *saved = nullptr;
-    if (object_obex_lookup(o, key, &saved) != VEK_ERR_NONE || !saved) {
-        void *box = nullptr;
-        if (object_obex_lookup(o, _sym->s_B, &box) == VEK_ERR_NONE && object_valid(box))
-            object_obex_lookup(box, key, &saved);
-    }
-    if (!object_valid(saved) || object_classname(saved) != _sym->s_dictionary)
-        return nullptr;
-    object *sub = nullptr;
-    if (dictionary_getdictionary((_dictionary *)saved, s_ps->valueof, &sub) != VEK_ERR_NONE || !sub)
-        return nullptr;
-    dictionary_chuckentry((_dictionary *)saved, s_ps->valueof);
-    auto *d = (_dictionary *)sub;
-    atom limit;
-    if (dictionary_getatom(d, s_ps->parameter_speedlim, &limit) == VEK_ERR_NONE && limit.a_type == ATOM_LONG &&
-        limit.a_w.w_long == 0) {
-        dictionary_deleteentry(d, s_ps->parameter_speedlim);
-        dictionary_appendfloat(d, s_ps->parameter_speedlim, 1.0);
-    }
-    return d;
+    bool lent = false;
+    _dictionary *d = take_saved(o, &lent);
+    return lent ? dictionary_clone(d) : d;
 }
 
 t_vek_err object_parameter_free(void *o)

@@ -108,6 +108,50 @@ TEST(ParamLoad, TheInitialValueWaitsForTheHubDuringALoad)
     object_free(p);
 }
 
+// Boxes made one after the other from a record the caller holds: each
+// takes the saved settings (a speed limit of 0 read as 1, the box's own
+// attribute settings beside them) and the record stays as it was.
+TEST(ParamLoad, BoxesMadeFromAHeldRecordTakeItsSavedSettingsAndLeaveIt)
+{
+    _jpatcher *p = load(document({}));
+    ASSERT_NE(p, nullptr);
+    for (bool others : {false, true}) {
+        SCOPED_TRACE(others ? "with the box's own settings" : "parameter settings alone");
+        std::string record = "{\"box\": {\"id\": \"obj-9\", \"vekclass\": \"number\", "
+                             "\"patching_rect\": [10, 10, 50, 22], \"parameter_enable\": 1, "
+                             "\"saved_attribute_attributes\": {" +
+                             std::string(others ? "\"patching_rect\": {\"label\": \"Where\"}, " : "") +
+                             "\"valueof\": {" + longname(others ? "pan" : "volume") +
+                             ", \"parameter_speedlim\": 0, \"parameter_units\": \"dB\"}}}}";
+        _dictionary *d = dictionary_fromjson(record.c_str());
+        ASSERT_NE(d, nullptr);
+        char *before = nullptr;
+        ASSERT_EQ(dictionary_stringify(d, &before), VEK_ERR_NONE);
+        const char *want[] = {others ? "pan" : "volume", others ? "pan[1]" : "volume[1]"};
+        for (const char *name : want) {
+            auto *b = (_jbox *)newobject_fromdictionary(p, d);
+            ASSERT_NE(b, nullptr);
+            t_param_object *x = object_parameter_get(jbox_get_object(b));
+            ASSERT_NE(x, nullptr);
+            EXPECT_STREQ(x->parameter_longname->name, name);
+            EXPECT_EQ(getf(x, "parameter_speedlim"), 1.0);
+            EXPECT_EQ(text(get(x, "parameter_units")), "dB");
+            long ac = 0;
+            atom *av = nullptr;
+            object_attr_attr_getvalueof(b, gensym("patching_rect"), gensym("label"), &ac, &av);
+            EXPECT_EQ(ac == 1 && av->a_type == ATOM_SYM && av->a_w.w_sym == gensym("Where"), others) << name;
+            sysmem_freeptr(av);
+        }
+        char *after = nullptr;
+        ASSERT_EQ(dictionary_stringify(d, &after), VEK_ERR_NONE);
+        EXPECT_STREQ(after, before);
+        sysmem_freeptr(before);
+        sysmem_freeptr(after);
+        object_free(d);
+    }
+    object_free(p);
+}
+
 TEST(ParamLoad, ABoxBroughtBackByUndoKeepsItsParameter)
 {
     _jpatcher *p = load(document({param_box("obj-1", "number", longname("first")),
