@@ -1161,8 +1161,11 @@ t_vek_err jbox_new(_jbox *b, long flags, long argc, atom *argv)
 long jbox_savedsettings_lent(void *b, _dictionary *saa)
 {
     void *record = nullptr;
+    object *own = nullptr;
     return saa && object_obex_lookup(b, VEK_SYM("##lent_box_record##"), &record) == VEK_ERR_NONE && record &&
-           key_dict((_dictionary *)record, "saved_attribute_attributes") == saa;
+           dictionary_getdictionary((_dictionary *)record, VEK_SYM("saved_attribute_attributes"), &own) ==
+               VEK_ERR_NONE &&
+           own == (object *)saa;
 }
 
 void jbox_ready(_jbox *b)
