@@ -347,6 +347,28 @@ sharedstate *state_with(sharedstate *s, uintptr_t key, uintptr_t value)
     return step->to;
 }
 
+/* The set s with the key's pair set to value: s itself when it has that
+ * value already. Sets and their steps never change or go, so an answer
+ * stands for ever: the last few on the thread are kept, since every box of
+ * a kind takes the same steps from the same sets. */
+sharedstate *state_after(sharedstate *s, uintptr_t key, uintptr_t value)
+{
+    struct laststep {
+        sharedstate *from, *to;
+        uintptr_t key, value;
+        bool kept;
+    };
+    thread_local laststep t_steps[16];
+    uint64_t mixed = ((uint64_t)(uintptr_t)s ^ (uint64_t)key * 0xD6E8FEB86659FD93ull ^ (uint64_t)value) *
+                     0x9E3779B97F4A7C15ull;
+    laststep &l = t_steps[mixed >> 60];
+    if (l.kept && l.from == s && l.key == key && l.value == value)
+        return l.to;
+    sharedstate *to = state_of(s, key) == value ? s : state_with(s, key, value);
+    l = {s, to, key, value, true};
+    return to;
+}
+
 /* Sets the key's value for the object, whose record it makes. */
 t_vek_err state_set(void *o, uintptr_t key, uintptr_t value)
 {
@@ -354,10 +376,11 @@ t_vek_err state_set(void *o, uintptr_t key, uintptr_t value)
     if (!e)
         return VEK_ERR_OUT_OF_MEMORY;
     sharedstate *now = __atomic_load_n(&e->shared, __ATOMIC_ACQUIRE);
-    while (state_of(now, key) != value)
-        if (__atomic_compare_exchange_n(&e->shared, &now, state_with(now, key, value), false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE))
+    for (;;) {
+        sharedstate *to = state_after(now, key, value);
+        if (to == now || __atomic_compare_exchange_n(&e->shared, &now, to, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
             break;
+    }
     return VEK_ERR_NONE;
 }
 
@@ -1266,6 +1289,8 @@ void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *f
      * table is searched only for a name that may have been flagged */
     obexextra *e = full(o) ? obex_extra(obex_record(o)) : nullptr;
     unsigned long flagged = e ? __atomic_load_n(&e->disablednames, __ATOMIC_ACQUIRE) : 0;
+    /* likewise their own settings of class attributes: a holder is looked for only under a name that has one */
+    unsigned long holding = e ? __atomic_load_n(&e->holdernames, __ATOMIC_ACQUIRE) : 0;
     _hashtab *t = nullptr;
     bool looked = false;
     symbol *disabled = VEK_SYM("disabled");
@@ -1299,8 +1324,10 @@ void object_attr_getdisabled_list(void *o, long n, symbol *const *names, long *f
                 continue;
             }
         }
+        _attr *setting = !own && (holding & holder_bit(a->name)) ? setting_on(o, a, false, disabled)
+                                                                    : setting_find(a, disabled);
         atom flag;
-        flags[i] = first_atom(o, setting_on(o, a, own, disabled), &flag) == VEK_ERR_NONE && atom_getlong(&flag) ? 1 : 0;
+        flags[i] = first_atom(o, setting, &flag) == VEK_ERR_NONE && atom_getlong(&flag) ? 1 : 0;
     }
 }
 

@@ -145,7 +145,9 @@ t_vek_err type_enable_set(void *v, void *, long ac, atom *av)
         if (object_attr_getinvisible(owner, twin) != hidden)
             object_attr_setinvisible(owner, twin, hidden);
         /* the class's copy offers all four already */
-        auto same = [](const atom &a, const atom &b) { return atom_equal(&a, &b) != 0; };
+        auto same = [](const atom &a, const atom &b) {   /* atom_equal of a symbol */
+            return b.a_type == ATOM_SYM && b.a_w.w_sym == a.a_w.w_sym;
+        };
         auto *current = (_attr *)object_attr_attr_get(owner, twin, VEK_SYM("enumvals"));
         if (!current || current->ownc != offered || !std::equal(types, types + offered, current->ownv, same))
             object_attr_addattr_atoms(owner, twin->name, "enumvals", VEK_SYM("atom"), 0, offered, types);
@@ -470,20 +472,16 @@ t_attr_param *valueof_of(void *o)
     return a && attr_param_class && object_class(a) == attr_param_class ? (t_attr_param *)a : nullptr;
 }
 
-/* Whether the twin of a "valueof" setting is shown for this parameter (the
- * setting's "showforblob", "showforfile" and "showonlyinTarn9" are its
- * declaration's). */
-bool shows(t_param_object *x, const settingdecl &d, void *o)
+/* Whether the twin of a "valueof" setting is shown for a parameter of the
+ * type (the setting's "showforblob" and "showforfile" are its declaration's),
+ * its "showonlyinTarn9" aside. */
+bool qualifies(long type, bool type_enable, const settingdecl &d)
 {
-    long type = x->parameter_type;
-    bool qualifies = type <= PARAM_TYPE_ENUM;
     if (type == PARAM_TYPE_BLOB)
-        qualifies = x->parameter_type_enable || (d.marks & BLOB);
-    else if (type == PARAM_TYPE_FILE)
-        qualifies = (d.marks & FILE_) != 0;
-    if (qualifies && (d.marks & TARN9))
-        qualifies = object_parameter_is_in_Tarn(o) != 0;
-    return qualifies;
+        return type_enable || (d.marks & BLOB);
+    if (type == PARAM_TYPE_FILE)
+        return (d.marks & FILE_) != 0;
+    return type <= PARAM_TYPE_ENUM;
 }
 
 /* The settings' twins by name, sorted, made once at start-up and only
@@ -496,6 +494,10 @@ struct shown {
     symbol *twin;
 };
 std::vector<shown> s_shown;
+/* Of s_shown, one bit each: those a type qualifies (without and with a type
+ * enable), and those shown only in Tarn9. */
+uint64_t s_qualified[PARAM_TYPE_COUNT][2];
+uint64_t s_tarn9;
 
 void make_twins()
 {
@@ -507,6 +509,15 @@ void make_twins()
             s_shown.push_back({&d, twin});
     }
     std::sort(s_twins.begin(), s_twins.end());
+    for (size_t i = 0; i < s_shown.size(); i++) {
+        const settingdecl &d = *s_shown[i].decl;
+        for (long type = 0; type < PARAM_TYPE_COUNT; type++)
+            for (int enable = 0; enable < 2; enable++)
+                if (qualifies(type, enable, d))
+                    s_qualified[type][enable] |= uint64_t(1) << i;
+        if (d.marks & TARN9)
+            s_tarn9 |= uint64_t(1) << i;
+    }
 }
 
 /* Which of s_shown's twins a class has, one bit each: twins are class
@@ -541,13 +552,25 @@ namespace vekparam {
 void show_twins(void *o, t_param_object *x)
 {
     uint64_t bits = twins_of_class(object_class(o));
+    long type = x->parameter_type;
+    bool enable = x->parameter_type_enable != 0;
+    if (type >= 0 && type < PARAM_TYPE_COUNT) {
+        bits &= s_qualified[type][enable];
+    } else {
+        for (uint64_t rest = bits; rest; rest &= rest - 1) {
+            size_t i = (size_t)__builtin_ctzll(rest);
+            if (!qualifies(type, enable, *s_shown[i].decl))
+                bits &= ~(uint64_t(1) << i);
+        }
+    }
+    /* a qualified twin shown only in Tarn9: the object asked for each, lowest first */
+    for (uint64_t tarn = bits & s_tarn9; tarn; tarn &= tarn - 1)
+        if (!object_parameter_is_in_Tarn(o))
+            bits &= ~(uint64_t(1) << __builtin_ctzll(tarn));
     symbol *names[sizeof kSettings / sizeof kSettings[0] + 1];
     long n = 0;
-    for (; bits; bits &= bits - 1) {   /* the class's twins, lowest first */
-        size_t i = (size_t)__builtin_ctzll(bits);
-        if (shows(x, *s_shown[i].decl, o))
-            names[n++] = s_shown[i].twin;
-    }
+    for (; bits; bits &= bits - 1)   /* the class's twins shown, lowest first */
+        names[n++] = s_shown[(size_t)__builtin_ctzll(bits)].twin;
     if (object_attr_get(o, VEK_SYM("annotation_name")))
         names[n++] = VEK_SYM("annotation_name");
     object_attr_setinvisible_list(o, n, names, 0);

@@ -532,8 +532,8 @@ t_vek_err param_object_parameter_range_get(t_param_object *x, void *, long *ac, 
     if (is_blobfile(x))
         return VEK_ERR_GENERIC;
     double lo = x->parameter_mmin, hi = x->parameter_mmax;
-    if (x->owner && object_attr_get(x->owner, s_ps->parameter_minmax)) {
-        attrvalue mm;
+    if (x->owner) {
+        attrvalue mm;   /* an owner without the attribute answers nothing */
         if (mm.read(x->owner, s_ps->parameter_minmax) == VEK_ERR_NONE && mm.ac == 2) {
             lo = atom_getfloat(mm.av);
             hi = atom_getfloat(mm.av + 1);
@@ -818,8 +818,8 @@ t_vek_err param_object_parameter_type_enable_set(t_param_object *x, void *, long
 {
     /* a "valueof" stores it with the twin's face; without one it is stored here */
     object *valueof = param_object_get_valueof(x);
-    if (valueof && object_attr_get(valueof, s_ps->parameter_type_enable))
-        return forward_set(valueof, s_ps->parameter_type_enable, ac, av);
+    if (void *attr = valueof ? object_attr_get(valueof, s_ps->parameter_type_enable) : nullptr)
+        return object_attr_setvalueof_attr(valueof, attr, ac, av);   /* as forward_set, found once */
     x->parameter_type_enable = (char)(ac > 0 && av ? atom_getcharfix(av) : 0);
     return VEK_ERR_NONE;
 }

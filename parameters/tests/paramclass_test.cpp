@@ -239,6 +239,37 @@ TEST(ParamClass, ABlobShowsOnlyTheTwinsMarkedForBlobs)
     object_free(o);
 }
 
+// A Blob whose type may be chosen shows every twin, a File only those
+// marked for files.
+TEST(ParamClass, TheTwinsShownFollowTheTypeAndItsChoice)
+{
+    register_classes();
+    const struct {
+        long type, flags;
+        bool enabled;
+        std::vector<const char *> shown, hidden;
+    } cases[] = {
+        {PARAM_TYPE_BLOB, 0, true,
+         {"_parameter_range", "_parameter_unitstyle", "_parameter_steps", "_parameter_linknames"}, {}},
+        {PARAM_TYPE_FILE, 1, false, {"_parameter_order", "_parameter_longname", "_parameter_initial_enable"},
+         {"_parameter_shortname", "_parameter_invisible", "_parameter_range", "_parameter_steps"}},
+    };
+    for (const auto &c : cases) {
+        auto *o = (object *)object_new(gensym("box"), gensym("ptest_methods"));
+        object_parameter_init_flags(o, c.type, c.flags);
+        object_attr_setlong(o, gensym("parameter_enable"), 1);
+        t_param_object *x = object_parameter_get(o);
+        ASSERT_NE(x, nullptr) << c.type;
+        EXPECT_EQ(x->parameter_type, c.type);
+        EXPECT_EQ(x->parameter_type_enable != 0, c.enabled) << c.type;
+        for (const char *twin : c.shown)
+            EXPECT_TRUE(shown(o, twin)) << c.type << " " << twin;
+        for (const char *twin : c.hidden)
+            EXPECT_FALSE(shown(o, twin)) << c.type << " " << twin;
+        object_free(o);
+    }
+}
+
 // Which twins a class has is remembered between objects: a twin the class
 // loses or gains in between counts for the next object that switches on.
 TEST(ParamClass, TheTwinsShownFollowTheClassAsItChanges)
