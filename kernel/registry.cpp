@@ -358,7 +358,8 @@ symbol *object_register_unique(symbol *ns, symbol *name, void *o)
         return nullptr;
     {
         guard g(R().mutex);
-        record *r = find((object *)o);
+        /* under the mutex the header bit mirrors the record's name */
+        record *r = maybe_known((object *)o, OBJFLAG_REGISTERED) ? find((object *)o) : nullptr;
         if (r && r->name)
             return r->name;
         if (name && name != VEK_SYM("") && !is_obj_form(name) && !named(ns, name)) {
@@ -528,7 +529,9 @@ t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
 {
     if (!object_valid_fast(client) || !object_valid_fast(server))
         return VEK_ERR_GENERIC;
-    if (!object_isregistered(server) && !object_register_unique(ns, nullptr, server))
+    /* a server whose header bit is clear is not registered: it is named without a look-up first */
+    bool registered = maybe_known((object *)server, OBJFLAG_REGISTERED) && object_isregistered(server);
+    if (!registered && !object_register_unique(ns, nullptr, server))
         return VEK_ERR_GENERIC;
     return object_attach_byptr(client, server) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
 }
