@@ -264,10 +264,10 @@ method notify_method(object *client)
 
 /* Sends msg to the clients attached now, skipping any that left meanwhile,
  * and answers no error, so a caller may end with it; with name null the
- * sender's current name goes with it. The sender is
- * looked up once: while no attachment has ended since, its record and the
- * clients taken stand (a freed sender ends its attachments), so each client
- * is checked again under the mutex only after a removal. */
+ * sender's current name goes with it. The sender is looked up once: while
+ * no attachment has ended since, its record and the clients taken stand (a
+ * freed sender ends its attachments), so each client is checked again
+ * under the mutex only after a removal. */
 t_vek_err notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool watchers_only = false)
 {
     registry &reg = R();
