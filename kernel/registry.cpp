@@ -130,7 +130,8 @@ bool is_client(object *o)
     return x && (__atomic_load_n(&x->flags, __ATOMIC_ACQUIRE) & OBEX_FLAG_CLIENT);
 }
 
-record *find(object *o)
+/* Inline: every notice to an object with clients looks its sender up. */
+__attribute__((always_inline)) inline record *find(object *o)
 {
     auto it = R().records.find(o);
     return it == R().records.end() ? nullptr : it->second;
@@ -261,12 +262,13 @@ method notify_method(object *client)
     return e.fn;
 }
 
-/* Sends msg to the clients attached now, skipping any that left meanwhile;
- * with name null the sender's current name goes with it. The sender is
- * looked up once: while no attachment has ended since, its record and the
- * clients taken stand (a freed sender ends its attachments), so each client
- * is checked again under the mutex only after a removal. */
-void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool watchers_only = false)
+/* Sends msg to the clients attached now, skipping any that left meanwhile,
+ * and answers no error, so a caller may end with it; with name null the
+ * sender's current name goes with it. The sender is looked up once: while
+ * no attachment has ended since, its record and the clients taken stand (a
+ * freed sender ends its attachments), so each client is checked again
+ * under the mutex only after a removal. */
+t_vek_err notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool watchers_only = false)
 {
     registry &reg = R();
     object *local[16];
@@ -278,7 +280,7 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool 
         guard g(reg.mutex);
         record *r = find(sender);
         if (!r || r->clients.empty())
-            return;
+            return VEK_ERR_NONE;
         removals = reg.removals.load(std::memory_order_relaxed);
         if (!name)
             name = r->name;
@@ -295,13 +297,14 @@ void notify_clients(object *sender, symbol *name, symbol *msg, void *data, bool 
             guard g(reg.mutex);
             record *r = find(sender);
             if (!r)
-                return;
+                return VEK_ERR_NONE;
             if (find_near_end(r->clients, clients[i]) == r->clients.end())
                 continue;
         }
         if (method fn = notify_method(clients[i]))
             ((notify_fn)fn)(clients[i], name, msg, sender, data);
     }
+    return VEK_ERR_NONE;
 }
 
 } // namespace
@@ -358,7 +361,8 @@ symbol *object_register_unique(symbol *ns, symbol *name, void *o)
         return nullptr;
     {
         guard g(R().mutex);
-        record *r = find((object *)o);
+        /* under the mutex the header bit mirrors the record's name */
+        record *r = maybe_known((object *)o, OBJFLAG_REGISTERED) ? find((object *)o) : nullptr;
         if (r && r->name)
             return r->name;
         if (name && name != VEK_SYM("") && !is_obj_form(name) && !named(ns, name)) {
@@ -496,7 +500,8 @@ t_vek_err attach(void *client, void *server, bool quiet)
             }
             if (!attached) {
                 r->clients.push_back(quiet ? (object *)((uintptr_t)client | kQuiet) : (object *)client);
-                c = enforce((object *)client);
+                if (!c)
+                    c = enforce((object *)client);
                 c->servers.push_back((object *)server);
                 R().changes.fetch_add(1, std::memory_order_release);
                 sync(c);
@@ -528,7 +533,9 @@ t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
 {
     if (!object_valid_fast(client) || !object_valid_fast(server))
         return VEK_ERR_GENERIC;
-    if (!object_isregistered(server) && !object_register_unique(ns, nullptr, server))
+    /* a server whose header bit is clear is not registered: it is named without a look-up first */
+    bool registered = maybe_known((object *)server, OBJFLAG_REGISTERED) && object_isregistered(server);
+    if (!registered && !object_register_unique(ns, nullptr, server))
         return VEK_ERR_GENERIC;
     return object_attach_byptr(client, server) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
 }
@@ -577,15 +584,24 @@ namespace {
 
 /* The sender hears itself first when its class asks to; then its clients,
  * or only those not attached quietly. */
+__attribute__((noinline)) t_vek_err notify_self_first(object *o, symbol *msg, void *data, bool watchers_only)
+{
+    if (method fn = zgetfn(o, VEK_SYM("notify")))
+        ((notify_fn)fn)(o, nullptr, msg, o, data);
+    if (!maybe_known(o, OBJFLAG_HASCLIENTS))
+        return VEK_ERR_NONE;
+    return notify_clients(o, nullptr, msg, data, watchers_only);
+}
+
+/* Without a frame of its own where the sender does not hear itself: the
+ * clients are told by a tail call. */
 __attribute__((noinline)) t_vek_err notify_heard(object *o, symbol *msg, void *data, bool watchers_only)
 {
     if (!small_header(o) && (vek_class_of(o)->c_flags & CLASS_FLAG_HEARSITSELF))
-        if (method fn = zgetfn(o, VEK_SYM("notify")))
-            ((notify_fn)fn)(o, nullptr, msg, o, data);
+        return notify_self_first(o, msg, data, watchers_only);
     if (!maybe_known(o, OBJFLAG_HASCLIENTS))
         return VEK_ERR_NONE;
-    notify_clients(o, nullptr, msg, data, watchers_only);
-    return VEK_ERR_NONE;
+    return notify_clients(o, nullptr, msg, data, watchers_only);
 }
 
 /* Most notices have no one to hear them: that is told by the header and the

@@ -276,6 +276,39 @@ TEST(RegistryAttach, QuietClientsMissOnlyNoticesToWatchers)
         object_free(c);
 }
 
+/* Attaching with registration names a server only when it has no name:
+ * one never named, one named, and one whose name was taken away again. */
+TEST(RegistryAttach, AttachingWithRegistrationNamesOnlyAServerWithoutAName)
+{
+    std::vector<std::string> log;
+    client *c = client_new(1, &log);
+    counted *never = counted_new(), *named = counted_new(), *unnamed = counted_new();
+    object_register(S("regtest_r"), S("kept"), named);
+    object_register(S("regtest_r"), S("dropped"), unnamed);
+    object_unregister(unnamed);
+    const struct {
+        counted *server;
+        symbol *name; /* null: a fresh unique name */
+    } cases[] = {{never, nullptr}, {named, S("kept")}, {unnamed, nullptr}};
+    for (const auto &k : cases) {
+        EXPECT_EQ(object_attach_byptr_register(c, k.server, S("regtest_r")), VEK_ERR_NONE);
+        symbol *ns = nullptr, *name = nullptr;
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, k.server), VEK_ERR_NONE);
+        EXPECT_EQ(ns, S("regtest_r"));
+        if (k.name)
+            EXPECT_EQ(name, k.name);
+        else
+            EXPECT_TRUE(symbol_is_unique(name)) << name->name;
+        EXPECT_EQ(object_findregistered(S("regtest_r"), name), k.server);
+        EXPECT_EQ(object_attached_count(k.server), 1);
+        EXPECT_EQ(object_register_unique(S("regtest_r"), nullptr, k.server), name); // named once only
+    }
+    EXPECT_EQ(object_findregistered(S("regtest_r"), S("dropped")), nullptr);
+    for (counted *server : {never, named, unnamed})
+        object_free(server);
+    object_free(c);
+}
+
 TEST(RegistryAttach, UnregisteredServersAreRefused)
 {
     std::vector<std::string> log;

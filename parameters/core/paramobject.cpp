@@ -340,7 +340,6 @@ t_param_object *param_object_new(object *owner)
     pthread_mutexattr_settype(&recursive, PTHREAD_MUTEX_RECURSIVE);
     pthread_mutex_init(&x->value_lock, &recursive);
     pthread_mutexattr_destroy(&recursive);
-    x->gesture_qelem = qelem_new(x, (method)param_object_tarn_gesture_begin_qfn);
     t_param_global *global = param_global_getinstance();
     x->tick_finish = !global || global->apply_modulation ? param_object_tick_finish_apply_modulation
                                                          : param_object_tick_finish_do_not_apply_modulation;

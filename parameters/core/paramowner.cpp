@@ -72,7 +72,9 @@ symbol *minmax_watch_of(object *owner)
 
 namespace {
 
-void owner_attribute_changed(t_param_object *x, void *attr)
+/* Out of line, as the other handlers below: most notices a parameter hears
+ * need none of them, and are answered without a frame. */
+__attribute__((noinline)) void owner_attribute_changed(t_param_object *x, void *attr)
 {
     symbol *name = attr_getname(attr);
     object *owner = x->owner;
@@ -121,7 +123,7 @@ void owner_attribute_changed(t_param_object *x, void *attr)
 }
 
 /* The owner's value changed: the blob value or the linear value follows. */
-void owner_value_changed(t_param_object *x)
+__attribute__((noinline)) void owner_value_changed(t_param_object *x)
 {
     t_param_hub *hub = param_object_get_hub(x);
     if (hub && param_hub_inrestore(hub))
@@ -194,6 +196,32 @@ bool value_shown(t_param_object *x, symbol *name)
     return shown;
 }
 
+/* "free" from the owner, the patcher, the hub or another the parameter is attached to. */
+__attribute__((noinline)) void heard_free(t_param_object *x, void *sender)
+{
+    if (sender && sender == x->owner)
+        param_object_bogusify(x, x->owner);
+    else if (sender && sender == x->patcher) {
+        object_detach_byptr(x, sender);
+        x->patcher = nullptr;
+    } else if (sender && sender == x->hub && x->hub_cached) {
+        object_detach_byptr(x, sender);
+        x->hub = nullptr;
+        x->hub_cached = 0;
+    } else if (sender) {
+        object_detach_byptr(x, sender);
+    }
+}
+
+/* An attribute changed of another than the owner: heard when it is the owner's box. */
+__attribute__((noinline)) void heard_from_box(t_param_object *x, void *sender, void *attr)
+{
+    void *box = nullptr;
+    object_obex_lookup(x->owner, _sym->s_B, &box);
+    if (box && sender == box)
+        owner_attribute_changed(x, attr);
+}
+
 } // namespace
 
 namespace vekparam {
@@ -215,18 +243,7 @@ VEK_BEGIN_C
 void param_object_notify(t_param_object *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == _sym->s_free) {
-        if (sender && sender == x->owner)
-            param_object_bogusify(x, x->owner);
-        else if (sender && sender == x->patcher) {
-            object_detach_byptr(x, sender);
-            x->patcher = nullptr;
-        } else if (sender && sender == x->hub && x->hub_cached) {
-            object_detach_byptr(x, sender);
-            x->hub = nullptr;
-            x->hub_cached = 0;
-        } else if (sender) {
-            object_detach_byptr(x, sender);
-        }
+        heard_free(x, sender);
         return;
     }
     if (x->parameter_bogus || !x->owner)
@@ -237,16 +254,13 @@ void param_object_notify(t_param_object *x, symbol *, symbol *msg, void *sender,
     }
     if (sender != x->owner) {
         /* the box is heard only about its attributes; the patcher only when freed */
-        if (msg != _sym->s_attr_modified || sender == x->patcher)
-            return;
-        void *box = nullptr;
-        object_obex_lookup(x->owner, _sym->s_B, &box);
-        if (!box || sender != box)
-            return;
+        if (msg == _sym->s_attr_modified && sender != x->patcher)
+            heard_from_box(x, sender, data);
+        return;
     }
     if (msg == _sym->s_attr_modified)
         owner_attribute_changed(x, data);
-    else if (sender == x->owner && (msg == _sym->s_modified || msg == _sym->s_setvalueof))
+    else if (msg == _sym->s_modified || msg == _sym->s_setvalueof)
         owner_value_changed(x);
 }
 

@@ -570,8 +570,19 @@ void param_object_tarn_gesture_begin(t_param_object *x)
     if (!device || !param_plugdevice_is_Tarn(device) || object_parameter_is_in_endrestorepreset(device))
         return;
     if (!systhread_ismainthread()) {
-        if (x->gesture_qelem)
-            qelem_set(x->gesture_qelem);
+        /* made at the first gesture from another thread; of two threads that
+         * make one at once, the one that loses frees its own */
+        qelem *q = __atomic_load_n(&x->gesture_qelem, __ATOMIC_ACQUIRE);
+        if (!q) {
+            qelem *fresh = qelem_new(x, (method)param_object_tarn_gesture_begin_qfn);
+            if (fresh && !__atomic_compare_exchange_n(&x->gesture_qelem, &q, fresh, false, __ATOMIC_ACQ_REL,
+                                                      __ATOMIC_ACQUIRE))
+                qelem_free(fresh);
+            else
+                q = fresh;
+        }
+        if (q)
+            qelem_set(q);
         return;
     }
     object_method(device, VEK_SYM("begingesture"));

@@ -14,6 +14,7 @@
 #include "tests/support/atoms.h"
 #include "tests/support/posts.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -197,6 +198,35 @@ TEST(ParamOwner, TheHostDeviceHearsOfGesturesAndGivesAMenu)
     // a parameter without a host device ignores its gesture queue element
     Parameter loose;
     param_object_tarn_gesture_begin_qfn(loose.param);
+}
+
+/* A parameter's gesture queue element is made at its first gesture from
+ * another thread: two threads that begin one at once share one element. */
+TEST(ParamOwner, AGestureBegunFromTwoThreadsAtOnceIsToldOnce)
+{
+    std::vector<std::string> boxes;
+    for (int i = 1; i <= 8; i++)
+        boxes.push_back(param_newobj("obj-" + std::to_string(i), "ptest_valued",
+                                     named(("knob" + std::to_string(i)).c_str(), "\"parameter_type\": 0")));
+    InDevice in("tarnowner", boxes);
+    for (int i = 1; i <= 8; i++) {
+        t_param_object *x = object_parameter_get(object_of(in.p, ("obj-" + std::to_string(i)).c_str()));
+        ASSERT_NE(x, nullptr);
+        in.device->told->clear();
+        std::atomic<int> ready{0};
+        auto begin = [&] {
+            ready++;
+            while (ready.load() < 2) {
+            }
+            param_object_tarn_gesture_begin(x);
+        };
+        std::thread one(begin), two(begin);
+        one.join();
+        two.join();
+        EXPECT_TRUE(in.device->told->empty());
+        run_queue();
+        EXPECT_EQ(*in.device->told, std::vector<std::string>{"begingesture"}) << "box " << i;
+    }
 }
 
 TEST(ParamOwner, ADeprecatedColourDefaultBecomesADynamicColour)
