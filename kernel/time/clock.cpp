@@ -6,7 +6,8 @@
  * under the same lock (the poll, unset, forgetting and purging alike), so
  * "is set" never lies. A queue element is in its queue exactly while its set
  * flag is 1; the flag is read unlocked only as a hint and decided again under
- * the queue lock. Setting, unsetting and delaying allocate nothing. */
+ * the queue lock, under which it is written (atomically, for the readers
+ * without it). Setting, unsetting and delaying allocate nothing. */
 #include "kernel/time/sched_private.h"
 #include "kernel/once.h"
 
@@ -71,7 +72,7 @@ void unlink_locked(pendingqueue &pq, qelem *q)
 {
     if (!q->q_set)
         return;
-    q->q_set = 0;
+    __atomic_store_n(&q->q_set, (short)0, __ATOMIC_RELAXED);
     for (qelem *prev = &pq.stub; prev->q_next; prev = prev->q_next)
         if (prev->q_next == q) {
             prev->q_next = q->q_next;
@@ -99,7 +100,7 @@ void set_in(pendingqueue &pq, qelem *q)
         if (q->q_set)
             return;
         wasempty = pq.empty();
-        q->q_set = 1;
+        __atomic_store_n(&q->q_set, (short)1, __ATOMIC_RELAXED);
         q->q_next = nullptr;
         pq.tail->q_next = q;
         pq.tail = q;
@@ -118,7 +119,7 @@ void front_in(pendingqueue &pq, qelem *q)
         std::lock_guard<std::mutex> lock(s_qlock);
         wasempty = pq.empty();
         unlink_locked(pq, q);
-        q->q_set = 1;
+        __atomic_store_n(&q->q_set, (short)1, __ATOMIC_RELAXED);
         q->q_next = pq.stub.q_next;
         pq.stub.q_next = q;
         if (pq.tail == &pq.stub)
@@ -158,7 +159,7 @@ qelem *take_owned(pendingqueue &pq, object *o)
         prev->q_next = q->q_next;
         if (pq.tail == q)
             pq.tail = prev;
-        q->q_set = 0;
+        __atomic_store_n(&q->q_set, (short)0, __ATOMIC_RELAXED);
         q->q_next = nullptr;
         pq.count--;
         *end = q;
@@ -176,7 +177,7 @@ qelem *pophead_locked(pendingqueue &pq)
     pq.stub.q_next = q->q_next;
     if (pq.tail == q)
         pq.tail = &pq.stub;
-    q->q_set = 0;
+    __atomic_store_n(&q->q_set, (short)0, __ATOMIC_RELAXED);
     q->q_next = nullptr;
     pq.count--;
     return q;

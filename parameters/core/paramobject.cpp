@@ -452,11 +452,15 @@ object *param_object_get_plugdevice(t_param_object *x)
 {
     if (!x)
         return nullptr;
-    if (!x->plugdevice_cached) {
-        object_parameter_getplugdevice(x, &x->plugdevice);
-        x->plugdevice_cached = 1;
-    }
-    return x->plugdevice;
+    /* asked from any thread (a host's gesture): the device is found apart and
+     * published after, so no caller reads it half set */
+    if (__atomic_load_n(&x->plugdevice_cached, __ATOMIC_ACQUIRE))
+        return __atomic_load_n(&x->plugdevice, __ATOMIC_RELAXED);
+    object *device = nullptr;
+    object_parameter_getplugdevice(x, &device);
+    __atomic_store_n(&x->plugdevice, device, __ATOMIC_RELAXED);
+    __atomic_store_n(&x->plugdevice_cached, (char)1, __ATOMIC_RELEASE);
+    return device;
 }
 
 VEK_END_C
