@@ -27,6 +27,7 @@
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <vector>
 
 namespace {
@@ -330,8 +331,14 @@ symbol *symbol_unique(void)
         return s;
     }
     if (!g_unique_random) {
+        /* From getrandom: std::random_device first probes the processor's
+         * random instructions (cpuid), which costs tens of microseconds
+         * under a hypervisor. */
+        unsigned entropy = 0;
+        if (getrandom(&entropy, sizeof entropy, GRND_NONBLOCK) != (ssize_t)sizeof entropy)
+            entropy = 0;
         auto seed = (unsigned)std::chrono::steady_clock::now().time_since_epoch().count();
-        g_unique_random = new std::mt19937(seed ^ std::random_device{}());
+        g_unique_random = new std::mt19937(seed ^ entropy);
     }
     char name[16];
     for (;;) {
