@@ -23,12 +23,18 @@ struct jpatcher_legacyfont {
     t_atom_long reserved;
 };
 
-/* Box id -> box (jpatcher_boxids.cpp): slots of box pointers, each found
- * under its box's id key; capacity 0 or a power of two. */
+/* Box id -> box (jpatcher_boxids.cpp): slots of boxes, each found under
+ * its box's id key; capacity 0 or a power of two. A slot is a box's address
+ * in 32 bits (its 4 GB window's number and its offset there in 8 bytes)
+ * while the boxes lie in few windows, else the address whole. */
+enum { JPATCHER_BOXIDS_WINDOWS = 7 };
 struct jpatcher_boxids {
-    _jbox **slots;
+    void *slots;                    /* uint32_t codes, or _jbox pointers once wide */
     t_int32 count;
     t_int32 capacity;
+    t_int32 wide;
+    t_int32 windowcount;
+    uintptr_t windows[JPATCHER_BOXIDS_WINDOWS + 1]; /* from 1: the upper halves of the addresses, in place */
 };
 
 /* Bits of p_construction. */
