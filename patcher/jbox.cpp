@@ -886,7 +886,7 @@ const char *box_readtext(_jbox *b, _jpatcher *p, _dictionary *d)
     if (text && b->b_boxatoms) {
         symbol *cls = key_sym(d, "vekclass");
         b->b_newobj = cls == VEK_SYM("newobj");
-        atombuf_text_flags(&b->b_boxatoms, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
+        jbox_textatoms_set(b, text, (long)std::strlen(text), b->b_newobj ? 3 : 0);
         jbox_replace_poundargs(b, p, b->b_boxatoms, text);
     }
     return text;
@@ -1257,7 +1257,7 @@ void jbox_free(_jbox *b)
         object_free(b->b_textfield);
     b->b_textfield = nullptr;
     b->b_state &= ~JBOX_STATE_LAZYTEXT;
-    atombuf_free(b->b_boxatoms);
+    jbox_textatoms_release(b->b_boxatoms);
     b->b_boxatoms = nullptr;
     jbox_rarefields_free(b);
     jpatcher_box_droptemp(b);

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -733,4 +734,100 @@ bool jbox_shown_text(_jbox *b, std::string *text)
     else
         return false;
     return true;
+}
+
+/* ---- text atoms shared by object boxes of one text ----
+ *
+ * An object box made with the same text as the last object box of its
+ * first word takes that box's atoms instead of a copy: a chain of "+ 1"
+ * keeps one record. Shared atoms are never changed in place (a box that
+ * takes another text lets go of them), so every holder reads the text it
+ * was made with. A record held by two or more boxes has its holder count
+ * here; one held by one box is that box's alone, as any other. */
+namespace {
+
+struct shared_texts {
+    std::mutex lock;
+    std::unordered_map<symbol *, atombuf *> last;  /* the last object box's atoms of each first word */
+    std::unordered_map<atombuf *, long> holders;   /* records held by two or more boxes */
+};
+
+shared_texts &texts()
+{
+    static shared_texts *s = new shared_texts; /* kept for the life of the process */
+    return *s;
+}
+
+/* The first word of atoms that can be shared, else null. */
+symbol *share_word(const atombuf *ab)
+{
+    if (!ab || ab->a_argc < 1 || ab->a_argv[0].a_type != ATOM_SYM)
+        return nullptr;
+    return ab->a_argv[0].a_w.w_sym;
+}
+
+bool same_atoms(const atombuf *a, const atombuf *b)
+{
+    if (a->a_argc != b->a_argc)
+        return false;
+    for (long i = 0; i < a->a_argc; i++)
+        if (a->a_argv[i].a_type != b->a_argv[i].a_type ||
+            std::memcmp(&a->a_argv[i].a_w, &b->a_argv[i].a_w, sizeof(a->a_argv[i].a_w)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void jbox_textatoms_share(_jbox *b)
+{
+    atombuf *mine = b->b_boxatoms;
+    symbol *word = share_word(mine);
+    if (!word)
+        return;
+    shared_texts &s = texts();
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.holders.count(mine))
+            return;
+        atombuf *&last = s.last[word];
+        if (!last || last == mine || !same_atoms(last, mine)) {
+            last = mine;
+            return;
+        }
+        auto h = s.holders.emplace(last, 1).first;
+        h->second++;
+        b->b_boxatoms = last;
+    }
+    atombuf_free(mine);
+}
+
+void jbox_textatoms_release(atombuf *ab)
+{
+    if (symbol *word = share_word(ab)) {
+        shared_texts &s = texts();
+        std::lock_guard<std::mutex> hold(s.lock);
+        auto h = s.holders.find(ab);
+        if (h != s.holders.end()) {
+            if (--h->second < 2)
+                s.holders.erase(h);
+            return;
+        }
+        auto l = s.last.find(word);
+        if (l != s.last.end() && l->second == ab)
+            s.last.erase(l);
+    }
+    atombuf_free(ab);
+}
+
+t_vek_err jbox_textatoms_set(_jbox *b, const char *text, long length, long flags)
+{
+    atombuf *made = nullptr;
+    t_vek_err err = atombuf_text_flags(&made, text, length, flags);
+    if (err != VEK_ERR_NONE)
+        return err;
+    atombuf *old = b->b_boxatoms;
+    b->b_boxatoms = made;
+    jbox_textatoms_release(old);
+    return VEK_ERR_NONE;
 }

@@ -472,6 +472,7 @@ void *jnewobj_new(symbol *, long argc, atom *argv)
         object_free(x);
         return nullptr;
     }
+    jbox_textatoms_share(&x->j_box);
     jbox_ready(&x->j_box);
     return x;
 }
@@ -597,7 +598,7 @@ void jnewobj_enter(jnewobj *x)
             if (object_valid(frozen))
                 object_free(frozen);
         }
-        atombuf_text_flags(&x->j_box.b_boxatoms, text.c_str(), (long)text.size(), 3);
+        jbox_textatoms_set(&x->j_box, text.c_str(), (long)text.size(), 3);
         atombuf_eval(box_atoms(x), 0, nullptr, o);
         return;
     }

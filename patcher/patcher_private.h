@@ -23,12 +23,18 @@ struct jpatcher_legacyfont {
     t_atom_long reserved;
 };
 
-/* Box id -> box (jpatcher_boxids.cpp): slots of box pointers, each found
- * under its box's id key; capacity 0 or a power of two. */
+/* Box id -> box (jpatcher_boxids.cpp): slots of boxes, each found under
+ * its box's id key; capacity 0 or a power of two. A slot is a box's address
+ * in 32 bits (its 4 GB window's number and its offset there in 8 bytes)
+ * while the boxes lie in few windows, else the address whole. */
+enum { JPATCHER_BOXIDS_WINDOWS = 7 };
 struct jpatcher_boxids {
-    _jbox **slots;
+    void *slots;                    /* uint32_t codes, or _jbox pointers once wide */
     t_int32 count;
     t_int32 capacity;
+    t_int32 wide;
+    t_int32 windowcount;
+    uintptr_t windows[JPATCHER_BOXIDS_WINDOWS + 1]; /* from 1: the upper halves of the addresses, in place */
 };
 
 /* Bits of p_construction. */
@@ -449,6 +455,15 @@ object *jbox_maketextfield(_jbox *b, const char *text);
 bool jbox_shown_text(_jbox *b, std::string *text);
 /* The box atoms as text (empty without atoms). */
 std::string jbox_atoms_text(_jbox *b);
+/* Box atoms may be held by several object boxes of one text: they are never
+ * changed in place once the box is made. An object box takes the atoms of
+ * the last object box made with the same first word when their texts are
+ * the same; a box lets go of its atoms with jbox_textatoms_release (null
+ * allowed) and takes new ones from text with jbox_textatoms_set (as
+ * atombuf_text_flags; the atoms unchanged on failure). */
+void jbox_textatoms_share(_jbox *b);
+void jbox_textatoms_release(atombuf *ab);
+t_vek_err jbox_textatoms_set(_jbox *b, const char *text, long length, long flags);
 /* Attribute settings from "key=value|flag" text: labels and categories
  * translated, "values" the enumerated values, a bare key set to 1. */
 void jpatcher_attr_settings(vekclass *c, const char *name, const char *desc);

@@ -12,6 +12,7 @@
 #include "patcher/jboxgroup.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jbox.h"
+#include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
 #include <cstring>
@@ -301,7 +302,7 @@ long jpatchercontroller_settext_imp(_jpatchercontroller *x, symbol *, long argc,
     jbox_settext(box, text);
     jpatchercontroller_fitwidths(x, 1, &b);
     if (retokenize)
-        atombuf_text_flags(&box->b_boxatoms, text, (long)std::strlen(text), 3);
+        jbox_textatoms_set(box, text, (long)std::strlen(text), 3);
     if (recording) {
         jpatchercontroller_savetext(x, UNDOABLE_DO, box, 0, retokenize);
         if (saverects)

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -198,6 +199,44 @@ TEST(BoxRecord, IdsOfEveryFormReadFindConnectAndSaveAsGiven)
         object_free(again);
         object_free(p);
     }
+}
+
+/* The id table holds boxes by 4 GB window while they lie in few, and turns
+ * to whole addresses past them with every box still found; boxes removed
+ * leave the rest found. The boxes are bare records, one in each window. */
+TEST(BoxRecord, TheIdTableFindsBoxesSpreadOverManyWindowsOfTheAddressSpace)
+{
+    setup();
+    _jpatcher *p = ptest::new_patcher();
+    ASSERT_NE(p, nullptr);
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<void *> pages;
+    std::vector<_jbox *> boxes;
+    for (uintptr_t window = 1; boxes.size() < JPATCHER_BOXIDS_WINDOWS + 3 && window < 64; window++) {
+        void *m = mmap((void *)(window << 32), (size_t)page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(m, MAP_FAILED);
+        pages.push_back(m);
+        if ((uintptr_t)m >> 32 != window)
+            continue; /* taken: the system put it elsewhere */
+        _jbox *b = (_jbox *)((char *)m + 64);
+        b->b_idkey = jbox_idkey(gensym(("obj-" + std::to_string(boxes.size() + 1)).c_str()));
+        jpatcher_boxids_add(p, b);
+        boxes.push_back(b);
+        for (size_t i = 0; i < boxes.size(); i++)
+            ASSERT_EQ(jpatcher_boxids_findkey(p, boxes[i]->b_idkey), boxes[i]) << i << " of " << boxes.size();
+    }
+    ASSERT_EQ(boxes.size(), (size_t)JPATCHER_BOXIDS_WINDOWS + 3);
+    EXPECT_TRUE(p->p_boxids.wide);
+    for (size_t i = 0; i < boxes.size(); i += 2)
+        jpatcher_boxids_remove(p, boxes[i]);
+    for (size_t i = 0; i < boxes.size(); i++)
+        EXPECT_EQ(jpatcher_boxids_findkey(p, boxes[i]->b_idkey), i % 2 ? boxes[i] : nullptr) << i;
+    for (size_t i = 1; i < boxes.size(); i += 2)
+        jpatcher_boxids_remove(p, boxes[i]);
+    EXPECT_EQ(p->p_boxids.count, 0);
+    object_free(p);
+    for (void *m : pages)
+        munmap(m, (size_t)page);
 }
 
 TEST(BoxRecord, ACompactIdTakenTwiceIsRenamedAndCordsNamingItFollowTheRename)

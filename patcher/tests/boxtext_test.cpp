@@ -113,4 +113,41 @@ TEST_F(BoxTextField, SettingTheTextColourOrEditingMakesTheField)
     object_free(p);
 }
 
+/* Object boxes of one text hold one record of atoms; each box keeps its own
+ * text whatever the others do: retyped in place, replaced, freed, and a box
+ * made with the text afterwards. */
+TEST_F(BoxTextField, BoxesOfOneTextShareItsAtomsAndEachKeepsItsOwnText)
+{
+    _jpatcher *p = load(document({newobj("obj-1", "ptestobj 7", 20, 20), newobj("obj-2", "ptestobj 7", 20, 60),
+                                  newobj("obj-3", "precord a", 20, 100), newobj("obj-4", "precord a", 20, 140),
+                                  newobj("obj-5", "ptestobj 7", 20, 180), newobj("obj-6", "ptestobj 7.", 20, 220)},
+                                 {}));
+    ASSERT_NE(p, nullptr);
+    _jbox *first = box(p, "obj-1"), *retyped = box(p, "obj-2"), *replaced = box(p, "obj-3");
+    ASSERT_TRUE(first && retyped && replaced && box(p, "obj-4") && box(p, "obj-5"));
+    EXPECT_EQ(first->b_boxatoms, retyped->b_boxatoms);
+    EXPECT_EQ(replaced->b_boxatoms, box(p, "obj-4")->b_boxatoms);
+
+    void *o = jbox_get_object(retyped);
+    textfield_settext((object *)jbox_get_textfield(retyped), "ptestobj 9");
+    object_method(retyped, gensym("enter"));
+    ASSERT_EQ(jbox_get_object(retyped), o) << "retyped in place";
+    textfield_settext((object *)jbox_get_textfield(replaced), "pemit b");
+    object_method(replaced, gensym("enter"));
+    object_free(first);
+    _jbox *made = newobject_fromboxtext(p, "ptestobj 7");
+    ASSERT_NE(made, nullptr);
+
+    const struct {
+        _jbox *b;
+        const char *text;
+    } kept[] = {{box(p, "obj-2"), "ptestobj 9"}, {box(p, "obj-3"), "pemit b"}, {box(p, "obj-4"), "precord a"},
+                {box(p, "obj-5"), "ptestobj 7"}, {box(p, "obj-6"), "ptestobj 7."}, {made, "ptestobj 7"}};
+    for (const auto &k : kept) {
+        ASSERT_NE(k.b, nullptr) << k.text;
+        EXPECT_EQ(jbox_atoms_text(k.b), k.text);
+    }
+    object_free(p);
+}
+
 } // namespace
