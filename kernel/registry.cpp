@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -88,6 +89,16 @@ struct record {
     long registrations = 0;
     attachments clients; /* in attachment order, the quiet ones marked */
     attachments servers; /* what this object is attached to */
+
+    /* Among the objects' records on the small heap: made and read beside them. */
+    static void *operator new(size_t size)
+    {
+        void *p = vek_smallheap_alloc((long)size);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static void operator delete(void *p) { vek_smallheap_free(p); }
 };
 
 struct registry {
