@@ -60,6 +60,9 @@ struct smallheap_allocator {
     bool operator!=(const smallheap_allocator<U> &) const { return false; }
 };
 
+template <typename K, typename V>
+using smallmap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, smallheap_allocator<std::pair<const K, V>>>;
+
 /* A list of attachments in the order they began. Ending one moves the
  * entries on its shorter side, and the first entries leave by moving the
  * start, so a long list emptied from either end costs its length in all. */
@@ -135,10 +138,8 @@ struct registry {
     recursive_quicklock mutex;
     std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::atomic<unsigned long> changes{0};  /* attachments begun or ended, ever; changed under the mutex */
-    std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
-    std::unordered_map<object *, record *, std::hash<object *>, std::equal_to<object *>,
-                       smallheap_allocator<std::pair<object *const, record *>>>
-        records;
+    std::unordered_map<symbol *, smallmap<symbol *, record *>> spaces;
+    smallmap<object *, record *> records;
 };
 
 /* Never destroyed: objects may still be freed while the process exits.
