@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,22 +29,55 @@ namespace {
 
 using namespace vekattr;
 
+/* Blocks of the small heap's sizes come from it, beside the records they
+ * serve, and larger ones from the general heap. */
+template <typename T>
+struct smallheap_allocator {
+    typedef T value_type;
+    smallheap_allocator() = default;
+    template <typename U>
+    smallheap_allocator(const smallheap_allocator<U> &) {}
+    static bool small(size_t n) { return n && n <= VEK_SMALLHEAP_MAX / sizeof(T); }
+    T *allocate(size_t n)
+    {
+        if (!small(n))
+            return (T *)::operator new(n * sizeof(T));
+        void *p = vek_smallheap_alloc((long)(n * sizeof(T)));
+        if (!p)
+            throw std::bad_alloc();
+        return (T *)p;
+    }
+    void deallocate(T *p, size_t n)
+    {
+        if (small(n))
+            vek_smallheap_free(p);
+        else
+            ::operator delete(p);
+    }
+    template <typename U>
+    bool operator==(const smallheap_allocator<U> &) const { return true; }
+    template <typename U>
+    bool operator!=(const smallheap_allocator<U> &) const { return false; }
+};
+
+template <typename K, typename V>
+using smallmap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, smallheap_allocator<std::pair<const K, V>>>;
+
 /* A list of attachments in the order they began. Ending one moves the
  * entries on its shorter side, and the first entries leave by moving the
  * start, so a long list emptied from either end costs its length in all. */
 class attachments {
-    std::vector<object *> v;
+    std::vector<object *, smallheap_allocator<object *>> v;
     size_t head = 0; /* entries before it have left */
 
 public:
-    typedef std::vector<object *>::iterator iterator;
+    typedef std::vector<object *, smallheap_allocator<object *>>::iterator iterator;
     iterator begin() { return v.begin() + head; }
     iterator end() { return v.end(); }
     size_t size() const { return v.size() - head; }
     bool empty() const { return v.size() == head; }
-    /* The general heap's smallest block holds three entries as it holds one:
-     * a list's first block takes three, and from four on the blocks double
-     * as they did from one, so no list takes more memory than that way. */
+    /* A list's first block takes three entries (most lists hold one to
+     * three), and from four on the blocks double as they would from one. */
     void push_back(object *o)
     {
         size_t n = v.size();
@@ -88,14 +122,24 @@ struct record {
     long registrations = 0;
     attachments clients; /* in attachment order, the quiet ones marked */
     attachments servers; /* what this object is attached to */
+
+    /* Among the objects' records on the small heap: made and read beside them. */
+    static void *operator new(size_t size)
+    {
+        void *p = vek_smallheap_alloc((long)size);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static void operator delete(void *p) { vek_smallheap_free(p); }
 };
 
 struct registry {
     recursive_quicklock mutex;
     std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::atomic<unsigned long> changes{0};  /* attachments begun or ended, ever; changed under the mutex */
-    std::unordered_map<symbol *, std::unordered_map<symbol *, record *>> spaces;
-    std::unordered_map<object *, record *> records;
+    std::unordered_map<symbol *, smallmap<symbol *, record *>> spaces;
+    smallmap<object *, record *> records;
 };
 
 /* Never destroyed: objects may still be freed while the process exits.

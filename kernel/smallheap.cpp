@@ -137,6 +137,7 @@ void *vek_smallheap_alloc_numbered(void)
         if (s_numberedfree) {
             p = s_numberedfree;
             s_numberedfree = s_numberedfree->next;
+            __builtin_prefetch(s_numberedfree, 1); /* as in alloc_from */
         } else {
             if (s_numberedbump == s_numberedend && !grow_numbered())
                 return nullptr;
@@ -255,6 +256,10 @@ void *alloc_from(sizeclass *classes, long size, bool apart)
         if (k.free) {
             p = k.free;
             k.free = k.free->next;
+            /* freed records come back cold and scattered: the next one's
+             * line is on its way before it is asked for (a prefetch of
+             * null does nothing) */
+            __builtin_prefetch(k.free, 1);
         } else if ((k.bump && k.end - k.bump >= rounded) || new_chunk(k, rounded, apart)) {
             p = k.bump;
             k.bump += rounded;

@@ -231,16 +231,9 @@ symtable *table_reserve()
     return bigger;
 }
 
-/* The symbol of a text that a probe of `seen` missed, ending at slot `stop`. */
-__attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen,
-                                                uint32_t stop)
+/* A new symbol of a text the table does not hold; under g_mutex. */
+symbol *symbol_make(const char *text, size_t len, uint32_t h)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (symtable *t = g_table.load(std::memory_order_relaxed)) {
-        uint32_t i = t == seen ? stop : h & t->mask;
-        if (symbol *s = table_probe(t, text, len, h, i))
-            return s;
-    }
     symtable *t = table_reserve();
     auto *r = (symrecord *)arena_alloc(offsetof(symrecord, text) + len + 1);
     if ((uintptr_t)r & ~PTR_MASK) {
@@ -260,17 +253,40 @@ __attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, ui
     return &r->sym;
 }
 
-/* The symbol of a text if it exists; never makes one. */
-symbol *symbol_find(const char *text)
+/* The symbol of a text that a probe of `seen` missed, ending at slot `stop`. */
+__attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen,
+                                                uint32_t stop)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (symtable *t = g_table.load(std::memory_order_relaxed)) {
+        uint32_t i = t == seen ? stop : h & t->mask;
+        if (symbol *s = table_probe(t, text, len, h, i))
+            return s;
+    }
+    return symbol_make(text, len, h);
+}
+
+/* The symbol of a text no one has interned yet, made now; null when the
+ * text has one already. One probe, under the mutex, so no other thread
+ * makes it between the look and the making. */
+symbol *gensym_new(const char *text)
 {
     size_t len = std::strlen(text);
     uint32_t h = hash_bytes(text, len);
-    if (symtable *t = g_table.load(std::memory_order_acquire))
-        if (symbol *s = table_find(t, text, len, h))
-            return s;
     std::lock_guard<std::mutex> lock(g_mutex);
-    symtable *t = g_table.load(std::memory_order_relaxed);
-    return t ? table_find(t, text, len, h) : nullptr;
+    if (symtable *t = g_table.load(std::memory_order_relaxed))
+        if (table_find(t, text, len, h))
+            return nullptr;
+    return symbol_make(text, len, h);
+}
+
+/* Starts the read of the slot a probe for the text begins at. */
+void slot_prefetch(const char *text)
+{
+    size_t len = std::strlen(text);
+    uint32_t h = hash_bytes(text, len);
+    if (const symtable *t = g_table.load(std::memory_order_acquire))
+        __builtin_prefetch(&t->slots[h & t->mask], 1);
 }
 
 /* ---- unique names --------------------------------------------------- */
@@ -280,6 +296,23 @@ std::mutex g_unique_mutex;
 long g_unique_serial = 0;
 std::deque<symbol *> *g_unique_pool = nullptr; /* released names, oldest first */
 std::mt19937 *g_unique_random = nullptr;
+char g_unique_next[16]; /* the name to try next, drawn a try ahead */
+
+/* Draws the name after g_unique_next's: "u", three random digits, six of
+ * the serial, as "u%03u%06ld". */
+void unique_draw()
+{
+    g_unique_serial = g_unique_serial % 999999 + 1;
+    unsigned r = (*g_unique_random)() % 1000;
+    char *name = g_unique_next;
+    name[0] = 'u';
+    for (int i = 3; i >= 1; i--, r /= 10)
+        name[i] = (char)('0' + r % 10);
+    long serial = g_unique_serial;
+    for (int i = 9; i >= 4; i--, serial /= 10)
+        name[i] = (char)('0' + serial % 10);
+    name[10] = 0;
+}
 
 /* ---- translation ---------------------------------------------------- */
 
@@ -339,22 +372,18 @@ symbol *symbol_unique(void)
             entropy = 0;
         auto seed = (unsigned)std::chrono::steady_clock::now().time_since_epoch().count();
         g_unique_random = new std::mt19937(seed ^ entropy);
+        unique_draw();
     }
     char name[16];
     for (;;) {
-        g_unique_serial = g_unique_serial % 999999 + 1;
-        unsigned r = (*g_unique_random)() % 1000;
-        /* "u", three random digits, six of the serial: as "u%03u%06ld" */
-        name[0] = 'u';
-        for (int i = 3; i >= 1; i--, r /= 10)
-            name[i] = (char)('0' + r % 10);
-        long serial = g_unique_serial;
-        for (int i = 9; i >= 4; i--, serial /= 10)
-            name[i] = (char)('0' + serial % 10);
-        name[10] = 0;
+        std::memcpy(name, g_unique_next, sizeof name);
+        /* each name lands on a cold slot of the table: the next one's is
+         * read ahead, while this one is made */
+        unique_draw();
+        slot_prefetch(g_unique_next);
         /* a name somebody interned on their own is not unique any more */
-        if (!symbol_find(name))
-            return gensym(name);
+        if (symbol *s = gensym_new(name))
+            return s;
     }
 }
 

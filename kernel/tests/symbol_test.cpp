@@ -75,6 +75,14 @@ TEST(SymbolUnique, FormatFreshnessAndReuse)
     std::snprintf(padded, sizeof padded, "u%.3s%06ld", b->name + 1, sb);
     EXPECT_STREQ(b->name, padded);
 
+    // a name interned by someone else is skipped: every name of the next serial is taken
+    for (int r = 0; r < 1000; r++) {
+        std::snprintf(padded, sizeof padded, "u%03d%06ld", r, sb % 999999 + 1);
+        gensym(padded);
+    }
+    symbol *c = symbol_unique();
+    EXPECT_EQ(std::atol(c->name + 4), (sb % 999999 + 1) % 999999 + 1) << c->name;
+
     struct { const char *text; long unique; } cases[] = {
         {"u123456789", 1}, {"u12345678", 0}, {"u1234567890", 0}, {"x123456789", 0},
         {"u12345678a", 0}, {"U123456789", 0}, {"", 0},
