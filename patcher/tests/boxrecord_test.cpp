@@ -212,7 +212,9 @@ TEST(BoxRecord, TheIdTableFindsBoxesSpreadOverManyWindowsOfTheAddressSpace)
     const long page = sysconf(_SC_PAGESIZE);
     std::vector<void *> pages;
     std::vector<_jbox *> boxes;
-    for (uintptr_t window = 1; boxes.size() < JPATCHER_BOXIDS_WINDOWS + 3 && window < 64; window++) {
+    /* high in the address space, clear of the sanitizers' shadow ranges */
+    const uintptr_t first = (uintptr_t)0x500000000000 >> 32;
+    for (uintptr_t window = first; boxes.size() < JPATCHER_BOXIDS_WINDOWS + 3 && window < first + 64; window++) {
         void *m = mmap((void *)(window << 32), (size_t)page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         ASSERT_NE(m, MAP_FAILED);
         pages.push_back(m);
