@@ -766,6 +766,7 @@ symbol *share_word(const atombuf *ab)
     return ab->a_argv[0].a_w.w_sym;
 }
 
+/* Bit for bit: atom_equal takes 0. and -0. for one value, and their texts differ. */
 bool same_atoms(const atombuf *a, const atombuf *b)
 {
     if (a->a_argc != b->a_argc)

@@ -167,10 +167,14 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box)
     jpatcher_boxids &t = x->p_boxids;
     if (!jbox_hasid(box))
         return;
-    /* a box outside the windows makes the slots whole addresses */
     uint32_t code = t.wide ? 0 : code_of(t, box);
-    if (!t.wide && !code && !(t.capacity ? rebuild(t, t.capacity, true) : (t.wide = 1)))
-        return; /* out of memory: lookups find the box in the list */
+    if (!t.wide && !code) {
+        /* a box outside the windows makes the slots whole addresses */
+        if (!t.capacity)
+            t.wide = 1;
+        else if (!rebuild(t, t.capacity, true))
+            return; /* out of memory: lookups find the box in the list */
+    }
     if ((t.count + 1) * 4 > t.capacity * 3 && !rebuild(t, t.capacity ? t.capacity * 2 : 8, t.wide))
         return;
     long i = slot_of(t, box->b_idkey);
