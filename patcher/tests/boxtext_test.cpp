@@ -120,7 +120,8 @@ TEST_F(BoxTextField, BoxesOfOneTextShareItsAtomsAndEachKeepsItsOwnText)
 {
     _jpatcher *p = load(document({newobj("obj-1", "ptestobj 7", 20, 20), newobj("obj-2", "ptestobj 7", 20, 60),
                                   newobj("obj-3", "precord a", 20, 100), newobj("obj-4", "precord a", 20, 140),
-                                  newobj("obj-5", "ptestobj 7", 20, 180), newobj("obj-6", "ptestobj 7.", 20, 220)},
+                                  newobj("obj-5", "ptestobj 7", 20, 180), newobj("obj-6", "ptestobj 7.", 20, 220),
+                                  newobj("obj-7", "ptestobj 0.", 20, 260), newobj("obj-8", "ptestobj -0.", 20, 300)},
                                  {}));
     ASSERT_NE(p, nullptr);
     _jbox *first = box(p, "obj-1"), *retyped = box(p, "obj-2"), *replaced = box(p, "obj-3");
@@ -142,7 +143,8 @@ TEST_F(BoxTextField, BoxesOfOneTextShareItsAtomsAndEachKeepsItsOwnText)
         _jbox *b;
         const char *text;
     } kept[] = {{box(p, "obj-2"), "ptestobj 9"}, {box(p, "obj-3"), "pemit b"}, {box(p, "obj-4"), "precord a"},
-                {box(p, "obj-5"), "ptestobj 7"}, {box(p, "obj-6"), "ptestobj 7."}, {made, "ptestobj 7"}};
+                {box(p, "obj-5"), "ptestobj 7"}, {box(p, "obj-6"), "ptestobj 7."}, {box(p, "obj-7"), "ptestobj 0."},
+                {box(p, "obj-8"), "ptestobj -0."}, {made, "ptestobj 7"}};
     for (const auto &k : kept) {
         ASSERT_NE(k.b, nullptr) << k.text;
         EXPECT_EQ(jbox_atoms_text(k.b), k.text);
