@@ -297,7 +297,7 @@ int main(int argc, char **argv)
     for (void *p : still_open(patchers))
         object_free(p);
     quittask_exec(); /* stops a server still listening, frees the MIDI layer */
-    audiolib_unload();
+    audiolib_unload_atexit();
     console.flush();
     parameter_free();
     vek_core_deinit();

@@ -54,12 +54,31 @@ long audiolib_load(void)
     return 0;
 }
 
-void audiolib_unload(void)
+namespace {
+
+void stop(bool release)
 {
     if (!s_library)
         return;
     if (auto exit = (void (*)(void))dlsym(s_library, "z_sysexit"))
         exit();
-    dlclose(s_library);
+    if (release)
+        dlclose(s_library);
     s_library = nullptr;
+}
+
+} // namespace
+
+void audiolib_unload(void) { stop(true); }
+
+/* Unmapping the library as the process ends is a slow system call (0.05 to
+ * 0.4 ms at the end of a one-box run, more than the rest of the shutdown's
+ * frees), and the exit drops the mapping anyway. */
+void audiolib_unload_atexit(void)
+{
+#ifdef VEK_SANITIZED
+    stop(true);
+#else
+    stop(false);
+#endif
 }

@@ -12,5 +12,9 @@ VEK_BEGIN_C
 long audiolib_load(void);
 /* Stops the library (z_sysexit) and releases it; nothing without one. */
 void audiolib_unload(void);
+/* audiolib_unload for a process about to end: the library is stopped as
+ * there, and a later audiolib_load starts it again, but it stays mapped
+ * for the exit to take down (sanitizer builds release it). */
+void audiolib_unload_atexit(void);
 VEK_END_C
 #endif

@@ -167,6 +167,21 @@ private:
     pid_t pid_ = 0;
 };
 
+// Either unload stops the library, the one for the process's end as well
+// (it leaves the library mapped): "dsp" goes, and the next load starts the
+// library again.
+TEST(AudioDevices, EitherUnloadStopsTheLibraryAndTheNextLoadStartsItAgain)
+{
+    for (void (*unload)(void) : {audiolib_unload_atexit, audiolib_unload}) {
+        ASSERT_EQ(audiolib_load(), 0);
+        object *dsp = (object *)gensym("dsp")->thing;
+        ASSERT_TRUE(dsp);
+        EXPECT_EQ((long)(t_ptr_int)object_method(dsp, gensym("getsr")), 44100);
+        unload();
+        EXPECT_EQ(gensym("dsp")->thing, nullptr);
+    }
+}
+
 std::atomic<int> s_blocks{0};
 void count_blocks(object *, const float *const *, int, float *const *, int, int) { s_blocks++; }
 
