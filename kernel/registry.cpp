@@ -60,8 +60,113 @@ struct smallheap_allocator {
     bool operator!=(const smallheap_allocator<U> &) const { return false; }
 };
 
+/* A map from pointers to values (pointers or null-initialised), open
+ * addressed with linear probing in a power-of-two table at most half full:
+ * a look-up reads one slot's line and compares addresses, with no node to
+ * follow. Null is no key. A removal shifts the entries after it back, so
+ * no probe ever crosses a hole. */
 template <typename K, typename V>
-using smallmap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, smallheap_allocator<std::pair<const K, V>>>;
+class ptrmap {
+    struct slot {
+        K *key;
+        V value;
+    };
+    slot *slots = nullptr;
+    size_t mask = 0; /* capacity - 1, when there are slots */
+    size_t count = 0;
+    int shift = 64;
+
+    size_t home(const K *key) const { return (size_t)(((uintptr_t)key * 0x9E3779B97F4A7C15ull) >> shift); }
+    slot *slot_of(const K *key) const
+    {
+        for (size_t i = home(key);; i = (i + 1) & mask)
+            if (slots[i].key == key || !slots[i].key)
+                return &slots[i];
+    }
+    void grow()
+    {
+        size_t capacity = slots ? (mask + 1) * 2 : 64;
+        slot *old = slots;
+        size_t oldcapacity = slots ? mask + 1 : 0;
+        slots = (slot *)::operator new(capacity * sizeof(slot));
+        for (size_t i = 0; i < capacity; i++)
+            new (&slots[i]) slot{nullptr, V()};
+        mask = capacity - 1;
+        shift = 64 - __builtin_ctzll(capacity);
+        for (size_t i = 0; i < oldcapacity; i++)
+            if (old[i].key)
+                *slot_of(old[i].key) = old[i];
+        ::operator delete(old);
+    }
+
+public:
+    ptrmap() = default;
+    ptrmap(const ptrmap &) = delete;
+    ptrmap &operator=(const ptrmap &) = delete;
+    ptrmap(ptrmap &&o) noexcept : slots(o.slots), mask(o.mask), count(o.count), shift(o.shift)
+    {
+        o.slots = nullptr;
+        o.mask = o.count = 0;
+        o.shift = 64;
+    }
+    ~ptrmap() { ::operator delete(slots); }
+
+    bool empty() const { return !count; }
+    /* The value of key, or null when it has none. */
+    V *find(const K *key) const
+    {
+        if (!count)
+            return nullptr;
+        slot *s = slot_of(key);
+        return s->key ? &s->value : nullptr;
+    }
+    /* The value of key, made null-initialised when it has none. */
+    V &operator[](K *key)
+    {
+        if (!slots || (count + 1) * 2 > mask + 1)
+            grow();
+        slot *s = slot_of(key);
+        if (!s->key) {
+            s->key = key;
+            count++;
+        }
+        return s->value;
+    }
+    void erase(const K *key)
+    {
+        if (!count)
+            return;
+        slot *s = slot_of(key);
+        if (!s->key)
+            return;
+        size_t hole = (size_t)(s - slots);
+        for (size_t j = (hole + 1) & mask; slots[j].key; j = (j + 1) & mask) {
+            /* an entry moves back into the hole unless its home lies after the hole, up to it */
+            size_t h = home(slots[j].key);
+            if (((j - h) & mask) >= ((j - hole) & mask)) {
+                slots[hole] = std::move(slots[j]);
+                hole = j;
+            }
+        }
+        slots[hole].key = nullptr;
+        slots[hole].value = V();
+        count--;
+    }
+    template <typename F>
+    void each(F f)
+    {
+        for (size_t i = 0; count && i <= mask; i++)
+            if (slots[i].key)
+                f(slots[i].key, slots[i].value);
+    }
+    void clear()
+    {
+        ::operator delete(slots);
+        slots = nullptr;
+        mask = count = 0;
+        shift = 64;
+    }
+};
 
 /* A list of attachments in the order they began. Ending one moves the
  * entries on its shorter side, and the first entries leave by moving the
@@ -138,8 +243,8 @@ struct registry {
     recursive_quicklock mutex;
     std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::atomic<unsigned long> changes{0};  /* attachments begun or ended, ever; changed under the mutex */
-    std::unordered_map<symbol *, smallmap<symbol *, record *>> spaces;
-    smallmap<object *, record *> records;
+    std::unordered_map<symbol *, ptrmap<symbol, record *>> spaces;
+    ptrmap<object, record *> records;
 };
 
 /* Never destroyed: objects may still be freed while the process exits.
@@ -177,8 +282,8 @@ bool is_client(object *o)
 /* Inline: every notice to an object with clients looks its sender up. */
 __attribute__((always_inline)) inline record *find(object *o)
 {
-    auto it = R().records.find(o);
-    return it == R().records.end() ? nullptr : it->second;
+    record **r = R().records.find(o);
+    return r ? *r : nullptr;
 }
 
 record *enforce(object *o)
@@ -196,13 +301,20 @@ void sync(record *r)
 {
     object *o = r->obj;
     if (!small_header(o)) {
-        auto mirror = [o](t_int32 bit, bool on) { on ? flags_set(o, bit) : flags_clear(o, bit); };
+        /* the bits change only under the mutex: one already right is left
+         * alone, without an atomic write */
+        t_int32 bits = flags_get(o);
+        auto mirror = [o, bits](t_int32 bit, bool on) {
+            if (((bits & bit) != 0) != on)
+                on ? flags_set(o, bit) : flags_clear(o, bit);
+        };
         mirror(OBJFLAG_REGISTERED, r->name != nullptr);
         mirror(OBJFLAG_HASCLIENTS, !r->clients.empty());
         if (obexrecord *x = obex_record(o)) {
-            if (r->servers.empty())
+            bool client = __atomic_load_n(&x->flags, __ATOMIC_ACQUIRE) & OBEX_FLAG_CLIENT;
+            if (client && r->servers.empty())
                 __atomic_fetch_and(&x->flags, ~(long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
-            else
+            else if (!client && !r->servers.empty())
                 __atomic_fetch_or(&x->flags, (long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
         }
     }
@@ -231,8 +343,8 @@ record *named(symbol *ns, symbol *name)
     auto sp = R().spaces.find(ns);
     if (sp == R().spaces.end())
         return nullptr;
-    auto it = sp->second.find(name);
-    return it == sp->second.end() ? nullptr : it->second;
+    record **r = sp->second.find(name);
+    return r ? *r : nullptr;
 }
 
 /* Searches from both ends at once: the attachments of a long list mostly end
@@ -442,8 +554,7 @@ t_vek_err object_register_getnames(symbol *ns, long *count, symbol ***names)
         guard g(R().mutex);
         auto sp = R().spaces.find(ns);
         if (sp != R().spaces.end())
-            for (auto &e : sp->second)
-                v.push_back(e.first);
+            sp->second.each([&v](symbol *name, record *) { v.push_back(name); });
     }
     std::sort(v.begin(), v.end(), [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
     return symbols_out(v, count, names);
@@ -695,8 +806,7 @@ void obex_shutdown(void)
      * names it, so none is read or written here; a later free of a living
      * object finds no record and has nothing to undo */
     guard g(R().mutex);
-    for (auto &e : R().records)
-        delete e.second;
+    R().records.each([](object *, record *r) { delete r; });
     ended();
     R().records.clear();
     R().spaces.clear();
