@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -60,52 +61,179 @@ struct smallheap_allocator {
     bool operator!=(const smallheap_allocator<U> &) const { return false; }
 };
 
+/* A map from pointers to values (pointers or null-initialised), open
+ * addressed with linear probing in a power-of-two table at most half full:
+ * a look-up reads one slot's line and compares addresses, with no node to
+ * follow. Null is no key. A removal shifts the entries after it back, so
+ * no probe ever crosses a hole. */
 template <typename K, typename V>
-using smallmap = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, smallheap_allocator<std::pair<const K, V>>>;
+class ptrmap {
+    struct slot {
+        K *key;
+        V value;
+    };
+    slot *slots = nullptr;
+    size_t mask = 0; /* capacity - 1, when there are slots */
+    size_t count = 0;
+    int shift = 64;
 
-/* A list of attachments in the order they began. Ending one moves the
- * entries on its shorter side, and the first entries leave by moving the
- * start, so a long list emptied from either end costs its length in all. */
-class attachments {
-    std::vector<object *, smallheap_allocator<object *>> v;
-    size_t head = 0; /* entries before it have left */
+    size_t home(const K *key) const { return (size_t)(((uintptr_t)key * 0x9E3779B97F4A7C15ull) >> shift); }
+    slot *slot_of(const K *key) const
+    {
+        for (size_t i = home(key);; i = (i + 1) & mask)
+            if (slots[i].key == key || !slots[i].key)
+                return &slots[i];
+    }
+    void grow()
+    {
+        size_t capacity = slots ? (mask + 1) * 2 : 64;
+        slot *old = slots;
+        size_t oldcapacity = slots ? mask + 1 : 0;
+        slots = (slot *)::operator new(capacity * sizeof(slot));
+        for (size_t i = 0; i < capacity; i++)
+            new (&slots[i]) slot{nullptr, V()};
+        mask = capacity - 1;
+        shift = 64 - __builtin_ctzll(capacity);
+        for (size_t i = 0; i < oldcapacity; i++)
+            if (old[i].key)
+                *slot_of(old[i].key) = old[i];
+        ::operator delete(old);
+    }
 
 public:
-    typedef std::vector<object *, smallheap_allocator<object *>>::iterator iterator;
-    iterator begin() { return v.begin() + head; }
-    iterator end() { return v.end(); }
-    size_t size() const { return v.size() - head; }
-    bool empty() const { return v.size() == head; }
-    /* A list's first block takes three entries (most lists hold one to
-     * three), and from four on the blocks double as they would from one. */
-    void push_back(object *o)
+    ptrmap() = default;
+    ptrmap(const ptrmap &) = delete;
+    ptrmap &operator=(const ptrmap &) = delete;
+    ptrmap(ptrmap &&o) noexcept : slots(o.slots), mask(o.mask), count(o.count), shift(o.shift)
     {
-        size_t n = v.size();
-        if (n == v.capacity()) {
-            size_t room = 4;
-            while (room <= n)
-                room *= 2;
-            v.reserve(n < 3 ? 3 : room);
+        o.slots = nullptr;
+        o.mask = o.count = 0;
+        o.shift = 64;
+    }
+    ~ptrmap() { ::operator delete(slots); }
+
+    bool empty() const { return !count; }
+    /* The value of key, or null when it has none. */
+    V *find(const K *key) const
+    {
+        if (!count)
+            return nullptr;
+        slot *s = slot_of(key);
+        return s->key ? &s->value : nullptr;
+    }
+    /* The value of key, made null-initialised when it has none. */
+    V &operator[](K *key)
+    {
+        if (!slots || (count + 1) * 2 > mask + 1)
+            grow();
+        slot *s = slot_of(key);
+        if (!s->key) {
+            s->key = key;
+            count++;
         }
-        v.push_back(o);
+        return s->value;
+    }
+    void erase(const K *key)
+    {
+        if (!count)
+            return;
+        slot *s = slot_of(key);
+        if (!s->key)
+            return;
+        size_t hole = (size_t)(s - slots);
+        for (size_t j = (hole + 1) & mask; slots[j].key; j = (j + 1) & mask) {
+            /* an entry moves back into the hole unless its home lies after the hole, up to it */
+            size_t h = home(slots[j].key);
+            if (((j - h) & mask) >= ((j - hole) & mask)) {
+                slots[hole] = std::move(slots[j]);
+                hole = j;
+            }
+        }
+        slots[hole].key = nullptr;
+        slots[hole].value = V();
+        count--;
+    }
+    template <typename F>
+    void each(F f)
+    {
+        for (size_t i = 0; count && i <= mask; i++)
+            if (slots[i].key)
+                f(slots[i].key, slots[i].value);
     }
     void clear()
     {
-        v.clear();
-        head = 0;
+        ::operator delete(slots);
+        slots = nullptr;
+        mask = count = 0;
+        shift = 64;
     }
+};
+
+/* A list of attachments in the order they began. Ending one moves the
+ * entries on its shorter side, and the first entries leave by moving the
+ * start, so a long list emptied from either end costs its length in all.
+ * The first entry is kept in the list itself (most lists hold one); a
+ * second moves them to a block of three, and from four on the blocks
+ * double. */
+class attachments {
+    typedef smallheap_allocator<object *> blocks;
+    object **data = &first;
+    uint32_t capacity = 1;
+    uint32_t head = 0, tail = 0; /* entries before head have left */
+    object *first = nullptr;
+
+    void release()
+    {
+        if (data != &first)
+            blocks().deallocate(data, capacity);
+        data = &first;
+        capacity = 1;
+    }
+
+public:
+    typedef object **iterator;
+    attachments() = default;
+    attachments(const attachments &) = delete;
+    attachments &operator=(const attachments &) = delete;
+    ~attachments() { release(); }
+
+    iterator begin() { return data + head; }
+    iterator end() { return data + tail; }
+    size_t size() const { return tail - head; }
+    bool empty() const { return tail == head; }
+    void push_back(object *o)
+    {
+        if (tail == capacity) {
+            size_t n = size(), room = 4;
+            while (room <= n)
+                room *= 2;
+            room = n < 3 ? 3 : room;
+            object **block = blocks().allocate(room);
+            std::copy(begin(), end(), block);
+            release();
+            data = block;
+            capacity = (uint32_t)room;
+            head = 0;
+            tail = (uint32_t)n;
+        }
+        data[tail++] = o;
+    }
+    void clear() { head = tail = 0; }
     void erase(iterator it)
     {
         if (it - begin() < end() - it) {
             std::move_backward(begin(), it, it + 1);
-            if (++head == v.size())
+            if (++head == tail)
                 clear();
-            else if (head >= 16 && head > v.size() - head) {
-                v.erase(v.begin(), v.begin() + head);
+            else if (head >= 16 && head > tail - head) {
+                std::move(begin(), end(), data);
+                tail -= head;
                 head = 0;
             }
-        } else
-            v.erase(it);
+        } else {
+            std::move(it + 1, end(), it);
+            tail--;
+        }
     }
 };
 
@@ -138,8 +266,8 @@ struct registry {
     recursive_quicklock mutex;
     std::atomic<unsigned long> removals{0}; /* attachments ended, ever; changed under the mutex */
     std::atomic<unsigned long> changes{0};  /* attachments begun or ended, ever; changed under the mutex */
-    std::unordered_map<symbol *, smallmap<symbol *, record *>> spaces;
-    smallmap<object *, record *> records;
+    std::unordered_map<symbol *, ptrmap<symbol, record *>> spaces;
+    ptrmap<object, record *> records;
 };
 
 /* Never destroyed: objects may still be freed while the process exits.
@@ -177,8 +305,8 @@ bool is_client(object *o)
 /* Inline: every notice to an object with clients looks its sender up. */
 __attribute__((always_inline)) inline record *find(object *o)
 {
-    auto it = R().records.find(o);
-    return it == R().records.end() ? nullptr : it->second;
+    record **r = R().records.find(o);
+    return r ? *r : nullptr;
 }
 
 record *enforce(object *o)
@@ -196,13 +324,20 @@ void sync(record *r)
 {
     object *o = r->obj;
     if (!small_header(o)) {
-        auto mirror = [o](t_int32 bit, bool on) { on ? flags_set(o, bit) : flags_clear(o, bit); };
+        /* the bits change only under the mutex: one already right is left
+         * alone, without an atomic write */
+        t_int32 bits = flags_get(o);
+        auto mirror = [o, bits](t_int32 bit, bool on) {
+            if (((bits & bit) != 0) != on)
+                on ? flags_set(o, bit) : flags_clear(o, bit);
+        };
         mirror(OBJFLAG_REGISTERED, r->name != nullptr);
         mirror(OBJFLAG_HASCLIENTS, !r->clients.empty());
         if (obexrecord *x = obex_record(o)) {
-            if (r->servers.empty())
+            bool client = __atomic_load_n(&x->flags, __ATOMIC_ACQUIRE) & OBEX_FLAG_CLIENT;
+            if (client && r->servers.empty())
                 __atomic_fetch_and(&x->flags, ~(long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
-            else
+            else if (!client && !r->servers.empty())
                 __atomic_fetch_or(&x->flags, (long)OBEX_FLAG_CLIENT, __ATOMIC_ACQ_REL);
         }
     }
@@ -231,8 +366,8 @@ record *named(symbol *ns, symbol *name)
     auto sp = R().spaces.find(ns);
     if (sp == R().spaces.end())
         return nullptr;
-    auto it = sp->second.find(name);
-    return it == sp->second.end() ? nullptr : it->second;
+    record **r = sp->second.find(name);
+    return r ? *r : nullptr;
 }
 
 /* Searches from both ends at once: the attachments of a long list mostly end
@@ -442,8 +577,7 @@ t_vek_err object_register_getnames(symbol *ns, long *count, symbol ***names)
         guard g(R().mutex);
         auto sp = R().spaces.find(ns);
         if (sp != R().spaces.end())
-            for (auto &e : sp->second)
-                v.push_back(e.first);
+            sp->second.each([&v](symbol *name, record *) { v.push_back(name); });
     }
     std::sort(v.begin(), v.end(), [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
     return symbols_out(v, count, names);
@@ -695,8 +829,7 @@ void obex_shutdown(void)
      * names it, so none is read or written here; a later free of a living
      * object finds no record and has nothing to undo */
     guard g(R().mutex);
-    for (auto &e : R().records)
-        delete e.second;
+    R().records.each([](object *, record *r) { delete r; });
     ended();
     R().records.clear();
     R().spaces.clear();

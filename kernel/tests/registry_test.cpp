@@ -154,6 +154,43 @@ TEST(RegistryNames, UniqueVariantAndTheNameList)
         object_free(x);
 }
 
+// Enough objects to grow the registry's tables several times and crowd their
+// slots; a third unregistered and a third freed, scattered and last first:
+// every other one is still found by name and by pointer, the rest are not.
+TEST(RegistryNames, ManyNamesComeAndGoInAnyOrder)
+{
+    const int n = 3000;
+    std::vector<counted *> objs;
+    std::vector<symbol *> names;
+    for (int i = 0; i < n; i++) {
+        objs.push_back(counted_new(i));
+        names.push_back(gensym(("regtest_m" + std::to_string(i * 7919 % n)).c_str()));
+        ASSERT_EQ(object_register(S("regtest_many"), names[i], objs[i]), objs[i]);
+    }
+    enum { STAYS, LEAVES, FREED };
+    auto fate = [](int i) { return i % 3; };
+    for (int i = n - 1; i >= 0; i--)
+        if (fate(i) == LEAVES) {
+            EXPECT_EQ(object_unregister(objs[i]), VEK_ERR_NONE);
+        } else if (fate(i) == FREED) {
+            object_free(objs[i]);
+        }
+    for (int i = 0; i < n; i++) {
+        EXPECT_EQ(object_findregistered(S("regtest_many"), names[i]), fate(i) == STAYS ? objs[i] : nullptr) << i;
+        if (fate(i) != FREED) {
+            EXPECT_EQ(object_isregistered(objs[i]), fate(i) == STAYS) << i;
+        }
+    }
+    long count = 0;
+    symbol **listed = nullptr;
+    ASSERT_EQ(object_register_getnames(S("regtest_many"), &count, &listed), VEK_ERR_NONE);
+    EXPECT_EQ(count, n / 3);
+    sysmem_freeptr(listed);
+    for (int i = 0; i < n; i++)
+        if (fate(i) != FREED)
+            object_free(objs[i]);
+}
+
 TEST(RegistryNames, SingleSymbolForm)
 {
     counted *a = counted_new();
