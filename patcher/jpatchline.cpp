@@ -14,6 +14,7 @@
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
 #include "kernel/once.h"
+#include "kernel/sidetable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,26 +52,50 @@ jpatchline_trail s_notrail = {0, 0, {{0, 0}}};
 /* What a cord without its own record reads. */
 const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
-const jpatchline_more &more_of(const _jpatchline *x) { return x->l_more ? *x->l_more : s_nomore; }
+/* The cords' own records (jpatchline_more_find); the lock guards the table,
+ * not the records, which only their cords' users read and write. */
+std::mutex s_moremutex;
+sidetable<_jpatchline, jpatchline_more *> s_mores;
+
+const jpatchline_more &more_of(const _jpatchline *x)
+{
+    const jpatchline_more *m = jpatchline_more_of(x);
+    return m ? *m : s_nomore;
+}
 
 _jrgba patcher_color(_jpatcher *p);
 
 /* The cord's own record, made with the defaults on first need; null when out of memory. */
 jpatchline_more *more_make(_jpatchline *x)
 {
-    if (x->l_more)
-        return x->l_more;
+    if (jpatchline_more *m = jpatchline_more_of(x))
+        return m;
     jpatchline_more *m = (jpatchline_more *)sysmem_newptr(sizeof(jpatchline_more));
     if (!m)
         return nullptr;
     *m = s_nomore;
     m->color = patcher_color(jpatchline_patcher(x));
-    return x->l_more = m;
+    {
+        std::lock_guard<std::mutex> lock(s_moremutex);
+        if (!s_mores.set(x, m)) {
+            sysmem_freeptr(m);
+            return nullptr;
+        }
+    }
+    x->l_hasmore = 1;
+    return m;
 }
 
 } // namespace
 
 jpatchline_more *jpatchline_more_make(_jpatchline *x) { return more_make(x); }
+
+jpatchline_more *jpatchline_more_find(const _jpatchline *x)
+{
+    std::lock_guard<std::mutex> lock(s_moremutex);
+    jpatchline_more *const *m = s_mores.find(x);
+    return m ? *m : nullptr;
+}
 
 namespace {
 
@@ -109,10 +134,14 @@ namespace {
 
 void more_free(_jpatchline *x)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (!m)
         return;
-    x->l_more = nullptr;
+    x->l_hasmore = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_moremutex);
+        s_mores.erase(x);
+    }
     sysmem_freerecord(m->view);
     sysmem_freeptr(m->trail);
     if (object_valid(m->wiretap))
@@ -167,7 +196,7 @@ void notify(_jpatchline *x, const char *name)
  * false when out of memory for the record. */
 bool pin_patcher(_jpatchline *x, _jpatcher *p)
 {
-    const bool fresh = !x->l_more;
+    const bool fresh = !x->l_hasmore;
     jpatchline_more *m = more_make(x);
     if (!m)
         return false;
@@ -337,7 +366,7 @@ t_vek_err set_color(_jpatchline *x, void *, long ac, atom *av)
         return VEK_ERR_GENERIC;
     _jrgba pc = patcher_color(jpatchline_patcher(x));
     char own = !jrgba_compare(&c, &pc);
-    if (own || x->l_more) {
+    if (own || x->l_hasmore) {
         jpatchline_more *m = more_make(x);
         if (!m)
             return VEK_ERR_OUT_OF_MEMORY;
@@ -574,7 +603,7 @@ void *line_defaultattr(_jpatchline *x) { return (void *)(t_ptr_int)(more_of(x).o
 
 void line_setdefaultattr(_jpatchline *x, long flag, long notify_flag)
 {
-    if (!flag || x->l_more)
+    if (!flag || x->l_hasmore)
         if (jpatchline_more *m = more_make(x))
             m->owncolor = !flag;
     if (notify_flag)
@@ -990,7 +1019,7 @@ void jpatchline_straightenends(_jpatchline *x)
     jpatchline_getstartpoint(x, &sx, &sy);
     if (p[0].y == p[1].y)
         p[0].x = sx;
-    jpatchline_more *m = x->l_more; /* made with the trail */
+    jpatchline_more *m = jpatchline_more_of(x); /* made with the trail */
     double near = x->l_box1 ? p[0].x : p[1].x;
     m->straightstart = std::fabs(near - sx) < 6;
     if (m->straightstart)
@@ -1125,8 +1154,8 @@ symbol *outlet_gets2(outlet *o, void **owner, long *index)
 
 void jpatchline_cleartemp(_jpatchline *x)
 {
-    if (is_line(x) && x->l_more)
-        x->l_more->temp = 0;
+    if (jpatchline_more *m = is_line(x) ? jpatchline_more_of(x) : nullptr)
+        m->temp = 0;
 }
 
 t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)

@@ -126,8 +126,9 @@ long line_eventprobe_getdata(_jpatchline *x, symbol **sel, long *argc, atom *arg
     atom *av = nullptr;
     t_atom_long serial = 0;
     long more = 0;
+    const jpatchline_more *m = jpatchline_more_of(x);
     if (outlet_cache_getdata(x->l_outlet, &s, &n, &av, &serial) == VEK_ERR_NONE && s &&
-        serial > (x->l_more ? x->l_more->messagestamp : 0)) {
+        serial > (m ? m->messagestamp : 0)) {
         if (sel)
             *sel = s;
         long k = n < room ? n : room;
@@ -149,7 +150,7 @@ void line_eventprobe_cleardata(_jpatchline *x)
 
 void drop_wiretap(_jpatchline *x)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (!m || !m->wiretap)
         return;
     object *w = m->wiretap;
@@ -186,7 +187,7 @@ void line_addwiretap(_jpatchline *x, long id, long flags)
 
 void line_removewiretap(_jpatchline *x)
 {
-    if (jpatchline_more *m = x->l_more)
+    if (jpatchline_more *m = jpatchline_more_of(x))
         m->wiretapid = m->wiretapflags = 0;
     drop_wiretap(x);
     tell(x, "removewiretap");
@@ -194,7 +195,7 @@ void line_removewiretap(_jpatchline *x)
 
 void line_disablewiretap(_jpatchline *x)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (m && m->wiretap) {
         object_attr_setlong(m->wiretap, VEK_SYM("flags"), 0);
         m->wiretapflags = 0;
@@ -204,7 +205,7 @@ void line_disablewiretap(_jpatchline *x)
 
 void line_appendwiretap(_jpatchline *x, _dictionary *d)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (!m || !m->wiretap || !d)
         return;
     dictionary_appendlong(d, VEK_SYM("watchpoint_id"), wiretap_get_id(m->wiretap));
@@ -223,7 +224,7 @@ t_vek_err get_wiretap_info(_jpatchline *x, void *, long *ac, atom **av)
     char alloc = 0;
     if (atom_alloc_array(2, ac, av, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    const jpatchline_more *m = x->l_more;
+    const jpatchline_more *m = jpatchline_more_of(x);
     atom_setlong(*av, m ? m->wiretapid : 0);
     atom_setlong(*av + 1, m ? m->wiretapflags : 0);
     *ac = 2;

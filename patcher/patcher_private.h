@@ -222,16 +222,26 @@ struct _jpatchline {
     _jbox *l_box2;
     outlet *l_outlet;
     void *l_inlet;
-    jpatchline_more *l_more;        /* null while every field of it has its default */
     short l_outletnum16;            /* -1 .. 32767, else JPATCHLINE_WIDENUM */
     short l_inletnum16;
     signed char l_order8;           /* -1 .. 127, else JPATCHLINE_WIDEORDER */
     char l_disabled;
     unsigned char l_connected : 1;
     unsigned char l_unlinked : 1;   /* never linked into a patcher: it has none */
+    unsigned char l_hasmore : 1;    /* it has its own record, kept by cord (jpatchline_more_of) */
     char l_hidden;
 };
-static_assert(sizeof(_jpatchline) == 96, "a cord's narrow fields end its record on 8 bytes");
+static_assert(sizeof(_jpatchline) == 88, "a cord's narrow fields end its record on 8 bytes");
+
+/* The cords' own records by cord, which few cords have, so a cord spends no
+ * word on it. Looked up under a lock of their own: found only while the
+ * cord's l_hasmore is set. */
+jpatchline_more *jpatchline_more_find(const _jpatchline *x);
+/* The cord's own record, null while every field of it has its default. */
+inline jpatchline_more *jpatchline_more_of(const _jpatchline *x)
+{
+    return x->l_hasmore ? jpatchline_more_find(x) : nullptr;
+}
 
 /* The patcher a cord was made in: its source box's (else its destination
  * box's, for a cord with one end), unless its own record names another;
@@ -240,22 +250,23 @@ inline _jpatcher *jpatchline_patcher(const _jpatchline *x)
 {
     if (x->l_unlinked)
         return nullptr;
-    if (x->l_more && x->l_more->patcher)
-        return x->l_more->patcher;
+    if (const jpatchline_more *m = jpatchline_more_of(x))
+        if (m->patcher)
+            return m->patcher;
     return x->l_box1 ? x->l_box1->b_patcher : x->l_box2 ? x->l_box2->b_patcher : nullptr;
 }
 
 inline t_int32 jpatchline_outletnum(const _jpatchline *x)
 {
-    return x->l_outletnum16 != JPATCHLINE_WIDENUM ? x->l_outletnum16 : x->l_more->outletnum;
+    return x->l_outletnum16 != JPATCHLINE_WIDENUM ? x->l_outletnum16 : jpatchline_more_find(x)->outletnum;
 }
 inline t_int32 jpatchline_inletnum(const _jpatchline *x)
 {
-    return x->l_inletnum16 != JPATCHLINE_WIDENUM ? x->l_inletnum16 : x->l_more->inletnum;
+    return x->l_inletnum16 != JPATCHLINE_WIDENUM ? x->l_inletnum16 : jpatchline_more_find(x)->inletnum;
 }
 inline t_int32 jpatchline_order(const _jpatchline *x)
 {
-    return x->l_order8 != JPATCHLINE_WIDEORDER ? x->l_order8 : x->l_more->order;
+    return x->l_order8 != JPATCHLINE_WIDEORDER ? x->l_order8 : jpatchline_more_find(x)->order;
 }
 /* False, the number unchanged, when a wide value finds no memory for the record. */
 bool jpatchline_setoutletnum(_jpatchline *x, t_int32 n);
