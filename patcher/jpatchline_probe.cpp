@@ -27,10 +27,10 @@ void tell(_jpatchline *x, const char *name)
 /* The source's method "<type>_<op>" for the outlet's type, with its owner and ordinal. */
 method typed(_jpatchline *x, const char *op, void **owner, long *ordinal)
 {
-    if (!x->l_box1 || !x->l_outlet || !jbox_getobject(x->l_box1))
+    if (!x->l_box1 || !x->l_ob.l_outlet || !jbox_getobject(x->l_box1))
         return nullptr;
     *ordinal = jpatchline_outletnum(x);
-    symbol *type = outlet_gets2(x->l_outlet, owner, ordinal);
+    symbol *type = outlet_gets2(x->l_ob.l_outlet, owner, ordinal);
     if (!type || !*owner)
         return nullptr;
     char name[256];
@@ -92,11 +92,11 @@ void line_getchannels(_jpatchline *x, symbol *name, long *count)
 
 void line_eventprobe_start(_jpatchline *x)
 {
-    if (!x->l_outlet)
+    if (!x->l_ob.l_outlet)
         return;
-    s_eventprobe[x->l_outlet] = x;
-    if (s_cached.insert(x->l_outlet).second)
-        outlet_cache_getdata(x->l_outlet, nullptr, nullptr, nullptr, nullptr); /* the outlet keeps its messages from now on */
+    s_eventprobe[x->l_ob.l_outlet] = x;
+    if (s_cached.insert(x->l_ob.l_outlet).second)
+        outlet_cache_getdata(x->l_ob.l_outlet, nullptr, nullptr, nullptr, nullptr); /* the outlet keeps its messages from now on */
 }
 
 void line_eventprobe_stop(_jpatchline *x)
@@ -119,7 +119,7 @@ long line_eventprobe_getdata(_jpatchline *x, symbol **sel, long *argc, atom *arg
         *sel = nullptr;
     if (argc)
         *argc = 0;
-    if (!x->l_outlet || !s_cached.count(x->l_outlet))
+    if (!x->l_ob.l_outlet || !s_cached.count(x->l_ob.l_outlet))
         return 0;
     symbol *s = nullptr;
     long n = 0;
@@ -127,7 +127,7 @@ long line_eventprobe_getdata(_jpatchline *x, symbol **sel, long *argc, atom *arg
     t_atom_long serial = 0;
     long more = 0;
     const jpatchline_more *m = jpatchline_more_of(x);
-    if (outlet_cache_getdata(x->l_outlet, &s, &n, &av, &serial) == VEK_ERR_NONE && s &&
+    if (outlet_cache_getdata(x->l_ob.l_outlet, &s, &n, &av, &serial) == VEK_ERR_NONE && s &&
         serial > (m ? m->messagestamp : 0)) {
         if (sel)
             *sel = s;
@@ -144,8 +144,8 @@ long line_eventprobe_getdata(_jpatchline *x, symbol **sel, long *argc, atom *arg
 
 void line_eventprobe_cleardata(_jpatchline *x)
 {
-    if (x->l_outlet)
-        outlet_cache_clear(x->l_outlet);
+    if (x->l_ob.l_outlet)
+        outlet_cache_clear(x->l_ob.l_outlet);
 }
 
 void drop_wiretap(_jpatchline *x)
@@ -172,10 +172,10 @@ void line_addwiretap(_jpatchline *x, long id, long flags)
         tell(x, "linechanged");
         return;
     }
-    if (!x->l_outlet || !x->l_box1 || !x->l_box2)
+    if (!x->l_ob.l_outlet || !x->l_box1 || !x->l_box2)
         return;
-    _wiretap *w = wiretap_new(x->l_outlet, (object *)jbox_getobject(x->l_box1), (object *)jbox_getobject(x->l_box2),
-                              x->l_inlet, jpatchline_patcher(x), x, id, flags);
+    _wiretap *w = wiretap_new(x->l_ob.l_outlet, (object *)jbox_getobject(x->l_box1), (object *)jbox_getobject(x->l_box2),
+                              x->l_ob.l_inlet, jpatchline_patcher(x), x, id, flags);
     if (!w)
         return;
     m->wiretap = (object *)w;
@@ -250,10 +250,10 @@ t_vek_err set_wiretap_info(_jpatchline *x, void *, long ac, atom *av)
  * messages reports only those sent after it. */
 void jpatchline_stamp_probe(_jpatchline *x)
 {
-    if (!x->l_outlet || !s_cached.count(x->l_outlet))
+    if (!x->l_ob.l_outlet || !s_cached.count(x->l_ob.l_outlet))
         return;
     t_atom_long serial = 0;
-    outlet_cache_getdata(x->l_outlet, nullptr, nullptr, nullptr, &serial);
+    outlet_cache_getdata(x->l_ob.l_outlet, nullptr, nullptr, nullptr, &serial);
     if (jpatchline_more *m = serial ? jpatchline_more_make(x) : nullptr)
         m->messagestamp = serial;
 }

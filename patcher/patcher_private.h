@@ -216,12 +216,27 @@ struct jpatchline_more {
 enum : short { JPATCHLINE_WIDENUM = -32768 };
 enum : signed char { JPATCHLINE_WIDEORDER = -128 };
 
-struct _jpatchline {
-    object l_ob;
-    _jbox *l_box1;
-    _jbox *l_box2;
+/* A cord's header: a full object's, whose words of further inlets and
+ * outlets, which a cord has none of (CLASS_FLAG_NOIOLETS), hold the outlet
+ * and the inlet it joins. */
+struct jpatchline_header {
+    messlist *o_messlist;
+    t_ptr_int o_magic;
     outlet *l_outlet;
     void *l_inlet;
+    struct obexrecord *o_obex;
+    t_int32 o_refcount;
+    t_int32 o_flags;
+};
+static_assert(sizeof(jpatchline_header) == sizeof(object) && offsetof(jpatchline_header, l_outlet) == offsetof(object, o_inlet) &&
+                  offsetof(jpatchline_header, o_obex) == offsetof(object, o_obex) &&
+                  offsetof(jpatchline_header, o_flags) == offsetof(object, o_flags),
+              "a cord's header is a full one but for the inlet and outlet words");
+
+struct _jpatchline {
+    jpatchline_header l_ob;
+    _jbox *l_box1;
+    _jbox *l_box2;
     short l_outletnum16;            /* -1 .. 32767, else JPATCHLINE_WIDENUM */
     short l_inletnum16;
     signed char l_order8;           /* -1 .. 127, else JPATCHLINE_WIDEORDER */
@@ -231,7 +246,7 @@ struct _jpatchline {
     unsigned char l_hasmore : 1;    /* it has its own record, kept by cord (jpatchline_more_of) */
     char l_hidden;
 };
-static_assert(sizeof(_jpatchline) == 88, "a cord's narrow fields end its record on 8 bytes");
+static_assert(sizeof(_jpatchline) == 72, "a cord's narrow fields end its record on 8 bytes");
 
 /* The cords' own records by cord, which few cords have, so a cord spends no
  * word on it. Looked up under a lock of their own: found only while the
