@@ -10,6 +10,7 @@ enum {
     CLASS_FLAG_UI = 0x10,               /* user-interface class */
     CLASS_FLAG_NOINLET = 0x20,          /* no default inlet */
     CLASS_FLAG_SMALLHEADER = 0x40,      /* only the first two header words */
+    CLASS_FLAG_NOIOLETS = 0x80,         /* no further inlets or outlets: the header's words for them are the class's own */
     CLASS_FLAG_MULTITOUCH = 0x100,
     CLASS_FLAG_PARAMETER = 0x200,       /* parameter-capable */
     CLASS_FLAG_REGISTERED = 0x400,

@@ -114,7 +114,7 @@ void set_receiver(inlet *x, object *owner, void *who)
 
 inlet *inlet_make(void *o, void *owner, unsigned char kind)
 {
-    if (!object_valid(o) || object_is_smallheader(o))
+    if (!object_valid(o) || !header_has_iolets(o))
         return nullptr;
     inlet *x = (inlet *)object_alloc(inlet_class(kind));
     if (!x)
@@ -411,7 +411,7 @@ void inlet_chain(inlet *x, void *forward)
 
 inlet *inlet_nth(void *o, long n)
 {
-    if (!object_valid(o) || object_is_smallheader(o) || n < 1)
+    if (!object_valid(o) || !header_has_iolets(o) || n < 1)
         return nullptr;
     for (inlet *x = ((object *)o)->o_inlet; x; x = x->i_next)
         if (--n == 0)
@@ -426,8 +426,9 @@ long inlet_count(void *o)
     if (!object_valid(o) || object_is_smallheader(o))
         return 0;
     long n = class_noinlet(object_class(o)) ? 0 : 1;
-    for (inlet *x = ((object *)o)->o_inlet; x; x = x->i_next)
-        n++;
+    if (header_has_iolets(o))
+        for (inlet *x = ((object *)o)->o_inlet; x; x = x->i_next)
+            n++;
     return n;
 }
 
@@ -485,7 +486,7 @@ t_vek_err inlet_move(inlet *x, long n)
 
 void inlet_free_all(void *o)
 {
-    if (!object_valid(o) || object_is_smallheader(o))
+    if (!object_valid(o) || !header_has_iolets(o))
         return;
     object *ob = (object *)o;
     while (ob->o_inlet)

@@ -73,6 +73,13 @@ inline vekclass *vek_class_of(const void *o)
     return (vekclass *)(((const smallobject *)o)->o_messlist);
 }
 
+/* The object's header has the words of its further inlets and outlets: not
+ * a small header, nor one of a class whose instances have none. */
+inline bool header_has_iolets(const void *o)
+{
+    return !(vek_class_of(o)->c_flags & (CLASS_FLAG_SMALLHEADER | CLASS_FLAG_NOIOLETS));
+}
+
 /* Bits of object.o_flags. */
 enum {
     OBJFLAG_REGISTERED = 0x1,   /* the registry holds an entry for it */

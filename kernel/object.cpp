@@ -646,8 +646,10 @@ void *object_clone_generic(void *o)
     std::memcpy(p, o, c->c_size);
     if (!small(o)) {
         object *n = (object *)p;
-        n->o_inlet = nullptr;
-        n->o_outlet = nullptr;
+        if (header_has_iolets(o)) {
+            n->o_inlet = nullptr;
+            n->o_outlet = nullptr;
+        }
         n->o_obex = nullptr;
         n->o_refcount = 1;
         n->o_flags = 0;

@@ -342,6 +342,13 @@ void park(connection *c, long stamp = CONN_REMOVED)
     s_pending.store(true, std::memory_order_relaxed);
 }
 
+/* Where the list of its owner's outlets begins; null for an outlet of no
+ * owner, or of one whose header has no list (it made the outlet unlisted). */
+inline outlet **owner_list(const outlet *x)
+{
+    return x->o_owner && header_has_iolets(x->o_owner) ? &x->o_owner->o_outlet : nullptr;
+}
+
 /* The owner's mirror of the outlet's int call, or null. It lives as long as
  * the owner, which deletes its outlets when it is freed. */
 inline outlet_mirror *mirror_of(const outlet *x)
@@ -365,14 +372,13 @@ void outlet_release(outlet *x)
 {
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     forget_fast(x);
-    if (x->o_owner) {
-        outlet **pp = &x->o_owner->o_outlet;
+    if (outlet **pp = owner_list(x)) {
         while (*pp && *pp != x)
             pp = &(*pp)->o_next;
         if (*pp)
             *pp = x->o_next;
-        x->o_owner = nullptr;
     }
+    x->o_owner = nullptr;
     connection *c = x->o_conns;
     x->o_conns = nullptr;
     connections_changed();
@@ -589,7 +595,7 @@ inline bool single_plain(const outlet *x)
 bool mirror_fits(const outlet *x, const outlet_mirror *m)
 {
     object *o = x->o_owner;
-    if (!o || !object_valid(o) || object_is_smallheader(o))
+    if (!o || !object_valid(o) || !header_has_iolets(o))
         return false;
     const outlet *y = o->o_outlet;
     while (y && y != x)
@@ -862,7 +868,7 @@ outlet *outlet_new(void *owner, const char *type)
         }
     }
     x->o_owner = (object *)owner;
-    if (owner && object_valid(owner) && !object_is_smallheader(owner)) {
+    if (owner && object_valid(owner) && header_has_iolets(owner)) {
         object *o = (object *)owner;
         x->o_next = o->o_outlet;
         o->o_outlet = x;
@@ -1407,10 +1413,10 @@ long outlet_connections(outlet *x, void **dests, long max)
 
 long outlet_ordinal(outlet *x)
 {
-    if (!x || !x->o_owner)
+    if (!x || !owner_list(x))
         return -1;
     long i = 0;
-    for (outlet *o = x->o_owner->o_outlet; o; o = o->o_next, i++)
+    for (outlet *o = *owner_list(x); o; o = o->o_next, i++)
         if (o == x)
             return i;
     return -1;
@@ -1418,7 +1424,7 @@ long outlet_ordinal(outlet *x)
 
 outlet *outlet_nth(void *owner, long index)
 {
-    if (!object_valid(owner) || object_is_smallheader(owner) || index < 0)
+    if (!object_valid(owner) || !header_has_iolets(owner) || index < 0)
         return nullptr;
     for (outlet *o = ((object *)owner)->o_outlet; o; o = o->o_next)
         if (index-- == 0)
@@ -1430,7 +1436,7 @@ outlet *outlet_next(outlet *x) { return x ? x->o_next : nullptr; }
 
 long outlet_count(void *owner)
 {
-    if (!object_valid(owner) || object_is_smallheader(owner))
+    if (!object_valid(owner) || !header_has_iolets(owner))
         return 0;
     long n = 0;
     for (outlet *o = ((object *)owner)->o_outlet; o; o = o->o_next)
@@ -1549,7 +1555,7 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
 
 void *substmess(void *o, outlet *stop, outlet **replacements, symbol *sel, long argc, const atom *argv)
 {
-    if (!object_valid(o) || object_is_smallheader(o) || !replacements)
+    if (!object_valid(o) || !header_has_iolets(o) || !replacements)
         return nullptr;
     outlet *outs[60];
     connection *saved[60];
@@ -1611,30 +1617,29 @@ void outlet_delete(outlet *x)
         return;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     forget_fast(x);
-    if (x->o_owner) {
-        outlet **pp = &x->o_owner->o_outlet;
+    if (outlet **pp = owner_list(x)) {
         while (*pp && *pp != x)
             pp = &(*pp)->o_next;
         if (*pp)
             *pp = x->o_next;
-        x->o_owner = nullptr;
     }
+    x->o_owner = nullptr;
     object_free(x);
     reclaim_locked();
 }
 
 t_vek_err outlet_move(outlet *x, long index)
 {
-    if (!x || !x->o_owner)
+    if (!x || !owner_list(x))
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    outlet **pp = &x->o_owner->o_outlet;
+    outlet **pp = owner_list(x);
     while (*pp && *pp != x)
         pp = &(*pp)->o_next;
     if (!*pp)
         return VEK_ERR_GENERIC;
     *pp = x->o_next;
-    pp = &x->o_owner->o_outlet;
+    pp = owner_list(x);
     for (long i = 0; i < index && *pp; i++)
         pp = &(*pp)->o_next;
     x->o_next = *pp;
@@ -1644,7 +1649,7 @@ t_vek_err outlet_move(outlet *x, long index)
 
 void outlet_free_all(void *owner)
 {
-    if (!object_valid(owner) || object_is_smallheader(owner))
+    if (!object_valid(owner) || !header_has_iolets(owner))
         return;
     object *o = (object *)owner;
     while (o->o_outlet)

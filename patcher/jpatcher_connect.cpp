@@ -260,7 +260,7 @@ void jpatcher_restorelines(_jpatcher *x, long count, atom *dictionaries)
 long jpatcher_freelineifattached(_jpatchline *line, atom *record)
 {
     void *r = atom_getobj(record);
-    if (line && r && ((void *)line->l_inlet == r || (void *)line->l_outlet == r))
+    if (line && r && ((void *)line->l_ob.l_inlet == r || (void *)line->l_ob.l_outlet == r))
         object_free(line);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
 #include "kernel/once.h"
+#include "kernel/sidetable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,26 +52,50 @@ jpatchline_trail s_notrail = {0, 0, {{0, 0}}};
 /* What a cord without its own record reads. */
 const jpatchline_more s_nomore = {nullptr, nullptr, nullptr, 0, 0, 0, 0, 6.0, {0, 0, 0, 1}, 0, 0, 0, 0, 0, 0, 0, nullptr};
 
-const jpatchline_more &more_of(const _jpatchline *x) { return x->l_more ? *x->l_more : s_nomore; }
+/* The cords' own records (jpatchline_more_find); the lock guards the table,
+ * not the records, which only their cords' users read and write. */
+std::mutex s_moremutex;
+sidetable<_jpatchline, jpatchline_more *> s_mores;
+
+const jpatchline_more &more_of(const _jpatchline *x)
+{
+    const jpatchline_more *m = jpatchline_more_of(x);
+    return m ? *m : s_nomore;
+}
 
 _jrgba patcher_color(_jpatcher *p);
 
 /* The cord's own record, made with the defaults on first need; null when out of memory. */
 jpatchline_more *more_make(_jpatchline *x)
 {
-    if (x->l_more)
-        return x->l_more;
+    if (jpatchline_more *m = jpatchline_more_of(x))
+        return m;
     jpatchline_more *m = (jpatchline_more *)sysmem_newptr(sizeof(jpatchline_more));
     if (!m)
         return nullptr;
     *m = s_nomore;
     m->color = patcher_color(jpatchline_patcher(x));
-    return x->l_more = m;
+    {
+        std::lock_guard<std::mutex> lock(s_moremutex);
+        if (!s_mores.set(x, m)) {
+            sysmem_freeptr(m);
+            return nullptr;
+        }
+    }
+    x->l_hasmore = 1;
+    return m;
 }
 
 } // namespace
 
 jpatchline_more *jpatchline_more_make(_jpatchline *x) { return more_make(x); }
+
+jpatchline_more *jpatchline_more_find(const _jpatchline *x)
+{
+    std::lock_guard<std::mutex> lock(s_moremutex);
+    jpatchline_more *const *m = s_mores.find(x);
+    return m ? *m : nullptr;
+}
 
 namespace {
 
@@ -109,10 +134,14 @@ namespace {
 
 void more_free(_jpatchline *x)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (!m)
         return;
-    x->l_more = nullptr;
+    x->l_hasmore = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_moremutex);
+        s_mores.erase(x);
+    }
     sysmem_freerecord(m->view);
     sysmem_freeptr(m->trail);
     if (object_valid(m->wiretap))
@@ -167,7 +196,7 @@ void notify(_jpatchline *x, const char *name)
  * false when out of memory for the record. */
 bool pin_patcher(_jpatchline *x, _jpatcher *p)
 {
-    const bool fresh = !x->l_more;
+    const bool fresh = !x->l_hasmore;
     jpatchline_more *m = more_make(x);
     if (!m)
         return false;
@@ -337,7 +366,7 @@ t_vek_err set_color(_jpatchline *x, void *, long ac, atom *av)
         return VEK_ERR_GENERIC;
     _jrgba pc = patcher_color(jpatchline_patcher(x));
     char own = !jrgba_compare(&c, &pc);
-    if (own || x->l_more) {
+    if (own || x->l_hasmore) {
         jpatchline_more *m = more_make(x);
         if (!m)
             return VEK_ERR_OUT_OF_MEMORY;
@@ -355,13 +384,13 @@ t_vek_err set_disabled(_jpatchline *x, void *, long ac, atom *av)
         return VEK_ERR_NONE;
     if (value) {
         x->l_disabled = 1;
-        if (x->l_outlet && x->l_inlet)
-            outlet_rm(x->l_outlet, x->l_inlet);
+        if (x->l_ob.l_outlet && x->l_ob.l_inlet)
+            outlet_rm(x->l_ob.l_outlet, x->l_ob.l_inlet);
         jpatchline_patchlineupdate(x, 0);
     } else {
         x->l_disabled = 0;
-        if (x->l_outlet && x->l_inlet) {
-            outlet_add(x->l_outlet, x->l_inlet);
+        if (x->l_ob.l_outlet && x->l_ob.l_inlet) {
+            outlet_add(x->l_ob.l_outlet, x->l_ob.l_inlet);
             jpatchline_patchlineupdate(x, 1);
         } else
             jpatchline_plugin(x);
@@ -574,7 +603,7 @@ void *line_defaultattr(_jpatchline *x) { return (void *)(t_ptr_int)(more_of(x).o
 
 void line_setdefaultattr(_jpatchline *x, long flag, long notify_flag)
 {
-    if (!flag || x->l_more)
+    if (!flag || x->l_hasmore)
         if (jpatchline_more *m = more_make(x))
             m->owncolor = !flag;
     if (notify_flag)
@@ -596,8 +625,8 @@ void jpatchline_updateifconnected(_jpatchline *x, _jbox *box)
         return;
     jpatchline_updateinletnum(x, 0);
     jpatchline_updateoutletnum(x, 0);
-    if (x->l_box2 == box && x->l_outlet) {
-        jbox_sort_outlet(x->l_box1, x->l_outlet);
+    if (x->l_box2 == box && x->l_ob.l_outlet) {
+        jbox_sort_outlet(x->l_box1, x->l_ob.l_outlet);
         jpatchline_patchlineupdate(x, 2);
     }
     jpatchline_dostraighten(x, 0);
@@ -613,8 +642,8 @@ void jpatchline_updateifboxmarked(_jpatchline *x, _jpatcher *p)
         return;
     jpatchline_updateinletnum(x, 0);
     jpatchline_updateoutletnum(x, 0);
-    if (dst && x->l_outlet) {
-        jbox_sort_outlet(x->l_box1, x->l_outlet);
+    if (dst && x->l_ob.l_outlet) {
+        jbox_sort_outlet(x->l_box1, x->l_ob.l_outlet);
         jpatchline_patchlineupdate(x, 2);
     }
     jpatchline_dostraighten(x, 0);
@@ -693,13 +722,13 @@ void *jpatchline_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     if (box1)
-        x->l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
+        x->l_ob.l_outlet = (outlet *)jbox_getoutlet(box1, (long)outletnum);
     if (box2)
-        x->l_inlet = jbox_getinlet(box2, (long)inletnum);
+        x->l_ob.l_inlet = jbox_getinlet(box2, (long)inletnum);
     jpatchline_disableoutlet(x);
     if (box1 && box2) {
         method complete = zgetfn(x, VEK_SYM("completeconnection"));
-        x->l_outlet = nullptr, x->l_inlet = nullptr;
+        x->l_ob.l_outlet = nullptr, x->l_ob.l_inlet = nullptr;
         t_ptr_int err = complete ? (t_ptr_int)((void *(*)(void *, void *, long))complete)(x, nullptr, 0)
                                  : (t_ptr_int)jpatchline_plugin(x);
         if (err != 0) {
@@ -752,8 +781,8 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
 {
     if (!is_line(x) || !x->l_box1 || !x->l_box2)
         return VEK_ERR_GENERIC;
-    x->l_outlet = nullptr;
-    x->l_inlet = nullptr;
+    x->l_ob.l_outlet = nullptr;
+    x->l_ob.l_inlet = nullptr;
     const long outletnum = jpatchline_outletnum(x), inletnum = jpatchline_inletnum(x);
     outlet *o = (outlet *)jbox_getoutlet(x->l_box1, outletnum);
     if (!o && x->l_box1->b_bogus)
@@ -763,8 +792,8 @@ t_vek_err jpatchline_plugin(_jpatchline *x)
         in = jbogus_makeinlet(x->l_box2, inletnum);
     if (o && in && (x->l_disabled || outlet_add(o, in) == VEK_ERR_NONE)) {
         x->l_connected = 1;
-        x->l_outlet = o;
-        x->l_inlet = in;
+        x->l_ob.l_outlet = o;
+        x->l_ob.l_inlet = in;
         jpatchline_stamp_probe(x);
         object_method(x, VEK_SYM("initpaintmethod"));
         jpatchline_disableoutlet(x);
@@ -784,13 +813,13 @@ t_vek_err jpatchline_unplug(_jpatchline *x)
 {
     if (!is_line(x))
         return VEK_ERR_GENERIC;
-    if (x->l_outlet && x->l_inlet) {
+    if (x->l_ob.l_outlet && x->l_ob.l_inlet) {
         x->l_connected = 0;
         jpatchline_patchlineupdate(x, 0);
         if (!x->l_disabled)
-            outlet_rm(x->l_outlet, x->l_inlet);
-        x->l_outlet = nullptr;
-        x->l_inlet = nullptr;
+            outlet_rm(x->l_ob.l_outlet, x->l_ob.l_inlet);
+        x->l_ob.l_outlet = nullptr;
+        x->l_ob.l_inlet = nullptr;
     }
     changed(x);
     return VEK_ERR_NONE;
@@ -800,8 +829,8 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
 {
     if (!is_line(x) || !x->l_box1 || !x->l_box2)
         return VEK_ERR_GENERIC;
-    if (type == 2 && x->l_outlet) {
-        long order = outlet_getorder(x->l_outlet, x->l_inlet);
+    if (type == 2 && x->l_ob.l_outlet) {
+        long order = outlet_getorder(x->l_ob.l_outlet, x->l_ob.l_inlet);
         if (order == jpatchline_order(x))
             return VEK_ERR_NONE;
         jpatchline_setorder(x, (t_int32)order);
@@ -822,8 +851,8 @@ t_vek_err jpatchline_patchlineupdate(_jpatchline *x, long type)
 
 void jpatchline_disableoutlet(_jpatchline *x)
 {
-    if (is_line(x) && zepo(x) && x->l_outlet)
-        outlet_enable(x->l_outlet, 0);
+    if (is_line(x) && zepo(x) && x->l_ob.l_outlet)
+        outlet_enable(x->l_ob.l_outlet, 0);
 }
 
 void jpatchline_updateinletnum(_jpatchline *x, long notify_flag)
@@ -831,7 +860,7 @@ void jpatchline_updateinletnum(_jpatchline *x, long notify_flag)
     if (!is_line(x) || !x->l_connected || !x->l_box2)
         return;
     for (long i = 0; void *in = jbox_getinlet(x->l_box2, i); i++)
-        if (in == x->l_inlet) {
+        if (in == x->l_ob.l_inlet) {
             jpatchline_setinletnum(x, (t_int32)i);
             jpatcher_lineindex_stale(jpatchline_patcher(x));
             if (notify_flag)
@@ -846,7 +875,7 @@ void jpatchline_updateoutletnum(_jpatchline *x, long notify_flag)
     if (!is_line(x) || !x->l_connected || !x->l_box1)
         return;
     for (long i = 0; void *o = jbox_getoutlet(x->l_box1, i); i++)
-        if (o == x->l_outlet) {
+        if (o == x->l_ob.l_outlet) {
             jpatchline_setoutletnum(x, (t_int32)i);
             jpatcher_lineindex_stale(jpatchline_patcher(x));
             if (notify_flag)
@@ -990,7 +1019,7 @@ void jpatchline_straightenends(_jpatchline *x)
     jpatchline_getstartpoint(x, &sx, &sy);
     if (p[0].y == p[1].y)
         p[0].x = sx;
-    jpatchline_more *m = x->l_more; /* made with the trail */
+    jpatchline_more *m = jpatchline_more_of(x); /* made with the trail */
     double near = x->l_box1 ? p[0].x : p[1].x;
     m->straightstart = std::fabs(near - sx) < 6;
     if (m->straightstart)
@@ -1085,8 +1114,8 @@ t_vek_err jpatchline_appendtodictionary(_jpatchline *x, _dictionary *d)
         object_method(x, VEK_SYM("appendwiretap"), d);
     if (x->l_disabled)
         dictionary_appendlong(d, VEK_SYM("disabled"), 1);
-    if (x->l_outlet && outlet_connectioncount(x->l_outlet) >= 2) {
-        long order = outlet_getorder(x->l_outlet, x->l_inlet);
+    if (x->l_ob.l_outlet && outlet_connectioncount(x->l_ob.l_outlet) >= 2) {
+        long order = outlet_getorder(x->l_ob.l_outlet, x->l_ob.l_inlet);
         if (order >= 0)
             dictionary_appendlong(d, VEK_SYM("order"), order);
         jpatchline_setorder(x, (t_int32)order);
@@ -1117,16 +1146,16 @@ symbol *outlet_gets2(outlet *o, void **owner, long *index)
     } q = {feeder, owner, index, nullptr};
     jpatcher_applytolines(feeder->b_patcher, [](_jpatchline *line, void *arg) {
         query *q = (query *)arg;
-        if (!q->type && line->l_box2 == q->box && line->l_outlet)
-            q->type = outlet_gets2(line->l_outlet, q->owner, q->index);
+        if (!q->type && line->l_box2 == q->box && line->l_ob.l_outlet)
+            q->type = outlet_gets2(line->l_ob.l_outlet, q->owner, q->index);
     }, &q);
     return q.type;
 }
 
 void jpatchline_cleartemp(_jpatchline *x)
 {
-    if (is_line(x) && x->l_more)
-        x->l_more->temp = 0;
+    if (jpatchline_more *m = is_line(x) ? jpatchline_more_of(x) : nullptr)
+        m->temp = 0;
 }
 
 t_vek_err jpatchline_setpendingend(_jpatchline *x, _jbox *box, long index)
@@ -1296,6 +1325,7 @@ void jpatchline_initclass(void)
     vek_once([] {
         vekclass *c = class_new("jpatchline", (method)jpatchline_new, (method)jpatchline_free, sizeof(_jpatchline),
                                 nullptr, ATOM_GIMME, 0);
+        class_setflags(c, CLASS_FLAG_NOIOLETS);
         s_class = c;
         symbol *ob = VEK_SYM("object"), *lg = VEK_SYM("long"), *ch = VEK_SYM("char"), *fl = VEK_SYM("float64");
         points_attr(c, "startpoint", (method)get_startpoint, nullptr);
@@ -1325,8 +1355,8 @@ void jpatchline_initclass(void)
                  (method)more_set<char, &jpatchline_more::straightend>);
         computed(c, "nextline", ob, (method)get_nextline);
         computed(c, "wiretap", ob, (method)get_wiretap);
-        readonly(c, "inlet", ob, LFIELD(l_inlet));
-        readonly(c, "outlet", ob, LFIELD(l_outlet));
+        readonly(c, "inlet", ob, LFIELD(l_ob.l_inlet));
+        readonly(c, "outlet", ob, LFIELD(l_ob.l_outlet));
         computed(c, "colorattrname", VEK_SYM("symbol"), (method)get_colorattrname);
         field(c, "disabled", ch, LFIELD(l_disabled), (method)set_disabled);
         computed(c, "editactive", ch, (method)more_get<char, &jpatchline_more::editactive>, (method)set_editactive);

@@ -27,10 +27,10 @@ void tell(_jpatchline *x, const char *name)
 /* The source's method "<type>_<op>" for the outlet's type, with its owner and ordinal. */
 method typed(_jpatchline *x, const char *op, void **owner, long *ordinal)
 {
-    if (!x->l_box1 || !x->l_outlet || !jbox_getobject(x->l_box1))
+    if (!x->l_box1 || !x->l_ob.l_outlet || !jbox_getobject(x->l_box1))
         return nullptr;
     *ordinal = jpatchline_outletnum(x);
-    symbol *type = outlet_gets2(x->l_outlet, owner, ordinal);
+    symbol *type = outlet_gets2(x->l_ob.l_outlet, owner, ordinal);
     if (!type || !*owner)
         return nullptr;
     char name[256];
@@ -92,11 +92,11 @@ void line_getchannels(_jpatchline *x, symbol *name, long *count)
 
 void line_eventprobe_start(_jpatchline *x)
 {
-    if (!x->l_outlet)
+    if (!x->l_ob.l_outlet)
         return;
-    s_eventprobe[x->l_outlet] = x;
-    if (s_cached.insert(x->l_outlet).second)
-        outlet_cache_getdata(x->l_outlet, nullptr, nullptr, nullptr, nullptr); /* the outlet keeps its messages from now on */
+    s_eventprobe[x->l_ob.l_outlet] = x;
+    if (s_cached.insert(x->l_ob.l_outlet).second)
+        outlet_cache_getdata(x->l_ob.l_outlet, nullptr, nullptr, nullptr, nullptr); /* the outlet keeps its messages from now on */
 }
 
 void line_eventprobe_stop(_jpatchline *x)
@@ -119,15 +119,16 @@ long line_eventprobe_getdata(_jpatchline *x, symbol **sel, long *argc, atom *arg
         *sel = nullptr;
     if (argc)
         *argc = 0;
-    if (!x->l_outlet || !s_cached.count(x->l_outlet))
+    if (!x->l_ob.l_outlet || !s_cached.count(x->l_ob.l_outlet))
         return 0;
     symbol *s = nullptr;
     long n = 0;
     atom *av = nullptr;
     t_atom_long serial = 0;
     long more = 0;
-    if (outlet_cache_getdata(x->l_outlet, &s, &n, &av, &serial) == VEK_ERR_NONE && s &&
-        serial > (x->l_more ? x->l_more->messagestamp : 0)) {
+    const jpatchline_more *m = jpatchline_more_of(x);
+    if (outlet_cache_getdata(x->l_ob.l_outlet, &s, &n, &av, &serial) == VEK_ERR_NONE && s &&
+        serial > (m ? m->messagestamp : 0)) {
         if (sel)
             *sel = s;
         long k = n < room ? n : room;
@@ -143,13 +144,13 @@ long line_eventprobe_getdata(_jpatchline *x, symbol **sel, long *argc, atom *arg
 
 void line_eventprobe_cleardata(_jpatchline *x)
 {
-    if (x->l_outlet)
-        outlet_cache_clear(x->l_outlet);
+    if (x->l_ob.l_outlet)
+        outlet_cache_clear(x->l_ob.l_outlet);
 }
 
 void drop_wiretap(_jpatchline *x)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (!m || !m->wiretap)
         return;
     object *w = m->wiretap;
@@ -171,10 +172,10 @@ void line_addwiretap(_jpatchline *x, long id, long flags)
         tell(x, "linechanged");
         return;
     }
-    if (!x->l_outlet || !x->l_box1 || !x->l_box2)
+    if (!x->l_ob.l_outlet || !x->l_box1 || !x->l_box2)
         return;
-    _wiretap *w = wiretap_new(x->l_outlet, (object *)jbox_getobject(x->l_box1), (object *)jbox_getobject(x->l_box2),
-                              x->l_inlet, jpatchline_patcher(x), x, id, flags);
+    _wiretap *w = wiretap_new(x->l_ob.l_outlet, (object *)jbox_getobject(x->l_box1), (object *)jbox_getobject(x->l_box2),
+                              x->l_ob.l_inlet, jpatchline_patcher(x), x, id, flags);
     if (!w)
         return;
     m->wiretap = (object *)w;
@@ -186,7 +187,7 @@ void line_addwiretap(_jpatchline *x, long id, long flags)
 
 void line_removewiretap(_jpatchline *x)
 {
-    if (jpatchline_more *m = x->l_more)
+    if (jpatchline_more *m = jpatchline_more_of(x))
         m->wiretapid = m->wiretapflags = 0;
     drop_wiretap(x);
     tell(x, "removewiretap");
@@ -194,7 +195,7 @@ void line_removewiretap(_jpatchline *x)
 
 void line_disablewiretap(_jpatchline *x)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (m && m->wiretap) {
         object_attr_setlong(m->wiretap, VEK_SYM("flags"), 0);
         m->wiretapflags = 0;
@@ -204,7 +205,7 @@ void line_disablewiretap(_jpatchline *x)
 
 void line_appendwiretap(_jpatchline *x, _dictionary *d)
 {
-    jpatchline_more *m = x->l_more;
+    jpatchline_more *m = jpatchline_more_of(x);
     if (!m || !m->wiretap || !d)
         return;
     dictionary_appendlong(d, VEK_SYM("watchpoint_id"), wiretap_get_id(m->wiretap));
@@ -223,7 +224,7 @@ t_vek_err get_wiretap_info(_jpatchline *x, void *, long *ac, atom **av)
     char alloc = 0;
     if (atom_alloc_array(2, ac, av, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_GENERIC;
-    const jpatchline_more *m = x->l_more;
+    const jpatchline_more *m = jpatchline_more_of(x);
     atom_setlong(*av, m ? m->wiretapid : 0);
     atom_setlong(*av + 1, m ? m->wiretapflags : 0);
     *ac = 2;
@@ -249,10 +250,10 @@ t_vek_err set_wiretap_info(_jpatchline *x, void *, long ac, atom *av)
  * messages reports only those sent after it. */
 void jpatchline_stamp_probe(_jpatchline *x)
 {
-    if (!x->l_outlet || !s_cached.count(x->l_outlet))
+    if (!x->l_ob.l_outlet || !s_cached.count(x->l_ob.l_outlet))
         return;
     t_atom_long serial = 0;
-    outlet_cache_getdata(x->l_outlet, nullptr, nullptr, nullptr, &serial);
+    outlet_cache_getdata(x->l_ob.l_outlet, nullptr, nullptr, nullptr, &serial);
     if (jpatchline_more *m = serial ? jpatchline_more_make(x) : nullptr)
         m->messagestamp = serial;
 }

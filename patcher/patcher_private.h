@@ -216,22 +216,47 @@ struct jpatchline_more {
 enum : short { JPATCHLINE_WIDENUM = -32768 };
 enum : signed char { JPATCHLINE_WIDEORDER = -128 };
 
-struct _jpatchline {
-    object l_ob;
-    _jbox *l_box1;
-    _jbox *l_box2;
+/* A cord's header: a full object's, whose words of further inlets and
+ * outlets, which a cord has none of (CLASS_FLAG_NOIOLETS), hold the outlet
+ * and the inlet it joins. */
+struct jpatchline_header {
+    messlist *o_messlist;
+    t_ptr_int o_magic;
     outlet *l_outlet;
     void *l_inlet;
-    jpatchline_more *l_more;        /* null while every field of it has its default */
+    struct obexrecord *o_obex;
+    t_int32 o_refcount;
+    t_int32 o_flags;
+};
+static_assert(sizeof(jpatchline_header) == sizeof(object) && offsetof(jpatchline_header, l_outlet) == offsetof(object, o_inlet) &&
+                  offsetof(jpatchline_header, o_obex) == offsetof(object, o_obex) &&
+                  offsetof(jpatchline_header, o_flags) == offsetof(object, o_flags),
+              "a cord's header is a full one but for the inlet and outlet words");
+
+struct _jpatchline {
+    jpatchline_header l_ob;
+    _jbox *l_box1;
+    _jbox *l_box2;
     short l_outletnum16;            /* -1 .. 32767, else JPATCHLINE_WIDENUM */
     short l_inletnum16;
     signed char l_order8;           /* -1 .. 127, else JPATCHLINE_WIDEORDER */
     char l_disabled;
     unsigned char l_connected : 1;
     unsigned char l_unlinked : 1;   /* never linked into a patcher: it has none */
+    unsigned char l_hasmore : 1;    /* it has its own record, kept by cord (jpatchline_more_of) */
     char l_hidden;
 };
-static_assert(sizeof(_jpatchline) == 96, "a cord's narrow fields end its record on 8 bytes");
+static_assert(sizeof(_jpatchline) == 72, "a cord's narrow fields end its record on 8 bytes");
+
+/* The cords' own records by cord, which few cords have, so a cord spends no
+ * word on it. Looked up under a lock of their own: found only while the
+ * cord's l_hasmore is set. */
+jpatchline_more *jpatchline_more_find(const _jpatchline *x);
+/* The cord's own record, null while every field of it has its default. */
+inline jpatchline_more *jpatchline_more_of(const _jpatchline *x)
+{
+    return x->l_hasmore ? jpatchline_more_find(x) : nullptr;
+}
 
 /* The patcher a cord was made in: its source box's (else its destination
  * box's, for a cord with one end), unless its own record names another;
@@ -240,22 +265,23 @@ inline _jpatcher *jpatchline_patcher(const _jpatchline *x)
 {
     if (x->l_unlinked)
         return nullptr;
-    if (x->l_more && x->l_more->patcher)
-        return x->l_more->patcher;
+    if (const jpatchline_more *m = jpatchline_more_of(x))
+        if (m->patcher)
+            return m->patcher;
     return x->l_box1 ? x->l_box1->b_patcher : x->l_box2 ? x->l_box2->b_patcher : nullptr;
 }
 
 inline t_int32 jpatchline_outletnum(const _jpatchline *x)
 {
-    return x->l_outletnum16 != JPATCHLINE_WIDENUM ? x->l_outletnum16 : x->l_more->outletnum;
+    return x->l_outletnum16 != JPATCHLINE_WIDENUM ? x->l_outletnum16 : jpatchline_more_find(x)->outletnum;
 }
 inline t_int32 jpatchline_inletnum(const _jpatchline *x)
 {
-    return x->l_inletnum16 != JPATCHLINE_WIDENUM ? x->l_inletnum16 : x->l_more->inletnum;
+    return x->l_inletnum16 != JPATCHLINE_WIDENUM ? x->l_inletnum16 : jpatchline_more_find(x)->inletnum;
 }
 inline t_int32 jpatchline_order(const _jpatchline *x)
 {
-    return x->l_order8 != JPATCHLINE_WIDEORDER ? x->l_order8 : x->l_more->order;
+    return x->l_order8 != JPATCHLINE_WIDEORDER ? x->l_order8 : jpatchline_more_find(x)->order;
 }
 /* False, the number unchanged, when a wide value finds no memory for the record. */
 bool jpatchline_setoutletnum(_jpatchline *x, t_int32 n);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <string>
@@ -556,6 +557,61 @@ TEST_F(ObjectModel, FreeTellsClientsWillfreeThenFreeThenRunsTheDestructor)
     s_freelog = nullptr;
     EXPECT_EQ(log, (std::vector<std::string>{"willfree", "free", "destructor"}));
     EXPECT_EQ(object_findregistered(gensym("nobox"), gensym("freeorder_server")), nullptr);
+}
+
+// A class whose instances have no further inlets or outlets keeps words of
+// its own where a full header has them: every inlet and outlet call answers
+// as for an object with none, and none of them reads or writes those words.
+struct ioletless {
+    object ob;                  /* o_inlet and o_outlet hold the class's own words */
+    uintptr_t after;
+};
+
+TEST(IoletlessHeader, InletAndOutletCallsAnswerNoneAndLeaveTheClasssOwnWords)
+{
+    vekclass *c = class_new("ioletless", nullptr, nullptr, sizeof(ioletless), nullptr, ATOM_NOTHING, 0);
+    class_setflags(c, CLASS_FLAG_NOIOLETS);
+    ioletless *x = (ioletless *)object_alloc(c);
+    ASSERT_NE(x, nullptr);
+    const uintptr_t mark[3] = {(uintptr_t)0xA5A5A5A5A5A5A5A1ull, (uintptr_t)0x5A5A5A5A5A5A5A51ull, 77};
+    auto set = [&](ioletless *y) {
+        y->ob.o_inlet = (inlet *)mark[0];
+        y->ob.o_outlet = (outlet *)mark[1];
+        y->after = mark[2];
+    };
+    auto intact = [&](const ioletless *y) {
+        return (uintptr_t)y->ob.o_inlet == mark[0] && (uintptr_t)y->ob.o_outlet == mark[1] && y->after == mark[2];
+    };
+    set(x);
+
+    EXPECT_EQ(inlet_new(x, "int"), nullptr);
+    EXPECT_EQ(proxy_new(x, 1, nullptr), nullptr);
+    EXPECT_EQ(inlet_count(x), 1) << "the leftmost inlet is the object itself";
+    EXPECT_EQ(inlet_nth(x, 1), nullptr);
+    EXPECT_EQ(outlet_count(x), 0);
+    EXPECT_EQ(outlet_nth(x, 0), nullptr);
+    EXPECT_TRUE(intact(x));
+
+    outlet *o = outlet_new(x, nullptr); /* owned, but listed nowhere */
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(outlet_owner(o), x);
+    EXPECT_EQ(outlet_count(x), 0);
+    EXPECT_EQ(outlet_ordinal(o), -1);
+    EXPECT_NE(outlet_move(o, 0), VEK_ERR_NONE);
+    EXPECT_TRUE(intact(x));
+    outlet_delete(o);
+    EXPECT_TRUE(intact(x));
+
+    ioletless *y = (ioletless *)object_clone_generic(x);
+    ASSERT_NE(y, nullptr);
+    EXPECT_TRUE(intact(y)) << "a clone clears only the header's own words";
+    EXPECT_EQ(object_getrefcount(y), 1);
+    object_free(y); /* freeing follows none of them */
+    outlet_free_all(x);
+    inlet_free_all(x);
+    EXPECT_TRUE(intact(x));
+    object_free(x);
+    class_free(c);
 }
 
 TEST(EventContexts, NestPerThreadAndForgetFreedObjects)

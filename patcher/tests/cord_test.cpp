@@ -281,6 +281,46 @@ TEST(PatchCord, OwnStateReadsItsDefaultsAndSurvivesAReload)
     object_free(p);
 }
 
+// Each cord's own record is found by its cord alone: cords freed and made
+// again, in the freed cords' places, read the defaults; the others keep
+// their own values.
+TEST(PatchCord, OwnRecordsStayWithTheirCordsAsCordsComeAndGo)
+{
+    constexpr long kCords = 8;
+    std::vector<std::string> boxes = {newobj("obj-1", "pemit", 0, 0)}, lines;
+    for (long i = 0; i < kCords; i++) {
+        const std::string id = "obj-" + std::to_string(i + 2);
+        boxes.push_back(newobj(id, "precord r", 40.0 * i, 100));
+        lines.push_back(cord("obj-1", 0, id, 0));
+    }
+    _jpatcher *p = load(document(boxes, lines));
+    auto to = [&](long i) { return box(p, ("obj-" + std::to_string(i + 2)).c_str()); };
+    auto cord_to = [&](long i) {
+        for (_jpatchline *l = first_line(p); l; l = (_jpatchline *)jpatchline_get_nextline(l))
+            if (jpatchline_get_box2(l) == to(i))
+                return l;
+        return (_jpatchline *)nullptr;
+    };
+    for (long i = 0; i < kCords; i++)
+        jpatchline_set_straightthresh(cord_to(i), 10.0 + i);
+    for (long i = 0; i < kCords; i += 2)
+        object_free(cord_to(i));
+    for (long i = 0; i < kCords; i += 2) {
+        atom av[5];
+        atom_setobj(av, p);
+        atom_setobj(av + 1, box(p, "obj-1"));
+        atom_setlong(av + 2, 0);
+        atom_setobj(av + 3, to(i));
+        atom_setlong(av + 4, 0);
+        ASSERT_NE(object_new_typed(gensym("nobox"), gensym("jpatchline"), 5, av), nullptr);
+    }
+    for (long i = 0; i < kCords; i++) {
+        ASSERT_NE(cord_to(i), nullptr) << i;
+        EXPECT_EQ(jpatchline_get_straightthresh(cord_to(i)), i % 2 ? 10.0 + i : 6.0) << i;
+    }
+    object_free(p);
+}
+
 TEST(PatchCord, DisabledCordKeepsNoConnectionUntilEnabled)
 {
     std::string disabled = "{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0], \"disabled\": 1}}";
