@@ -584,18 +584,27 @@ bool setting_waits(_attr *a, const waitingsetting &rec)
     return setting_wait_locked(a, rec, &waits) == VEK_ERR_NONE && waits;
 }
 
-/* A setting declared by value: it waits, or is filed at once. */
-t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+/* The waiting record of a setting declared by value, its atoms copied. */
+t_vek_err waiting_of(symbol *name, symbol *type, long flags, long ac, const atom *av, waitingsetting *rec)
 {
     if (ac < 0 || !av)
         ac = 0;
-    waitingsetting rec{name, type, flags, ac, {}, nullptr, nullptr};
+    *rec = waitingsetting{name, type, flags, ac, {}, nullptr, nullptr};
     if (ac == 1)
-        rec.one = *av;
-    else if (ac > 1 && !(rec.many = (atom *)std::malloc(ac * sizeof(atom))))
+        rec->one = *av;
+    else if (ac > 1 && !(rec->many = (atom *)std::malloc(ac * sizeof(atom))))
         return VEK_ERR_OUT_OF_MEMORY;
     else if (ac > 1)
-        std::memcpy(rec.many, av, ac * sizeof(atom));
+        std::memcpy(rec->many, av, ac * sizeof(atom));
+    return VEK_ERR_NONE;
+}
+
+/* A setting declared by value: it waits, or is filed at once. */
+t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    waitingsetting rec;
+    if (t_vek_err err = waiting_of(name, type, flags, ac, av, &rec))
+        return err;
     if (setting_waits(a, rec))
         return VEK_ERR_NONE;
     std::free(rec.many);
@@ -624,11 +633,47 @@ t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *s
 
 namespace vekattr {
 
+std::atomic<unsigned long> s_attr_lookups_changed{0};
+
+void attr_lookups_changed() { s_attr_lookups_changed.fetch_add(1, std::memory_order_acq_rel); }
+
 t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
 {
     t_vek_err err = setting_wait(a, name, type, flags, ac, av);
     attr_lookups_changed();
     return err;
+}
+
+t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decls)
+{
+    t_vek_err first = VEK_ERR_NONE;
+    long i = 0, declared = 0;
+    {
+        /* the leading ones that wait, under one hold of the lock */
+        std::lock_guard<quicklock> lock(s_waiting_lock);
+        for (; i < n; i++) {
+            const t_attr_setting_decl &d = decls[i];
+            waitingsetting rec;
+            t_vek_err err = d.setting ? waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec) : (t_vek_err)VEK_ERR_INVALID_PTR;
+            bool waits = false;
+            if (err == VEK_ERR_NONE && (setting_wait_locked(a, rec, &waits) != VEK_ERR_NONE || !waits)) {
+                std::free(rec.many);
+                break; /* filed at once, below */
+            }
+            declared += d.setting != nullptr;
+            if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+                first = err;
+        }
+    }
+    if (declared)
+        s_attr_lookups_changed.fetch_add((unsigned long)declared, std::memory_order_acq_rel);
+    for (; i < n; i++) {
+        const t_attr_setting_decl &d = decls[i];
+        t_vek_err err = d.setting ? setting_declare(a, d.setting, d.type, d.flags, d.ac, d.av) : (t_vek_err)VEK_ERR_INVALID_PTR;
+        if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+            first = err;
+    }
+    return first;
 }
 
 void append_names(_linklist *order, std::vector<symbol *> &names)
@@ -705,9 +750,6 @@ _linklist *list_enforce(_linklist **slot, long flags)
     return expected;
 }
 
-std::atomic<unsigned long> s_attr_lookups_changed{0};
-
-void attr_lookups_changed() { s_attr_lookups_changed.fetch_add(1, std::memory_order_acq_rel); }
 
 void class_attrs_changed()
 {

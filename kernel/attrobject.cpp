@@ -1096,16 +1096,7 @@ t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_at
     _attr *holder = a ? settings_holder(o, a, true) : nullptr;
     if (!holder)
         return VEK_ERR_GENERIC;
-    t_vek_err first = VEK_ERR_NONE;
-    for (long i = 0; i < n; i++) {
-        const t_attr_setting_decl &d = decls[i];
-        t_vek_err err = VEK_ERR_INVALID_PTR;
-        if (d.setting)
-            err = setting_declare(holder, d.setting, d.type, d.flags, d.ac, d.av);
-        if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
-            first = err;
-    }
-    return first;
+    return setting_declare_list(holder, n, decls);
 }
 
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)
