@@ -693,7 +693,8 @@ t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decl
         for (; i < n; i++) {
             const t_attr_setting_decl &d = decls[i];
             waitingsetting rec;
-            t_vek_err err = d.setting ? waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec) : (t_vek_err)VEK_ERR_INVALID_PTR;
+            t_vek_err err = d.setting ? waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec)
+                                      : (t_vek_err)VEK_ERR_INVALID_PTR;
             bool waits = false;
             if (err == VEK_ERR_NONE && (setting_wait_locked(a, rec, &waits) != VEK_ERR_NONE || !waits)) {
                 std::free(rec.many);
@@ -708,7 +709,8 @@ t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decl
         s_attr_lookups_changed.fetch_add((unsigned long)declared, std::memory_order_acq_rel);
     for (; i < n; i++) {
         const t_attr_setting_decl &d = decls[i];
-        t_vek_err err = d.setting ? setting_declare(a, d.setting, d.type, d.flags, d.ac, d.av) : (t_vek_err)VEK_ERR_INVALID_PTR;
+        t_vek_err err = d.setting ? setting_declare(a, d.setting, d.type, d.flags, d.ac, d.av)
+                                  : (t_vek_err)VEK_ERR_INVALID_PTR;
         if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
             first = err;
     }
@@ -788,7 +790,6 @@ _linklist *list_enforce(_linklist **slot, long flags)
     object_free(n);
     return expected;
 }
-
 
 void class_attrs_changed()
 {

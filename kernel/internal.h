@@ -142,7 +142,8 @@ struct obexextra {
  * life. The slots and the block are read and written under the lock
  * obex.cpp chooses by the record's address. */
 enum { OBEX_SLOT_P = 0, OBEX_SLOT_B = 1, OBEX_SLOT_OTHER = 2, OBEX_SLOTS = 3 };
-enum { OBEX_SLOTS_MORE = 1 << (4 * OBEX_SLOTS), OBEX_SLOTS_TABLE = OBEX_SLOTS_MORE << 1, OBEX_MORE = 4, OBEX_MORE_MAX = 8 };
+enum { OBEX_SLOTS_MORE = 1 << (4 * OBEX_SLOTS), OBEX_SLOTS_TABLE = OBEX_SLOTS_MORE << 1 };
+enum { OBEX_MORE = 4, OBEX_MORE_MAX = 8 };
 struct obexentry {
     symbol *key;
     void *value;

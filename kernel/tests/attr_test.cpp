@@ -1111,7 +1111,8 @@ TEST(AttrSettings, ASettingFoundMissingIsFoundOnceDeclared)
         }
         long ac = 0;
         atom *av = nullptr;
-        t_atom_long v = class_attr_attr_getvalueof(c, S("mode"), S("late"), &ac, &av) == VEK_ERR_NONE && ac ? atom_getlong(av) : -1;
+        t_vek_err err = class_attr_attr_getvalueof(c, S("mode"), S("late"), &ac, &av);
+        t_atom_long v = err == VEK_ERR_NONE && ac ? atom_getlong(av) : -1;
         sysmem_freeptr(av);
         return v;
     };
@@ -1123,7 +1124,9 @@ TEST(AttrSettings, ASettingFoundMissingIsFoundOnceDeclared)
                 class_attr_addattr_parse(c, "mode", "label", S("symbol"), 0, "Mode");
                 EXPECT_EQ(read(c, r), -1);
                 EXPECT_EQ(read(c, r), -1) << "asked again";
-                auto declare = [c, round] { class_attr_addattr_parse(c, "mode", "late", S("long"), 0, std::to_string(round).c_str()); };
+                auto declare = [c, round] {
+                    class_attr_addattr_parse(c, "mode", "late", S("long"), 0, std::to_string(round).c_str());
+                };
                 if (elsewhere)
                     std::thread(declare).join();
                 else
