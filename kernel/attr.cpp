@@ -554,6 +554,44 @@ struct waitingsettings {
 
 quicklock s_waiting_lock;     /* guards the waiting settings of every record */
 
+/* Most asks of a record with waiting settings are for a name it lacks, and
+ * the lock is one for every record: a thread remembers names it found
+ * missing. Records fall in groups by address; a name newly waiting on a
+ * record changes its group's stamp, under the lock, before it goes in. A
+ * name remembered with the stamp its group has now is missing still (a
+ * record freed and made again at the same address starts with none
+ * waiting, and its first one changes the stamp). */
+constexpr int kWaitingGroups = 64, kMissingRows = 128;
+std::atomic<unsigned long> s_waiting_added[kWaitingGroups];
+struct missingname {
+    const _attr *a;
+    symbol *name;
+    unsigned long stamp;
+};
+thread_local missingname t_missing[kMissingRows];
+
+std::atomic<unsigned long> &waiting_added(const _attr *a)
+{
+    return s_waiting_added[((uintptr_t)a >> 4) * 0x9E3779B97F4A7C15ull >> 58];
+}
+
+missingname &missing_row(const _attr *a, symbol *name)
+{
+    return t_missing[(((uintptr_t)a ^ (uintptr_t)name) >> 4) * 0xD6E8FEB86659FD93ull >> 57];
+}
+
+bool known_missing(const _attr *a, symbol *name)
+{
+    const missingname &m = missing_row(a, name);
+    return m.a == a && m.name == name && m.stamp == waiting_added(a).load(std::memory_order_acquire);
+}
+
+/* The lock held, name not among a's waiting settings. */
+void remember_missing(const _attr *a, symbol *name)
+{
+    missing_row(a, name) = missingname{a, name, waiting_added(a).load(std::memory_order_relaxed)};
+}
+
 /* Places rec among a's waiting settings, in the place of one of its name
  * (freed) or last; waits is false when a's settings are filed already. */
 t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
@@ -572,6 +610,7 @@ t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
     waitingsettings *room = waitingsettings::roomier(w);
     if (!room)
         return VEK_ERR_OUT_OF_MEMORY;
+    waiting_added(a).fetch_add(1, std::memory_order_acq_rel);
     room->recs()[room->count++] = rec;
     __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
     return VEK_ERR_NONE;
@@ -584,18 +623,27 @@ bool setting_waits(_attr *a, const waitingsetting &rec)
     return setting_wait_locked(a, rec, &waits) == VEK_ERR_NONE && waits;
 }
 
-/* A setting declared by value: it waits, or is filed at once. */
-t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+/* The waiting record of a setting declared by value, its atoms copied. */
+t_vek_err waiting_of(symbol *name, symbol *type, long flags, long ac, const atom *av, waitingsetting *rec)
 {
     if (ac < 0 || !av)
         ac = 0;
-    waitingsetting rec{name, type, flags, ac, {}, nullptr, nullptr};
+    *rec = waitingsetting{name, type, flags, ac, {}, nullptr, nullptr};
     if (ac == 1)
-        rec.one = *av;
-    else if (ac > 1 && !(rec.many = (atom *)std::malloc(ac * sizeof(atom))))
+        rec->one = *av;
+    else if (ac > 1 && !(rec->many = (atom *)std::malloc(ac * sizeof(atom))))
         return VEK_ERR_OUT_OF_MEMORY;
     else if (ac > 1)
-        std::memcpy(rec.many, av, ac * sizeof(atom));
+        std::memcpy(rec->many, av, ac * sizeof(atom));
+    return VEK_ERR_NONE;
+}
+
+/* A setting declared by value: it waits, or is filed at once. */
+t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
+{
+    waitingsetting rec;
+    if (t_vek_err err = waiting_of(name, type, flags, ac, av, &rec))
+        return err;
     if (setting_waits(a, rec))
         return VEK_ERR_NONE;
     std::free(rec.many);
@@ -624,11 +672,49 @@ t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *s
 
 namespace vekattr {
 
+std::atomic<unsigned long> s_attr_lookups_changed{0};
+
+void attr_lookups_changed() { s_attr_lookups_changed.fetch_add(1, std::memory_order_acq_rel); }
+
 t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
 {
     t_vek_err err = setting_wait(a, name, type, flags, ac, av);
     attr_lookups_changed();
     return err;
+}
+
+t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decls)
+{
+    t_vek_err first = VEK_ERR_NONE;
+    long i = 0, declared = 0;
+    {
+        /* the leading ones that wait, under one hold of the lock */
+        std::lock_guard<quicklock> lock(s_waiting_lock);
+        for (; i < n; i++) {
+            const t_attr_setting_decl &d = decls[i];
+            waitingsetting rec;
+            t_vek_err err = d.setting ? waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec)
+                                      : (t_vek_err)VEK_ERR_INVALID_PTR;
+            bool waits = false;
+            if (err == VEK_ERR_NONE && (setting_wait_locked(a, rec, &waits) != VEK_ERR_NONE || !waits)) {
+                std::free(rec.many);
+                break; /* filed at once, below */
+            }
+            declared += d.setting != nullptr;
+            if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+                first = err;
+        }
+    }
+    if (declared)
+        s_attr_lookups_changed.fetch_add((unsigned long)declared, std::memory_order_acq_rel);
+    for (; i < n; i++) {
+        const t_attr_setting_decl &d = decls[i];
+        t_vek_err err = d.setting ? setting_declare(a, d.setting, d.type, d.flags, d.ac, d.av)
+                                  : (t_vek_err)VEK_ERR_INVALID_PTR;
+        if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
+            first = err;
+    }
+    return first;
 }
 
 void append_names(_linklist *order, std::vector<symbol *> &names)
@@ -704,10 +790,6 @@ _linklist *list_enforce(_linklist **slot, long flags)
     object_free(n);
     return expected;
 }
-
-std::atomic<unsigned long> s_attr_lookups_changed{0};
-
-void attr_lookups_changed() { s_attr_lookups_changed.fetch_add(1, std::memory_order_acq_rel); }
 
 void class_attrs_changed()
 {
@@ -882,11 +964,13 @@ _attr *setting_find(_attr *a, symbol *setting)
 {
     if (!a || !setting)
         return nullptr;
-    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE) && !known_missing(a, setting)) {
         std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr)
             return w->make(*r);
+        if (w)
+            remember_missing(a, setting);
     }
     void *s = nullptr;
     if (a->settings)
@@ -899,7 +983,7 @@ _attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *
     *waited = false;
     if (!a || !setting)
         return nullptr;
-    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE) && !known_missing(a, setting)) {
         std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr) {
@@ -911,6 +995,8 @@ _attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *
                 std::memcpy(*av, r->value(), r->ac * sizeof(atom));
             return nullptr;
         }
+        if (w)
+            remember_missing(a, setting);
     }
     void *s = nullptr;
     if (a->settings)

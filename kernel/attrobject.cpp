@@ -594,13 +594,22 @@ attrmark *last_holding(obexextra *e, symbol *name, long *at)
     return nullptr;
 }
 
+/* Sets the bits of a mark word; a bit set already is left as it is, read
+ * only: most marks mark a name marked before, and the word is read without
+ * a write (marks carry no other data to publish). */
+template <typename T> void mark_bits(T *word, T bits)
+{
+    if ((__atomic_load_n(word, __ATOMIC_RELAXED) & bits) != bits)
+        __atomic_fetch_or(word, bits, __ATOMIC_RELAXED);
+}
+
 bool mark_again(obexrecord *r, symbol *name)
 {
     obexextra *e = obex_extra(r);
     long at = 0;
     attrmark *m = e ? last_holding(e, name, &at) : nullptr;
     if (m)
-        __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
+        mark_bits(&m->modified, 1UL << at);
     return m != nullptr;
 }
 
@@ -612,14 +621,16 @@ void mark_modified(void *o, _attr *a)
         return;
     long pos = ordered_position(vek_class_of(o), name, attr_find_instance(o, name) != a);
     if (pos >= 0 && pos < OBJFLAG_MARKS) {
-        flags_set((object *)o, header_mark(pos));
+        t_int32 bit = header_mark(pos);
+        if (!(flags_get((object *)o) & bit))
+            flags_set((object *)o, bit);
         return;
     }
     r = object_obex_enforce(o);
     if (!r)
         return;
     if (pos >= 0) {
-        __atomic_fetch_or(&r->marked, 1u << pos, __ATOMIC_RELAXED);
+        mark_bits(&r->marked, 1u << pos);
         return;
     }
     obexextra *e = obex_extra_enforce(r);
@@ -629,7 +640,7 @@ void mark_modified(void *o, _attr *a)
     attrmark *m = made_once([e, name, &at] { return own_find(e, name, &at); },
                             [e, name, &at] { return own_add(e, name, &at); });
     if (m) {
-        __atomic_fetch_or(&m->modified, 1UL << at, __ATOMIC_RELAXED);
+        mark_bits(&m->modified, 1UL << at);
         __atomic_store_n(&e->lastmark, m, __ATOMIC_RELEASE);
     }
 }
@@ -1096,16 +1107,7 @@ t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_at
     _attr *holder = a ? settings_holder(o, a, true) : nullptr;
     if (!holder)
         return VEK_ERR_GENERIC;
-    t_vek_err first = VEK_ERR_NONE;
-    for (long i = 0; i < n; i++) {
-        const t_attr_setting_decl &d = decls[i];
-        t_vek_err err = VEK_ERR_INVALID_PTR;
-        if (d.setting)
-            err = setting_declare(holder, d.setting, d.type, d.flags, d.ac, d.av);
-        if (err != VEK_ERR_NONE && first == VEK_ERR_NONE)
-            first = err;
-    }
-    return first;
+    return setting_declare_list(holder, n, decls);
 }
 
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)

@@ -149,7 +149,8 @@ struct obexextra {
  * life. The slots and the block are read and written under the lock
  * obex.cpp chooses by the record's address. */
 enum { OBEX_SLOT_P = 0, OBEX_SLOT_B = 1, OBEX_SLOT_OTHER = 2, OBEX_SLOTS = 3 };
-enum { OBEX_SLOTS_MORE = 1 << (4 * OBEX_SLOTS), OBEX_MORE = 4, OBEX_MORE_MAX = 8 };
+enum { OBEX_SLOTS_MORE = 1 << (4 * OBEX_SLOTS), OBEX_SLOTS_TABLE = OBEX_SLOTS_MORE << 1 };
+enum { OBEX_MORE = 4, OBEX_MORE_MAX = 8 };
 struct obexentry {
     symbol *key;
     void *value;
@@ -163,7 +164,8 @@ struct obexmore {               /* a small-heap block with room for capacity ent
 struct obexrecord {
     unsigned short flags;       /* OBEX_FLAG_*, changed atomically */
     unsigned short slots;       /* bit i: slot i holds a value; its OBEX_STORE_* in the 3 bits from 3 + 3i;
-                                 * OBEX_SLOTS_MORE: the other slot holds an obexmore */
+                                 * OBEX_SLOTS_MORE: the other slot holds an obexmore;
+                                 * OBEX_SLOTS_TABLE: the values have moved into the table (never cleared) */
     unsigned int marked;        /* bit i: the attribute at position i (OBJFLAG_MARKS and up) of the class's mark order is modified */
     obexextra *extra;           /* null until a table, instance attribute, method, state, sticky setting or unordered mark */
     void *values[OBEX_SLOTS];

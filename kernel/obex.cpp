@@ -23,7 +23,7 @@
 #include <cstring>
 #include <mutex>
 
-static_assert(OBEX_SLOTS_MORE <= 0x8000 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
+static_assert(OBEX_SLOTS_TABLE <= 0x8000 && sizeof(obexrecord) == 48, "the slots' bits fit their word; a record is three 16-byte steps");
 
 namespace {
 
@@ -158,6 +158,14 @@ _hashtab *table_now(const obexrecord *r)
     return e ? __atomic_load_n(&e->store, __ATOMIC_ACQUIRE) : nullptr;
 }
 
+/* Whether the values have moved into the table; the record's lock held.
+ * The bit is set under the lock with the table, so a holder reads it from
+ * the record's own line instead of the extra part's. */
+bool table_moved(const obexrecord *r)
+{
+    return r->slots & OBEX_SLOTS_TABLE;
+}
+
 /* The record's table, made from its slots and block when there is none;
  * the record's lock held. */
 _hashtab *table_locked(obexrecord *r)
@@ -182,6 +190,7 @@ _hashtab *table_locked(obexrecord *r)
             slot_clear(r, i);
         }
     __atomic_store_n(&e->store, t, __ATOMIC_RELEASE);
+    r->slots |= OBEX_SLOTS_TABLE;
     return t;
 }
 
@@ -253,7 +262,7 @@ bool more_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
 bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old)
 {
     std::lock_guard<quicklock> g(lock_of(r));
-    if (table_now(r))
+    if (table_moved(r))
         return false;
     int i = slot_fits(flags) ? slot_for(r, key) : -1;
     if (i >= 0) {
@@ -273,7 +282,7 @@ bool slot_store(obexrecord *r, symbol *key, void *value, long flags, stored *old
 int slot_lookup(obexrecord *r, symbol *key, void **value)
 {
     std::lock_guard<quicklock> g(lock_of(r));
-    if (table_now(r))
+    if (table_moved(r))
         return -1;
     int i = slot_holding(r, key);
     obexentry *e = i < 0 ? more_find(more_of(r), key) : nullptr;
@@ -349,7 +358,7 @@ t_vek_err record_chuck(obexrecord *r, symbol *key)
 {
     {
         std::lock_guard<quicklock> g(lock_of(r));
-        if (!table_now(r)) {
+        if (!table_moved(r)) {
             int i = slot_holding(r, key);
             obexmore *m = more_of(r);
             obexentry *e = i < 0 ? more_find(m, key) : nullptr;

@@ -1098,6 +1098,44 @@ TEST(AttrSettings, DeclarationsReadTheTextsTheyAreGivenNow)
     class_free(c);
 }
 
+// A setting asked for while others wait, and found missing, is found once
+// declared: through either reader, declared on this thread or another, and on
+// attributes made again and again (one may come at the address of the last).
+TEST(AttrSettings, ASettingFoundMissingIsFoundOnceDeclared)
+{
+    enum reader { by_value, by_record };
+    auto read = [](vekclass *c, reader r) -> t_atom_long {
+        if (r == by_record) {
+            _attr *s = (_attr *)class_attr_attr_get(c, S("mode"), S("late"));
+            return s && s->ownc ? atom_getlong(s->ownv) : -1;
+        }
+        long ac = 0;
+        atom *av = nullptr;
+        t_vek_err err = class_attr_attr_getvalueof(c, S("mode"), S("late"), &ac, &av);
+        t_atom_long v = err == VEK_ERR_NONE && ac ? atom_getlong(av) : -1;
+        sysmem_freeptr(av);
+        return v;
+    };
+    for (reader r : {by_value, by_record})
+        for (bool elsewhere : {false, true})
+            for (int round = 0; round < 4; round++) {
+                vekclass *c = class_new("attrtest_missing", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+                class_addattr(c, attr_offset_new("mode", S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+                class_attr_addattr_parse(c, "mode", "label", S("symbol"), 0, "Mode");
+                EXPECT_EQ(read(c, r), -1);
+                EXPECT_EQ(read(c, r), -1) << "asked again";
+                auto declare = [c, round] {
+                    class_attr_addattr_parse(c, "mode", "late", S("long"), 0, std::to_string(round).c_str());
+                };
+                if (elsewhere)
+                    std::thread(declare).join();
+                else
+                    declare();
+                EXPECT_EQ(read(c, r), round) << "reader " << r << (elsewhere ? ", declared on another thread" : "");
+                class_free(c);
+            }
+}
+
 // Settings still waiting are made once, whichever threads ask for them
 // together, one by name or all at once.
 TEST(AttrSettings, WaitingSettingsAreMadeOnceForThreadsAskingTogether)
