@@ -554,44 +554,6 @@ struct waitingsettings {
 
 quicklock s_waiting_lock;     /* guards the waiting settings of every record */
 
-/* Most asks of a record with waiting settings are for a name it lacks, and
- * the lock is one for every record: a thread remembers names it found
- * missing. Records fall in groups by address; a name newly waiting on a
- * record changes its group's stamp, under the lock, before it goes in. A
- * name remembered with the stamp its group has now is missing still (a
- * record freed and made again at the same address starts with none
- * waiting, and its first one changes the stamp). */
-constexpr int kWaitingGroups = 64, kMissingRows = 128;
-std::atomic<unsigned long> s_waiting_added[kWaitingGroups];
-struct missingname {
-    const _attr *a;
-    symbol *name;
-    unsigned long stamp;
-};
-thread_local missingname t_missing[kMissingRows];
-
-std::atomic<unsigned long> &waiting_added(const _attr *a)
-{
-    return s_waiting_added[((uintptr_t)a >> 4) * 0x9E3779B97F4A7C15ull >> 58];
-}
-
-missingname &missing_row(const _attr *a, symbol *name)
-{
-    return t_missing[(((uintptr_t)a ^ (uintptr_t)name) >> 4) * 0xD6E8FEB86659FD93ull >> 57];
-}
-
-bool known_missing(const _attr *a, symbol *name)
-{
-    const missingname &m = missing_row(a, name);
-    return m.a == a && m.name == name && m.stamp == waiting_added(a).load(std::memory_order_acquire);
-}
-
-/* The lock held, name not among a's waiting settings. */
-void remember_missing(const _attr *a, symbol *name)
-{
-    missing_row(a, name) = missingname{a, name, waiting_added(a).load(std::memory_order_relaxed)};
-}
-
 /* Places rec among a's waiting settings, in the place of one of its name
  * (freed) or last; waits is false when a's settings are filed already. */
 t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
@@ -610,7 +572,6 @@ t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
     waitingsettings *room = waitingsettings::roomier(w);
     if (!room)
         return VEK_ERR_OUT_OF_MEMORY;
-    waiting_added(a).fetch_add(1, std::memory_order_acq_rel);
     room->recs()[room->count++] = rec;
     __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
     return VEK_ERR_NONE;
@@ -964,13 +925,11 @@ _attr *setting_find(_attr *a, symbol *setting)
 {
     if (!a || !setting)
         return nullptr;
-    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE) && !known_missing(a, setting)) {
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
         std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr)
             return w->make(*r);
-        if (w)
-            remember_missing(a, setting);
     }
     void *s = nullptr;
     if (a->settings)
@@ -983,7 +942,7 @@ _attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *
     *waited = false;
     if (!a || !setting)
         return nullptr;
-    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE) && !known_missing(a, setting)) {
+    if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
         std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr) {
@@ -995,8 +954,6 @@ _attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *
                 std::memcpy(*av, r->value(), r->ac * sizeof(atom));
             return nullptr;
         }
-        if (w)
-            remember_missing(a, setting);
     }
     void *s = nullptr;
     if (a->settings)
