@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -171,69 +170,47 @@ public:
 
 /* A list of attachments in the order they began. Ending one moves the
  * entries on its shorter side, and the first entries leave by moving the
- * start, so a long list emptied from either end costs its length in all.
- * The first entry is kept in the list itself (most lists hold one); a
- * second moves them to a block of three, and from four on the blocks
- * double. */
+ * start, so a long list emptied from either end costs its length in all. */
 class attachments {
-    typedef smallheap_allocator<object *> blocks;
-    object **data = &first;
-    uint32_t capacity = 1;
-    uint32_t head = 0, tail = 0; /* entries before head have left */
-    object *first = nullptr;
-
-    void release()
-    {
-        if (data != &first)
-            blocks().deallocate(data, capacity);
-        data = &first;
-        capacity = 1;
-    }
+    std::vector<object *, smallheap_allocator<object *>> v;
+    size_t head = 0; /* entries before it have left */
 
 public:
-    typedef object **iterator;
-    attachments() = default;
-    attachments(const attachments &) = delete;
-    attachments &operator=(const attachments &) = delete;
-    ~attachments() { release(); }
-
-    iterator begin() { return data + head; }
-    iterator end() { return data + tail; }
-    size_t size() const { return tail - head; }
-    bool empty() const { return tail == head; }
+    typedef std::vector<object *, smallheap_allocator<object *>>::iterator iterator;
+    iterator begin() { return v.begin() + head; }
+    iterator end() { return v.end(); }
+    size_t size() const { return v.size() - head; }
+    bool empty() const { return v.size() == head; }
+    /* A list's first block takes three entries (most lists hold one to
+     * three), and from four on the blocks double as they would from one. */
     void push_back(object *o)
     {
-        if (tail == capacity) {
-            size_t n = size(), room = 4;
+        size_t n = v.size();
+        if (n == v.capacity()) {
+            size_t room = 4;
             while (room <= n)
                 room *= 2;
-            room = n < 3 ? 3 : room;
-            object **block = blocks().allocate(room);
-            std::copy(begin(), end(), block);
-            release();
-            data = block;
-            capacity = (uint32_t)room;
-            head = 0;
-            tail = (uint32_t)n;
+            v.reserve(n < 3 ? 3 : room);
         }
-        data[tail++] = o;
+        v.push_back(o);
     }
-    void clear() { head = tail = 0; }
+    void clear()
+    {
+        v.clear();
+        head = 0;
+    }
     void erase(iterator it)
     {
         if (it - begin() < end() - it) {
             std::move_backward(begin(), it, it + 1);
-            if (++head == tail)
+            if (++head == v.size())
                 clear();
-            else if (head >= 16 && head > tail - head) {
-                std::move(begin(), end(), data);
-                tail -= head;
+            else if (head >= 16 && head > v.size() - head) {
+                v.erase(v.begin(), v.begin() + head);
                 head = 0;
             }
-        } else {
-            std::move(it + 1, end(), it);
-            tail--;
-        }
+        } else
+            v.erase(it);
     }
 };
 
