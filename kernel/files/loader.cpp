@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -45,6 +46,9 @@ constexpr t_fourcc kSnapshot = VEK_FOURCC('m', 'S', 'n', 'p');
 constexpr t_fourcc kOldText = VEK_FOURCC('O', 'r', 'u', 'X');
 constexpr t_fourcc kCollective = VEK_FOURCC('v', 'k', '@', 'c');
 constexpr long kKeyBytes = 256;
+/* The size of a patcher file's text from which its load ends by giving the
+ * general heap's free blocks back to the system. */
+constexpr size_t kTrimAfterText = (size_t)1 << 20;
 /* Files loading inside one another (each abstraction is one), and patcher
  * loads in progress of any kind: past these a load is refused, well before
  * the stack runs out. */
@@ -506,7 +510,7 @@ _dictionary *parse_record(deferred_records &records, const jsonreader_record &r)
 /* A patcher file's text parsed; null with the error posted. The text is
  * freed before anything is built from it, unless records refer to it: they
  * then own it. */
-_dictionary *read_patcher_file(const char *name, short path, deferred_records *records)
+_dictionary *read_patcher_file(const char *name, short path, deferred_records *records, size_t *textsize)
 {
     _filestruct *f = nullptr;
     short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
@@ -521,6 +525,7 @@ _dictionary *read_patcher_file(const char *name, short path, deferred_records *r
         error("jpatcher_load_namespace: patcher [%s] is too big!", name);
         return nullptr;
     }
+    *textsize = text.size();
     _dictionary *d = parse_patcher(name, text.begin(), (long)text.size(), true, records);
     if (d && records && records->left)
         records->owned.swap(text);
@@ -897,11 +902,15 @@ void *load_patcher_document(const char *name, short path, long argc, atom *argv,
     /* a cache this load made closes with it: nothing could reuse the document */
     _hashtab *cache = made ? nullptr : json_cache();
     deferred_records records;
-    if (_dictionary *d = read_patcher_file(name, path, cache ? nullptr : &records))
+    size_t textsize = 0;
+    if (_dictionary *d = read_patcher_file(name, path, cache ? nullptr : &records, &textsize))
         o = load_parsed(name, path, d, argc, argv, name_space, cache, &records);
     if (made)
         close_json_cache(false);
-    g_jpatcher_loaddepth--;
+    /* A large document's parse leaves the general heap with free blocks
+     * that stay resident: they go back to the system once it is built. */
+    if (--g_jpatcher_loaddepth == 0 && textsize >= kTrimAfterText)
+        malloc_trim(0);
     return o;
 }
 
