@@ -244,8 +244,10 @@ void jpatchline_getbounds(_jpatchline *x, _rect *out)
 {
     if (!x || !out)
         return;
-    jpatchline_view *v = jpatchline_get_view(x);
-    *out = v && jpatchline_getpath(x) ? v->bounds : _rect{0, 0, 0, 0};
+    jpatchline_view *v = jpatchline_get_view(x); /* one look-up of the cord's record: hit tests ask every cord */
+    if (v && !v->path)
+        jpatchline_updatepath(x);
+    *out = v && v->path ? v->bounds : _rect{0, 0, 0, 0};
 }
 
 /* "freepath": the patcher reports the cord changed or gone. */
