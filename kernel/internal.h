@@ -214,12 +214,14 @@ inline void vek_dispatch_changed() { __atomic_fetch_add(&vek_dispatch_stamp, 1, 
  * only of a connection whose stamp is the dispatch stamp. A monitor lives
  * in the outlet layer's side table, parked connections in its graveyard.
  *
- * A connection made to an object or an outlet as its outlet's only one is
- * a short record of the fields before the resolved calls, stamped
+ * A connection made to an object or an outlet as its outlet's only one
+ * has no record: the outlet's head word holds it (outlet.cpp). Where it
+ * needs one (a monitor, or a walk the debugger may pause) it becomes a
+ * short record of the fields before the resolved calls, stamped
  * CONN_SHORT (or monitored, or removed): the outlet's copy of its calls
  * makes its sends, and a walk reaching it delivers the general way. A
- * second connection made beside it makes it a full record first
- * (outlet.cpp), so walks of several connections make resolved calls. */
+ * second connection made beside it makes it a full record first, so walks
+ * of several connections make resolved calls. */
 enum : long { CONN_UNRESOLVED = 0, CONN_REMOVED = -1, CONN_MONITORED = -2, CONN_SHORT = -3 };
 struct connection {
     connection *next;
@@ -253,7 +255,7 @@ struct outlet {
     void *(*o_ffloat)(void *, double);
     void *(*o_fbang)(void *);
     void *o_target;             /* what the copied calls are made on */
-    connection *o_conns;        /* head delivers first */
+    connection *o_conns;        /* head delivers first; an only connection without a record is tagged (outlet.cpp) */
     object *o_owner;            /* null for a free outlet */
     outlet *o_next;             /* next outlet of the owner, to the right */
     short o_slow;               /* OUTLET_SLOW_*: nonzero, walks take the general path */

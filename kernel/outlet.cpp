@@ -8,7 +8,9 @@
  * deliveries. Each thread's delivery depth is a plain store; the remover
  * pairs it with a process-wide memory barrier (membarrier, registered at the
  * first reclaim that finds another thread) before reading the depths, which
- * orders it against walks on every other thread.
+ * orders it against walks on every other thread. An outlet's only
+ * connection to an object or an outlet has no record to park: a walk reads
+ * it from the outlet's head word into a record of its own on the stack.
  *
  * The common walk (outlet neither disabled nor cached, no tracing, depth
  * and stack within the guard) tests the outlet's slow word and the thread's
@@ -364,6 +366,48 @@ inline void forget_fast(outlet *x)
         __atomic_store_n(&m->m_stamp, 0, __ATOMIC_RELEASE);
 }
 
+/* An outlet's only connection, made to an object or an outlet and not
+ * monitored, has no record: the outlet's head word holds its destination
+ * with the low bit set. It stands for a short record that no walk can
+ * stand on after it is gone; whatever needs a record of it (a monitor, a
+ * second connection, a walk the debugger may pause) makes one first. */
+constexpr uintptr_t kInline = 1;
+
+inline bool is_inline(const connection *head)
+{
+    return (uintptr_t)head & kInline;
+}
+
+inline void *inline_dest(const connection *head)
+{
+    return (void *)((uintptr_t)head & ~kInline);
+}
+
+/* The head of x's list: an inline connection as a short record in *first. */
+inline connection *head_of(const outlet *x, connection *first)
+{
+    connection *h = x->o_conns;
+    if (__builtin_expect(!is_inline(h), 1))
+        return h;
+    first->next = nullptr;
+    first->stamp = CONN_SHORT;
+    first->dest = inline_dest(h);
+    return first;
+}
+
+/* x's inline connection made a short record in its place; null when out of
+ * memory. Caller holds s_connect_mutex. */
+connection *materialize(outlet *x)
+{
+    connection *c = (connection *)vek_smallheap_alloc(CONN_SHORTSIZE);
+    if (!c)
+        return nullptr;
+    c->dest = inline_dest(x->o_conns);
+    c->stamp = CONN_SHORT;
+    __atomic_store_n(&x->o_conns, c, __ATOMIC_RELEASE);
+    return c;
+}
+
 } // namespace
 
 /* The outlet class's destructor. A walk of this outlet may be in progress
@@ -379,7 +423,7 @@ void outlet_release(outlet *x)
             *pp = x->o_next;
     }
     x->o_owner = nullptr;
-    connection *c = x->o_conns;
+    connection *c = is_inline(x->o_conns) ? nullptr : x->o_conns;
     x->o_conns = nullptr;
     connections_changed();
     while (c) {
@@ -460,6 +504,19 @@ struct busy_guard {
             outermost_done(ts);
         else if (__builtin_expect(tracing, 0) && d == ts->floor)
             nested_chain_done(ts);
+    }
+    /* The head of x's list for a walk of this frame. While tracing, the
+     * debugger may run anything between reaching a connection and
+     * delivering to it, so an inline one is given its record first (a
+     * record on the caller's stack, *first, when out of memory). */
+    connection *head(outlet *x, connection *first)
+    {
+        if (__builtin_expect(tracing, 0) && is_inline(x->o_conns)) {
+            std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+            if (is_inline(x->o_conns))
+                materialize(x);
+        }
+        return head_of(x, first);
     }
     /* False once the debugger has aborted the chain. */
     bool record(void *dest, symbol *sel)
@@ -587,6 +644,8 @@ inline bool is_short(const connection *c)
 inline bool single_plain(const outlet *x)
 {
     const connection *c = x->o_conns;
+    if (is_inline(c))
+        return !x->o_slow;
     return !x->o_slow && c && !c->next && (c->stamp >= CONN_UNRESOLVED || c->stamp == CONN_SHORT);
 }
 
@@ -678,7 +737,8 @@ __attribute__((noinline)) void prime(outlet *x)
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     if (!single_plain(x))
         return;
-    connection *c = x->o_conns;
+    connection first;
+    connection *c = head_of(x, &first);
     connection calls;
     if (c->stamp == CONN_SHORT) {
         calls = connection{};
@@ -773,25 +833,51 @@ object *dest_owner(void *dest)
     return (object *)dest;
 }
 
+/* x's connection to dest, a record (never an inline one, which the caller
+ * tells apart first with has_inline). */
 connection *find_conn(outlet *x, void *dest)
 {
+    if (is_inline(x->o_conns))
+        return nullptr;
     for (connection *c = x->o_conns; c; c = c->next)
         if (c->dest == dest)
             return c;
     return nullptr;
 }
 
-/* The outlet's only connection, a short record, becomes a full one in its
- * place, monitor and all; the short one is parked, so a walk standing on
- * it ends there as it would have. Out of memory it stays as it is, which a
- * walk still delivers to. Caller holds s_connect_mutex and has forgotten
- * the outlet's copy. */
+inline bool has_inline(const outlet *x, void *dest)
+{
+    return is_inline(x->o_conns) && inline_dest(x->o_conns) == dest;
+}
+
+inline bool has_conn(outlet *x, void *dest)
+{
+    return has_inline(x, dest) || find_conn(x, dest);
+}
+
+/* x's connection to dest as a record, an inline one made one; null for
+ * none, or when out of memory. */
+connection *find_record(outlet *x, void *dest)
+{
+    return has_inline(x, dest) ? materialize(x) : find_conn(x, dest);
+}
+
+/* The outlet's only connection, a short record or an inline one, becomes a
+ * full one in its place, monitor and all; the short one is parked, so a
+ * walk standing on it ends there as it would have. Out of memory it stays
+ * as it is, which a walk still delivers to. Caller holds s_connect_mutex
+ * and has forgotten the outlet's copy. */
 void make_full(outlet *x)
 {
     connection *s = x->o_conns;
     connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
     if (!c)
         return;
+    if (is_inline(s)) {
+        c->dest = inline_dest(s);
+        x->o_conns = c;
+        return;
+    }
     c->dest = s->dest;
     if (const conn_monitor *m = s_monitors.find(s)) {
         conn_monitor full = *m;
@@ -900,7 +986,8 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
         return nullptr;
     if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, VEK_SYM("bang"), 0, nullptr);
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = g.head(x, &first); c; c = c->next) {
         if (parked(c))
             continue;
         if (!g.record(c->dest, VEK_SYM("bang")))
@@ -924,7 +1011,8 @@ __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
     prime_if_single(x);
     if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
         return outlet_bang_general(x);
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1) || resolve(c))
             c->fbang(c->dest);
         else
@@ -1014,7 +1102,8 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
         atom a = vek_number_atom(v);
         cache(x, sel, 1, &a);
     }
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = g.head(x, &first); c; c = c->next) {
         if (parked(c))
             continue;
         if (!g.record(c->dest, sel))
@@ -1038,7 +1127,8 @@ __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
     prime_if_single(x);
     if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
         return outlet_number_general<T>(x, v);
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next) {
         if (__builtin_expect(c->stamp == vek_dispatch_stamp_now(), 1))
             resolved_call<T>(c, v);
         else
@@ -1151,7 +1241,8 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     if (!x || !sel)
         return nullptr;
     if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
-        for (connection *c = x->o_conns; c; c = c->next)
+        connection first;
+        for (connection *c = head_of(x, &first); c; c = c->next)
             if (!parked(c))
                 deliver_one(c, sel, argc, argv);
         fast_leave(&t_vek_threadstate);
@@ -1164,7 +1255,8 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
         return nullptr;
     if (x->o_slow & OUTLET_SLOW_CACHED)
         cache(x, sel, argc, argv);
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = g.head(x, &first); c; c = c->next) {
         if (parked(c))
             continue;
         if (!g.record(c->dest, sel))
@@ -1181,7 +1273,8 @@ void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = g.head(x, &first); c; c = c->next) {
         if (parked(c))
             continue;
         if (!g.record(c->dest, sel))
@@ -1286,7 +1379,7 @@ t_vek_err outlet_add(outlet *x, void *dest)
     if (!x || !dest)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    if (find_conn(x, dest)) {
+    if (has_conn(x, dest)) {
         object_warn(x->o_owner, "outlet_add: already in table");
         return VEK_ERR_DUPLICATE;
     }
@@ -1298,14 +1391,23 @@ t_vek_err outlet_add(outlet *x, void *dest)
         object_error(x->o_owner, "(doesn't match \"%s\")", type->name);
         return VEK_ERR_GENERIC;
     }
-    bool alone = !x->o_conns && !s_substituting && !inlet_isinlet(dest);
-    connection *c = (connection *)vek_smallheap_alloc(alone ? (long)CONN_SHORTSIZE : (long)sizeof(connection));
+    if (!x->o_conns && !s_substituting && !inlet_isinlet(dest) && !((uintptr_t)dest & kInline)) {
+        forget_fast(x);
+        x->o_conns = (connection *)((uintptr_t)dest | kInline);
+        connections_changed();
+        return VEK_ERR_NONE;
+    }
+    connection *c = (connection *)vek_smallheap_alloc(sizeof(connection));
     if (!c)
         return VEK_ERR_OUT_OF_MEMORY;
     c->dest = dest;
-    if (alone)
-        c->stamp = CONN_SHORT;
     forget_fast(x);
+    if (is_inline(x->o_conns) && !s_substituting)
+        make_full(x);
+    if (is_inline(x->o_conns) && !materialize(x)) {
+        vek_smallheap_free(c);
+        return VEK_ERR_OUT_OF_MEMORY;
+    }
     if (x->o_conns && !x->o_conns->next && !s_substituting && short_record(x->o_conns))
         make_full(x);
     c->next = x->o_conns;
@@ -1319,12 +1421,16 @@ t_vek_err outlet_rm(outlet *x, void *dest)
     if (!x || !dest)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    connection *c = find_conn(x, dest);
-    if (!c) {
+    if (has_inline(x, dest)) {
+        forget_fast(x);
+        x->o_conns = nullptr;
+        connections_changed();
+    } else if (connection *c = find_conn(x, dest)) {
+        unlink_conn(x, c);
+    } else {
         bug("outlet_rm: wasn't in table");
         return VEK_ERR_GENERIC;
     }
-    unlink_conn(x, c);
     reclaim_locked();
     return VEK_ERR_NONE;
 }
@@ -1334,7 +1440,7 @@ long outlet_canadd(outlet *x, void *dest)
     if (!x || !dest)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    return !find_conn(x, dest) && object_can_take(dest, type_of(x)) ? 1 : 0;
+    return !has_conn(x, dest) && object_can_take(dest, type_of(x)) ? 1 : 0;
 }
 
 long outlet_connected(outlet *x, void *dest)
@@ -1342,7 +1448,7 @@ long outlet_connected(outlet *x, void *dest)
     if (!x)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    return find_conn(x, dest) ? 1 : 0;
+    return has_conn(x, dest) ? 1 : 0;
 }
 
 void outlet_enable(outlet *x, long enable)
@@ -1360,7 +1466,8 @@ long outlet_getorder(outlet *x, void *dest)
         return -1;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     long i = 0;
-    for (connection *c = x->o_conns; c; c = c->next, i++)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next, i++)
         if (c->dest == dest)
             return i;
     return -1;
@@ -1368,7 +1475,7 @@ long outlet_getorder(outlet *x, void *dest)
 
 long outlet_hasmultipleconnections(outlet *x)
 {
-    return x && x->o_conns && x->o_conns->next ? 1 : 0;
+    return x && x->o_conns && !is_inline(x->o_conns) && x->o_conns->next ? 1 : 0;
 }
 
 unsigned long outlet_connections_stamp(void)
@@ -1383,7 +1490,8 @@ long outlet_connectioncount(outlet *x)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     long n = 0;
-    for (connection *c = x->o_conns; c; c = c->next)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next)
         n++;
     return n;
 }
@@ -1393,7 +1501,8 @@ void *outlet_nthconnection(outlet *x, long index)
     if (!x || index < 0)
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    for (connection *c = x->o_conns; c; c = c->next)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next)
         if (index-- == 0)
             return c->dest;
     return nullptr;
@@ -1405,7 +1514,8 @@ long outlet_connections(outlet *x, void **dests, long max)
         return 0;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
     long n = 0;
-    for (connection *c = x->o_conns; c; c = c->next, n++)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next, n++)
         if (dests && n < max)
             dests[n] = c->dest;
     return n;
@@ -1461,7 +1571,8 @@ void outlet_notify(outlet *x)
     if (x->o_owner)
         if (method m = zgetfn(x->o_owner, VEK_SYM("userconnect")))
             ((void *(*)(void *, outlet *))m)(x->o_owner, x);
-    for (connection *c = x->o_conns; c; c = c->next)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next)
         if (!parked(c) && is_outlet(c->dest))
             outlet_notify((outlet *)c->dest);
 }
@@ -1471,9 +1582,11 @@ t_vek_err outlet_addmonitor(outlet *x, void *mon, void *receiver, symbol *sel, l
     if (!x || !mon)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    connection *c = find_conn(x, receiver);
-    if (!c)
+    if (!has_conn(x, receiver))
         return VEK_ERR_GENERIC;
+    connection *c = find_record(x, receiver);
+    if (!c)
+        return VEK_ERR_OUT_OF_MEMORY;
     forget_fast(x);
     if (!monitor_set(c, (object *)mon, sel, flags))
         return VEK_ERR_OUT_OF_MEMORY;
@@ -1485,6 +1598,8 @@ t_vek_err outlet_removemonitor(outlet *x, void *receiver, symbol *, long)
     if (!x)
         return VEK_ERR_INVALID_PTR;
     std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    if (has_inline(x, receiver))
+        return VEK_ERR_NONE; /* never monitored */
     connection *c = find_conn(x, receiver);
     if (!c)
         return VEK_ERR_GENERIC;
@@ -1543,7 +1658,8 @@ void outlet_msg(outlet *x, symbol *classname, symbol *sel, void *a, void *b)
     busy_guard g(x);
     if (!g.ok)
         return;
-    for (connection *c = x->o_conns; c; c = c->next) {
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next) {
         if (parked(c))
             continue;
         object *owner = dest_owner(c->dest);
@@ -1592,7 +1708,8 @@ void *outlet_substmess(outlet *x, outlet **replacements, symbol *sel, long argc,
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    for (connection *c = x->o_conns; c; c = c->next)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next)
         if (!parked(c))
             substmess(dest_owner(c->dest), x, replacements, sel, argc, argv);
     return nullptr;
@@ -1605,7 +1722,8 @@ void *outlet_fanmess(outlet *x, outlet **replacements, symbol *sel, long argc, c
     busy_guard g(x);
     if (!g.ok)
         return nullptr;
-    for (connection *c = x->o_conns; c; c = c->next)
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next)
         if (!parked(c))
             substmess(dest_owner(c->dest), nullptr, replacements, sel, argc, argv);
     return nullptr;

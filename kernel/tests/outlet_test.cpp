@@ -881,7 +881,9 @@ TEST_F(Outlets, TheConnectionStampMovesWithEveryListEdit)
 }
 
 // Every walk, run with three receivers of which the middle one removes its
-// own connection while it handles the message and no other delivery runs.
+// own connection while it handles the message, and with that receiver
+// alone (an outlet's only connection, which has no record of its own): no
+// other delivery runs.
 TEST_F(Outlets, ReceiverRemovesItsOwnConnectionFromInsideEveryWalk)
 {
     struct walk {
@@ -904,25 +906,100 @@ TEST_F(Outlets, ReceiverRemovesItsOwnConnectionFromInsideEveryWalk)
         {"fanmess", false, [](outlet *o) { outlet_fanmess(o, s_repl, gensym("go"), 0, nullptr); }},
         {"relayed int", true, [](outlet *o) { outlet_int(o, 1); }},
     };
-    for (const walk &w : walks) {
-        walker *src = make();
-        walker *r[3] = {make(), make(), make()};
-        for (int i = 2; i >= 0; i--) { // head first: r[0] hears first
-            void *dest = w.via_relay ? (void *)r[i]->relay : (void *)r[i];
-            ASSERT_EQ(outlet_add(src->out, dest), VEK_ERR_NONE);
-            if (w.via_relay && std::string(w.name) != "notify")
-                outlet_add(r[i]->relay, r[i]);
+    for (int n : {3, 1})
+        for (const walk &w : walks) {
+            walker *src = make();
+            walker *r[3] = {make(), make(), make()};
+            for (int i = n - 1; i >= 0; i--) { // head first: r[0] hears first
+                void *dest = w.via_relay ? (void *)r[i]->relay : (void *)r[i];
+                ASSERT_EQ(outlet_add(src->out, dest), VEK_ERR_NONE);
+                if (w.via_relay && std::string(w.name) != "notify")
+                    outlet_add(r[i]->relay, r[i]);
+            }
+            walker *remover = r[n / 2];
+            void *removed = w.via_relay ? (void *)remover->relay : (void *)remover;
+            remover->src = src->out;
+            remover->target = removed;
+            w.run(src->out);
+            for (int i = 0; i < n; i++)
+                EXPECT_EQ(r[i]->log->size(), 1u) << w.name << " receiver " << i << " of " << n;
+            EXPECT_EQ(outlet_connectioncount(src->out), n - 1) << w.name << " of " << n;
+            EXPECT_EQ(outlet_connected(src->out, removed), 0) << w.name << " of " << n;
+            EXPECT_EQ(msg_stack_depth(), 0) << w.name << " of " << n;
+            ASSERT_EQ(outlet_add(src->out, removed), VEK_ERR_NONE); // made again, it hears the next walk
+            w.run(src->out);
+            EXPECT_EQ(remover->log->size(), 2u) << w.name << " of " << n;
         }
-        void *removed = w.via_relay ? (void *)r[1]->relay : (void *)r[1];
-        r[1]->src = src->out;
-        r[1]->target = removed;
-        w.run(src->out);
-        for (int i = 0; i < 3; i++)
-            EXPECT_EQ(r[i]->log->size(), 1u) << w.name << " receiver " << i;
-        EXPECT_EQ(outlet_connectioncount(src->out), 2) << w.name;
-        EXPECT_EQ(outlet_connected(src->out, removed), 0) << w.name;
-        EXPECT_EQ(msg_stack_depth(), 0) << w.name;
+}
+
+// Many connections on one outlet, made newest first: every reader of the
+// list and every send agree on the order through removals at the head, in
+// the middle and at the tail, down to one and to none, and after new ones.
+TEST_F(Outlets, ManyConnectionsKeepOneOrderThroughEveryRemoval)
+{
+    static std::vector<walker *> s_heard;
+    walker *src = make();
+    std::vector<walker *> live; // in the order they should hear
+    auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        long n = (long)live.size();
+        EXPECT_EQ(outlet_connectioncount(src->out), n);
+        EXPECT_EQ(outlet_hasmultipleconnections(src->out), n > 1 ? 1 : 0);
+        std::vector<void *> dests(live.size() + 1, nullptr);
+        EXPECT_EQ(outlet_connections(src->out, dests.data(), n), n);
+        for (long i = 0; i < n; i++) {
+            EXPECT_EQ(dests[i], live[i]) << i;
+            EXPECT_EQ(outlet_nthconnection(src->out, i), live[i]) << i;
+            EXPECT_EQ(outlet_getorder(src->out, live[i]), i) << i;
+        }
+        EXPECT_EQ(outlet_nthconnection(src->out, n), nullptr);
+        for (int send = 0; send < 2; send++) { // the first walk may copy the calls an only one keeps
+            s_heard.clear();
+            outlet_int(src->out, 1);
+            EXPECT_EQ(s_heard, live) << "int " << send;
+            s_heard.clear();
+            outlet_anything(src->out, gensym("go"), 0, nullptr);
+            EXPECT_EQ(s_heard, live) << "anything " << send;
+        }
+    };
+    auto add = [&](walker *w) {
+        ASSERT_EQ(outlet_add(src->out, w), VEK_ERR_NONE);
+        live.insert(live.begin(), w);
+    };
+    auto rm = [&](size_t at) {
+        ASSERT_EQ(outlet_rm(src->out, live[at]), VEK_ERR_NONE);
+        live.erase(live.begin() + (long)at);
+    };
+    std::vector<walker *> pool;
+    for (int i = 0; i < 6; i++) {
+        walker *w = make();
+        object_addmethod(w, (method) + [](walker *x, long) { s_heard.push_back(x); }, "int", ATOM_LONG, 0);
+        object_addmethod(w, (method) + [](walker *x, symbol *, long, atom *) { s_heard.push_back(x); }, "anything",
+                         ATOM_GIMME, 0);
+        pool.push_back(w);
     }
+    check("none");
+    add(pool[0]);
+    check("one");
+    for (int i = 1; i < 6; i++)
+        add(pool[i]);
+    check("six");
+    rm(0);
+    check("head gone");
+    rm(2);
+    check("middle gone");
+    rm(live.size() - 1);
+    check("tail gone");
+    rm(1);
+    rm(0);
+    check("one left");
+    add(pool[5]);
+    check("two again");
+    rm(1);
+    rm(0);
+    check("none again");
+    add(pool[2]);
+    check("one again");
 }
 
 } // namespace
