@@ -14,6 +14,7 @@
 #include "environment/environment.h"
 #include "environment/packages/packages.h"
 #include "environment/vekobject/vekobj.h"
+#include "kernel/files/filewatcher.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "parameters/mapping/parammap.h"
@@ -202,14 +203,24 @@ std::vector<void *> still_open(const std::vector<void *> &loaded)
 
 /* Runs the main-thread side and the scheduler while anything is pending or
  * held (a listening server holds the loop), until a quit is asked for or
- * the time is up. */
+ * the time is up. The loaded files' watchers wait until the loop first
+ * finds nothing due (or has run for 100 ms): a run that ends before then
+ * leaves them unsubscribed. */
 void run(double seconds)
 {
-    double end = systimer_gettime() + seconds * 1000.0;
+    double end = systimer_gettime() + seconds * 1000.0, letgo = systimer_gettime() + 100.0;
+    bool watchers_held = true;
     while (!vek_mainloop_quitrequested() && (vek_mainloop_pending() || vek_mainloop_holdcount() > 0)) {
         double now = systimer_gettime();
         if (now >= end)
             break;
+        if (watchers_held) {
+            if (!vek_mainloop_runonce(0) || systimer_gettime() >= letgo) {
+                filewatcher_hold(0);
+                watchers_held = false;
+            }
+            continue;
+        }
         vek_mainloop_runonce(end - now < 100 ? end - now : 100);
     }
 }
@@ -277,6 +288,7 @@ int main(int argc, char **argv)
 
     std::vector<void *> patchers;
     bool failed = false;
+    filewatcher_hold(1);
     for (const std::string &full : paths) {
         char name[VEK_FILENAME_MAX];
         short path = 0;

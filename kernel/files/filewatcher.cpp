@@ -81,6 +81,8 @@ struct watchtable {
     int wake[2] = {-1, -1};
     std::thread reader;
     std::map<int, std::vector<filewatcher *>> bywd;
+    bool held = false;
+    std::vector<filewatcher *> waiting;   /* started files' watchers held back, in start order */
 };
 
 watchtable &table()
@@ -209,6 +211,16 @@ int subscribe(filewatcher *w, const std::string &native)
     return 0;
 }
 
+/* Subscribes w, or says why it can't. */
+bool subscribed(filewatcher *w, const std::string &folder)
+{
+    int err = subscribe(w, folder);
+    if (err)
+        error("filewatcher: %s: can't subscribe to file, error %d", w->name->empty() ? folder.c_str() : w->name->c_str(),
+              err);
+    return err == 0;
+}
+
 /* Ends the reader and forgets every subscription (their descriptor goes). */
 void stop_reader(watchtable &t)
 {
@@ -239,6 +251,7 @@ void unsubscribe(filewatcher *w)
 {
     watchtable &t = table();
     std::lock_guard<std::mutex> guard(t.lock);
+    t.waiting.erase(std::remove(t.waiting.begin(), t.waiting.end(), w), t.waiting.end());
     for (int *wd : {&w->wd, &w->filewd}) {
         if (*wd >= 0)
             drop_watch(t, w, *wd);
@@ -538,11 +551,19 @@ long filewatcher_start_result(object *o)
         error("filewatcher: %s: can't reference file, error %d", w->name->c_str(), -1);
         return -1;
     }
-    if (int err = subscribe(w, folder)) {
-        error("filewatcher: %s: can't subscribe to file, error %d", w->name->empty() ? folder.c_str() : w->name->c_str(),
-              err);
-        return -1;   /* it would never hear a change: not started */
+    if (!w->name->empty()) {
+        watchtable &t = table();
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (t.held) {
+            delete w->native;
+            w->native = new std::string(folder);
+            t.waiting.push_back(w);
+            w->started = 1;
+            return 0;
+        }
     }
+    if (!subscribed(w, folder))
+        return -1;   /* it would never hear a change: not started */
     w->started = 1;
     return 0;
 }
@@ -568,6 +589,29 @@ void filewatcher_stop(object *o)
 long filewatcher_started(object *o) { return o && object_valid(o) ? ((filewatcher *)o)->started : 0; }
 
 void filewatcher_shutdown(void) { stop_reader(table()); }
+
+void filewatcher_hold(long hold)
+{
+    watchtable &t = table();
+    std::vector<filewatcher *> waiting;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        t.held = hold != 0;
+        if (t.held)
+            return;
+        waiting.swap(t.waiting);
+    }
+    for (filewatcher *w : waiting) {
+        std::string folder = *w->native;
+        if (!subscribed(w, folder)) {
+            w->started = 0;
+            continue;
+        }
+        t_atom_long date = 0;
+        if (!read_moddate(w, &date) || date != w->moddate)
+            filewatcher_event((object *)w);   /* changed while it waited, as the system would have told */
+    }
+}
 
 void filewatcher_event(object *o)
 {

@@ -219,6 +219,38 @@ TEST_F(FileWatcher, RefusalsAndFailedSubscriptionsAreNotStarted)
     object_free(o);
 }
 
+// Held watchers subscribe when let go: one whose file changed meanwhile
+// hears it, the others hear only later changes, and one stopped while it
+// waited is never subscribed.
+TEST_F(FileWatcher, HeldWatchersSubscribeWhenLetGo)
+{
+    Tree t;
+    std::string changed = t.file("h/changed.txt", "0"), later = t.file("h/later.txt", "0");
+    t.file("h/stopped.txt", "0");
+    for (const std::string &f : {changed, later, t.path("h/stopped.txt")})
+        set_mtime(f, 4000000);
+    owner *a = new_owner(), *b = new_owner(), *c = new_owner();
+    object *wa = filewatcher_new((object *)a, t.id("h"), "changed.txt");
+    object *wb = filewatcher_new((object *)b, t.id("h"), "later.txt");
+    object *wc = filewatcher_new((object *)c, t.id("h"), "stopped.txt");
+    filewatcher_hold(1);
+    for (object *w : {wa, wb, wc}) {
+        ASSERT_EQ(filewatcher_start(w), 0);
+        EXPECT_EQ(filewatcher_started(w), 1);
+    }
+    set_mtime(changed, 4000001);
+    filewatcher_stop(wc);
+    object_free(wc);
+    filewatcher_hold(0);
+    EXPECT_TRUE(pump_until([&] { return heard(a) >= 1; }));
+    EXPECT_EQ(heard(b), 0u);
+    set_mtime(later, 4000002);
+    EXPECT_TRUE(pump_until([&] { return heard(b) >= 1; }));
+    EXPECT_EQ(heard(a), 1u);
+    EXPECT_EQ(heard(c), 0u);
+    free_all({wa, wb}, {a, b, c});
+}
+
 object *client(owner *o, short path, const char *name)
 {
     return (object *)object_new(gensym("nobox"), gensym("filewatcherclient"), o, (void *)(t_ptr_int)path, gensym(name));
