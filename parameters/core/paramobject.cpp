@@ -249,7 +249,6 @@ void set_defaults(t_param_object *x)
     x->parameter_index = -1;
     x->parameter_longname = x->parameter_shortname = empty;
     x->parameter_mmax = 127;
-    atom_setlong(&x->vekval_storage, 0);
     x->parameter_lmin = x->parameter_mmin;
     x->parameter_lmax = x->parameter_mmax;
     x->parameter_modmode = made_from_saved_box() ? PARAM_MODMODE_NONE : PARAM_MODMODE_ADDITIVE;
@@ -391,6 +390,7 @@ void param_object_free(t_param_object *x)
         qelem_free(x->gesture_qelem);
     if (x->overrides)
         object_free(x->overrides);
+    sysmem_freeptr(x->text_buffer.block);
 }
 
 /* object_class answers null for what is not a live object */

@@ -39,6 +39,13 @@ enum { PARAM_TEXT_SIZE = 256 };
 typedef struct _param_object t_param_object;
 typedef void (*param_tick_finish_fn)(t_param_object *x, double now);
 
+/* The shared display text, PARAM_TEXT_SIZE bytes made cleared at its first
+ * use from any thread: most parameters never make a text of their own. */
+struct param_textbuffer {
+    char *block;
+    VEK_API operator char *();
+};
+
 struct _param_object {
     /* first, in few cache lines: what every restore and save of a set reads */
     object ob;
@@ -78,63 +85,63 @@ struct _param_object {
     param_rampstate clipmodulation_ramp;
     char ramp_pending;
     char parameter_defer;
+    char enabled;
+    char parameter_type_enable;
+    char parameter_linknames;
     double last_tick_time;
     object *speedlim_clock;
     double parameter_speedlim;
     param_tick_finish_fn tick_finish;
-    char enabled;
-    char parameter_type_enable;
-    char parameter_linknames;
     symbol *parameter_shortname;
     atom *enum_items;              /* symbols */
     atom *enum_icon_items;
     t_atom_long enum_icon_count;
-    atom vekval_storage;           /* declared storage of "parameter_vekval", never used */
     double parameter_lmin;         /* effective bounds: 0 and count - 1 for Enum */
     double parameter_lmax;
     _atomarray *blob_value;
     systhread_mutex blob_lock;
     t_int32 parameter_modmode;
+    t_int32 parameter_unitstyle;
     double parameter_modmin;
     double parameter_modmax;
-    t_int32 parameter_unitstyle;
     symbol *parameter_units;
     symbol *parameter_info;
     object *patcher;               /* cleared when the patcher is freed */
     symbol *nametable_key;
-    char text_buffer[PARAM_TEXT_SIZE];
-    char parameter_focus;
+    param_textbuffer text_buffer;
     symbol *parameter_annotation_name;
-    char renaming;
     symbol *minmax_watch;          /* the owner's attribute whose change re-derives the range, or null */
     t_int32 parameter_automation_state;
+    t_int32 parameter_learning_mode;
+    char parameter_focus;
+    char renaming;
     char parameter_dirty;
     symbol *parameter_assignment_text_midi;
     symbol *parameter_assignment_text_key;
     symbol *parameter_assignment_text_macro;
     t_atom_long parameter_mapping_index;
-    t_int32 parameter_learning_mode;
     symbol *parameter_fileref_path;
     symbol *parameter_fileref_displaypath;
     symbol *parameter_fileref_displayname;
     symbol *boxpath;
     t_atom_long saved_vekval_count;
     atom *saved_vekval;
-    char inherited;
-    char notify_changes;
     object *defer_qelem;
     t_atom_long autoclient_count;
-    char parameter_noblobcache;
     object *hub;
-    char hub_cached;
     object *plugdevice;
-    char plugdevice_cached;
     object *valueof_attr;
-    char valueof_cached;
     unsigned long valueof_checked; /* attr_lookup_changes + 1 when valueof_attr was the owner's "valueof"; 0 never */
     qelem *gesture_qelem;
     _dictionary *overrides;
     t_atom_long offered;           /* what the inspector was last offered for: type, unit style, mode; -1 none */
+    /* flags, together */
+    char inherited;
+    char notify_changes;
+    char parameter_noblobcache;
+    char hub_cached;
+    char plugdevice_cached;
+    char valueof_cached;
     char starting;                 /* its first settings being applied: a type set keeps the modulation mode */
 };
 

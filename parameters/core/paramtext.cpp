@@ -216,6 +216,18 @@ void edit_text(t_param_object *x, char *t, double v, long style)
 
 } // namespace
 
+param_textbuffer::operator char *()
+{
+    char *b = __atomic_load_n(&block, __ATOMIC_ACQUIRE);
+    if (b)
+        return b;
+    char *made = (char *)sysmem_newptrclear(PARAM_TEXT_SIZE);
+    if (__atomic_compare_exchange_n(&block, &b, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        return made;
+    sysmem_freeptr(made);   /* another thread's came first */
+    return b;
+}
+
 VEK_BEGIN_C
 
 double param_object_parameter_do_mmin_get(t_param_object *x)

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -188,6 +189,22 @@ TEST(ParamText, NativeStyleOfABlobIsAnError)
     std::strcpy(p->text_buffer, "before");
     EXPECT_EQ(display(p, 1), "before");   // the text is left as it was
     EXPECT_TRUE(posts.contains("error in native unit style resolution", 1));
+}
+
+// The shared text is made at its first use, once, whichever threads ask at
+// that moment; it starts empty and stays the same buffer.
+TEST(ParamText, TheSharedTextIsMadeOnceForAllThreads)
+{
+    Parameter p;
+    char *seen[2] = {};
+    std::thread a([&] { seen[0] = p->text_buffer; }), b([&] { seen[1] = p->text_buffer; });
+    a.join();
+    b.join();
+    ASSERT_NE(seen[0], nullptr);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_STREQ(seen[0], "");
+    EXPECT_EQ(display(p, 1), "1.00");
+    EXPECT_EQ((char *)p->text_buffer, seen[0]);
 }
 
 // An owner that makes its own texts.
