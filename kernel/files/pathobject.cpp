@@ -103,20 +103,14 @@ bool plain_components(const std::string &name)
 
 enum class walk { canonical, missing, unknown };
 
-/* Whether a plain name is canonical as it stands: opened without passing a
- * symbolic link, it is, and *st has the item's (or, with a leaf, the item
- * of that name inside it, not followed). One open answers what realpath
- * learns by reading every component as a link. Missing: a component is
- * not there or is no folder, so realpath fails too; unknown: realpath has
- * to say (a link on the way, a name it would rewrite, no openat2). */
+/* Whether a plain name is canonical as it stands (see
+ * path_native_opencanonical); *st then has the item's, or with a leaf that
+ * of the item of that name inside it, not followed. Missing: a component
+ * is not there or is no folder, so realpath fails too; unknown: realpath
+ * has to say. */
 walk canonical_stat(const std::string &name, const char *leaf, struct stat *st)
 {
-    if (name.size() >= PATH_MAX || !plain_components(name))
-        return walk::unknown;
-    struct open_how how = {};
-    how.flags = O_PATH | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    int fd = (int)syscall(SYS_openat2, AT_FDCWD, name.c_str(), &how, sizeof how);
+    int fd = path_native_opencanonical(name.c_str(), O_PATH | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? walk::missing : walk::unknown;
     int r = leaf ? fstatat(fd, leaf, st, AT_SYMLINK_NOFOLLOW) : fstat(fd, st);
@@ -125,6 +119,20 @@ walk canonical_stat(const std::string &name, const char *leaf, struct stat *st)
 }
 
 } // namespace
+
+/* One open answers what realpath learns by reading every component as a
+ * link: reached without passing one, a plain name is canonical. */
+int path_native_opencanonical(const char *native, int flags)
+{
+    if (!native || native[0] != '/' || std::strlen(native) >= PATH_MAX || !plain_components(native)) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct open_how how = {};
+    how.flags = (unsigned)flags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return (int)syscall(SYS_openat2, AT_FDCWD, native, &how, sizeof how);
+}
 
 bool platref_make(platref *ref, const std::string &native, bool follow)
 {
