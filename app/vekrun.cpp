@@ -34,6 +34,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The console's rows written to standard output. A row is printed when it
@@ -170,6 +173,12 @@ bool parse(int argc, char **argv, Options &opt)
 // The absolute path of a readable file, or the reason it cannot be read.
 bool readable(const std::string &file, std::string &full, std::string &why)
 {
+    int fd = path_native_opencanonical(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        full = file;
+        return true;
+    }
     FILE *f = std::fopen(file.c_str(), "rb");
     if (!f) {
         why = std::strerror(errno);

@@ -86,6 +86,10 @@ VEK_API short path_getdefault(void);
 VEK_API void path_setdefault(short path, long recursive);
 VEK_API short path_getapppath(void);
 VEK_API short path_new_from_folder(const char *folder);  /* the id of an existing folder, 0 on failure */
+/* A descriptor (open flags as for open) of a native absolute name that is its
+ * own canonical name: no link, "." or ".." component nor doubled slash on
+ * the way. -1 otherwise, errno ENOENT or ENOTDIR when nothing is there. */
+VEK_API int path_native_opencanonical(const char *native, int flags);
 VEK_API short path_topathname(short path, const char *file, char *name);
 VEK_API short path_topotentialname(short path, const char *file, char *name, short check);
 VEK_API short path_frompathname(const char *name, short *path, char *filename);

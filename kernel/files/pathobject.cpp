@@ -11,13 +11,16 @@
  * creator here; types come from the file-format registry. */
 #include "kernel/files/files_internal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -80,25 +83,77 @@ std::string native_join(const std::string &folder, const char *name)
     return folder == "/" ? folder + name : folder + "/" + name;
 }
 
+namespace {
+
+/* An absolute name with no empty, "." or ".." component. */
+bool plain_components(const std::string &name)
+{
+    if (name == "/")
+        return true;
+    for (size_t i = 1;;) {
+        size_t end = std::min(name.find('/', i), name.size());
+        size_t n = end - i;
+        if (n == 0 || (n <= 2 && name.compare(i, n, "..", n) == 0))
+            return false;
+        if (end == name.size())
+            return true;
+        i = end + 1;
+    }
+}
+
+enum class walk { canonical, missing, unknown };
+
+/* Whether a plain name is canonical as it stands (see
+ * path_native_opencanonical); *st then has the item's, or with a leaf that
+ * of the item of that name inside it, not followed. Missing: a component
+ * is not there or is no folder, so realpath fails too; unknown: realpath
+ * has to say. */
+walk canonical_stat(const std::string &name, const char *leaf, struct stat *st)
+{
+    int fd = path_native_opencanonical(name.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? walk::missing : walk::unknown;
+    int r = leaf ? fstatat(fd, leaf, st, AT_SYMLINK_NOFOLLOW) : fstat(fd, st);
+    close(fd);
+    return r == 0 ? walk::canonical : walk::missing;
+}
+
+} // namespace
+
+/* One open answers what realpath learns by reading every component as a
+ * link: reached without passing one, a plain name is canonical. */
+int path_native_opencanonical(const char *native, int flags)
+{
+    if (!native || native[0] != '/' || std::strlen(native) >= PATH_MAX || !plain_components(native)) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct open_how how = {};
+    how.flags = (unsigned)flags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return (int)syscall(SYS_openat2, AT_FDCWD, native, &how, sizeof how);
+}
+
 bool platref_make(platref *ref, const std::string &native, bool follow)
 {
     if (native.empty() || native[0] != '/')
         return false;
     std::string name = strip_trailing_slashes(native);
-    std::string canon;
-    char resolved[PATH_MAX];
-    if (follow || name == "/") {
-        if (!realpath(name.c_str(), resolved))
-            return false;
-        canon = resolved;
-    } else {
-        std::string parent = native_parent(name);
+    bool whole = follow || name == "/";
+    std::string parent = whole ? name : native_parent(name);
+    std::string leaf = whole ? std::string() : last_of(name);
+    struct stat st;
+    walk w = canonical_stat(parent, whole ? nullptr : leaf.c_str(), &st);
+    if (w == walk::missing)
+        return false;
+    std::string canon = name;
+    if (w == walk::unknown) {
+        char resolved[PATH_MAX];
         if (!realpath(parent.c_str(), resolved))
             return false;
-        canon = native_join(resolved, last_of(name).c_str());
+        canon = whole ? std::string(resolved) : native_join(resolved, leaf.c_str());
     }
-    struct stat st;
-    if (canon.size() >= VEK_PATH_MAX || lstat(canon.c_str(), &st) != 0)
+    if (canon.size() >= VEK_PATH_MAX || (w == walk::unknown && lstat(canon.c_str(), &st) != 0))
         return false;
     ref->path = canon;
     ref->dev = st.st_dev;

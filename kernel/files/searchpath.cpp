@@ -806,7 +806,8 @@ long textpreferences_read(const char *name, short path, short hook)
     char file[256];
     posix_copy(file, sizeof file, name);
     t_fileinfo info;
-    if (path_extendedfileinfo(file, prefs, &info, nullptr, 0, 1) != 0 || !path_exists(prefs, file))
+    /* In a folder, the information found is the item's existence. */
+    if (path_extendedfileinfo(file, prefs, &info, nullptr, 0, 1) != 0 || (prefs > 0 && !path_exists(prefs, file)))
         return hook ? core->textpreferences_default(hook) : -1;
     short saved = path_getdefault();
     long old = core->loader_setdisablesetoldreadatom(1);

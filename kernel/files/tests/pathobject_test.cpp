@@ -5,7 +5,11 @@
 
 #include <cstring>
 
+#include <climits>
+#include <cstdlib>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -160,6 +164,59 @@ TEST(PathObjects, SystemPathsAndUnicode)
     EXPECT_EQ(folder, dir);
     EXPECT_STREQ(name, "é.txt");
     sysfile_close(f);
+}
+
+// A reference's name is the item's canonical one, however it was written:
+// links on the way are followed, a final one only when asked, and "." /
+// ".." and doubled slashes are resolved as the system resolves them.
+TEST(PathObjects, ReferencesAreMadeUnderTheCanonicalName)
+{
+    Tree t;
+    t.file("dir/sub/f.txt");
+    t.link("dir/lsub", t.path("dir/sub"));
+    t.link("dir/lf", t.path("dir/sub/f.txt"));
+    t.link("dir/broken", t.path("dir/nothing"));
+    char buf[PATH_MAX];
+    ASSERT_NE(realpath(t.path("dir").c_str(), buf), nullptr);
+    const std::string dir = buf, file = dir + "/sub/f.txt";
+    struct {
+        const char *name;
+        bool follow;
+        std::string out;   // empty: no reference
+    } cases[] = {
+        {"dir/sub/f.txt", true, file},
+        {"dir/lsub/f.txt", true, file},
+        {"dir/lsub/f.txt", false, file},
+        {"dir/lf", true, file},
+        {"dir/lf", false, dir + "/lf"},
+        {"dir/broken", false, dir + "/broken"},
+        {"dir/broken", true, ""},
+        {"dir/sub//f.txt//", true, file},
+        {"dir/./sub/f.txt", false, file},
+        {"dir/sub/../sub/f.txt", true, file},
+        {"dir/lsub/../sub/f.txt", false, file},
+        {"dir/sub", true, dir + "/sub"},
+        {"dir/missing/f.txt", true, ""},
+        {"dir/sub/f.txt/x", true, ""},
+        {"dir/sub/none", false, ""},
+    };
+    for (const auto &c : cases) {
+        platref ref;
+        bool made = platref_make(&ref, t.path(c.name), c.follow);
+        ASSERT_EQ(made, !c.out.empty()) << c.name << " " << c.follow;
+        if (!made)
+            continue;
+        struct stat st;
+        ASSERT_EQ(lstat(c.out.c_str(), &st), 0) << c.out;
+        EXPECT_EQ(ref.path, c.out) << c.name << " " << c.follow;
+        EXPECT_EQ(ref.dev, st.st_dev) << c.name;
+        EXPECT_EQ(ref.ino, st.st_ino) << c.name;
+    }
+    for (bool follow : {true, false}) {
+        platref root;
+        ASSERT_TRUE(platref_make(&root, "/", follow));
+        EXPECT_EQ(root.path, "/");
+    }
 }
 
 TEST(PathObjects, PathListWalk)
