@@ -530,19 +530,20 @@ struct waitingsettings {
             r.made = attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value());
         return r.made;
     }
-    /* w with room for one more (a new block for null), null when out of memory */
-    static waitingsettings *roomier(waitingsettings *w)
+    /* w with room for n more (a new block for null), null when out of
+     * memory; one at a time, it grows by doubling */
+    static waitingsettings *roomier(waitingsettings *w, long n = 1)
     {
-        if (w && w->count < w->capacity)
+        if (w && w->count + n <= w->capacity)
             return w;
-        long capacity = w ? w->capacity * 2 : 4;
-        auto *n = (waitingsettings *)std::realloc(w, sizeof(waitingsettings) + capacity * sizeof(waitingsetting));
-        if (!n)
+        long capacity = n > 1 ? (w ? w->count : 0) + n : w ? w->capacity * 2 : 4;
+        auto *grown = (waitingsettings *)std::realloc(w, sizeof(waitingsettings) + capacity * sizeof(waitingsetting));
+        if (!grown)
             return nullptr;
         if (!w)
-            n->count = 0;
-        n->capacity = capacity;
-        return n;
+            grown->count = 0;
+        grown->capacity = capacity;
+        return grown;
     }
     static void free(waitingsettings *w)
     {
@@ -649,8 +650,12 @@ t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decl
     t_vek_err first = VEK_ERR_NONE;
     long i = 0, declared = 0;
     {
-        /* the leading ones that wait, under one hold of the lock */
+        /* the leading ones that wait, under one hold of the lock, in a
+         * block made roomy enough for all of them at once */
         std::lock_guard<quicklock> lock(s_waiting_lock);
+        if (n > 1 && !a->settings)
+            if (waitingsettings *room = waitingsettings::roomier((waitingsettings *)a->waiting, n))
+                __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
         for (; i < n; i++) {
             const t_attr_setting_decl &d = decls[i];
             waitingsetting rec;

@@ -1054,6 +1054,41 @@ TEST(AttrSettings, DeclaredListsFileAsTheDeclarationsOneByOne)
         }
 }
 
+// Declarations one by one after a list, while the settings still wait, file
+// as if every one had come alone: the list leaves no less room than it takes
+// and no more than the next ones may need to grow past.
+TEST(AttrSettings, DeclarationsAfterAListFileAsOneByOne)
+{
+    atom one = A(1), many[3] = {A(1), F(2.5), Y("three")};
+    const std::vector<std::vector<const char *>> lists = {
+        {"a", "b"}, {"a", "b", "c", "d"}, {"a", "b", "c", "d", "e"}, {"a", "a", "b"},
+    };
+    const char *later[] = {"f", "b", "g", "h", "i", "j", "k", "l", "m"};
+    for (bool waiting : {false, true})
+        for (size_t k = 0; k < lists.size(); k++) {
+            thing *listed = thing_new(), *single = thing_new();
+            std::vector<t_attr_setting_decl> decls;
+            for (const char *name : lists[k])
+                decls.push_back({S(name), S("atom"), 0, 1, &one});
+            for (thing *x : {listed, single}) {
+                object_addattr(x, attribute_new_long("mode", S("long"), 0, 0));
+                if (waiting)
+                    object_attr_addattr_atoms(x, "mode", "category", S("symbol"), 0, 1, &one);
+            }
+            EXPECT_EQ(object_attr_addattr_list(listed, S("mode"), (long)decls.size(), decls.data()), VEK_ERR_NONE);
+            for (const char *name : lists[k])
+                object_attr_addattr_atoms(single, "mode", name, S("atom"), 0, 1, &one);
+            for (thing *x : {listed, single})
+                for (const char *name : later)
+                    EXPECT_EQ(object_attr_addattr_atoms(x, "mode", name, S("atom"), 0, 3, many), VEK_ERR_NONE);
+            EXPECT_EQ(filed_settings((_attr *)object_attr_get(listed, S("mode"))),
+                      filed_settings((_attr *)object_attr_get(single, S("mode"))))
+                << "list " << k << (waiting ? ", one waiting before" : "");
+            object_free(listed);
+            object_free(single);
+        }
+}
+
 // Declarations read the names and texts they are given now: a buffer
 // reused for another attribute, setting or value, an attribute replaced
 // under the same name, and quoted text read under either tokenizer rule.
