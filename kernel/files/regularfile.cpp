@@ -31,8 +31,10 @@ const char *refusal_of(const struct stat &st)
 
 const char *error_text(int err) { return err == ENOENT ? "no such file" : std::strerror(err); }
 
-/* regularfile_open, with what the descriptor's fstat told in st. */
-int open_regular(const char *native, const char **refusal, struct stat &st)
+/* regularfile_open, with what the descriptor's fstat told in st. A
+ * descriptor only read here keeps O_NONBLOCK, which reads of a regular
+ * file ignore; the read clears it if one refuses to wait. */
+int open_regular(const char *native, const char **refusal, struct stat &st, bool handed_out)
 {
     const char *why = regularfile_refusal(native);
     int fd = -1;
@@ -51,7 +53,7 @@ int open_regular(const char *native, const char **refusal, struct stat &st)
     }
     /* Of the flags it was opened with, only O_NONBLOCK is one F_SETFL sets:
      * setting none clears it without asking for the others first. */
-    if (fd >= 0)
+    if (fd >= 0 && handed_out)
         fcntl(fd, F_SETFL, 0);
     if (refusal)
         *refusal = why;
@@ -75,22 +77,24 @@ const char *regularfile_refusal(const char *native)
 int regularfile_open(const char *native, const char **refusal)
 {
     struct stat st;
-    return open_regular(native, refusal, st);
+    return open_regular(native, refusal, st, true);
 }
 
 VEK_END_C
 
-bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason)
+bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason, unsigned *mode)
 {
     out.clear();
     const char *why = nullptr;
     struct stat st;
-    const int fd = open_regular(native, &why, st);
+    const int fd = open_regular(native, &why, st, false);
     if (fd < 0) {
         if (reason)
             *reason = why ? why : "can't be opened";
         return false;
     }
+    if (mode)
+        *mode = (unsigned)(st.st_mode & 07777);
     const std::string toolarge = "larger than " + std::to_string(limit) + " bytes";
     bool ok = (size_t)st.st_size <= limit;
     if (!ok && reason)
@@ -101,6 +105,8 @@ bool regularfile_read(const char *native, size_t limit, std::string &out, std::s
         for (;;) {
             ssize_t n = read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && fcntl(fd, F_SETFL, 0) == 0) /* a file system that honours it */
                 continue;
             if (n < 0) {
                 ok = false;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -15,6 +16,7 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
 {
     filetest::Tree t;
     const std::string text = t.file("doc.txt", "hello");
+    ASSERT_EQ(chmod(text.c_str(), 0640), 0);
     t.link("link.txt", text);
     t.fifo("pipe");
     t.link("pipe-link", t.path("pipe"));
@@ -56,9 +58,11 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
             close(fd);
         }
         std::string out = "stale", reason;
-        EXPECT_EQ(regularfile_read(native.c_str(), 1024, out, &reason), c.refusal == nullptr);
+        unsigned mode = 1;
+        EXPECT_EQ(regularfile_read(native.c_str(), 1024, out, &reason, &mode), c.refusal == nullptr);
         EXPECT_EQ(out, c.refusal ? "" : "hello");
         EXPECT_EQ(reason, c.refusal ? c.refusal : "");
+        EXPECT_EQ(mode, c.refusal ? 1u : 0640u) << "the bits of the file read, through a link too";
     }
     close(sock);
 }
