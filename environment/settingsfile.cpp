@@ -282,9 +282,10 @@ t_vek_err settingsfile_read(const char *name, short path, _dictionary **d)
     std::string file, text, reason;
     if (!native_path(name, path, file))
         return VEK_ERR_GENERIC;
-    if (!regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason)) {
+    bool absent = false;
+    if (!regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason, nullptr, &absent)) {
         struct stat st;
-        if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
+        if (absent || (::lstat(file.c_str(), &st) != 0 && errno == ENOENT)) {
             remember(file, "");
             return VEK_ERR_GENERIC;
         }

@@ -1,5 +1,5 @@
-/* Reading only regular files (see the header). The name is looked at with
- * stat before it is opened, so a pipe, a device or a folder is never
+/* Reading only regular files (see the header). The name is looked at
+ * before it is opened, so a pipe, a device or a folder is never
  * opened for reading; the open itself does not block (a pipe swapped in
  * after the look would otherwise hold it), and the descriptor is looked at
  * again before it is handed out. */
@@ -31,12 +31,33 @@ const char *refusal_of(const struct stat &st)
 
 const char *error_text(int err) { return err == ENOENT ? "no such file" : std::strerror(err); }
 
+/* regularfile_refusal; absent tells that nothing, not even a link, has the
+ * name. The name is looked at without following a link first: a failure
+ * there is the failure stat would meet on the way, and what is no link is
+ * what stat would find. */
+const char *refusal_by_name(const char *native, bool *absent)
+{
+    struct stat st;
+    if (absent)
+        *absent = false;
+    if (!native || !*native)
+        return "no such file";
+    if (lstat(native, &st) != 0) {
+        if (absent)
+            *absent = errno == ENOENT;
+        return error_text(errno);
+    }
+    if (S_ISLNK(st.st_mode) && stat(native, &st) != 0)
+        return error_text(errno);
+    return refusal_of(st);
+}
+
 /* regularfile_open, with what the descriptor's fstat told in st. A
  * descriptor only read here keeps O_NONBLOCK, which reads of a regular
  * file ignore; the read clears it if one refuses to wait. */
-int open_regular(const char *native, const char **refusal, struct stat &st, bool handed_out)
+int open_regular(const char *native, const char **refusal, struct stat &st, bool handed_out, bool *absent)
 {
-    const char *why = regularfile_refusal(native);
+    const char *why = refusal_by_name(native, absent);
     int fd = -1;
     if (!why) {
         fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -66,28 +87,24 @@ VEK_BEGIN_C
 
 const char *regularfile_refusal(const char *native)
 {
-    struct stat st;
-    if (!native || !*native)
-        return "no such file";
-    if (stat(native, &st) != 0)
-        return error_text(errno);
-    return refusal_of(st);
+    return refusal_by_name(native, nullptr);
 }
 
 int regularfile_open(const char *native, const char **refusal)
 {
     struct stat st;
-    return open_regular(native, refusal, st, true);
+    return open_regular(native, refusal, st, true, nullptr);
 }
 
 VEK_END_C
 
-bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason, unsigned *mode)
+bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason, unsigned *mode,
+                      bool *absent)
 {
     out.clear();
     const char *why = nullptr;
     struct stat st;
-    const int fd = open_regular(native, &why, st, false);
+    const int fd = open_regular(native, &why, st, false, absent);
     if (fd < 0) {
         if (reason)
             *reason = why ? why : "can't be opened";

@@ -22,6 +22,7 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
     t.link("pipe-link", t.path("pipe"));
     t.link("zero", "/dev/zero");
     t.folder("folder");
+    t.link("dangling", t.path("gone"));
     int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
@@ -42,6 +43,7 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
         {"folder", "a folder, not a regular file"},
         {"sock", "a socket, not a regular file"},
         {"missing", "no such file"},
+        {"dangling", "no such file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,10 +61,12 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
         }
         std::string out = "stale", reason;
         unsigned mode = 1;
-        EXPECT_EQ(regularfile_read(native.c_str(), 1024, out, &reason, &mode), c.refusal == nullptr);
+        bool absent = true;
+        EXPECT_EQ(regularfile_read(native.c_str(), 1024, out, &reason, &mode, &absent), c.refusal == nullptr);
         EXPECT_EQ(out, c.refusal ? "" : "hello");
         EXPECT_EQ(reason, c.refusal ? c.refusal : "");
         EXPECT_EQ(mode, c.refusal ? 1u : 0640u) << "the bits of the file read, through a link too";
+        EXPECT_EQ(absent, std::strcmp(c.name, "missing") == 0) << "a dangling link is there";
     }
     close(sock);
 }
