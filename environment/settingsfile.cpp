@@ -74,11 +74,12 @@ void remember(const std::string &file, const std::string &text, const std::strin
  * false when it could not be read. */
 struct ondisk {
     std::string text;
+    unsigned mode = 0; /* its permission bits, when readable */
     bool readable = false;
     explicit ondisk(const std::string &file)
     {
         std::string reason;
-        readable = regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason);
+        readable = regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason, &mode);
     }
 };
 
@@ -108,7 +109,8 @@ void keep_aside(const char *name, const std::string &file)
 bool holds_already(const std::string &file, const char *text, size_t size, long owneronly, const ondisk *now)
 {
     struct stat st;
-    if (owneronly && (::stat(file.c_str(), &st) != 0 || (st.st_mode & 0777) != 0600))
+    if (owneronly && (now && now->readable ? (now->mode & 0777) != 0600
+                                           : ::stat(file.c_str(), &st) != 0 || (st.st_mode & 0777) != 0600))
         return false;
     if (now && now->readable)
         return now->text.size() == size && std::memcmp(now->text.data(), text, size) == 0;
@@ -280,9 +282,10 @@ t_vek_err settingsfile_read(const char *name, short path, _dictionary **d)
     std::string file, text, reason;
     if (!native_path(name, path, file))
         return VEK_ERR_GENERIC;
-    if (!regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason)) {
+    bool absent = false;
+    if (!regularfile_read(file.c_str(), SETTINGS_FILE_MAX, text, &reason, nullptr, &absent)) {
         struct stat st;
-        if (::lstat(file.c_str(), &st) != 0 && errno == ENOENT) {
+        if (absent || (::lstat(file.c_str(), &st) != 0 && errno == ENOENT)) {
             remember(file, "");
             return VEK_ERR_GENERIC;
         }

@@ -1,5 +1,5 @@
-/* Reading only regular files (see the header). The name is looked at with
- * stat before it is opened, so a pipe, a device or a folder is never
+/* Reading only regular files (see the header). The name is looked at
+ * before it is opened, so a pipe, a device or a folder is never
  * opened for reading; the open itself does not block (a pipe swapped in
  * after the look would otherwise hold it), and the descriptor is looked at
  * again before it is handed out. */
@@ -31,10 +31,33 @@ const char *refusal_of(const struct stat &st)
 
 const char *error_text(int err) { return err == ENOENT ? "no such file" : std::strerror(err); }
 
-/* regularfile_open, with what the descriptor's fstat told in st. */
-int open_regular(const char *native, const char **refusal, struct stat &st)
+/* regularfile_refusal; absent tells that nothing, not even a link, has the
+ * name. The name is looked at without following a link first: a failure
+ * there is the failure stat would meet on the way, and what is no link is
+ * what stat would find. */
+const char *refusal_by_name(const char *native, bool *absent)
 {
-    const char *why = regularfile_refusal(native);
+    struct stat st;
+    if (absent)
+        *absent = false;
+    if (!native || !*native)
+        return "no such file";
+    if (lstat(native, &st) != 0) {
+        if (absent)
+            *absent = errno == ENOENT;
+        return error_text(errno);
+    }
+    if (S_ISLNK(st.st_mode) && stat(native, &st) != 0)
+        return error_text(errno);
+    return refusal_of(st);
+}
+
+/* regularfile_open, with what the descriptor's fstat told in st. A
+ * descriptor only read here keeps O_NONBLOCK, which reads of a regular
+ * file ignore; the read clears it if one refuses to wait. */
+int open_regular(const char *native, const char **refusal, struct stat &st, bool handed_out, bool *absent)
+{
+    const char *why = refusal_by_name(native, absent);
     int fd = -1;
     if (!why) {
         fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -51,7 +74,7 @@ int open_regular(const char *native, const char **refusal, struct stat &st)
     }
     /* Of the flags it was opened with, only O_NONBLOCK is one F_SETFL sets:
      * setting none clears it without asking for the others first. */
-    if (fd >= 0)
+    if (fd >= 0 && handed_out)
         fcntl(fd, F_SETFL, 0);
     if (refusal)
         *refusal = why;
@@ -64,33 +87,31 @@ VEK_BEGIN_C
 
 const char *regularfile_refusal(const char *native)
 {
-    struct stat st;
-    if (!native || !*native)
-        return "no such file";
-    if (stat(native, &st) != 0)
-        return error_text(errno);
-    return refusal_of(st);
+    return refusal_by_name(native, nullptr);
 }
 
 int regularfile_open(const char *native, const char **refusal)
 {
     struct stat st;
-    return open_regular(native, refusal, st);
+    return open_regular(native, refusal, st, true, nullptr);
 }
 
 VEK_END_C
 
-bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason)
+bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason, unsigned *mode,
+                      bool *absent)
 {
     out.clear();
     const char *why = nullptr;
     struct stat st;
-    const int fd = open_regular(native, &why, st);
+    const int fd = open_regular(native, &why, st, false, absent);
     if (fd < 0) {
         if (reason)
             *reason = why ? why : "can't be opened";
         return false;
     }
+    if (mode)
+        *mode = (unsigned)(st.st_mode & 07777);
     const std::string toolarge = "larger than " + std::to_string(limit) + " bytes";
     bool ok = (size_t)st.st_size <= limit;
     if (!ok && reason)
@@ -101,6 +122,8 @@ bool regularfile_read(const char *native, size_t limit, std::string &out, std::s
         for (;;) {
             ssize_t n = read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && fcntl(fd, F_SETFL, 0) == 0) /* a file system that honours it */
                 continue;
             if (n < 0) {
                 ok = false;

@@ -29,7 +29,11 @@ VEK_END_C
 
 /* Reads the whole regular file at native, at most limit bytes, into out:
  * true, or false with the reason (as by regularfile_refusal, or "larger
- * than N bytes" for a longer file, which is not read at all). */
-VEK_API bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason);
+ * than N bytes" for a longer file, which is not read at all). The opened
+ * file's permission bits go to mode, when given, once it was opened;
+ * absent, when given, tells whether the name was found to hold nothing,
+ * not even a link. */
+VEK_API bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason,
+                              unsigned *mode = nullptr, bool *absent = nullptr);
 #endif
 #endif

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -15,11 +16,13 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
 {
     filetest::Tree t;
     const std::string text = t.file("doc.txt", "hello");
+    ASSERT_EQ(chmod(text.c_str(), 0640), 0);
     t.link("link.txt", text);
     t.fifo("pipe");
     t.link("pipe-link", t.path("pipe"));
     t.link("zero", "/dev/zero");
     t.folder("folder");
+    t.link("dangling", t.path("gone"));
     int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
@@ -40,6 +43,7 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
         {"folder", "a folder, not a regular file"},
         {"sock", "a socket, not a regular file"},
         {"missing", "no such file"},
+        {"dangling", "no such file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,9 +60,13 @@ TEST(RegularFile, OnlyRegularFilesAreOpenedAndOthersAreRefusedByWhatTheyAre)
             close(fd);
         }
         std::string out = "stale", reason;
-        EXPECT_EQ(regularfile_read(native.c_str(), 1024, out, &reason), c.refusal == nullptr);
+        unsigned mode = 1;
+        bool absent = true;
+        EXPECT_EQ(regularfile_read(native.c_str(), 1024, out, &reason, &mode, &absent), c.refusal == nullptr);
         EXPECT_EQ(out, c.refusal ? "" : "hello");
         EXPECT_EQ(reason, c.refusal ? c.refusal : "");
+        EXPECT_EQ(mode, c.refusal ? 1u : 0640u) << "the bits of the file read, through a link too";
+        EXPECT_EQ(absent, std::strcmp(c.name, "missing") == 0) << "a dangling link is there";
     }
     close(sock);
 }
