@@ -28,18 +28,26 @@ inline size_t sel_hash(const symbol *s)
     return (size_t)(((uintptr_t)s >> 4) * 0x9E3779B97F4A7C15ull >> 32);
 }
 
+/* The slots and the addition order share one block: the order holds at
+ * most half as many entries as there are slots, the table's load limit. */
 void methodtable_grow(methodtable *t)
 {
     long cap = t->mask ? (t->mask + 1) * 2 : 16;
-    messlist **slots = (messlist **)std::calloc((size_t)cap, sizeof(messlist *));
+    auto **slots = (messlist **)std::malloc((size_t)(cap + cap / 2) * sizeof(messlist *));
+    std::memset(slots, 0, (size_t)cap * sizeof(messlist *));
+    messlist **order = slots + cap;
     for (long i = 0; i < t->count; i++) {
-        size_t h = sel_hash(t->order[i]->m_sym) & (size_t)(cap - 1);
+        messlist *m = t->order[i];
+        size_t h = sel_hash(m->m_sym) & (size_t)(cap - 1);
         while (slots[h])
             h = (h + 1) & (size_t)(cap - 1);
-        slots[h] = t->order[i];
+        slots[h] = m;
+        order[i] = m;
     }
     std::free(t->slots);
     t->slots = slots;
+    t->order = order;
+    t->capacity = cap / 2;
     t->mask = cap - 1;
 }
 
@@ -378,10 +386,6 @@ messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *ty
     if (!m) {
         if ((t->count + 1) * 2 > t->mask + 1)
             methodtable_grow(t);
-        if (t->count == t->capacity) {
-            t->capacity = t->capacity ? t->capacity * 2 : 16;
-            t->order = (messlist **)std::realloc(t->order, (size_t)t->capacity * sizeof(messlist *));
-        }
         m = entry_new(t);
         if (!m)
             return nullptr;
@@ -408,8 +412,7 @@ void methodtable_destroy(methodtable *t)
         t->blocks = b->prev;
         std::free(b);
     }
-    std::free(t->order);
-    std::free(t->slots);
+    std::free(t->slots); /* the order lives in the same block */
     std::memset(t, 0, sizeof *t);
 }
 

@@ -60,6 +60,13 @@ void run(deferred &t, class_deferred_fn fn)
     t.pending.fetch_sub(done, std::memory_order_release);
 }
 
+/* Room for more entries at once, growing geometrically still. */
+template <typename T> void room(std::vector<T> &v, size_t more)
+{
+    if (v.capacity() - v.size() < more)
+        v.reserve(std::max(v.size() + more, v.capacity() * 2));
+}
+
 /* The waiting row of name in the name space, or -1. */
 long find_waiting(deferred &t, symbol *ns, symbol *name)
 {
@@ -103,6 +110,9 @@ void class_defer(const t_class_deferred *rows, long count)
     deferred &t = table();
     std::lock_guard<std::recursive_mutex> hold(t.lock);
     size_t sorted = t.byname.size();
+    room(t.byname, (size_t)count);
+    room(t.rows, (size_t)count);
+    room(t.waiting, (size_t)count);
     for (long i = 0; i < count; i++) {
         if (!rows[i].name_space || !rows[i].name || !rows[i].init)
             continue;

@@ -14,7 +14,7 @@
  * entry pointers plus the entries in the order they were added. */
 struct methodblock;
 struct methodtable {
-    messlist **order;     /* in order of addition */
+    messlist **order;     /* in order of addition; held in the block of the slots */
     long count, capacity;
     messlist **slots;     /* power-of-two table keyed by the selector pointer */
     long mask;

@@ -45,33 +45,35 @@ _jrgba s_boguscolor = {0.73, 0.62, 0.52, 0.35};
 #define FIELD(f) ((long)offsetof(_jpatcher, f))
 
 
-/* Applies "key=value|flag|..." settings to an attribute of the class. */
+/* Applies "key=value|flag|..." settings to an attribute of the class. The
+ * text is copied once and cut into its keys and values in place. */
 void settings(vekclass *c, const char *name, const char *desc)
 {
-    std::string key, value;
-    for (const char *item = desc ? desc : "";;) {
-        const char *bar = std::strchr(item, '|');
-        const char *end = bar ? bar : item + std::strlen(item);
-        if (end != item) {
-            const char *eq = (const char *)std::memchr(item, '=', (size_t)(end - item));
-            key.assign(item, eq ? eq : end);
-            value.assign(eq ? eq + 1 : end, end);
+    std::string text(desc ? desc : "");
+    for (char *item = text.data();;) {
+        char *bar = std::strchr(item, '|');
+        if (bar)
+            *bar = 0;
+        if (*item) {
+            char *eq = std::strchr(item, '=');
+            if (eq)
+                *eq = 0;
+            const char *key = std::strcmp(item, "hidden") ? item : "invisible";
+            const char *value = eq ? eq + 1 : "";
             atom a;
-            if (key == "hidden")
-                key = "invisible";
             if (!eq) {
                 atom_setlong(&a, 1);
-                class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("long"), 0, 1, &a);
-            } else if (key == "label" || key == "category") {
-                atom_setsym(&a, gensym_tr(value.c_str()));
-                class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
-            } else if (key == "style" || key == "alias") {
-                atom_setsym(&a, gensym(value.c_str()));
-                class_attr_addattr_atoms(c, name, key.c_str(), VEK_SYM("symbol"), 0, 1, &a);
-            } else if (key == "values") {
-                class_attr_addattr_parse(c, name, "enumvals", VEK_SYM("atom"), 0, value.c_str());
+                class_attr_addattr_atoms(c, name, key, VEK_SYM("long"), 0, 1, &a);
+            } else if (!std::strcmp(key, "label") || !std::strcmp(key, "category")) {
+                atom_setsym(&a, gensym_tr(value));
+                class_attr_addattr_atoms(c, name, key, VEK_SYM("symbol"), 0, 1, &a);
+            } else if (!std::strcmp(key, "style") || !std::strcmp(key, "alias")) {
+                atom_setsym(&a, gensym(value));
+                class_attr_addattr_atoms(c, name, key, VEK_SYM("symbol"), 0, 1, &a);
+            } else if (!std::strcmp(key, "values")) {
+                class_attr_addattr_parse(c, name, "enumvals", VEK_SYM("atom"), 0, value);
             } else {
-                class_attr_addattr_parse(c, name, key.c_str(), VEK_SYM("atom"), 0, value.c_str());
+                class_attr_addattr_parse(c, name, key, VEK_SYM("atom"), 0, value);
             }
         }
         if (!bar)

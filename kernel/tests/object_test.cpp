@@ -748,4 +748,36 @@ TEST(MethodTypes, AtMostSevenAreKeptAndAReplacementLeavesNoneOfTheOld)
     class_free(c);
 }
 
+void many_a(object *) {}
+void many_b(object *) {}
+
+// Methods by the hundred, through every growth of the table: each is found,
+// the list keeps the order they were first added in, and one added again
+// keeps its place and takes the new function.
+TEST(MethodTable, ManyMethodsKeepTheirOrderAndAnswerThroughEveryGrowth)
+{
+    vekclass *c = class_new("manymethods", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    std::vector<symbol *> added;
+    for (int i = 0; i < 300; i++) {
+        std::string name = "many" + std::to_string(i);
+        class_addmethod(c, (method)many_a, name.c_str(), ATOM_LONG, 0);
+        added.push_back(gensym(name.c_str()));
+        if (i % 7 == 0) /* again, as a replacement */
+            class_addmethod(c, (method)many_b, added[(size_t)i / 2]->name, 0);
+        for (symbol *s : {added.front(), added[added.size() / 2], added.back()})
+            ASSERT_NE(class_mess(c, s), nullptr) << s->name << " after " << i + 1;
+    }
+    long n = 0;
+    auto **list = (messlist **)class_messlist_count(c, &n);
+    ASSERT_EQ(n, (long)added.size());
+    for (long i = 0; i < n; i++) {
+        ASSERT_EQ(list[i]->m_sym, added[(size_t)i]) << i;
+        EXPECT_EQ(class_mess(c, added[(size_t)i]), list[i]) << i;
+    }
+    EXPECT_EQ(class_method(c, added[0]), (method)many_b);
+    EXPECT_EQ(class_method(c, added[299]), (method)many_a);
+    EXPECT_EQ(class_method(c, gensym("many300")), nullptr);
+    class_free(c);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
  * every map. Every pattern that reads a name from outside has a width. */
 #include "parameters/mapping/parammap_private.h"
 #include "parameters/windows/paramcolors.h"
+#include "kernel/once.h"
 
 #include <cstdarg>
 
@@ -36,22 +37,23 @@ const NamedKey kNamedKeys[] = {
 std::unordered_map<long, symbol *> *s_code2sym = nullptr;
 std::unordered_map<std::string, long> *s_sym2code = nullptr;
 
+/* The named-key tables, made at their first use. */
 void build_key_tables()
 {
-    if (s_code2sym)
-        return;
-    s_code2sym = new std::unordered_map<long, symbol *>;
-    s_sym2code = new std::unordered_map<std::string, long>;
-    auto add = [](const std::string &n, long code) {
-        (*s_code2sym)[code] = gensym(n.c_str());
-        (*s_sym2code)[n] = code;
-    };
-    for (const NamedKey &k : kNamedKeys)
-        add(k.name, k.code);
-    for (int i = 1; i <= 16; i++)
-        add("<fn" + std::to_string(i) + ">", -16 - i);
-    for (int i = 0; i <= 9; i++)
-        add("<numpad" + std::to_string(i) + ">", -33 - i);
+    vek_once([] {
+        s_code2sym = new std::unordered_map<long, symbol *>;
+        s_sym2code = new std::unordered_map<std::string, long>;
+        auto add = [](const std::string &n, long code) {
+            (*s_code2sym)[code] = gensym(n.c_str());
+            (*s_sym2code)[n] = code;
+        };
+        for (const NamedKey &k : kNamedKeys)
+            add(k.name, k.code);
+        for (int i = 1; i <= 16; i++)
+            add("<fn" + std::to_string(i) + ">", -16 - i);
+        for (int i = 0; i <= 9; i++)
+            add("<numpad" + std::to_string(i) + ">", -33 - i);
+    });
 }
 
 const struct {
@@ -371,7 +373,6 @@ void parameter_map_sources_init(void)
         return;
     s_sources = new std::vector<t_parameter_map_source>;
     s_sources->reserve(8);
-    build_key_tables();
     register_source("midi", midi_get, midi_set, midi_custommap, midi_isequal, PARAMETER_MAP_MIDI, 15);
     register_source("key", key_get, key_set, key_custommap, nullptr, PARAMETER_MAP_TRIGGER, 14);
     vekclass *c = class_new("parameter_map_global", nullptr, nullptr, sizeof(object), nullptr, 0);

@@ -46,6 +46,9 @@ TEST(ParamColors, TheDefaultTable)
     EXPECT_STREQ(tarn_default_dynamic_color_string(6), "tarn_control_selection");
     EXPECT_STREQ(tarn_default_dynamic_color_string(71), "");
     EXPECT_STREQ(tarn_default_generate_dynamic_color_string("anything"), "tarn_anything");
+    const std::string longest(250, 'n'); /* the name is cut to 255 bytes with the prefix */
+    EXPECT_EQ(tarn_default_generate_dynamic_color_string((longest + "cut").c_str()), "tarn_" + longest);
+    EXPECT_EQ(tarn_default_generate_dynamic_color_string(longest.c_str()), "tarn_" + longest);
     EXPECT_STREQ(tarn_default_color_rgbastring(45),   // all four components, the last one whole
                  "1.000000000000000 1.000000000000000 1.000000000000000 0.149019607843137");
     _jrgba c;

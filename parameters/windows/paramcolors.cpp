@@ -15,6 +15,7 @@
 #include "style/defaults.h"
 #include "style/jcolor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -120,8 +121,13 @@ const t_tarn_default_color *entry_named(const char *name)
 
 symbol *dynamic_name(const char *name)
 {
+    /* as "tarn_%s" cut to the buffer, without the cost of a format */
     char text[256];
-    std::snprintf(text, sizeof text, "tarn_%s", name);
+    const size_t prefix = sizeof kTarnPrefix - 1;
+    const size_t n = std::min(std::strlen(name), sizeof text - 1 - prefix);
+    std::memcpy(text, kTarnPrefix, prefix);
+    std::memcpy(text + prefix, name, n);
+    text[prefix + n] = 0;
     return gensym(text);
 }
 

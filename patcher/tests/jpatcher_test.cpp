@@ -2,6 +2,7 @@
 // attribute rules and start-up.
 #include "tests/support/startup.h"
 #include "patcher/tests/fixtures.h"
+#include "tests/support/atoms.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -272,6 +273,39 @@ TEST(PatcherClass, RegistrationAndStartUp)
     object_method(p, gensym("pop"));
     gensym("#P")->thing = savedP;
     object_free(p);
+}
+
+// The attribute table's compact settings: a bare word is a flag set to 1
+// ("hidden" meaning invisible), labels and categories are symbols, values
+// the enumerated choices, anything else parsed as atoms.
+TEST(PatcherClass, TableSettingsBecomeTheAttributesSettings)
+{
+    vekclass *c = class_findbyname(gensym("nobox"), gensym("jpatcher"));
+    ASSERT_TRUE(c);
+    const struct {
+        const char *attr, *setting, *text;
+    } cases[] = {
+        {"openinpresentation", "category", "View"},
+        {"openinpresentation", "style", "onoff"},
+        {"openinpresentation", "label", "\"Open in Presentation\""},
+        {"openinpresentation", "basic", "1"},
+        {"openinpresentation", "selfsave", "1"},
+        {"default_sigplcolor", "invisible", "1"},
+        {"default_sigplcolor", "defaultname", "0.854 1. 0.514 1."},
+        {"fontface", "enumvals", "regular bold italic \"bold italic\""},
+        {"fontsize", "enumvals", "8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72"},
+        {"fontsize", "category", "Font"},
+    };
+    for (const auto &k : cases) {
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(class_attr_attr_getvalueof(c, gensym(k.attr), gensym(k.setting), &ac, &av), VEK_ERR_NONE)
+            << k.attr << " " << k.setting;
+        EXPECT_EQ(vektest::text_of(ac, av), k.text) << k.attr << " " << k.setting;
+        sysmem_freeptr(av);
+    }
+    for (const char *absent : {"hidden", "values"})
+        EXPECT_EQ(class_attr_attr_get(c, gensym("default_sigplcolor"), gensym(absent)), nullptr) << absent;
 }
 
 TEST(PatcherClass, KernelQueriesAnswer)
