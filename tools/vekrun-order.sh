@@ -1,9 +1,10 @@
 #!/bin/bash
-# Writes app/vekrun.order: the functions vekrun runs on the README's example,
-# in the order callgrind first lists them. vekrun is linked with them placed
-# side by side, so its start touches a few pages of code, not one page in
-# every few hundred kilobytes. Names that no longer exist are skipped at the
-# link; run this again after large changes to what start-up runs.
+# Writes app/vekrun.order: the functions vekrun runs on the README's example
+# (callgrind), sorted by name so that the file changes where the set does.
+# vekrun is linked with them placed side by side, so its start touches a few
+# pages of code, not one page in every few hundred kilobytes. Names that no
+# longer exist are skipped at the link; run this again after large changes
+# to what start-up runs.
 #   tools/vekrun-order.sh [BUILD]   (default: build)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,6 +25,6 @@ for line in open(sys.argv[1], errors="replace"):
             seen.add(name)
             names.append(name)
 with open(sys.argv[2], "w") as f:
-    f.write("".join(n + "\n" for n in names))
+    f.write("".join(n + "\n" for n in sorted(names)))
 print("%d functions" % len(names))
 PY
