@@ -21,6 +21,7 @@
 #include "patcher/jpatcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -65,6 +66,55 @@ int compare_params(const t_param_object *x, const t_param_object *y)
 }
 
 long sorts_before(void *a, void *b) { return compare_params((t_param_object *)a, (t_param_object *)b) <= 0; }
+
+/* A parameter with what compare_params reads of it: its order and the
+ * first eight bytes of its long name as a big-endian number (zeros past
+ * the end), so most comparisons touch neither the parameter nor the text. */
+struct sortkey {
+    t_atom_long order;
+    uint64_t prefix;
+    const unsigned char *name;
+    t_param_object *p;
+};
+
+sortkey sortkey_of(t_param_object *p)
+{
+    const unsigned char *s = (const unsigned char *)p->parameter_longname->name;
+    uint64_t prefix = 0;
+    bool ended = false;
+    for (int i = 0; i < 8; i++) {
+        ended = ended || !s[i];
+        prefix = prefix << 8 | (ended ? 0 : s[i]);
+    }
+    return {p->parameter_order, prefix, s, p};
+}
+
+bool key_before(const sortkey &x, const sortkey &y)
+{
+    if (x.order != y.order)
+        return x.order < y.order;
+    if (x.prefix != y.prefix)
+        return x.prefix < y.prefix;
+    if (!(x.prefix & 0xff))   /* both names end within the first eight bytes */
+        return false;
+    const unsigned char *s = x.name + 8, *t = y.name + 8;
+    for (; *s && *s == *t; s++, t++) {
+    }
+    return *s < *t;
+}
+
+/* The parameters in linklist_sort's order by sorts_before (a stable merge
+ * sort): ties keep the order given. */
+void sort_params(std::vector<t_param_object *> &params)
+{
+    std::vector<sortkey> keys;
+    keys.reserve(params.size());
+    for (t_param_object *p : params)
+        keys.push_back(sortkey_of(p));
+    std::stable_sort(keys.begin(), keys.end(), key_before);
+    for (size_t i = 0; i < keys.size(); i++)
+        params[i] = keys[i].p;
+}
 
 _linklist *new_list()
 {
@@ -946,18 +996,19 @@ void param_hub_gather(t_param_hub *x, long keeporder)
     /* the tables are made for the names there are, so they need not grow */
     target->members = new_members(n);
     target->listed = new_members(n);
-    if (table) {
-        if (keys) {
-            for (long i = 0; i < n; i++) {
-                void *held = nullptr;
-                if (hashtab_lookup(table, keys[i], &held) == VEK_ERR_NONE && param_object_is(held))
-                    linklist_append(target->params, held);
-            }
-            sysmem_freeptr(keys);
+    std::vector<t_param_object *> params;
+    if (keys) {
+        params.reserve((size_t)n);
+        for (long i = 0; i < n; i++) {
+            void *held = nullptr;
+            if (hashtab_lookup(table, keys[i], &held) == VEK_ERR_NONE && param_object_is(held))
+                params.push_back((t_param_object *)held);
         }
-        linklist_sort(target->params, sorts_before);
+        sysmem_freeptr(keys);
     }
-    std::vector<t_param_object *> params = members_of(target->params);
+    sort_params(params);
+    for (t_param_object *p : params)
+        linklist_append(target->params, p);
     t_atom_long count = 0, position = 0;
     for (t_param_object *p : params) {
         p->gather_position = position++;

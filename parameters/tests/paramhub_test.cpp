@@ -142,6 +142,29 @@ TEST(ParamHub, AGatherOfManyParametersGoesByOrderThenName)
     }
 }
 
+// Long names alike in their first eight bytes or more, of eight bytes
+// exactly, and past eight bytes differing in a byte above 0x7f: still byte
+// order, a prefix first, whatever order the boxes were made in.
+TEST(ParamHub, LongNamesAlikeAtTheStartGoByTheirWholeText)
+{
+    const std::vector<std::string> want = {"paramet",     "paramete",    "parameteR",      "parameter",
+                                           "parameter10", "parameter9",  "parameter\xc3\xa9", "parametex",
+                                           "parameu"};
+    for (bool reversed : {false, true}) {
+        std::vector<std::string> boxes;
+        for (size_t i = 0; i < want.size(); i++)
+            boxes.push_back(param_box("obj-" + std::to_string(i + 1), "number",
+                                      named(want[reversed ? want.size() - 1 - i : (i * 4) % want.size()].c_str())));
+        _jpatcher *p = load(document(boxes));
+        t_param_hub *h = hub_of(p);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(names(listed(h)), want) << (reversed ? "made in reverse" : "made scattered");
+        gather_and_swap(h);
+        EXPECT_EQ(names(listed(h)), want) << "gathered again";
+        object_free(p);
+    }
+}
+
 TEST(ParamHub, ADeletedBoxLeavesABogusParameterUntilTheNextGather)
 {
     _jpatcher *p = load(document({param_box("obj-1", "number", named("a")), param_box("obj-2", "number", named("b")),
