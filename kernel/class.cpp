@@ -10,6 +10,7 @@
 #include "kernel/internal.h"
 #include "kernel/classdefer.h"
 #include "kernel/once.h"
+#include "kernel/quicklock.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@
 
 namespace {
 
-std::recursive_mutex s_namespace_mutex;
+recursive_quicklock s_namespace_mutex;
 _hashtab *s_namespaces;          /* name space symbol -> hashtab of classes */
 _hashtab *s_filename_properties; /* class file name -> hashtab of properties */
 
@@ -201,7 +202,7 @@ struct stickywaiting {
 
 namespace {
 
-std::mutex s_sticky_mutex;   /* guards every class's stickywaiting */
+quicklock s_sticky_mutex;   /* guards every class's stickywaiting */
 
 /* The own value, name, type and flags of a setting and its copy still agree. */
 bool copy_holds(object *setting, object *copy)
@@ -263,7 +264,7 @@ void apply_sticky_methods(vekclass *c, symbol *sel)
     if (c->c_extra)
         if (void *table = nullptr; hashtab_lookup(c->c_extra, VEK_SYM("methods"), &table) == 0 && table)
             hashtab_lookup((_hashtab *)table, sel, &method_object);
-    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    std::lock_guard<quicklock> lock(s_sticky_mutex);
     if (!c->c_stickywaiting)
         c->c_stickywaiting = new stickywaiting;
     if (method_object) { /* a method replaced after its object was made takes copies at once */
@@ -280,7 +281,7 @@ void apply_sticky_methods(vekclass *c, symbol *sel)
 /* Hands a new method object the sticky settings its method waited with. */
 void take_sticky_methods(vekclass *c, symbol *sel, object *mo)
 {
-    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    std::lock_guard<quicklock> lock(s_sticky_mutex);
     stickywaiting *w = c->c_stickywaiting;
     if (!w)
         return;
@@ -301,7 +302,7 @@ void take_sticky_methods(vekclass *c, symbol *sel, object *mo)
 
 void vekattr::sticky_methods_changed(vekclass *c)
 {
-    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    std::lock_guard<quicklock> lock(s_sticky_mutex);
     if (stickywaiting *w = c->c_stickywaiting) {
         stickywaiting::release(w->current);
         w->current = nullptr;
@@ -337,7 +338,7 @@ void set_flag(vekclass *c, long flag, long on)
 
 _hashtab *namespace_table(symbol *ns, bool create)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    std::lock_guard<recursive_quicklock> lock(s_namespace_mutex);
     if (!s_namespaces) {
         if (!create)
             return nullptr;
@@ -696,7 +697,7 @@ void class_setproperty(vekclass *c, symbol *key, symbol *value)
 
 symbol *classfilename_getproperty(symbol *filename, symbol *property)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    std::lock_guard<recursive_quicklock> lock(s_namespace_mutex);
     if (!s_filename_properties || !filename || !property)
         return VEK_SYM("");
     void *t = nullptr;
@@ -710,7 +711,7 @@ void classfilename_setproperty(symbol *filename, symbol *property, symbol *value
 {
     if (!filename || !property)
         return;
-    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    std::lock_guard<recursive_quicklock> lock(s_namespace_mutex);
     if (!s_filename_properties)
         s_filename_properties = hashtab_new(0);
     void *t = nullptr;

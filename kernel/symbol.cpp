@@ -14,6 +14,7 @@
 #include "kernel/hashtab.h"
 #include "kernel/sysmem.h"
 #include "kernel/once.h"
+#include "kernel/quicklock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,7 +82,7 @@ struct symtable {
 };
 
 std::atomic<symtable *> g_table{nullptr};
-std::mutex g_mutex;
+quicklock g_mutex;
 long g_count = 0;            /* symbols in the current table */
 symbol *g_chain = nullptr;   /* newest symbol; symbol.next walks to the oldest */
 
@@ -174,12 +175,6 @@ __attribute__((always_inline)) inline symbol *table_probe(const symtable *t, con
     }
 }
 
-inline symbol *table_find(const symtable *t, const char *text, size_t len, uint32_t h)
-{
-    uint32_t i = h & t->mask;
-    return table_probe(t, text, len, h, i);
-}
-
 /* Tables are never freed: their slots come zeroed from fresh pages. Hashes
  * spread the symbols over every page of a table, so its pages are mapped
  * with it, in one call, rather than by a fault on the first touch of each
@@ -231,8 +226,12 @@ symtable *table_reserve()
     return bigger;
 }
 
-/* A new symbol of a text the table does not hold; under g_mutex. */
-symbol *symbol_make(const char *text, size_t len, uint32_t h)
+/* A new symbol of a text the table does not hold; under g_mutex. `seen` is
+ * the current table (null before the first) and `end` the empty slot its
+ * probe for the text ended at: the first empty one from the text's home
+ * slot, where table_put would put it, since slots only ever fill. */
+__attribute__((always_inline)) inline symbol *symbol_make(const char *text, size_t len, uint32_t h, symtable *seen,
+                                                          uint32_t end)
 {
     symtable *t = table_reserve();
     auto *r = (symrecord *)arena_alloc(offsetof(symrecord, text) + len + 1);
@@ -249,7 +248,10 @@ symbol *symbol_make(const char *text, size_t len, uint32_t h)
     r->sym.next = g_chain;
     g_chain = &r->sym;
     g_count++;
-    table_put(t, &r->sym);
+    if (t == seen)
+        t->slots[end].store((uintptr_t)&r->sym | slot_tag(h), std::memory_order_release);
+    else
+        table_put(t, &r->sym);
     return &r->sym;
 }
 
@@ -257,13 +259,15 @@ symbol *symbol_make(const char *text, size_t len, uint32_t h)
 __attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen,
                                                 uint32_t stop)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (symtable *t = g_table.load(std::memory_order_relaxed)) {
-        uint32_t i = t == seen ? stop : h & t->mask;
+    std::lock_guard<quicklock> lock(g_mutex);
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    uint32_t i = 0;
+    if (t) {
+        i = t == seen ? stop : h & t->mask;
         if (symbol *s = table_probe(t, text, len, h, i))
             return s;
     }
-    return symbol_make(text, len, h);
+    return symbol_make(text, len, h, t, i);
 }
 
 /* The symbol of a text no one has interned yet, made now; null when the
@@ -273,11 +277,15 @@ symbol *gensym_new(const char *text)
 {
     size_t len = std::strlen(text);
     uint32_t h = hash_bytes(text, len);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (symtable *t = g_table.load(std::memory_order_relaxed))
-        if (table_find(t, text, len, h))
+    std::lock_guard<quicklock> lock(g_mutex);
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    uint32_t i = 0;
+    if (t) {
+        i = h & t->mask;
+        if (table_probe(t, text, len, h, i))
             return nullptr;
-    return symbol_make(text, len, h);
+    }
+    return symbol_make(text, len, h, t, i);
 }
 
 /* Starts the read of the slot a probe for the text begins at. */
@@ -345,7 +353,7 @@ symbol *vek_sym_empty(void)
 
 long symbol_count(void)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<quicklock> lock(g_mutex);
     return g_count;
 }
 
@@ -430,7 +438,7 @@ void symbol_stripquotes(symbol *s)
 {
     if (!s)
         return;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<quicklock> lock(g_mutex);
     char *text = (char *)s->name;
     size_t len = std::strlen(text);
     if (len >= 2 && text[0] == '"' && text[len - 1] == '"') {
