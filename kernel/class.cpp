@@ -53,7 +53,7 @@ void methodtable_grow(methodtable *t)
 }
 
 /* Entries are carved from blocks, each as large as the table was when it was
- * made (4 to 64 entries), so a class's methods cost a few allocations and
+ * made (8 to 64 entries), so a class's methods cost a few allocations and
  * an entry never moves. The table's blocks and arrays are its own, read but
  * never freed or resized by others, so they come from the C heap: classes
  * add their methods by the thousand at start-up. */
@@ -71,7 +71,7 @@ messlist *entry_new(methodtable *t)
 {
     methodblock *b = t->blocks;
     if (!b || b->used == b->size) {
-        long size = t->count < 4 ? 4 : t->count > 64 ? 64 : t->count;
+        long size = t->count < 8 ? 8 : t->count > 64 ? 64 : t->count;
         b = (methodblock *)std::malloc(sizeof(methodblock) + (size_t)size * sizeof(messlist));
         if (!b)
             return nullptr;
@@ -107,8 +107,12 @@ void refresh_hot(vekclass *c)
 /* The selectors refresh_hot caches; adding any other leaves the cache as it is. */
 bool is_hot_selector(const symbol *sel)
 {
-    return sel == VEK_SYM("bang") || sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list") ||
-           sel == VEK_SYM("anything") || sel == VEK_SYM("symbol");
+    static symbol *const hot[] = {VEK_SYM("bang"), VEK_SYM("int"),      VEK_SYM("float"),
+                                  VEK_SYM("list"), VEK_SYM("anything"), VEK_SYM("symbol")};
+    for (symbol *s : hot)
+        if (sel == s)
+            return true;
+    return false;
 }
 
 void read_types(char *types, long max, va_list args)
@@ -383,18 +387,25 @@ messlist *methodtable_find(const methodtable *t, const symbol *sel)
 
 messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *types)
 {
-    messlist *m = methodtable_find(t, sel);
+    /* the probe ends at the selector's entry, or at the empty slot a new
+     * entry takes unless the table grows */
+    messlist *m = nullptr;
+    size_t h = 0;
+    if (t->mask)
+        for (h = sel_hash(sel) & (size_t)t->mask; (m = t->slots[h]) && m->m_sym != sel;)
+            h = (h + 1) & (size_t)t->mask;
     if (!m) {
-        if ((t->count + 1) * 2 > t->mask + 1)
+        bool grow = (t->count + 1) * 2 > t->mask + 1;
+        if (grow)
             methodtable_grow(t);
         m = entry_new(t);
         if (!m)
             return nullptr;
         m->m_sym = sel;
         t->order[t->count++] = m;
-        size_t h = sel_hash(sel) & (size_t)t->mask;
-        while (t->slots[h])
-            h = (h + 1) & (size_t)t->mask;
+        if (grow)
+            for (h = sel_hash(sel) & (size_t)t->mask; t->slots[h];)
+                h = (h + 1) & (size_t)t->mask;
         t->slots[h] = m;
     }
     m->m_fun = fn;
