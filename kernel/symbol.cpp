@@ -51,23 +51,29 @@ struct arenachunk {
 constexpr size_t ARENA_CHUNK = 64 * 1024;
 arenachunk *g_arena = nullptr;   /* guarded by g_mutex */
 
-void *arena_alloc(size_t bytes)
+/* A fresh chunk able to hold `bytes`; the current one keeps what it holds. */
+__attribute__((noinline)) void arena_grow(size_t bytes)
+{
+    size_t size = std::max(ARENA_CHUNK, bytes);
+    /* Not cleared: every record is written whole, and the pages past
+     * the last record stay untouched. */
+    auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
+    if (!c) {
+        std::fprintf(stderr, "gensym: out of memory\n");
+        std::abort();
+    }
+    c->prev = g_arena;
+    c->used = 0;
+    c->size = size;
+    g_arena = c;
+}
+
+/* Whole multiples of 16 bytes, 16-aligned. */
+inline void *arena_alloc(size_t bytes)
 {
     bytes = (bytes + 15) & ~size_t(15);
-    if (!g_arena || g_arena->size - g_arena->used < bytes) {
-        size_t size = std::max(ARENA_CHUNK, bytes);
-        /* Not cleared: every record is written whole, and the pages past
-         * the last record stay untouched. */
-        auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
-        if (!c) {
-            std::fprintf(stderr, "gensym: out of memory\n");
-            std::abort();
-        }
-        c->prev = g_arena;
-        c->used = 0;
-        c->size = size;
-        g_arena = c;
-    }
+    if (!g_arena || g_arena->size - g_arena->used < bytes)
+        arena_grow(bytes);
     void *p = g_arena->data + g_arena->used;
     g_arena->used += bytes;
     return p;
@@ -205,18 +211,15 @@ void table_put(symtable *t, symbol *s)
  * grows the table. */
 constexpr uint32_t FIRST_TABLE_SLOTS = 8192;
 
-/* Under g_mutex: the current table, made or grown so one more symbol fits
- * while the load stays at or below one half. */
-symtable *table_reserve()
+/* Under g_mutex: the table made first, or one twice the size of t holding
+ * all it holds. */
+__attribute__((noinline)) symtable *table_grow(symtable *t)
 {
-    symtable *t = g_table.load(std::memory_order_relaxed);
     if (!t) {
         t = table_make(FIRST_TABLE_SLOTS);
         g_table.store(t, std::memory_order_release);
         return t;
     }
-    if ((uint64_t)(g_count + 1) * 2 <= (uint64_t)t->mask + 1)
-        return t;
     symtable *bigger = table_make((t->mask + 1) * 2);
     for (uint32_t i = 0; i <= t->mask; i++)
         if (uintptr_t v = t->slots[i].load(std::memory_order_relaxed))
@@ -224,6 +227,35 @@ symtable *table_reserve()
     bigger->retired = t;
     g_table.store(bigger, std::memory_order_release);
     return bigger;
+}
+
+/* Under g_mutex: the current table, made or grown so one more symbol fits
+ * while the load stays at or below one half. */
+inline symtable *table_reserve()
+{
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    if (t && (uint64_t)(g_count + 1) * 2 <= (uint64_t)t->mask + 1)
+        return t;
+    return table_grow(t);
+}
+
+/* Copies len bytes: a text shorter than 16 in two overlapping moves of
+ * the widest size that fits, inline (most names are that short). */
+inline void text_copy(char *to, const char *from, size_t len)
+{
+    if (len >= 16) {
+        std::memcpy(to, from, len);
+    } else if (len >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + len - 8, from + len - 8, 8);
+    } else if (len >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + len - 4, from + len - 4, 4);
+    } else if (len) {
+        to[0] = from[0];
+        to[len >> 1] = from[len >> 1];
+        to[len - 1] = from[len - 1];
+    }
 }
 
 /* A new symbol of a text the table does not hold; under g_mutex. `seen` is
@@ -239,7 +271,7 @@ __attribute__((always_inline)) inline symbol *symbol_make(const char *text, size
         std::fprintf(stderr, "gensym: symbol address outside 48 bits\n");
         std::abort();
     }
-    std::memcpy(r->text, text, len);
+    text_copy(r->text, text, len);
     r->text[len] = 0;
     r->length = (uint32_t)len;
     r->sym.name = r->text;
