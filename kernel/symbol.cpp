@@ -302,22 +302,34 @@ __attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, ui
     return symbol_make(text, len, h, t, i);
 }
 
+/* The symbol of a text, for a holder of g_mutex; *made tells whether it
+ * is new. */
+symbol *gensym_held(const char *text, bool *made)
+{
+    size_t len = std::strlen(text);
+    uint32_t h = hash_bytes(text, len);
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    uint32_t i = 0;
+    if (t) {
+        i = h & t->mask;
+        if (symbol *s = table_probe(t, text, len, h, i)) {
+            *made = false;
+            return s;
+        }
+    }
+    *made = true;
+    return symbol_make(text, len, h, t, i);
+}
+
 /* The symbol of a text no one has interned yet, made now; null when the
  * text has one already. One probe, under the mutex, so no other thread
  * makes it between the look and the making. */
 symbol *gensym_new(const char *text)
 {
-    size_t len = std::strlen(text);
-    uint32_t h = hash_bytes(text, len);
     std::lock_guard<quicklock> lock(g_mutex);
-    symtable *t = g_table.load(std::memory_order_relaxed);
-    uint32_t i = 0;
-    if (t) {
-        i = h & t->mask;
-        if (table_probe(t, text, len, h, i))
-            return nullptr;
-    }
-    return symbol_make(text, len, h, t, i);
+    bool made = false;
+    symbol *s = gensym_held(text, &made);
+    return made ? s : nullptr;
 }
 
 /* Starts the read of the slot a probe for the text begins at. */
@@ -680,10 +692,14 @@ void common_symbols_init(void)
     /* never freed: externals keep the table for the life of the process */
     static symbol *table[1 + nfields + nmore];
     table[0] = (symbol *)(t_ptr_int)(nfields + nmore);
-    for (size_t i = 0; i < nfields; i++)
-        table[1 + i] = g_common_record.*(k_common_fields[i].field) = gensym(k_common_fields[i].name);
-    for (size_t i = 0; i < nmore; i++)
-        table[1 + nfields + i] = gensym(k_common_more[i]);
+    {
+        std::lock_guard<quicklock> hold(g_mutex); /* all of them in one hold of the table's lock */
+        bool made = false;
+        for (size_t i = 0; i < nfields; i++)
+            table[1 + i] = g_common_record.*(k_common_fields[i].field) = gensym_held(k_common_fields[i].name, &made);
+        for (size_t i = 0; i < nmore; i++)
+            table[1 + nfields + i] = gensym_held(k_common_more[i], &made);
+    }
     vek_sym_empty();
     g_common_table.store(table, std::memory_order_release);
 }
