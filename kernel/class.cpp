@@ -10,6 +10,7 @@
 #include "kernel/internal.h"
 #include "kernel/classdefer.h"
 #include "kernel/once.h"
+#include "kernel/quicklock.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@
 
 namespace {
 
-std::recursive_mutex s_namespace_mutex;
+recursive_quicklock s_namespace_mutex;
 _hashtab *s_namespaces;          /* name space symbol -> hashtab of classes */
 _hashtab *s_filename_properties; /* class file name -> hashtab of properties */
 
@@ -52,7 +53,7 @@ void methodtable_grow(methodtable *t)
 }
 
 /* Entries are carved from blocks, each as large as the table was when it was
- * made (4 to 64 entries), so a class's methods cost a few allocations and
+ * made (8 to 64 entries), so a class's methods cost a few allocations and
  * an entry never moves. The table's blocks and arrays are its own, read but
  * never freed or resized by others, so they come from the C heap: classes
  * add their methods by the thousand at start-up. */
@@ -70,7 +71,7 @@ messlist *entry_new(methodtable *t)
 {
     methodblock *b = t->blocks;
     if (!b || b->used == b->size) {
-        long size = t->count < 4 ? 4 : t->count > 64 ? 64 : t->count;
+        long size = t->count < 8 ? 8 : t->count > 64 ? 64 : t->count;
         b = (methodblock *)std::malloc(sizeof(methodblock) + (size_t)size * sizeof(messlist));
         if (!b)
             return nullptr;
@@ -106,8 +107,12 @@ void refresh_hot(vekclass *c)
 /* The selectors refresh_hot caches; adding any other leaves the cache as it is. */
 bool is_hot_selector(const symbol *sel)
 {
-    return sel == VEK_SYM("bang") || sel == VEK_SYM("int") || sel == VEK_SYM("float") || sel == VEK_SYM("list") ||
-           sel == VEK_SYM("anything") || sel == VEK_SYM("symbol");
+    static symbol *const hot[] = {VEK_SYM("bang"), VEK_SYM("int"),      VEK_SYM("float"),
+                                  VEK_SYM("list"), VEK_SYM("anything"), VEK_SYM("symbol")};
+    for (symbol *s : hot)
+        if (sel == s)
+            return true;
+    return false;
 }
 
 void read_types(char *types, long max, va_list args)
@@ -201,7 +206,7 @@ struct stickywaiting {
 
 namespace {
 
-std::mutex s_sticky_mutex;   /* guards every class's stickywaiting */
+quicklock s_sticky_mutex;   /* guards every class's stickywaiting */
 
 /* The own value, name, type and flags of a setting and its copy still agree. */
 bool copy_holds(object *setting, object *copy)
@@ -263,7 +268,7 @@ void apply_sticky_methods(vekclass *c, symbol *sel)
     if (c->c_extra)
         if (void *table = nullptr; hashtab_lookup(c->c_extra, VEK_SYM("methods"), &table) == 0 && table)
             hashtab_lookup((_hashtab *)table, sel, &method_object);
-    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    std::lock_guard<quicklock> lock(s_sticky_mutex);
     if (!c->c_stickywaiting)
         c->c_stickywaiting = new stickywaiting;
     if (method_object) { /* a method replaced after its object was made takes copies at once */
@@ -280,7 +285,7 @@ void apply_sticky_methods(vekclass *c, symbol *sel)
 /* Hands a new method object the sticky settings its method waited with. */
 void take_sticky_methods(vekclass *c, symbol *sel, object *mo)
 {
-    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    std::lock_guard<quicklock> lock(s_sticky_mutex);
     stickywaiting *w = c->c_stickywaiting;
     if (!w)
         return;
@@ -301,7 +306,7 @@ void take_sticky_methods(vekclass *c, symbol *sel, object *mo)
 
 void vekattr::sticky_methods_changed(vekclass *c)
 {
-    std::lock_guard<std::mutex> lock(s_sticky_mutex);
+    std::lock_guard<quicklock> lock(s_sticky_mutex);
     if (stickywaiting *w = c->c_stickywaiting) {
         stickywaiting::release(w->current);
         w->current = nullptr;
@@ -337,7 +342,7 @@ void set_flag(vekclass *c, long flag, long on)
 
 _hashtab *namespace_table(symbol *ns, bool create)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    std::lock_guard<recursive_quicklock> lock(s_namespace_mutex);
     if (!s_namespaces) {
         if (!create)
             return nullptr;
@@ -382,18 +387,25 @@ messlist *methodtable_find(const methodtable *t, const symbol *sel)
 
 messlist *methodtable_add(methodtable *t, symbol *sel, method fn, const char *types)
 {
-    messlist *m = methodtable_find(t, sel);
+    /* the probe ends at the selector's entry, or at the empty slot a new
+     * entry takes unless the table grows */
+    messlist *m = nullptr;
+    size_t h = 0;
+    if (t->mask)
+        for (h = sel_hash(sel) & (size_t)t->mask; (m = t->slots[h]) && m->m_sym != sel;)
+            h = (h + 1) & (size_t)t->mask;
     if (!m) {
-        if ((t->count + 1) * 2 > t->mask + 1)
+        bool grow = (t->count + 1) * 2 > t->mask + 1;
+        if (grow)
             methodtable_grow(t);
         m = entry_new(t);
         if (!m)
             return nullptr;
         m->m_sym = sel;
         t->order[t->count++] = m;
-        size_t h = sel_hash(sel) & (size_t)t->mask;
-        while (t->slots[h])
-            h = (h + 1) & (size_t)t->mask;
+        if (grow)
+            for (h = sel_hash(sel) & (size_t)t->mask; t->slots[h];)
+                h = (h + 1) & (size_t)t->mask;
         t->slots[h] = m;
     }
     m->m_fun = fn;
@@ -696,7 +708,7 @@ void class_setproperty(vekclass *c, symbol *key, symbol *value)
 
 symbol *classfilename_getproperty(symbol *filename, symbol *property)
 {
-    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    std::lock_guard<recursive_quicklock> lock(s_namespace_mutex);
     if (!s_filename_properties || !filename || !property)
         return VEK_SYM("");
     void *t = nullptr;
@@ -710,7 +722,7 @@ void classfilename_setproperty(symbol *filename, symbol *property, symbol *value
 {
     if (!filename || !property)
         return;
-    std::lock_guard<std::recursive_mutex> lock(s_namespace_mutex);
+    std::lock_guard<recursive_quicklock> lock(s_namespace_mutex);
     if (!s_filename_properties)
         s_filename_properties = hashtab_new(0);
     void *t = nullptr;

@@ -14,18 +14,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <string_view>
 #include <vector>
 
 namespace {
+
+constexpr uint32_t NO_ROW = UINT32_MAX;
 
 struct deferred {
     std::recursive_mutex lock;
     std::vector<t_class_deferred> rows;
     std::vector<char> waiting;
-    std::vector<size_t> byname; /* row indices, sorted by name */
+    /* rows by name: a power-of-two table of the last row filed in each
+     * bucket, each row leading on to the one filed before it there */
+    std::vector<uint32_t> buckets;
+    std::vector<uint32_t> before;
     std::atomic<long> pending{0};
     std::atomic<int> running{0}; /* functions under way */
 };
@@ -36,11 +41,19 @@ deferred &table()
     return t;
 }
 
-/* By name, rows of one name in the order they were filed. */
-bool name_before(const deferred &t, size_t a, size_t b)
+uint32_t name_hash(const char *name)
 {
-    int c = std::strcmp(t.rows[a].name, t.rows[b].name);
-    return c < 0 || (c == 0 && a < b);
+    uint32_t h = 2166136261u;
+    for (const unsigned char *p = (const unsigned char *)name; *p; p++)
+        h = (h ^ *p) * 16777619u;
+    return h;
+}
+
+void link_row(deferred &t, size_t row)
+{
+    uint32_t &last = t.buckets[name_hash(t.rows[row].name) & (t.buckets.size() - 1)];
+    t.before[row] = last;
+    last = (uint32_t)row;
 }
 
 /* Marks every row of fn as done, runs it, and only then counts the rows as
@@ -67,16 +80,18 @@ template <typename T> void room(std::vector<T> &v, size_t more)
         v.reserve(std::max(v.size() + more, v.capacity() * 2));
 }
 
-/* The waiting row of name in the name space, or -1. */
+/* The first waiting row filed of name in the name space, or -1. */
 long find_waiting(deferred &t, symbol *ns, symbol *name)
 {
-    std::string_view key(name->name);
-    auto at = std::lower_bound(t.byname.begin(), t.byname.end(), key,
-                               [&t](size_t i, std::string_view k) { return std::string_view(t.rows[i].name) < k; });
-    for (; at != t.byname.end() && key == t.rows[*at].name; ++at)
-        if (t.waiting[*at] && std::strcmp(t.rows[*at].name_space, ns->name) == 0)
-            return (long)*at;
-    return -1;
+    if (t.buckets.empty())
+        return -1;
+    long found = -1;
+    /* newest first, so the last one met is the first filed */
+    for (uint32_t r = t.buckets[name_hash(name->name) & (t.buckets.size() - 1)]; r != NO_ROW; r = t.before[r])
+        if (t.waiting[r] && std::strcmp(t.rows[r].name, name->name) == 0 &&
+            std::strcmp(t.rows[r].name_space, ns->name) == 0)
+            found = (long)r;
+    return found;
 }
 
 } // namespace
@@ -109,22 +124,29 @@ void class_defer(const t_class_deferred *rows, long count)
         return;
     deferred &t = table();
     std::lock_guard<std::recursive_mutex> hold(t.lock);
-    size_t sorted = t.byname.size();
-    room(t.byname, (size_t)count);
+    size_t filed = t.rows.size();
     room(t.rows, (size_t)count);
     room(t.waiting, (size_t)count);
+    room(t.before, (size_t)count);
     for (long i = 0; i < count; i++) {
         if (!rows[i].name_space || !rows[i].name || !rows[i].init)
             continue;
-        t.byname.push_back(t.rows.size());
         t.rows.push_back(rows[i]);
         t.waiting.push_back(1);
+        t.before.push_back(NO_ROW);
         t.pending.fetch_add(1, std::memory_order_release);
     }
-    /* the new rows sorted, then merged into the rows sorted before */
-    auto before = [&t](size_t a, size_t b) { return name_before(t, a, b); };
-    std::sort(t.byname.begin() + (long)sorted, t.byname.end(), before);
-    std::inplace_merge(t.byname.begin(), t.byname.begin() + (long)sorted, t.byname.end(), before);
+    /* at most one row for every two buckets; a larger table takes every row again */
+    size_t size = t.buckets.size();
+    if (size < t.rows.size() * 2) {
+        size = size ? size : 256;
+        while (size < t.rows.size() * 2)
+            size *= 2;
+        t.buckets.assign(size, NO_ROW);
+        filed = 0;
+    }
+    for (size_t r = filed; r < t.rows.size(); r++)
+        link_row(t, r);
 }
 
 void class_deferred_runall(void)

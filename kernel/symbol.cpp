@@ -14,6 +14,7 @@
 #include "kernel/hashtab.h"
 #include "kernel/sysmem.h"
 #include "kernel/once.h"
+#include "kernel/quicklock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,23 +51,29 @@ struct arenachunk {
 constexpr size_t ARENA_CHUNK = 64 * 1024;
 arenachunk *g_arena = nullptr;   /* guarded by g_mutex */
 
-void *arena_alloc(size_t bytes)
+/* A fresh chunk able to hold `bytes`; the current one keeps what it holds. */
+__attribute__((noinline)) void arena_grow(size_t bytes)
+{
+    size_t size = std::max(ARENA_CHUNK, bytes);
+    /* Not cleared: every record is written whole, and the pages past
+     * the last record stay untouched. */
+    auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
+    if (!c) {
+        std::fprintf(stderr, "gensym: out of memory\n");
+        std::abort();
+    }
+    c->prev = g_arena;
+    c->used = 0;
+    c->size = size;
+    g_arena = c;
+}
+
+/* Whole multiples of 16 bytes, 16-aligned. */
+inline void *arena_alloc(size_t bytes)
 {
     bytes = (bytes + 15) & ~size_t(15);
-    if (!g_arena || g_arena->size - g_arena->used < bytes) {
-        size_t size = std::max(ARENA_CHUNK, bytes);
-        /* Not cleared: every record is written whole, and the pages past
-         * the last record stay untouched. */
-        auto *c = (arenachunk *)std::malloc(offsetof(arenachunk, data) + size);
-        if (!c) {
-            std::fprintf(stderr, "gensym: out of memory\n");
-            std::abort();
-        }
-        c->prev = g_arena;
-        c->used = 0;
-        c->size = size;
-        g_arena = c;
-    }
+    if (!g_arena || g_arena->size - g_arena->used < bytes)
+        arena_grow(bytes);
     void *p = g_arena->data + g_arena->used;
     g_arena->used += bytes;
     return p;
@@ -81,7 +88,7 @@ struct symtable {
 };
 
 std::atomic<symtable *> g_table{nullptr};
-std::mutex g_mutex;
+quicklock g_mutex;
 long g_count = 0;            /* symbols in the current table */
 symbol *g_chain = nullptr;   /* newest symbol; symbol.next walks to the oldest */
 
@@ -174,12 +181,6 @@ __attribute__((always_inline)) inline symbol *table_probe(const symtable *t, con
     }
 }
 
-inline symbol *table_find(const symtable *t, const char *text, size_t len, uint32_t h)
-{
-    uint32_t i = h & t->mask;
-    return table_probe(t, text, len, h, i);
-}
-
 /* Tables are never freed: their slots come zeroed from fresh pages. Hashes
  * spread the symbols over every page of a table, so its pages are mapped
  * with it, in one call, rather than by a fault on the first touch of each
@@ -210,18 +211,15 @@ void table_put(symtable *t, symbol *s)
  * grows the table. */
 constexpr uint32_t FIRST_TABLE_SLOTS = 8192;
 
-/* Under g_mutex: the current table, made or grown so one more symbol fits
- * while the load stays at or below one half. */
-symtable *table_reserve()
+/* Under g_mutex: the table made first, or one twice the size of t holding
+ * all it holds. */
+__attribute__((noinline)) symtable *table_grow(symtable *t)
 {
-    symtable *t = g_table.load(std::memory_order_relaxed);
     if (!t) {
         t = table_make(FIRST_TABLE_SLOTS);
         g_table.store(t, std::memory_order_release);
         return t;
     }
-    if ((uint64_t)(g_count + 1) * 2 <= (uint64_t)t->mask + 1)
-        return t;
     symtable *bigger = table_make((t->mask + 1) * 2);
     for (uint32_t i = 0; i <= t->mask; i++)
         if (uintptr_t v = t->slots[i].load(std::memory_order_relaxed))
@@ -231,8 +229,41 @@ symtable *table_reserve()
     return bigger;
 }
 
-/* A new symbol of a text the table does not hold; under g_mutex. */
-symbol *symbol_make(const char *text, size_t len, uint32_t h)
+/* Under g_mutex: the current table, made or grown so one more symbol fits
+ * while the load stays at or below one half. */
+inline symtable *table_reserve()
+{
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    if (t && (uint64_t)(g_count + 1) * 2 <= (uint64_t)t->mask + 1)
+        return t;
+    return table_grow(t);
+}
+
+/* Copies len bytes: a text shorter than 16 in two overlapping moves of
+ * the widest size that fits, inline (most names are that short). */
+inline void text_copy(char *to, const char *from, size_t len)
+{
+    if (len >= 16) {
+        std::memcpy(to, from, len);
+    } else if (len >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + len - 8, from + len - 8, 8);
+    } else if (len >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + len - 4, from + len - 4, 4);
+    } else if (len) {
+        to[0] = from[0];
+        to[len >> 1] = from[len >> 1];
+        to[len - 1] = from[len - 1];
+    }
+}
+
+/* A new symbol of a text the table does not hold; under g_mutex. `seen` is
+ * the current table (null before the first) and `end` the empty slot its
+ * probe for the text ended at: the first empty one from the text's home
+ * slot, where table_put would put it, since slots only ever fill. */
+__attribute__((always_inline)) inline symbol *symbol_make(const char *text, size_t len, uint32_t h, symtable *seen,
+                                                          uint32_t end)
 {
     symtable *t = table_reserve();
     auto *r = (symrecord *)arena_alloc(offsetof(symrecord, text) + len + 1);
@@ -240,7 +271,7 @@ symbol *symbol_make(const char *text, size_t len, uint32_t h)
         std::fprintf(stderr, "gensym: symbol address outside 48 bits\n");
         std::abort();
     }
-    std::memcpy(r->text, text, len);
+    text_copy(r->text, text, len);
     r->text[len] = 0;
     r->length = (uint32_t)len;
     r->sym.name = r->text;
@@ -249,7 +280,10 @@ symbol *symbol_make(const char *text, size_t len, uint32_t h)
     r->sym.next = g_chain;
     g_chain = &r->sym;
     g_count++;
-    table_put(t, &r->sym);
+    if (t == seen)
+        t->slots[end].store((uintptr_t)&r->sym | slot_tag(h), std::memory_order_release);
+    else
+        table_put(t, &r->sym);
     return &r->sym;
 }
 
@@ -257,13 +291,34 @@ symbol *symbol_make(const char *text, size_t len, uint32_t h)
 __attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, uint32_t h, const symtable *seen,
                                                 uint32_t stop)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (symtable *t = g_table.load(std::memory_order_relaxed)) {
-        uint32_t i = t == seen ? stop : h & t->mask;
+    std::lock_guard<quicklock> lock(g_mutex);
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    uint32_t i = 0;
+    if (t) {
+        i = t == seen ? stop : h & t->mask;
         if (symbol *s = table_probe(t, text, len, h, i))
             return s;
     }
-    return symbol_make(text, len, h);
+    return symbol_make(text, len, h, t, i);
+}
+
+/* The symbol of a text, for a holder of g_mutex; *made tells whether it
+ * is new. */
+symbol *gensym_held(const char *text, bool *made)
+{
+    size_t len = std::strlen(text);
+    uint32_t h = hash_bytes(text, len);
+    symtable *t = g_table.load(std::memory_order_relaxed);
+    uint32_t i = 0;
+    if (t) {
+        i = h & t->mask;
+        if (symbol *s = table_probe(t, text, len, h, i)) {
+            *made = false;
+            return s;
+        }
+    }
+    *made = true;
+    return symbol_make(text, len, h, t, i);
 }
 
 /* The symbol of a text no one has interned yet, made now; null when the
@@ -271,13 +326,10 @@ __attribute__((noinline)) symbol *gensym_locked(const char *text, size_t len, ui
  * makes it between the look and the making. */
 symbol *gensym_new(const char *text)
 {
-    size_t len = std::strlen(text);
-    uint32_t h = hash_bytes(text, len);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (symtable *t = g_table.load(std::memory_order_relaxed))
-        if (table_find(t, text, len, h))
-            return nullptr;
-    return symbol_make(text, len, h);
+    std::lock_guard<quicklock> lock(g_mutex);
+    bool made = false;
+    symbol *s = gensym_held(text, &made);
+    return made ? s : nullptr;
 }
 
 /* Starts the read of the slot a probe for the text begins at. */
@@ -345,7 +397,7 @@ symbol *vek_sym_empty(void)
 
 long symbol_count(void)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<quicklock> lock(g_mutex);
     return g_count;
 }
 
@@ -430,7 +482,7 @@ void symbol_stripquotes(symbol *s)
 {
     if (!s)
         return;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<quicklock> lock(g_mutex);
     char *text = (char *)s->name;
     size_t len = std::strlen(text);
     if (len >= 2 && text[0] == '"' && text[len - 1] == '"') {
@@ -640,10 +692,14 @@ void common_symbols_init(void)
     /* never freed: externals keep the table for the life of the process */
     static symbol *table[1 + nfields + nmore];
     table[0] = (symbol *)(t_ptr_int)(nfields + nmore);
-    for (size_t i = 0; i < nfields; i++)
-        table[1 + i] = g_common_record.*(k_common_fields[i].field) = gensym(k_common_fields[i].name);
-    for (size_t i = 0; i < nmore; i++)
-        table[1 + nfields + i] = gensym(k_common_more[i]);
+    {
+        std::lock_guard<quicklock> hold(g_mutex); /* all of them in one hold of the table's lock */
+        bool made = false;
+        for (size_t i = 0; i < nfields; i++)
+            table[1 + i] = g_common_record.*(k_common_fields[i].field) = gensym_held(k_common_fields[i].name, &made);
+        for (size_t i = 0; i < nmore; i++)
+            table[1 + nfields + i] = gensym_held(k_common_more[i], &made);
+    }
     vek_sym_empty();
     g_common_table.store(table, std::memory_order_release);
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,47 @@ TEST(DeferredClasses, RowsFiledInSeveralCallsAreEachFoundByName)
         ASSERT_EQ(s_batch_made.size(), 1u); // its own row's function, and only it
         EXPECT_STREQ(s_batch_made[0], name);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<int> s_early_runs{0}, s_twin_runs{0}, s_twin_other_runs{0};
+void early_init()
+{
+    s_early_runs++;
+    make("dt_early");
+}
+void twin_init()
+{
+    s_twin_runs++;
+    make("dt_twin");
+}
+void twin_other_init() { s_twin_other_runs++; }
+void filler_init() {}
+
+TEST(DeferredClasses, RowsFiledBeforeManyMoreAndOneNameInTwoNameSpacesAreFoundAsTheirOwn)
+{
+    const t_class_deferred early[] = {{"deferred_other", "dt_twin", twin_other_init},
+                                      {"deferred_test", "dt_early", early_init},
+                                      {"deferred_test", "dt_twin", twin_init}};
+    class_defer(early, 3);
+    // enough rows filed after them that the rows already filed are taken again
+    constexpr int kFill = 1500;
+    static char names[kFill][16];
+    static t_class_deferred fill[kFill];
+    for (int i = 0; i < kFill; i++) {
+        std::snprintf(names[i], sizeof names[i], "dt_fill%d", i);
+        fill[i] = {"deferred_fill", names[i], filler_init};
+    }
+    class_defer(fill, kFill);
+    EXPECT_TRUE(class_findbyname(ns(), gensym("dt_early")));
+    EXPECT_EQ(s_early_runs, 1);
+    EXPECT_TRUE(class_findbyname(ns(), gensym("dt_twin")));
+    EXPECT_EQ(s_twin_runs, 1);
+    EXPECT_EQ(s_twin_other_runs, 0); // the same name in another name space waits still
+    EXPECT_FALSE(class_findbyname(ns(), gensym("dt_fill7")));
 }
 
 } // namespace
