@@ -43,10 +43,5 @@ VEK_API short path_sysnameinpath(const char *name, short *outpath);
 /* out: VEK_PATH_MAX bytes for the absolute name; 0 found, 1 or -1 not. */
 VEK_API short path_absolutepath_filetypelist(char *out, const char *name, const struct _filetypelist *list);
 VEK_API short path_absolutepath(symbol **out, symbol *name, const t_fourcc *typelist, short count);
-/* With on, lookups in the search path answer "absent" for a name missing
- * from the listing the search path's build made of a folder, without asking
- * the file system; off frees the listings and stops recording them. For a
- * start-up probe run right after the build, once. */
-VEK_API void path_searchlistings_use(long on);
 VEK_END_C
 #endif

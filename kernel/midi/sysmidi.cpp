@@ -13,6 +13,7 @@
  * memory. */
 #include "kernel/time/sched_private.h"
 #include "kernel/files/locatefile.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
 #include "kernel/charset.h"
