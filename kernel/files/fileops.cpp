@@ -221,6 +221,7 @@ t_folderstate *folderstate_open(short path, long flags, bool foldersonly, std::v
         }
         x->list.push_back(ref);
     }
+    x->seen = nullptr;
     if (x->iterator) {
         closedir((DIR *)x->iterator);
         x->iterator = nullptr;

@@ -196,10 +196,10 @@ void getsubdirectories(t_pathlink **list, short path, path_eachdo_fn fn, short r
     bool record = list == &g_path_pathlist_search && !s.listingsdone;
     std::vector<size_t> seen;
     t_folderstate *x = folderstate_open(path, 0, true, record ? &seen : nullptr);
+    if (record)
+        record_listing(path, std::move(seen), x && !x->seenpartly);
     if (!x)
         return;
-    if (record)
-        record_listing(path, std::move(seen), !x->seenpartly);
     t_fileref *ref = nullptr;
     while (path_foldernextfileref(x, &ref)) {
         const char *name = ref->name ? ref->name->name : "";
