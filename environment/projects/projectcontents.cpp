@@ -17,9 +17,10 @@ namespace {
 
 std::vector<catref> s_catrefs;
 
+/* Constant data: the table costs no work and no page at start-up. */
 struct catdef {
     const char *name;
-    std::vector<const char *> kinds;
+    const char *kinds[8];   /* ends at the first null */
 };
 const catdef kCategories[] = {
     {"patchers", {"patcher", "helpfile", "clipping", "zepopat", "snippetfile", "vekfortarn"}},
@@ -159,10 +160,11 @@ void project_catrefs_init()
         return;
     std::unordered_set<symbol *> others;
     for (const catdef &d : kCategories) {
-        catref c = {gensym(d.name), !d.kinds.empty(), d.kinds.empty(), {}, {}};
-        for (const char *k : d.kinds) {
-            c.kinds.insert(gensym(k));
-            others.insert(gensym(k));
+        bool haskinds = d.kinds[0] != nullptr;
+        catref c = {gensym(d.name), haskinds, !haskinds, {}, {}};
+        for (const char *const *k = d.kinds; *k; k++) {
+            c.kinds.insert(gensym(*k));
+            others.insert(gensym(*k));
         }
         if (c.hasexcluded)
             c.excluded = others;

@@ -69,23 +69,29 @@ std::string temp_name(const std::string &target)
     return target.find('/') == std::string::npos ? name : (folder == "/" ? "/" : folder + "/") + name;
 }
 
-/* The temporaries this process is writing now, which are never stale. */
+/* The temporaries this process is writing now, which are never stale;
+ * made at the first save, so a run that saves nothing never touches it. */
 std::mutex s_writinglock;
-std::set<std::string> s_writing;
+
+std::set<std::string> &s_writing()
+{
+    static std::set<std::string> *s = new std::set<std::string>;
+    return *s;
+}
 
 void writing(const std::string &tmp, bool on)
 {
     std::lock_guard<std::mutex> guard(s_writinglock);
     if (on)
-        s_writing.insert(tmp);
+        s_writing().insert(tmp);
     else
-        s_writing.erase(tmp);
+        s_writing().erase(tmp);
 }
 
 bool being_written(const std::string &tmp)
 {
     std::lock_guard<std::mutex> guard(s_writinglock);
-    return s_writing.count(tmp) != 0;
+    return s_writing().count(tmp) != 0;
 }
 
 /* Creates a fresh temporary beside target; its name goes to tmp. It is
