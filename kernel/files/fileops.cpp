@@ -141,7 +141,6 @@ bool read_batch(t_folderstate *x)
         x->iterator = opendir(pathobject_native(&x->folder).c_str());
         if (!x->iterator) {
             x->done = true;
-            x->seenpartly = true;
             return false;
         }
     }
@@ -151,11 +150,8 @@ bool read_batch(t_folderstate *x)
         struct dirent *e = readdir(dir);
         if (!e) {
             x->done = true;
-            x->seenpartly |= errno != 0;
             break;
         }
-        if (x->seen)
-            x->seen->push_back(entry_hash(e->d_name));
         if (unlisted(e->d_name) || (x->foldersonly && e->d_type == DT_REG)) {
             x->visited++;
             continue;
@@ -201,7 +197,7 @@ int folderfiles_cmpfn(const t_fileref *a, const t_fileref *b)
     return strcasecmp(a->name ? a->name->name : "", b->name ? b->name->name : "");
 }
 
-t_folderstate *folderstate_open(short path, long flags, bool foldersonly, std::vector<size_t> *seen)
+t_folderstate *folderstate_open(short path, long flags, bool foldersonly)
 {
     if (path > 0)
         return nullptr;
@@ -211,7 +207,6 @@ t_folderstate *folderstate_open(short path, long flags, bool foldersonly, std::v
         return nullptr;
     }
     x->foldersonly = foldersonly;
-    x->seen = seen;
     x->visited = 1;
     for (;;) {
         t_fileref *ref = new t_fileref;
@@ -221,7 +216,6 @@ t_folderstate *folderstate_open(short path, long flags, bool foldersonly, std::v
         }
         x->list.push_back(ref);
     }
-    x->seen = nullptr;
     if (x->iterator) {
         closedir((DIR *)x->iterator);
         x->iterator = nullptr;

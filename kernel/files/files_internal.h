@@ -13,7 +13,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
@@ -92,11 +91,7 @@ struct t_folderstate {
     t_fileref *current = nullptr;
     bool done = false;
     bool foldersonly = false;                 /* regular files are passed over unlooked-up */
-    std::vector<size_t> *seen = nullptr;      /* when set, gets every name read (entry_hash) */
-    bool seenpartly = false;                  /* the folder could not be read to its end */
 };
-
-inline size_t entry_hash(const char *name) { return std::hash<std::string_view>()(name); }
 
 /* ---- path table ---- */
 /* Registers the folder and writes its id out; 0, or -1 when it has none. */
@@ -150,12 +145,9 @@ long path_foldernextfile_imp(t_folderstate *x, t_fileref *ref, long flags);
 short path_foldernextfileref(t_folderstate *x, t_fileref **out);
 /* The sorted listing of a folder, as path_openfolder_flags makes it; with
  * foldersonly, without the entries the folder reports as regular files. */
-t_folderstate *folderstate_open(short path, long flags, bool foldersonly, std::vector<size_t> *seen = nullptr);
+t_folderstate *folderstate_open(short path, long flags, bool foldersonly);
 int folderfiles_cmpfn(const t_fileref *a, const t_fileref *b);
 void folderstate_free(t_folderstate *x);
-/* True while path_searchlistings_use is on and the build's listing of the
- * folder lacks the name. */
-bool path_searchlisting_lacks(short path, const char *name);
 bool path_tempfolder_lockheld();
 /* Reads a whole text file (encodings made UTF-8, as sysfile_readtextfile
  * does); 0, the open error, or -1 when it cannot be read. A name that is

@@ -181,7 +181,7 @@ bool search_uncached(object *cache, const char *name, short *path, t_fourcc *typ
                      short count)
 {
     for (t_pathlink *n = g_path_pathlist_search; n; n = n->next) {
-        if ((cache && pathcache_fast_containsfolder(cache, n->path)) || path_searchlisting_lacks(n->path, name))
+        if (cache && pathcache_fast_containsfolder(cache, n->path))
             continue;
         short sub = 0;
         t_fourcc t = 0;

@@ -12,12 +12,9 @@
 #include "kernel/files/files_internal.h"
 #include "kernel/files/atomicfile.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <set>
-#include <unordered_map>
 
 VEK_BEGIN_C
 t_pathlink *g_path_pathlist_search = nullptr;
@@ -44,10 +41,6 @@ struct searchstate {
     std::vector<prefentry> entries;   /* entry n at index n - 1 */
     bool allocated = false;
     symbol *helpname = nullptr;
-    /* The names each search-list folder held when the build listed it,
-     * sorted, until path_searchlistings_use(0). */
-    std::unordered_map<short, std::vector<size_t>> listings;
-    bool listingsused = false, listingsdone = false;
 };
 
 searchstate &ss()
@@ -159,9 +152,8 @@ bool listed_subfolder(t_folderstate *x, const t_fileref *ref, const char *name, 
 }
 
 /* The names of the entries of a folder, read in one listing; false when
- * it cannot be listed. complete is false when the listing stopped on an
- * error. */
-bool entry_names(short path, std::set<std::string> &names, bool *complete)
+ * it cannot be listed. */
+bool entry_names(short path, std::set<std::string> &names)
 {
     t_pathobject po;
     if (path_lookup(path, &po) != 0)
@@ -169,35 +161,16 @@ bool entry_names(short path, std::set<std::string> &names, bool *complete)
     DIR *dir = opendir(pathobject_native(&po).c_str());
     if (!dir)
         return false;
-    errno = 0;
     while (struct dirent *e = readdir(dir))
         names.insert(e->d_name);
-    *complete = errno == 0;
     closedir(dir);
     return true;
-}
-
-/* What the search list's build read of a folder, for path_searchlisting_lacks. */
-void record_listing(short path, std::vector<size_t> &&seen, bool complete)
-{
-    searchstate &s = ss();
-    if (!complete) {
-        s.listings.erase(path);
-        return;
-    }
-    std::sort(seen.begin(), seen.end());
-    s.listings[path] = std::move(seen);
 }
 
 /* Depth-first scan of a folder's subfolders. */
 void getsubdirectories(t_pathlink **list, short path, path_eachdo_fn fn, short root)
 {
-    searchstate &s = ss();
-    bool record = list == &g_path_pathlist_search && !s.listingsdone;
-    std::vector<size_t> seen;
-    t_folderstate *x = folderstate_open(path, 0, true, record ? &seen : nullptr);
-    if (record)
-        record_listing(path, std::move(seen), x && !x->seenpartly);
+    t_folderstate *x = folderstate_open(path, 0, true);
     if (!x)
         return;
     t_fileref *ref = nullptr;
@@ -282,15 +255,6 @@ void msg_dumppathcache(void *, symbol *, long, atom *)
 }
 
 } // namespace
-
-bool path_searchlisting_lacks(short path, const char *name)
-{
-    searchstate &s = ss();
-    if (!s.listingsused || !name || !*name || std::strpbrk(name, "/:\\"))
-        return false;
-    auto it = s.listings.find(path);
-    return it != s.listings.end() && !std::binary_search(it->second.begin(), it->second.end(), entry_hash(name));
-}
 
 VEK_BEGIN_C
 
@@ -523,16 +487,6 @@ void path_buildcache(void)
 void *path_getcache(void)
 {
     return ss().cache;
-}
-
-void path_searchlistings_use(long on)
-{
-    searchstate &s = ss();
-    s.listingsused = on != 0;
-    if (!on) {
-        s.listingsdone = true;
-        std::unordered_map<short, std::vector<size_t>>().swap(s.listings);
-    }
 }
 
 void path_dumppathcache(void)
@@ -955,14 +909,7 @@ void path_buildresources(void)
     ss().skipon = true;
     /* Most of the names are absent: one listing answers for them all. */
     std::set<std::string> present;
-    bool complete = false;
-    bool listed = entry_names(support, present, &complete);
-    if (listed && !ss().listingsdone) {
-        std::vector<size_t> seen;
-        for (const std::string &name : present)
-            seen.push_back(entry_hash(name.c_str()));
-        record_listing(support, std::move(seen), complete);
-    }
+    bool listed = entry_names(support, present);
     for (; *names; names++) {
         short sub = 0;
         if ((listed && !present.count(*names)) || path_getpath(support, *names, &sub) != 0)
@@ -1067,7 +1014,5 @@ void path_searchpath_reset_for_test()
     s.allocated = false;
     s.helpname = nullptr;
     s.reading = false;
-    std::unordered_map<short, std::vector<size_t>>().swap(s.listings);
-    s.listingsused = s.listingsdone = false;
     skiptable_free();
 }

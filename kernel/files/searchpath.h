@@ -110,10 +110,5 @@ VEK_API t_handle path_tobuffer(struct _pathlink *list);
 VEK_API void path_printnamed(const char *name);
 VEK_API void path_test(const char *name);
 VEK_API short preferences_subpath(const char *name, short path, long create, short *outpath);
-/* With on, lookups in the search path answer "absent" for a name missing
- * from the listing the search path's build made of a folder, without asking
- * the file system; off frees the listings and stops recording them. For a
- * start-up probe run right after the build, once. */
-VEK_API void path_searchlistings_use(long on);
 VEK_END_C
 #endif

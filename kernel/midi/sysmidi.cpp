@@ -13,7 +13,6 @@
  * memory. */
 #include "kernel/time/sched_private.h"
 #include "kernel/files/locatefile.h"
-#include "kernel/files/searchpath.h"
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
 #include "kernel/charset.h"
@@ -745,14 +744,8 @@ void sysmidi_initdrivers(void)
         short path = 0, count = 0;
         t_fourcc types[TYPELIST_MAX], type = 0;
         typelist_make(types, 2, &count);
-        /* The search path was just listed: its folders answer from that. */
-        path_searchlistings_use(1);
-        short err = locatefile_extended(name, &path, &type, types, count);
-        path_searchlistings_use(0);
-        if (err == 0)
+        if (locatefile_extended(name, &path, &type, types, count) == 0)
             added = try_folder(x, path);
-    } else {
-        path_searchlistings_use(0);
     }
     /* The operating system's driver is built in on this platform. */
     if (!added)

@@ -256,43 +256,6 @@ TEST_F(SearchPath, CacheFollowsChangesOnDisk)
     EXPECT_EQ(find("one.txt"), 0);
 }
 
-// While the build's listings are in use, a lookup finds what the folders
-// held when listed (a completed name too) and asks the disk for nothing
-// else; once they are given up, the disk answers again.
-TEST_F(SearchPath, ListingsOfTheBuildAnswerUntilGivenUp)
-{
-    t.file("lib/top.txt");
-    t.file("lib/sub/deep/inner.vekpat");
-    t.file("lib/sub/two.txt");
-    short lib = t.id("lib"), deep = t.id("lib/sub/deep"), sub = t.id("lib/sub");
-    path_build(&g_path_pathlist_search, lib, 1);
-    t.file("lib/sub/later.txt");   // after the listing
-
-    path_searchlistings_use(1);
-    struct Case {
-        const char *name;
-        std::vector<t_fourcc> types;
-        short want;
-    } cases[] = {
-        {"top.txt", {}, lib},
-        {"two.txt", {}, sub},
-        {"inner.vekpat", {}, deep},
-        {"inner", {kTypeJson}, deep},   // by completion
-        {"absent.txt", {}, 0},
-        {"later.txt", {}, 0},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(find(c.name, c.types), c.want) << c.name;
-    path_searchlistings_use(0);
-
-    EXPECT_EQ(find("later.txt"), sub);
-    path_build(&g_path_pathlist_search, t.id("other"), 1);   // nothing is recorded any more
-    t.file("other/x.txt");
-    path_searchlistings_use(1);
-    EXPECT_EQ(find("x.txt"), t.id("other"));
-    path_searchlistings_use(0);
-}
-
 TEST_F(SearchPath, CacheAnswersByTypeAndOrder)
 {
     t.file("p1/song.vekpat");
