@@ -111,9 +111,9 @@ void copy_state(t_param_object *to, t_param_object *from)
     to->initial_value = from->initial_value ? atomarray_clone(from->initial_value) : nullptr;
     if (to->initial_value)
         atomarray_flags(to->initial_value, ATOMARRAY_FLAG_FREECHILDREN);
-    systhread_mutex_lock(from->blob_lock);
+    param_blob_lock(from);
     _atomarray *blob = from->blob_value ? atomarray_clone(from->blob_value) : nullptr;
-    systhread_mutex_unlock(from->blob_lock);
+    param_blob_unlock(from);
     if (blob)
         atomarray_flags(blob, ATOMARRAY_FLAG_FREECHILDREN);
     swap_blob(to, blob);
@@ -338,10 +338,11 @@ void param_object_loadfn(t_param_object *x)
         x->hub_cached = 1;
     }
 
-    if (x->speedlim_clock)
-        object_free(x->speedlim_clock);
-    void *sched = hub ? param_hub_getscheduler(hub) : nullptr;
-    x->speedlim_clock = (object *)param_dataclock_new(x, param_object_speedlim_cfn, sched);
+    /* the update-limit clock is made on this scheduler when a tick first needs it */
+    __atomic_store_n(&x->speedlim_scheduler, hub ? param_hub_getscheduler(hub) : nullptr, __ATOMIC_RELAXED);
+    __atomic_store_n(&x->speedlim_due, (char)1, __ATOMIC_RELEASE);
+    if (object *clock = __atomic_exchange_n(&x->speedlim_clock, nullptr, __ATOMIC_ACQ_REL))
+        object_free(clock);
 
     x->nametable_key = param_object_patcher_to_hashtab_name(holder);
     _hashtab *table = param_hub_nametable(x->nametable_key);

@@ -333,7 +333,6 @@ t_param_object *param_object_new(object *owner)
     x->owner = owner;
     set_defaults(x);
     x->minmax_watch = minmax_watch_of(owner);
-    systhread_mutex_new(&x->blob_lock, 0);
     pthread_mutexattr_t recursive;
     pthread_mutexattr_init(&recursive);
     pthread_mutexattr_settype(&recursive, PTHREAD_MUTEX_RECURSIVE);
@@ -384,7 +383,8 @@ void param_object_free(t_param_object *x)
     free_atoms(x->saved_vekval, x->saved_vekval_count);
     if (x->blob_value)
         object_free(x->blob_value);
-    systhread_mutex_free(x->blob_lock);
+    if (x->blob_lock)
+        systhread_mutex_free(x->blob_lock);
     pthread_mutex_destroy(&x->value_lock);
     if (x->gesture_qelem)
         qelem_free(x->gesture_qelem);

@@ -11,10 +11,12 @@
  * to and from texts.
  *
  * Settings run on the thread that sets the attribute, as a rule the main
- * thread; the linear-value setter takes value_lock, blob values blob_lock. */
+ * thread; the linear-value setter takes value_lock, blob values blob_lock
+ * (made at its first use, see param_blob_lock). */
 #ifndef VEK_PARAMETERS_CORE_PARAMOBJECT_H
 #define VEK_PARAMETERS_CORE_PARAMOBJECT_H
 #include <pthread.h>
+#include "kernel/systhread.h"
 #include "kernel/types.h"
 #include "parameters/core/paramutils.h"
 
@@ -88,8 +90,10 @@ struct _param_object {
     char enabled;
     char parameter_type_enable;
     char parameter_linknames;
+    char speedlim_due;             /* the update-limit clock is made at its first use, on speedlim_scheduler */
     double last_tick_time;
-    object *speedlim_clock;
+    object *speedlim_clock;        /* set and read with atomic operations */
+    void *speedlim_scheduler;
     double parameter_speedlim;
     param_tick_finish_fn tick_finish;
     symbol *parameter_shortname;
@@ -148,6 +152,9 @@ struct _param_object {
 /* value_lock from any thread; re-entered by the thread that holds it */
 static inline void param_value_lock(t_param_object *x) { pthread_mutex_lock(&x->value_lock); }
 static inline void param_value_unlock(t_param_object *x) { pthread_mutex_unlock(&x->value_lock); }
+/* blob_lock from any thread, made by the first that takes it */
+static inline void param_blob_lock(t_param_object *x) { systhread_mutex_newlock(&x->blob_lock, 0); }
+static inline void param_blob_unlock(t_param_object *x) { systhread_mutex_unlock(x->blob_lock); }
 
 VEK_BEGIN_C
 VEK_API extern vekclass *param_object_class;

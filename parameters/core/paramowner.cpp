@@ -228,10 +228,10 @@ namespace vekparam {
 
 void swap_blob(t_param_object *x, _atomarray *fresh)
 {
-    systhread_mutex_lock(x->blob_lock);
+    param_blob_lock(x);
     _atomarray *previous = x->blob_value;
     x->blob_value = fresh;
-    systhread_mutex_unlock(x->blob_lock);
+    param_blob_unlock(x);
     if (previous)
         object_free(previous);
 }

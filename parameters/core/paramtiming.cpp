@@ -96,6 +96,23 @@ t_param_carrier *param_dataclock_new(t_param_object *owner, param_carrier_task t
     return x;
 }
 
+t_param_carrier *param_speedlim_carrier(t_param_object *x)
+{
+    auto *c = (t_param_carrier *)__atomic_load_n(&x->speedlim_clock, __ATOMIC_ACQUIRE);
+    if (c || !__atomic_load_n(&x->speedlim_due, __ATOMIC_ACQUIRE))
+        return c;
+    /* of two threads that make one at once, the one that loses frees its own */
+    t_param_carrier *fresh = param_dataclock_new(x, param_object_speedlim_cfn,
+                                                 __atomic_load_n(&x->speedlim_scheduler, __ATOMIC_RELAXED));
+    object *expected = nullptr;
+    if (fresh && !__atomic_compare_exchange_n(&x->speedlim_clock, &expected, (object *)fresh, false,
+                                              __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        object_free(fresh);
+        return (t_param_carrier *)expected;
+    }
+    return fresh;
+}
+
 t_param_carrier *param_dataqelem_new(t_param_object *owner, param_carrier_task task)
 {
     t_param_carrier *x = carrier_new(s_dataqelem_class, owner, task);

@@ -508,7 +508,7 @@ t_vek_err param_object_tick(t_param_object *x, long force, double now)
 {
     if (!x || !x->initialized || __atomic_load_n(&x->tick_depth, __ATOMIC_ACQUIRE) != 0)
         return VEK_ERR_NONE;
-    auto *carrier = (t_param_carrier *)x->speedlim_clock;
+    auto *carrier = (t_param_carrier *)__atomic_load_n(&x->speedlim_clock, __ATOMIC_ACQUIRE);
     if (carrier && carrier->timer)
         clock_unset((_clock *)carrier->timer);
     double elapsed;
@@ -540,7 +540,7 @@ t_vek_err param_object_tick(t_param_object *x, long force, double now)
         return VEK_ERR_NONE;
     }
     unsigned char payload[2] = {1, (unsigned char)(param_context_who(ec) == PARAM_CONTEXT_AUTOMATION ? 1 : 0)};
-    if (elapsed != 0 && elapsed < x->parameter_speedlim && carrier && carrier->timer) {
+    if (elapsed != 0 && elapsed < x->parameter_speedlim && (carrier = param_speedlim_carrier(x)) && carrier->timer) {
         carrier->data[0] = payload[0];
         carrier->data[1] = payload[1];
         clock_fdelay((_clock *)carrier->timer, x->parameter_speedlim - elapsed);

@@ -90,6 +90,9 @@ VEK_API void param_object_tarn_gesture_begin(t_param_object *x);
 /* Update timing. */
 VEK_API void param_timing_init(void);
 VEK_API t_param_carrier *param_dataclock_new(t_param_object *owner, param_carrier_task task, void *scheduler);
+/* The update-limit clock's carrier, made at the first call after the
+ * parameter is loaded into its hub; null before. Any thread. */
+VEK_API t_param_carrier *param_speedlim_carrier(t_param_object *x);
 VEK_API t_param_carrier *param_dataqelem_new(t_param_object *owner, param_carrier_task task);
 VEK_API void *param_object_speedlim_cfn(t_param_object *x, unsigned char *data);
 VEK_API void *param_object_defer_qfn(t_param_object *x, unsigned char *data);

@@ -164,9 +164,9 @@ _dictionary *blob_dictionary(t_param_hub *x, const std::vector<t_param_object *>
         std::vector<atom> held;
         if (!__atomic_load_n(&p->restored, __ATOMIC_ACQUIRE) && cached_atoms(x, p->parameter_longname, held))
             param_object_parameter_setblobval(p, (long)held.size(), held.data());
-        systhread_mutex_lock(p->blob_lock);
+        param_blob_lock(p);
         bool read = !p->blob_value || p->parameter_noblobcache;
-        systhread_mutex_unlock(p->blob_lock);
+        param_blob_unlock(p);
         if (read) {
             long ac = 0;
             atom *av = nullptr;
@@ -174,7 +174,7 @@ _dictionary *blob_dictionary(t_param_hub *x, const std::vector<t_param_object *>
                 param_object_parameter_setblobval(p, ac, av);
             sysmem_freeptr(av);
         }
-        systhread_mutex_lock(p->blob_lock);
+        param_blob_lock(p);
         long ac = 0;
         atom *av = nullptr;
         std::vector<atom> copy;
@@ -182,7 +182,7 @@ _dictionary *blob_dictionary(t_param_hub *x, const std::vector<t_param_object *>
             copy.resize((size_t)ac);
             param_object_atomlist_fix_objects(p, ac, av, copy.data(), 0);
         }
-        systhread_mutex_unlock(p->blob_lock);
+        param_blob_unlock(p);
         if (!copy.empty() && dictionary_appendatoms_flags(d, p->parameter_longname, (long)copy.size(), copy.data(),
                                                           0) != VEK_ERR_NONE)
             free_atoms(copy);

@@ -194,6 +194,27 @@ TEST(ParamValue, TheUpdateLimitPassesTheLastValue)
     EXPECT_EQ(*l.o->contexts, "0x10000904 0x10000903 0x10000901");
 }
 
+TEST(ParamValue, HostThreadsLimitedAtOnceShareOneUpdate)
+{
+    Loaded l(named("raced", "\"parameter_type\": 0, \"parameter_speedlim\": 100"));
+    ASSERT_NE(l.x, nullptr);
+    t_param_hub *hub = parameter_get_hub_for_patcher(l.p, 0);
+    l.at(1000);
+    param_hub_automation_set(hub, l.x, 10, 1000, 0, 0, 1);
+    long sets = l.o->sets;
+    scheduler_settime(l.sched, 1010);
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 4; t++)
+        hosts.emplace_back([&, t] { param_hub_automation_set(hub, l.x, 20 + t, 1010, 0, 0, 1); });
+    for (std::thread &t : hosts)
+        t.join();
+    l.at(1099);
+    EXPECT_EQ(l.o->sets, sets);
+    l.at(1110);
+    EXPECT_EQ(l.o->sets, sets + 1);   // one pending update, on the patcher's scheduler
+    EXPECT_GE(l.o->value, 20);
+}
+
 TEST(ParamValue, DeferredUpdatesReachTheBoxOnTheMainThread)
 {
     Loaded l(named("late", "\"parameter_type\": 0, \"parameter_defer\": 1"));
