@@ -173,45 +173,52 @@ TEST(ParamValue, TheOwnersValueGoesToTheValueofItAnswersNow)
     EXPECT_EQ(l.o->value, 7);
 }
 
+// A Float parameter limited to an update in 100 ms, whose host update at
+// 1000 went through (sets counted after it).
+struct Limited : Loaded {
+    t_param_hub *hub;
+    long sets;
+    explicit Limited(const char *name)
+        : Loaded(named(name, "\"parameter_type\": 0, \"parameter_speedlim\": 100")),
+          hub(parameter_get_hub_for_patcher(p, 0))
+    {
+        at(1000);
+        param_hub_automation_set(hub, x, 10, 1000, 0, 0, 1);
+        sets = o ? o->sets : 0;
+    }
+};
+
 TEST(ParamValue, TheUpdateLimitPassesTheLastValue)
 {
-    Loaded l(named("swept", "\"parameter_type\": 0, \"parameter_speedlim\": 100"));
+    Limited l("swept");
     ASSERT_NE(l.x, nullptr);
-    t_param_hub *hub = parameter_get_hub_for_patcher(l.p, 0);
-    l.at(1000);
-    param_hub_automation_set(hub, l.x, 10, 1000, 0, 0, 1);
     EXPECT_EQ(l.o->value, 10);   // the first after a while goes through
-    long sets = l.o->sets;
     for (double t : {1010.0, 1020.0, 1030.0}) {
         l.at(t);
-        param_hub_automation_set(hub, l.x, t / 100, t, 0, 0, 1);
+        param_hub_automation_set(l.hub, l.x, t / 100, t, 0, 0, 1);
     }
     l.at(1099);
-    EXPECT_EQ(l.o->sets, sets);
+    EXPECT_EQ(l.o->sets, l.sets);
     l.at(1100);
-    EXPECT_EQ(l.o->sets, sets + 1);   // once, with the last
+    EXPECT_EQ(l.o->sets, l.sets + 1);   // once, with the last
     EXPECT_DOUBLE_EQ(l.o->value, 10.3);
     EXPECT_EQ(*l.o->contexts, "0x10000904 0x10000903 0x10000901");
 }
 
 TEST(ParamValue, HostThreadsLimitedAtOnceShareOneUpdate)
 {
-    Loaded l(named("raced", "\"parameter_type\": 0, \"parameter_speedlim\": 100"));
+    Limited l("raced");
     ASSERT_NE(l.x, nullptr);
-    t_param_hub *hub = parameter_get_hub_for_patcher(l.p, 0);
-    l.at(1000);
-    param_hub_automation_set(hub, l.x, 10, 1000, 0, 0, 1);
-    long sets = l.o->sets;
     scheduler_settime(l.sched, 1010);
     std::vector<std::thread> hosts;
     for (int t = 0; t < 4; t++)
-        hosts.emplace_back([&, t] { param_hub_automation_set(hub, l.x, 20 + t, 1010, 0, 0, 1); });
+        hosts.emplace_back([&, t] { param_hub_automation_set(l.hub, l.x, 20 + t, 1010, 0, 0, 1); });
     for (std::thread &t : hosts)
         t.join();
     l.at(1099);
-    EXPECT_EQ(l.o->sets, sets);
+    EXPECT_EQ(l.o->sets, l.sets);
     l.at(1110);
-    EXPECT_EQ(l.o->sets, sets + 1);   // one pending update, on the patcher's scheduler
+    EXPECT_EQ(l.o->sets, l.sets + 1);   // one pending update, on the patcher's scheduler
     EXPECT_GE(l.o->value, 20);
 }
 
