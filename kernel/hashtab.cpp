@@ -113,14 +113,28 @@ bool slots_small(long nslots)
     return (size_t)nslots * sizeof(htnode *) <= VEK_SMALLHEAP_MAX;
 }
 
+/* A table made with few slots has them in its own record, after it: one
+ * block instead of two, and a lookup reads the slot beside the count. */
+bool slots_within(long nslots)
+{
+    return sizeof(_hashtab) + (size_t)nslots * sizeof(htnode *) <= VEK_SMALLHEAP_MAX;
+}
+
+htnode **slots_inside(_hashtab *x)
+{
+    return reinterpret_cast<htnode **>(x + 1);
+}
+
 htnode **slots_new(long nslots)
 {
     if (slots_small(nslots)) return (htnode **)vek_smallheap_alloc(nslots * (long)sizeof(htnode *));
     return new (std::nothrow) htnode *[(size_t)nslots]();
 }
 
-void slots_free(htnode **slots, long nslots)
+void slots_free(_hashtab *x, htnode **slots, long nslots)
 {
+    if (slots == slots_inside(x))
+        return;
     if (slots && slots_small(nslots))
         vek_smallheap_free(slots);
     else
@@ -214,7 +228,7 @@ void ht_respread(_hashtab *x, long nslots)
             *tails[at] = n;
             tails[at] = &n->next;
         }
-    slots_free(x->s.slots, x->s.nslots);
+    slots_free(x, x->s.slots, x->s.nslots);
     x->s.slots = slots;
     x->s.nslots = nslots;
 }
@@ -263,7 +277,7 @@ void *hashtab_destroy(_hashtab *x)
         ht_purge(x);
     }
     if (!x->s.chucking) ht_release(values);
-    slots_free(x->s.slots, x->s.nslots);
+    slots_free(x, x->s.slots, x->s.nslots);
     x->s.~htstate();
     return nullptr;
 }
@@ -305,10 +319,11 @@ _hashtab *hashtab_new(long slotcount)
     if (!c) return nullptr;
     if (slotcount <= 0) slotcount = HASHTAB_DEFAULT_SLOTS;
     if (!(slotcount & 1)) slotcount++;
-    _hashtab *x = (_hashtab *)object_alloc(c);
+    bool within = slots_within(slotcount);
+    _hashtab *x = (_hashtab *)object_alloc_room(c, within ? slotcount * (long)sizeof(htnode *) : 0);
     if (!x) return nullptr;
     new (&x->s) htstate();
-    x->s.slots = slots_new(slotcount);
+    x->s.slots = within ? slots_inside(x) : slots_new(slotcount);
     if (!x->s.slots) {
         object_free(x);
         return nullptr;

@@ -438,6 +438,9 @@ inline void *vek_smallheap_numbered(uint32_t n) /* null for 0 */
 {
     return n ? vek_smallheap_numberedbase + n : nullptr;
 }
+/* object_alloc with room bytes more, zeroed, after the class's size: a
+ * record's own small parts share its block. */
+void *object_alloc_room(vekclass *c, long room);
 /* While one is alive on a thread, object_alloc there takes every object from
  * the general heap: for a parsed document that is freed as what is built
  * from it grows, so the memory it gives back serves the new objects (the

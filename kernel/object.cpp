@@ -486,16 +486,16 @@ void give_box_references(object *o, vekclass *c)
 vek_generalheap_scope::vek_generalheap_scope() { t_generalheap++; }
 vek_generalheap_scope::~vek_generalheap_scope() { t_generalheap--; }
 
-VEK_BEGIN_C
-
-void *object_alloc(vekclass *c)
+namespace {
+__attribute__((always_inline)) inline void *alloc_with_room(vekclass *c, long room)
 {
     if (!c)
         return nullptr;
-    bool packed = c->c_size > 0 && c->c_size <= VEK_SMALLHEAP_MAX && !t_generalheap;
-    void *p = !packed         ? sysmem_newptrclear(c->c_size)
-              : c->c_heapapart ? vek_smallheap_alloc_apart(c->c_size)
-                               : vek_smallheap_alloc(c->c_size);
+    long size = c->c_size + room;
+    bool packed = c->c_size > 0 && size <= VEK_SMALLHEAP_MAX && !t_generalheap;
+    void *p = !packed         ? sysmem_newptrclear(size)
+              : c->c_heapapart ? vek_smallheap_alloc_apart(size)
+                               : vek_smallheap_alloc(size);
     if (!p)
         return nullptr;
     smallobject *so = (smallobject *)p;
@@ -510,6 +510,19 @@ void *object_alloc(vekclass *c)
     if (c->c_flags & CLASS_FLAG_PARAMETER)
         vekcore_object_parameter_alloc(o); /* the initial parameter information, before the constructor runs */
     return o;
+}
+} // namespace
+
+void *object_alloc_room(vekclass *c, long room)
+{
+    return alloc_with_room(c, room);
+}
+
+VEK_BEGIN_C
+
+void *object_alloc(vekclass *c)
+{
+    return alloc_with_room(c, 0);
 }
 
 void *object_new_typed_flags(symbol *ns, symbol *classname, long argc, const atom *argv, long flags)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,35 @@ TEST(Hashtab, KeysComeSlotBySlotInChainOrder)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(keys, nullptr);
     object_free(t);
+}
+
+// Every slot of a table holds its chain whatever the table's size and heap:
+// keys i + slots and i + 2 slots share slot i, and come slot by slot.
+TEST(Hashtab, EverySlotKeepsItsChainAtEverySize)
+{
+    for (bool general : {false, true})
+        for (long slots : {1L, 3L, 7L, 13L, 15L, 17L, 59L}) {
+            std::optional<vek_generalheap_scope> scope;
+            if (general)
+                scope.emplace();
+            _hashtab *t = hashtab_new(slots);
+            scope.reset();
+            hashtab_flags(t, HASHTAB_FLAG_DATA);
+            V order;
+            for (long i = 0; i < slots; i++)
+                for (long k : {i + slots, i + 2 * slots}) {
+                    ASSERT_EQ(hashtab_store(t, K(k), K(k)), VEK_ERR_NONE);
+                    order.push_back(k);
+                }
+            long count = 0;
+            symbol **keys = nullptr;
+            ASSERT_EQ(hashtab_getkeys(t, &count, &keys), VEK_ERR_NONE);
+            V got;
+            for (long i = 0; i < count; i++) got.push_back(N(keys[i]));
+            sysmem_freeptr(keys);
+            EXPECT_EQ(got, order) << slots << (general ? " general heap" : "");
+            object_free(t);
+        }
 }
 
 enum class Op { Replace, Delete, Clear, FreeTable, Chuck, ChuckKey };
