@@ -35,12 +35,21 @@ namespace {
 
 /* ---- arena ---------------------------------------------------------- */
 
-/* Each symbol record is followed by its text length (32 bits) and the text. */
+/* A symbol record is the symbol, its text length (32 bits) in the bytes
+ * the symbol leaves free after its hash, and the text, 8-byte aligned:
+ * start-up makes some 2,500 symbols, and every page of them is a fault. */
 struct symrecord {
     symbol sym;
-    uint32_t length;
     char text[1];
 };
+constexpr size_t LENGTH_AT = offsetof(symbol, hash) + sizeof(t_uint32);
+static_assert(LENGTH_AT + sizeof(uint32_t) <= sizeof(symbol), "a symbol has room for the length after its hash");
+static_assert(offsetof(symrecord, text) == sizeof(symbol), "the text follows the symbol");
+
+inline void set_length(symbol *s, uint32_t length)
+{
+    std::memcpy((char *)s + LENGTH_AT, &length, sizeof length);
+}
 
 struct arenachunk {
     arenachunk *prev;   /* keeps every chunk reachable from g_arena */
@@ -68,10 +77,10 @@ __attribute__((noinline)) void arena_grow(size_t bytes)
     g_arena = c;
 }
 
-/* Whole multiples of 16 bytes, 16-aligned. */
+/* Whole multiples of 8 bytes, 8-aligned. */
 inline void *arena_alloc(size_t bytes)
 {
-    bytes = (bytes + 15) & ~size_t(15);
+    bytes = (bytes + 7) & ~size_t(7);
     if (!g_arena || g_arena->size - g_arena->used < bytes)
         arena_grow(bytes);
     void *p = g_arena->data + g_arena->used;
@@ -150,7 +159,9 @@ inline bool same_bytes(const char *a, const char *b, size_t len)
 
 inline uint32_t symbol_length(const symbol *s)
 {
-    return ((const symrecord *)s)->length;
+    uint32_t length;
+    std::memcpy(&length, (const char *)s + LENGTH_AT, sizeof length);
+    return length;
 }
 
 /* A slot holds the symbol pointer in its low 48 bits and the top 16 bits of
@@ -273,10 +284,10 @@ __attribute__((always_inline)) inline symbol *symbol_make(const char *text, size
     }
     text_copy(r->text, text, len);
     r->text[len] = 0;
-    r->length = (uint32_t)len;
     r->sym.name = r->text;
     r->sym.thing = nullptr;
     r->sym.hash = h;
+    set_length(&r->sym, (uint32_t)len);
     r->sym.next = g_chain;
     g_chain = &r->sym;
     g_count++;
@@ -488,7 +499,7 @@ void symbol_stripquotes(symbol *s)
     if (len >= 2 && text[0] == '"' && text[len - 1] == '"') {
         /* The record no longer matches any lookup, so the table stays sound:
          * the quoted text, asked for again, gets a symbol of its own. */
-        ((symrecord *)s)->length = UINT32_MAX;
+        set_length(s, UINT32_MAX);
         std::memmove(text, text + 1, len - 2);
         text[len - 2] = 0;
     }

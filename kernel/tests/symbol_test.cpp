@@ -31,6 +31,24 @@ TEST(SymbolGensym, SameTextSamePointerAndEmptyIsNone)
     EXPECT_NE(gensym("abcdefghi"), gensym("abcdefgh"));
 }
 
+TEST(SymbolGensym, EveryLengthKeepsItsTextAndIsFoundAgainWithItsThingBound)
+{
+    // records of every length side by side: a text must end before the next
+    // record, and the bound thing must not reach the length a lookup compares
+    std::vector<std::string> texts;
+    std::vector<symbol *> made;
+    for (int n = 1; n <= 40; n++) {
+        texts.push_back("symlen-" + std::string((size_t)n, (char)('a' + n % 26)));
+        made.push_back(gensym(texts.back().c_str()));
+        made.back()->thing = &made; // written directly, as the binding code does
+    }
+    for (size_t i = 0; i < texts.size(); i++) {
+        EXPECT_STREQ(made[i]->name, texts[i].c_str());
+        EXPECT_EQ(gensym(texts[i].c_str()), made[i]) << texts[i];
+        made[i]->thing = nullptr;
+    }
+}
+
 TEST(SymbolGensym, ThreadsRacingOnNewNamesAgree)
 {
     constexpr int kThreads = 8, kNames = 20000;

@@ -256,6 +256,34 @@ TEST_F(Loader, SettingsFilesReachTheLoaderThroughTheCoreInterface)
     EXPECT_EQ(loader_setdisablesetoldreadatom(0), 1);
 }
 
+TEST_F(Loader, SettingsTextsAreMessagesUnlessTheirFirstBytesNameAPatcher)
+{
+    // one read serves the look for the patcher key and the messages: the
+    // key counts only in the first 256 bytes, a byte-order mark is no message
+    loadtest::Recorder r;
+    symbol *name = gensym("ldtest_settings");
+    name->thing = r.box;
+    const std::string bang = "ldtest_settings bang;\n", key = "ldtest_settings \"patcher\";\n";
+    struct Case {
+        const char *what;
+        std::string text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"marked", "\xEF\xBB\xBF" + bang, {"bang"}},
+        {"empty", "", {}},
+        {"key late", bang + std::string(300, ' ') + key, {"bang", "\"patcher\""}},
+        {"key early", bang + key, {}},
+    };
+    vekcore_interface *core = vekcore_get_interface();
+    for (const Case &c : cases) {
+        w.write("case.txt", c.text);
+        char file[] = "case.txt";
+        EXPECT_EQ(core->primload(file, w.folder()), nullptr) << c.what;
+        EXPECT_EQ(r.take(), c.messages) << c.what;
+    }
+    name->thing = nullptr;
+}
+
 TEST(LoaderState, SettingsFromManyThreadsAreNeverLost)
 {
     // every value set replaces exactly one: the values handed back, with the
