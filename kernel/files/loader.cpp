@@ -857,16 +857,23 @@ void interface_jed_binbuf(binbuf *b)
 
 namespace {
 
-/* Reads a file into b; unless the old-reader switch is set, with the text
- * reader in old-format mode for the read. */
-t_vek_err read_text(binbuf *b, const char *name, short path, bool binary)
-{
+/* While one lives, unless the old-reader switch is set, the text reader is
+ * in old-format mode. */
+struct oldformat_reading {
     bool keep = oldreader_disabled();
     long previous = keep ? 0 : cmdlex_setoldreadatom(1);
-    t_vek_err err = binbuf_read(b, name, path, binary ? 1 : 0);
-    if (!keep)
-        cmdlex_setoldreadatom(previous);
-    return err;
+    ~oldformat_reading()
+    {
+        if (!keep)
+            cmdlex_setoldreadatom(previous);
+    }
+};
+
+/* Reads a file into b, the text reader in old-format mode for the read. */
+t_vek_err read_text(binbuf *b, const char *name, short path, bool binary)
+{
+    oldformat_reading mode;
+    return binbuf_read(b, name, path, binary ? 1 : 0);
 }
 
 /* A settings or start-up text that is no patcher holds messages to named
@@ -898,13 +905,11 @@ bool evaluated_as_messages(const char *name, short path, t_fourcc type)
         return false;
     }
     long size = text ? sysmem_handlesize(text) : 0;
-    /* as read_text reads it: with the text reader in old-format mode */
     binbuf *b = binbuf_new();
-    bool keep = oldreader_disabled();
-    long previous = keep ? 0 : cmdlex_setoldreadatom(1);
-    err = text ? binbuf_text(b, text, size) : (t_vek_err)VEK_ERR_NONE;
-    if (!keep)
-        cmdlex_setoldreadatom(previous);
+    {
+        oldformat_reading mode; /* as read_text reads */
+        err = text ? binbuf_text(b, text, size) : (t_vek_err)VEK_ERR_NONE;
+    }
     if (text)
         sysmem_freehandle(text);
     if (err)
