@@ -225,29 +225,22 @@ symbol *cache_key(const char *name, short path)
     return gensym(key.c_str());
 }
 
-/* The first 256 bytes of an open file, read from where it stands, hold the
- * key "patcher" with its quotation marks. -1 when nothing could be read. */
-int patcher_key_ahead(_filestruct *f)
-{
-    char buf[kKeyBytes + 1] = {};
-    long n = kKeyBytes;
-    t_vek_err err = sysfile_read(f, &n, buf);
-    if (err != 0 && n <= 0)
-        return -1;
-    static const char key[] = "\"patcher\"";
-    const char *end = buf + std::max(0L, std::min(n, kKeyBytes));
-    return std::search((const char *)buf, end, key, key + sizeof key - 1) != end ? 1 : 0;
-}
-
-/* The same of a file by name; -1 too when it cannot be opened. */
+/* The first 256 bytes hold the key "patcher" with its quotation marks.
+ * -1 when the file cannot be opened or read. */
 int has_patcher_key(const char *name, short path)
 {
     _filestruct *f = nullptr;
     if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f)
         return -1;
-    int found = patcher_key_ahead(f);
+    char buf[kKeyBytes + 1] = {};
+    long n = kKeyBytes;
+    t_vek_err err = sysfile_read(f, &n, buf);
     sysfile_close(f);
-    return found;
+    if (err != 0 && n <= 0)
+        return -1;
+    static const char key[] = "\"patcher\"";
+    const char *end = buf + std::max(0L, std::min(n, kKeyBytes));
+    return std::search((const char *)buf, end, key, key + sizeof key - 1) != end ? 1 : 0;
 }
 
 bool suspended() { return loadbang_suspendcount() > 0; }
@@ -857,68 +850,36 @@ void interface_jed_binbuf(binbuf *b)
 
 namespace {
 
-/* While one lives, unless the old-reader switch is set, the text reader is
- * in old-format mode. */
-struct oldformat_reading {
-    bool keep = oldreader_disabled();
-    long previous = keep ? 0 : cmdlex_setoldreadatom(1);
-    ~oldformat_reading()
-    {
-        if (!keep)
-            cmdlex_setoldreadatom(previous);
-    }
-};
-
-/* Reads a file into b, the text reader in old-format mode for the read. */
+/* Reads a file into b; unless the old-reader switch is set, with the text
+ * reader in old-format mode for the read. */
 t_vek_err read_text(binbuf *b, const char *name, short path, bool binary)
 {
-    oldformat_reading mode;
-    return binbuf_read(b, name, path, binary ? 1 : 0);
+    bool keep = oldreader_disabled();
+    long previous = keep ? 0 : cmdlex_setoldreadatom(1);
+    t_vek_err err = binbuf_read(b, name, path, binary ? 1 : 0);
+    if (!keep)
+        cmdlex_setoldreadatom(previous);
+    return err;
 }
 
 /* A settings or start-up text that is no patcher holds messages to named
- * receivers ("vek setsearchpath ..."): each is sent, and true is returned.
- * False for a patcher text, which loads as a patcher, and for a file that
- * cannot be read. One open serves the look at the first bytes and the read
- * of the messages: start-up reads its settings texts this way. */
-bool evaluated_as_messages(const char *name, short path, t_fourcc type)
+ * receivers ("vek setsearchpath ..."): each is sent. False for a patcher
+ * text, which loads as a patcher. */
+bool eval_message_file(const char *name, short path)
 {
-    if (type != kTypeText)
-        return false;
-    _filestruct *f = nullptr;
-    t_vek_err err = path_opensysfile(name, path, &f, PATH_READ_PERM);
-    if (!err && !f)
-        err = VEK_ERR_GENERIC;
-    if (err) {
-        vek_setlastfileerror(err);
-        return false;
-    }
-    if (patcher_key_ahead(f) == 1) {
-        sysfile_close(f);
-        return false;
-    }
-    t_handle text = nullptr;
-    err = sysfile_readtohandle(f, &text); /* from the start again */
-    sysfile_close(f);
-    if (err) {
-        vek_setlastfileerror(err);
-        return false;
-    }
-    long size = text ? sysmem_handlesize(text) : 0;
     binbuf *b = binbuf_new();
-    {
-        oldformat_reading mode; /* as read_text reads */
-        err = text ? binbuf_text(b, text, size) : (t_vek_err)VEK_ERR_NONE;
-    }
-    if (text)
-        sysmem_freehandle(text);
-    if (err)
-        vek_setlastfileerror(err);
+    t_vek_err err = read_text(b, name, path, false);
     bool messages = err == VEK_ERR_NONE && !binbuf_chkload(b);
     if (messages)
         binbuf_eval(b, 0, nullptr, nullptr);
     freeobject(b);
     return messages;
+}
+
+/* A text that is no patcher is a message file: true once it was sent. */
+bool evaluated_as_messages(const char *name, short path, t_fourcc type)
+{
+    return type == kTypeText && has_patcher_key(name, path) != 1 && eval_message_file(name, path);
 }
 
 /* jpatcher_load_namespace for a file already seen to hold a patcher. */

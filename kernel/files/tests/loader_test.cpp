@@ -258,8 +258,8 @@ TEST_F(Loader, SettingsFilesReachTheLoaderThroughTheCoreInterface)
 
 TEST_F(Loader, SettingsTextsAreMessagesUnlessTheirFirstBytesNameAPatcher)
 {
-    // one read serves the look for the patcher key and the messages: the
-    // key counts only in the first 256 bytes, a byte-order mark is no message
+    // the patcher key counts only in the first 256 bytes; a byte-order mark
+    // is no message
     loadtest::Recorder r;
     symbol *name = gensym("ldtest_settings");
     name->thing = r.box;
