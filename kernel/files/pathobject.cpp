@@ -541,20 +541,39 @@ short fileref_getdatesandsize(t_fileref *ref, t_uint64 *mod, t_uint64 *acc, t_ui
     return 0;
 }
 
+namespace {
+
+/* Resolves the links ref names and tells whether it ends at a folder. A name
+ * that is no link was just looked at by the resolving (without following,
+ * as platref_catinfo looks), so only a followed link is looked at again. */
+bool resolved_isfolder(t_fileref *ref, bool *folder)
+{
+    char isfolder = 0, wasalias = 0;
+    if (fileref_resolvealias(ref, 1, &isfolder, &wasalias) != 0)
+        return false;
+    if (!wasalias) {
+        *folder = isfolder != 0;
+        return true;
+    }
+    catinfo info;
+    if (!platref_catinfo(ref->ref, &info))
+        return false;
+    *folder = info.folder;
+    return true;
+}
+
+} // namespace
+
 short pathobject_parse(const char *name, t_pathobject *po, char *filename, long flags)
 {
     t_fileref ref;
     if (!name || fileref_fromstring_impl(&ref, name, !(flags & 1)) != 0)
         return -1;
-    if (!(flags & 1)) {
-        char isfolder = 0, wasalias = 0;
-        if (fileref_resolvealias(&ref, 1, &isfolder, &wasalias) != 0)
-            return -1;
-    }
-    catinfo info;
-    if (!platref_catinfo(ref.ref, &info))
+    /* unresolved, the reference holds what the look that made it found */
+    bool isfolder = (ref.flags & FILEREF_FOLDER) != 0;
+    if (!(flags & 1) && !resolved_isfolder(&ref, &isfolder))
         return -1;
-    bool folder = info.folder && !fileref_ispackage(&ref);
+    bool folder = isfolder && !fileref_ispackage(&ref);
     t_pathobject result;
     if (folder) {
         if (pathobject_fromnative(&result, ref.ref.path) != 0)
@@ -576,16 +595,11 @@ short pathobject_parse(const char *name, t_pathobject *po, char *filename, long 
 short path_resolvefile_pack(char *name, short path, short *outpath, long packages)
 {
     t_fileref ref;
-    if (!name || fileref_frompath(&ref, path, name) != 0)
-        return -1;
-    char isfolder = 0, wasalias = 0;
-    if (fileref_resolvealias(&ref, 1, &isfolder, &wasalias) != 0)
-        return -1;
-    catinfo info;
-    if (!platref_catinfo(ref.ref, &info))
+    bool folder = false;
+    if (!name || fileref_frompath(&ref, path, name) != 0 || !resolved_isfolder(&ref, &folder))
         return -1;
     short id;
-    if ((packages && info.folder && fileref_ispackage(&ref)) || !info.folder) {
+    if ((packages && folder && fileref_ispackage(&ref)) || !folder) {
         id = path_fromnative(native_parent(ref.ref.path));
         posix_copy(name, VEK_FILENAME_MAX, last_of(ref.ref.path));
     } else {

@@ -100,6 +100,8 @@ TEST(PathObjects, ResolvingAndParsing)
     t.file("dir/a.txt");
     t.folder("dir/sub");
     t.folder("dir/pack.vko");
+    symlink(t.path("dir/a.txt").c_str(), t.path("dir/alink.txt").c_str());
+    symlink(t.path("dir/sub").c_str(), t.path("dir/sublink").c_str());
     short dir = t.id("dir");
     struct {
         const char *name;
@@ -109,6 +111,8 @@ TEST(PathObjects, ResolvingAndParsing)
         {"a.txt", dir, "a.txt"},
         {"sub", t.id("dir/sub"), ""},
         {"pack.vko", dir, "pack.vko"},   // a package is a file
+        {"alink.txt", dir, "a.txt"},     // a link: what it names
+        {"sublink", t.id("dir/sub"), ""},
     };
     for (const auto &c : cases) {
         char name[VEK_PATH_MAX];
@@ -130,6 +134,22 @@ TEST(PathObjects, ResolvingAndParsing)
     ASSERT_EQ(pathobject_parse(("Linux:" + t.path("dir/sub")).c_str(), &po, file, 0), 0);
     EXPECT_STREQ(file, "");
     EXPECT_EQ(pathobject_genpath_dir(&po), t.id("dir/sub"));
+
+    // a link is followed whether or not references resolve theirs as made
+    struct {
+        const char *name;
+        const char *file;
+        short folder;
+    } links[] = {{"dir/alink.txt", "a.txt", dir}, {"dir/sublink", "", t.id("dir/sub")}};
+    for (bool resolve : {true, false}) {
+        g_path_resolvealiases = resolve;
+        for (const auto &l : links) {
+            ASSERT_EQ(pathobject_parse(t.path(l.name).c_str(), &po, file, 0), 0) << l.name << resolve;
+            EXPECT_STREQ(file, l.file) << l.name << resolve;
+            EXPECT_EQ(pathobject_genpath_dir(&po), l.folder) << l.name << resolve;
+        }
+    }
+    g_path_resolvealiases = true;
 }
 
 TEST(PathObjects, SystemPathsAndUnicode)
