@@ -64,10 +64,11 @@ bool is_obsolete(symbol *key)
  * spaces one word for the message parser) are not part of it. */
 symbol *setting_text(const char *text, bool translate)
 {
-    std::string s = text;
-    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
-        s = s.substr(1, s.size() - 2);
-    return translate ? gensym_tr(s.c_str()) : gensym(s.c_str());
+    size_t n = std::strlen(text);
+    std::string unquoted;
+    if (n >= 2 && text[0] == '"' && text[n - 1] == '"')
+        text = unquoted.assign(text + 1, n - 2).c_str(); /* most texts have none: no copy */
+    return translate ? gensym_tr(text) : gensym(text);
 }
 
 void add_sym_setting(vekclass *c, const char *name, const char *setting, symbol *value)

@@ -167,6 +167,27 @@ TEST(Preferences, LabelsAndCategoriesAreOneTranslatedSymbol)
     sysmem_freeptr(av);
 }
 
+TEST(Preferences, OnlySurroundingQuotesAreTakenOffALabel)
+{
+    const struct {
+        const char *label, *kept;
+    } cases[] = {{"\"Two Words\"", "Two Words"}, {"\"\"", ""},          {"\"", "\""},
+                 {"\"open", "\"open"},            {"shut\"", "shut\""}, {"a \"b\" c", "a \"b\" c"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        std::string name = "quotedlabel" + std::to_string(n++);
+        ASSERT_NE(preferences_define(name.c_str(), "long", c.label, nullptr, "Testing", 0, nullptr, nullptr,
+                                     PREFERENCES_FLAG_INVISIBLE | PREFERENCES_FLAG_NOSAVE),
+                  nullptr);
+        long ac = 0;
+        atom *av = nullptr;
+        ASSERT_EQ(object_attr_attr_getvalueof(vek(), S(name.c_str()), S("label"), &ac, &av), VEK_ERR_NONE);
+        ASSERT_EQ(ac, 1) << c.label;
+        EXPECT_STREQ(atom_getsym(av)->name, c.kept) << c.label;
+        sysmem_freeptr(av);
+    }
+}
+
 // ---- a class of its own, for restore and savetohandle ----
 
 struct plain {
