@@ -511,9 +511,13 @@ struct waitingsetting {
 };
 
 /* One block a record: the header, then capacity settings in declaration
- * order, one a name. */
+ * order, one a name. A block declared from a list that is the same every
+ * time (see setting_declare_shared) is shared by the records that have not
+ * changed it: it is never changed, made into records in place or freed, and
+ * a record takes a copy of its own before it changes any of it. */
 struct waitingsettings {
-    long count, capacity;
+    long count, capacity;   /* capacity -1: shared */
+    bool shared() const { return capacity < 0; }
     waitingsetting *recs() { return reinterpret_cast<waitingsetting *>(this + 1); }
     waitingsetting *begin() { return recs(); }
     waitingsetting *end() { return recs() + count; }
@@ -555,6 +559,37 @@ struct waitingsettings {
 
 quicklock s_waiting_lock;     /* guards the waiting settings of every record */
 
+/* A copy of a's shared waiting settings made a's own; null when out of
+ * memory (a keeps the shared one). Out of line: most records share none. */
+__attribute__((noinline)) waitingsettings *copy_shared_locked(_attr *a)
+{
+    auto *w = (waitingsettings *)a->waiting;
+    auto *mine = (waitingsettings *)std::malloc(sizeof(waitingsettings) + w->count * sizeof(waitingsetting));
+    if (!mine)
+        return nullptr;
+    mine->count = 0;
+    mine->capacity = w->count;
+    for (const waitingsetting &r : *w) {
+        waitingsetting copy = r;
+        if (r.ac > 1 && !(copy.many = (atom *)std::malloc(r.ac * sizeof(atom)))) {
+            waitingsettings::free(mine);
+            return nullptr;
+        }
+        if (r.ac > 1)
+            std::memcpy(copy.many, r.many, r.ac * sizeof(atom));
+        mine->recs()[mine->count++] = copy;
+    }
+    __atomic_store_n(&a->waiting, (void *)mine, __ATOMIC_RELEASE);
+    return mine;
+}
+
+/* a's own waiting settings, copied out of a shared block first */
+inline waitingsettings *own_waiting_locked(_attr *a)
+{
+    auto *w = (waitingsettings *)a->waiting;
+    return w && w->shared() ? copy_shared_locked(a) : w;
+}
+
 /* Places rec among a's waiting settings, in the place of one of its name
  * (freed) or last; waits is false when a's settings are filed already. */
 t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
@@ -562,7 +597,9 @@ t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
     *waits = !a->settings;
     if (!*waits)
         return VEK_ERR_NONE;
-    auto *w = (waitingsettings *)a->waiting;
+    auto *w = own_waiting_locked(a);
+    if (!w && a->waiting)
+        return VEK_ERR_OUT_OF_MEMORY;
     if (waitingsetting *same = w ? w->find(rec.name) : nullptr) {
         if (!rec.made || same->made != rec.made) {
             same->release();
@@ -653,7 +690,7 @@ t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decl
         /* the leading ones that wait, under one hold of the lock, in a
          * block made roomy enough for all of them at once */
         std::lock_guard<quicklock> lock(s_waiting_lock);
-        if (n > 1 && !a->settings)
+        if (n > 1 && !a->settings && (own_waiting_locked(a) || !a->waiting))
             if (waitingsettings *room = waitingsettings::roomier((waitingsettings *)a->waiting, n))
                 __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
         for (; i < n; i++) {
@@ -681,6 +718,67 @@ t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decl
             first = err;
     }
     return first;
+}
+
+namespace {
+
+/* The blocks shared by setting_declare_shared, one a list (s_waiting_lock);
+ * kept for the run. */
+struct sharedlist {
+    const t_attr_setting_decl *decls;
+    long n;
+    waitingsettings *block;
+};
+sharedlist s_shared[8];
+long s_shared_count;
+
+/* The shared block of n declarations, made on first use as
+ * setting_declare_list would make it; null when one cannot wait in it. */
+waitingsettings *shared_block_locked(long n, const t_attr_setting_decl *decls)
+{
+    for (long i = 0; i < s_shared_count; i++)
+        if (s_shared[i].decls == decls && s_shared[i].n == n)
+            return s_shared[i].block;
+    if (s_shared_count == (long)(sizeof s_shared / sizeof s_shared[0]))
+        return nullptr;
+    auto *w = (waitingsettings *)std::malloc(sizeof(waitingsettings) + n * sizeof(waitingsetting));
+    if (!w)
+        return nullptr;
+    w->count = 0;
+    w->capacity = n;
+    for (long i = 0; i < n; i++) {
+        const t_attr_setting_decl &d = decls[i];
+        waitingsetting rec;
+        if (!d.setting || waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec) != VEK_ERR_NONE) {
+            waitingsettings::free(w);
+            return nullptr;
+        }
+        if (waitingsetting *same = w->find(rec.name)) {
+            same->release();
+            *same = rec;
+        } else {
+            w->recs()[w->count++] = rec;
+        }
+    }
+    w->capacity = -1;
+    s_shared[s_shared_count++] = {decls, n, w};
+    return w;
+}
+
+} // namespace
+
+t_vek_err setting_declare_shared(_attr *a, long n, const t_attr_setting_decl *decls)
+{
+    if (n > 0) {
+        std::lock_guard<quicklock> lock(s_waiting_lock);
+        if (!a->settings && !a->waiting)
+            if (waitingsettings *block = shared_block_locked(n, decls)) {
+                __atomic_store_n(&a->waiting, (void *)block, __ATOMIC_RELEASE);
+                s_attr_lookups_changed.fetch_add((unsigned long)n, std::memory_order_acq_rel);
+                return VEK_ERR_NONE;
+            }
+    }
+    return setting_declare_list(a, n, decls);
 }
 
 void append_names(_linklist *order, std::vector<symbol *> &names)
@@ -909,20 +1007,23 @@ void settings_make(_attr *a)
     auto *w = (waitingsettings *)a->waiting;
     if (!w)
         return;
+    bool shared = w->shared();
     for (waitingsetting &r : *w) {
-        if (_attr *s = w->make(r))
+        if (_attr *s = shared ? attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value()) : w->make(r))
             setting_store(a, s, true);
-        r.made = nullptr; /* filed: the table owns it */
+        if (!shared)
+            r.made = nullptr; /* filed: the table owns it */
     }
     __atomic_store_n(&a->waiting, (void *)nullptr, __ATOMIC_RELEASE);
-    waitingsettings::free(w);
+    if (!shared)
+        waitingsettings::free(w);
 }
 
 void settings_free_waiting(_attr *a)
 {
     auto *w = (waitingsettings *)a->waiting;
     a->waiting = nullptr;
-    if (w)
+    if (w && !w->shared())
         waitingsettings::free(w);
 }
 
@@ -933,6 +1034,8 @@ _attr *setting_find(_attr *a, symbol *setting)
     if (__atomic_load_n(&a->waiting, __ATOMIC_ACQUIRE)) {
         std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
+        if (w && w->shared() && w->find(setting))
+            w = own_waiting_locked(a);   /* the record made is this one's own */
         if (waitingsetting *r = w ? w->find(setting) : nullptr)
             return w->make(*r);
     }

@@ -110,6 +110,9 @@ typedef struct _attr_setting_decl {
 } t_attr_setting_decl;
 /* Declares n settings of one attribute, in order, finding the attribute once. */
 VEK_API t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls);
+/* As object_attr_addattr_list, for declarations (and their atoms) that stay the same at every call
+ * with them: the objects given them share one copy of the settings until one changes its own. */
+VEK_API t_vek_err object_attr_addattr_list_shared(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls);
 VEK_API void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting);
 VEK_API t_atom_long object_attr_attr_getlong(void *o, symbol *attrname, symbol *setting);
 VEK_API t_vek_err object_attr_attr_getvalueof(void *o, symbol *attrname, symbol *setting, long *ac, atom **av);

@@ -137,6 +137,9 @@ void settings_make(_attr *a);                   /* the settings still waiting ma
 t_vek_err setting_declare(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av);
 /* Each in order as setting_declare declares it, the first error returned. */
 t_vek_err setting_declare_list(_attr *a, long n, const struct _attr_setting_decl *decls);
+/* as setting_declare_list, for n declarations that are the same at every call with them: a record
+ * with no settings yet shares one block of them until it changes one */
+t_vek_err setting_declare_shared(_attr *a, long n, const struct _attr_setting_decl *decls);
 /* Sets a setting of holder, making it (of type, or "atom") when missing. */
 t_vek_err setting_setvalue(_attr *holder, symbol *setting, symbol *type, long ac, const atom *av);
 void sticky_apply(_hashtab *sticky, _attr *a);  /* copies of sticky settings a lacks */

@@ -1099,7 +1099,9 @@ t_vek_err object_attr_addattr_atoms(void *o, const char *attrname, const char *s
     return setting_declare(holder, literal_sym(setting), type, flags, ac, av);
 }
 
-t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls)
+namespace {
+
+t_vek_err declare_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls, bool shared)
 {
     if (!attrname || (n > 0 && !decls) || !full(o))
         return VEK_ERR_INVALID_PTR;
@@ -1107,7 +1109,19 @@ t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_at
     _attr *holder = a ? settings_holder(o, a, true) : nullptr;
     if (!holder)
         return VEK_ERR_GENERIC;
-    return setting_declare_list(holder, n, decls);
+    return shared ? setting_declare_shared(holder, n, decls) : setting_declare_list(holder, n, decls);
+}
+
+} // namespace
+
+t_vek_err object_attr_addattr_list(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls)
+{
+    return declare_list(o, attrname, n, decls, false);
+}
+
+t_vek_err object_attr_addattr_list_shared(void *o, symbol *attrname, long n, const t_attr_setting_decl *decls)
+{
+    return declare_list(o, attrname, n, decls, true);
 }
 
 void *object_attr_attr_get(void *o, symbol *attrname, symbol *setting)

@@ -1089,6 +1089,62 @@ TEST(AttrSettings, DeclarationsAfterAListFileAsOneByOne)
         }
 }
 
+// Objects given the same unchanging list share its settings until one
+// changes its own: whatever one does first (asks for a record or a value,
+// files them all, is copied, declares one again or a new one, sets one), it
+// files as with a list of its own, and the others' stay as declared.
+TEST(AttrSettings, SharedListsFileAsListsOfTheirOwn)
+{
+    static const atom one = A(1), two = Y("two"), many[3] = {A(1), F(2.5), Y("three")};
+    static const t_attr_setting_decl list[] = {
+        {S("label"), S("symbol"), 0, 1, &two}, {S("order"), S("atom"), 0x10, 3, many}, {S("label"), S("long"), 0, 1, &one}};
+    enum reach { untouched, by_name, by_value, all, copy, again, more, set };
+    for (bool waiting : {false, true})
+        for (reach how : {untouched, by_name, by_value, all, copy, again, more, set}) {
+            thing *x = thing_new(), *other = thing_new(), *idle = thing_new(), *own = thing_new();
+            for (thing *t : {x, other, idle, own}) {
+                object_addattr(t, attribute_new_long("mode", S("long"), 0, 0));
+                if (waiting && t != other && t != idle)
+                    object_attr_addattr_atoms(t, "mode", "category", S("symbol"), 0, 1, &two);
+                EXPECT_EQ(t == own ? object_attr_addattr_list(t, S("mode"), 3, list)
+                                   : object_attr_addattr_list_shared(t, S("mode"), 3, list),
+                          VEK_ERR_NONE);
+            }
+            EXPECT_EQ(object_attr_addattr_list_shared(x, S("nope"), 3, list), VEK_ERR_GENERIC);
+            void *early = object_attr_attr_get(other, S("mode"), S("order"));
+            for (thing *t : {x, own}) {
+                _attr *holder = (_attr *)object_attr_get(t, S("mode"));
+                long ac = 0;
+                atom *av = nullptr;
+                switch (how) {
+                case by_name: EXPECT_NE(object_attr_attr_get(t, S("mode"), S("order")), early); break;
+                case by_value:
+                    object_attr_attr_getvalueof(t, S("mode"), S("order"), &ac, &av);
+                    EXPECT_EQ(text_of(ac, av), "1 2.5 three");
+                    sysmem_freeptr(av);
+                    break;
+                case all: attr_settings(holder); break;
+                case copy: object_free(object_clone(holder)); break;
+                case again: object_attr_addattr_atoms(t, "mode", "order", S("long"), 0, 1, &one); break;
+                case more: object_attr_addattr_atoms(t, "mode", "style", S("symbol"), 0, 1, &two); break;
+                case set: object_attr_attr_setvalueof(t, S("mode"), S("label"), 1, &two); break;
+                case untouched: break;
+                }
+            }
+            EXPECT_EQ(object_attr_attr_get(other, S("mode"), S("order")), early) << how;
+            EXPECT_EQ(filed_settings((_attr *)object_attr_get(x, S("mode"))),
+                      filed_settings((_attr *)object_attr_get(own, S("mode"))))
+                << how << (waiting ? ", one waiting before" : "");
+            object_free(x);
+            EXPECT_EQ(filed_settings((_attr *)object_attr_get(other, S("mode"))),
+                      "label:long:0=1 order:atom:16=1 2.5 three")
+                << how;
+            EXPECT_EQ(object_attr_attr_getlong(idle, S("mode"), S("label")), 1) << how;
+            for (thing *t : {other, idle, own})
+                object_free(t);
+        }
+}
+
 // Declarations read the names and texts they are given now: a buffer
 // reused for another attribute, setting or value, an attribute replaced
 // under the same name, and quoted text read under either tokenizer rule.

@@ -463,7 +463,8 @@ object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
             object_free(v);
         return nullptr;
     }
-    /* the settings every "valueof" carries, made once and declared together */
+    /* the settings every "valueof" carries, made once and declared together: the boxes share them until one
+     * changes its own */
     struct valueofsettings {
         atom values[6];
         t_attr_setting_decl decls[6];
@@ -487,7 +488,7 @@ object *make_valueof(t_param_object *x, object *o, bool type_enable = true)
         return true;
     }();
     (void)made;
-    object_attr_addattr_list(o, s_ps->valueof, 6, settings.decls);
+    object_attr_addattr_list_shared(o, s_ps->valueof, 6, settings.decls);
     if (type_enable)
         object_attr_setlong(v, s_ps->parameter_type_enable, x->parameter_type_enable);
     object_attr_setlong(v, s_ps->parameter_initial_editable, 1);
