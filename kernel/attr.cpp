@@ -528,6 +528,22 @@ struct waitingsettings {
                 return &r;
         return nullptr;
     }
+    /* rec in the place of one of its name (freed) or last; false when it
+     * is new and the block has no room for it */
+    bool place(const waitingsetting &rec)
+    {
+        if (waitingsetting *same = find(rec.name)) {
+            if (!rec.made || same->made != rec.made) {
+                same->release();
+                *same = rec;
+            }
+            return true;
+        }
+        if (count >= capacity)
+            return false;
+        recs()[count++] = rec;
+        return true;
+    }
     _attr *make(waitingsetting &r)
     {
         if (!r.made)
@@ -600,13 +616,8 @@ t_vek_err setting_wait_locked(_attr *a, const waitingsetting &rec, bool *waits)
     auto *w = own_waiting_locked(a);
     if (!w && a->waiting)
         return VEK_ERR_OUT_OF_MEMORY;
-    if (waitingsetting *same = w ? w->find(rec.name) : nullptr) {
-        if (!rec.made || same->made != rec.made) {
-            same->release();
-            *same = rec;
-        }
+    if (w && w->place(rec))
         return VEK_ERR_NONE;
-    }
     waitingsettings *room = waitingsettings::roomier(w);
     if (!room)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -753,12 +764,7 @@ waitingsettings *shared_block_locked(long n, const t_attr_setting_decl *decls)
             waitingsettings::free(w);
             return nullptr;
         }
-        if (waitingsetting *same = w->find(rec.name)) {
-            same->release();
-            *same = rec;
-        } else {
-            w->recs()[w->count++] = rec;
-        }
+        w->place(rec);
     }
     w->capacity = -1;
     s_shared[s_shared_count++] = {decls, n, w};
