@@ -3,11 +3,15 @@
 // included) and saves a patcher of 1,000 and of 10,000 number boxes with
 // parameter mode on, each with a long name and a scripting name of its own
 // as Vek saves them, against the same patchers with parameter mode off, in
-// the same run; per_box stays flat when the cost grows linearly. A load of
-// parameter boxes without saved scripting names (each is given one, the
-// first free "number[n]") shows that naming stays linear too. Freeing the
-// patchers, timed alone. Then object_parameter_value_changed from a
-// parameter box: time and heap allocations per call.
+// the same run: as Vek saves a patcher whose boxes had the mode turned off,
+// each box keeps its scripting name and loses its parameter settings.
+// per_box stays flat when the cost grows linearly. A load of parameter
+// boxes without saved scripting names (each is given one, the first free
+// "number[n]") shows that naming stays linear too; number boxes with
+// neither a scripting name nor parameter mode give the cost of the names
+// themselves. Freeing the patchers, timed alone. Then
+// object_parameter_value_changed from a parameter box: time and heap
+// allocations per call.
 #include "tests/support/startup.h"
 #include "alloccount.h"
 #include "kernel/files/loader.h"
@@ -21,9 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+void check_mode_off();
 
 void setup()
 {
@@ -34,9 +42,10 @@ void setup()
     vektest::start(VEK_TARGET_EDITOR);
     vek_internals_init();
     parameter_init();
+    check_mode_off();
 }
 
-enum { PLAIN, PARAMETERS, UNNAMED };
+enum { OFF, PARAMETERS, UNNAMED, BARE };
 
 std::string document(long n, long kind)
 {
@@ -45,9 +54,9 @@ std::string document(long n, long kind)
         std::string r = "{\"box\": {\"id\": \"obj-" + std::to_string(i) + "\", \"vekclass\": \"number\", " +
                         "\"patching_rect\": [" + std::to_string((i % 50) * 60) + ", " + std::to_string((i / 50) * 30) +
                         ", 50, 22]";
-        if (kind == PARAMETERS)   /* as saved: parameter mode gives every box a scripting name */
+        if (kind == PARAMETERS || kind == OFF)   /* as saved: parameter mode gives every box a scripting name */
             r += ", \"varname\": \"number[" + std::to_string(i) + "]\"";
-        if (kind != PLAIN)
+        if (kind == PARAMETERS || kind == UNNAMED)
             r += ", \"parameter_enable\": 1, "
                  "\"saved_attribute_attributes\": {\"valueof\": {\"parameter_longname\": \"p" + std::to_string(i) +
                  "\"}}";
@@ -68,6 +77,28 @@ std::string save(void *p)
     return text;
 }
 
+/* The mode-off documents stand for what Vek saves once the mode is turned
+ * off: a box that keeps its scripting name and no parameter settings. */
+void check_mode_off()
+{
+    void *p = load(document(1, PARAMETERS));
+    object_attr_setlong(jbox_get_object((_jbox *)jpatcher_getboxfromid((_jpatcher *)p, gensym("obj-1"))),
+                        gensym("parameter_enable"), 0);
+    std::string text = save(p);
+    object_free(p);
+    if (text.find("\"varname\" : \"number[1]\"") == std::string::npos || text.find("parameter_") != std::string::npos ||
+        text.find("saved_attribute_attributes") != std::string::npos) {
+        std::fprintf(stderr, "the mode-off documents no longer match a saved patcher:\n%s\n", text.c_str());
+        std::exit(1);
+    }
+}
+
+const char *label(long kind)
+{
+    static const char *const labels[] = {"mode off", "parameters", "parameters, unnamed", "no names, mode off"};
+    return labels[kind];
+}
+
 void per_box(benchmark::State &state)
 {
     state.counters["per_box"] = benchmark::Counter((double)state.range(0) * state.iterations(),
@@ -85,7 +116,7 @@ void BM_Load(benchmark::State &state)
         state.ResumeTiming();
     }
     per_box(state);
-    state.SetLabel(state.range(1) == UNNAMED ? "parameters, unnamed" : state.range(1) ? "parameters" : "plain");
+    state.SetLabel(label(state.range(1)));
 }
 
 /* Freeing the patcher: its hub lets go of every parameter. */
@@ -100,7 +131,7 @@ void BM_Free(benchmark::State &state)
         object_free(p);
     }
     per_box(state);
-    state.SetLabel(state.range(1) ? "parameters" : "plain");
+    state.SetLabel(label(state.range(1)));
 }
 
 void BM_Save(benchmark::State &state)
@@ -113,7 +144,7 @@ void BM_Save(benchmark::State &state)
     object_free(p);
     state.counters["doc_bytes"] = (double)bytes;
     per_box(state);
-    state.SetLabel(state.range(1) ? "parameters" : "plain");
+    state.SetLabel(label(state.range(1)));
 }
 
 void BM_ValueChanged(benchmark::State &state)
@@ -136,15 +167,24 @@ void BM_ValueChanged(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Load)
-    ->Args({1000, PLAIN})
+    ->Args({1000, OFF})
     ->Args({1000, PARAMETERS})
     ->Args({1000, UNNAMED})
-    ->Args({10000, PLAIN})
+    ->Args({1000, BARE})
+    ->Args({10000, OFF})
     ->Args({10000, PARAMETERS})
     ->Args({10000, UNNAMED})
+    ->Args({10000, BARE})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Free)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)
+    ->Args({1000, OFF})
+    ->Args({1000, PARAMETERS})
+    ->Args({1000, BARE})
+    ->Args({10000, OFF})
+    ->Args({10000, PARAMETERS})
+    ->Args({10000, BARE})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueChanged);
 
 BENCHMARK_MAIN();
