@@ -675,7 +675,7 @@ t_vek_err class_setting_declare(vekclass *c, const char *attrname, const char *s
                                 long ac, const atom *av)
 {
     _attr *a = class_attr_named(c, attrname);
-    return a ? setting_wait(a, literal_sym(setting), type, flags, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
+    return a ? setting_declare(a, literal_sym(setting), type, flags, ac, av) : (t_vek_err)VEK_ERR_GENERIC;
 }
 
 } // namespace

@@ -16,6 +16,11 @@ VEK_API t_vek_err object_attr_setinvisible_list(void *o, long n, symbol *const *
  * used as the call uses it) and its error into err[i]. */
 VEK_API void object_attr_attr_getvalueof_list(void *o, symbol *attrname, long n, symbol *const *settings, long *ac,
                                               atom **av, t_vek_err *err);
+/* 1 when the object takes an attribute wholly from its class: it has no
+ * attribute of its own of that name and holds no settings of its own for
+ * the class's (so what the attribute and its settings answer depends on
+ * the class's record alone); 0 otherwise, or when the class has none. */
+VEK_API long object_attr_classonly(void *o, symbol *name);
 /* A count bumped by every change that can make a lookup of a class's
  * attribute by name find another record: a class attribute added or
  * deleted, a superclass set, a class freed. An answer remembered with it

@@ -1169,6 +1169,13 @@ __attribute__((always_inline)) inline t_atom_long setting_long_on(void *o, _attr
 
 } // namespace
 
+long object_attr_classonly(void *o, symbol *name)
+{
+    bool own = false;
+    _attr *a = attr_lookup(o, name, &own);
+    return a && !own && !state_holder(o, a) ? 1 : 0;
+}
+
 t_atom_long object_attr_attr_getlong(void *o, symbol *attrname, symbol *setting)
 {
     bool own = false;

@@ -137,19 +137,142 @@ const std::vector<symbol *> &sorted_class_names(vekclass *c)
     return k.names;
 }
 
+/* The settings of an attribute record a default is judged by. */
+struct judged {
+    _attr *alias = nullptr, *defaultname = nullptr, *def = nullptr;
+};
+
+judged judged_by(_attr *record)
+{
+    return {setting_of(record, VEK_SYM("stylealias")), setting_of(record, VEK_SYM("defaultname")),
+            setting_of(record, VEK_SYM("default"))};
+}
+
+/* object_isdefaultattribute once the attribute's record is found, with its
+ * settings already read (j) or read here as they are needed. The value is
+ * read only where it decides; when ac and av are given, a value read is
+ * left there for the caller (who frees it), else freed. */
+__attribute__((always_inline)) inline long default_by(void *o, symbol *name, _attr *record, const judged *j,
+                                                     long *ac = nullptr, atom **av = nullptr)
+{
+    if (inherited(o, name))
+        return 1;
+    _attr *alias = j ? j->alias : setting_of(record, VEK_SYM("stylealias"));
+    if (alias && alias->ownc > 0 && alias->ownv->a_type == ATOM_SYM && inherited(o, alias->ownv->a_w.w_sym))
+        return 1;
+    if ((j ? j->defaultname : setting_of(record, VEK_SYM("defaultname"))) && interface_defaults_installed())
+        return interface_defaults_comparevalue(o, name) ? 1 : 0;
+    _attr *def = j ? j->def : setting_of(record, VEK_SYM("default"));
+    if (!def || def->ownc < 1)
+        return 0;
+    long n = 0;
+    atom *v = nullptr;
+    long result = 0;
+    bool read = object_attr_getvalueof(o, name, &n, &v) == VEK_ERR_NONE;
+    if (read)
+        result = same_atoms(n, v, def->ownc, def->ownv) ? 1 : 0;
+    if (read && ac && av) {
+        *ac = n;
+        *av = v;
+    } else
+        sysmem_freeptr(v);
+    return result;
+}
+
+/* What saving an attribute object's own attributes asks of each attribute
+ * of its class, in the document's order: its "save" flag and the settings
+ * its default is judged by. An object that takes an attribute wholly from
+ * its class (object_attr_classonly) gets the answers of the first such
+ * object, kept while no attribute lookup or setting changes. */
+struct own_entry {
+    symbol *name = nullptr;
+    bool asked = false;
+    bool save = false;
+    judged j;
+};
+
+struct own_kept {
+    vekclass *c = nullptr;
+    unsigned long lookups = 0, classes = 0;
+    bool keeping = false;
+    std::vector<own_entry> entries;
+
+    bool current() const { return attr_lookup_changes() == lookups && class_attr_changes() == classes; }
+};
+
+/* The answers kept for objects of c, or null. They are kept from the second
+ * of two objects in turn between which nothing changed: the first save of
+ * a patcher makes each box's settings as it goes, which counts as a change. */
+own_kept *own_entries(vekclass *c)
+{
+    static thread_local own_kept k;
+    /* read first: a change under way drops the answers */
+    unsigned long lookups = attr_lookup_changes(), classes = class_attr_changes();
+    if (k.c == c && k.lookups == lookups && k.classes == classes) {
+        if (!k.keeping) {
+            k.keeping = true;
+            k.entries.clear();
+            for (symbol *name : sorted_class_names(c)) {
+                k.entries.emplace_back();
+                k.entries.back().name = name;
+            }
+        }
+        return &k;
+    }
+    k.c = c;
+    k.lookups = lookups;
+    k.classes = classes;
+    k.keeping = false;
+    k.entries.clear();
+    return nullptr;
+}
+
+/* The answers for the i-th name of the class's list, asked of a (which
+ * takes the attribute from its class) unless kept. */
+own_entry answers_of(_attr *a, own_kept &k, size_t i, symbol *name)
+{
+    bool current = k.current() && i < k.entries.size() && k.entries[i].name == name;
+    if (current && k.entries[i].asked)
+        return k.entries[i];
+    own_entry e;
+    e.name = name;
+    e.asked = true;
+    e.save = object_attr_attr_getlong(a, name, VEK_SYM("save")) != 0;
+    e.j = judged_by((_attr *)object_attr_get(a, name));
+    if (current && k.current()) /* kept only if nothing changed while asking */
+        k.entries[i] = e;
+    return e;
+}
+
 /* An attribute object of a class with attributes of its own (a parameter's
  * "valueof" holds the parameter's settings so) saves those flagged "save"
  * that are not at their defaults, after its settings. */
 void saved_own_attributes(_attr *a, _dictionary *&d)
 {
-    const std::vector<symbol *> sorted = sorted_class_names(object_class(a));
-    for (symbol *name : sorted) {
-        if (!object_attr_attr_getlong(a, name, VEK_SYM("save")) || object_isdefaultattribute(a, name))
-            continue;
+    vekclass *c = object_class(a);
+    own_kept *kept = own_entries(c);
+    const std::vector<symbol *> sorted = sorted_class_names(c);
+    for (size_t i = 0; i < sorted.size(); i++) {
+        symbol *name = sorted[i];
         long ac = 0;
         atom *av = nullptr;
-        if (object_attr_getvalueof(a, name, &ac, &av) == VEK_ERR_NONE && ac > 0 &&
-            !(ac == 1 && av->a_type == ATOM_SYM && !av->a_w.w_sym->name[0])) {
+        bool isdefault;
+        if (kept && object_attr_classonly(a, name)) {
+            own_entry e = answers_of(a, *kept, i, name);
+            if (!e.save)
+                continue;
+            isdefault = default_by(a, name, nullptr, &e.j, &ac, &av) != 0;
+        } else {
+            if (!object_attr_attr_getlong(a, name, VEK_SYM("save")))
+                continue;
+            isdefault = object_isdefaultattribute(a, name) != 0;
+        }
+        if (isdefault) {
+            sysmem_freeptr(av);
+            continue;
+        }
+        bool read = av || object_attr_getvalueof(a, name, &ac, &av) == VEK_ERR_NONE;
+        if (read && ac > 0 && !(ac == 1 && av->a_type == ATOM_SYM && !av->a_w.w_sym->name[0])) {
             if (!d)
                 d = dictionary_new();
             append_value(d, name, ac, av, ac > 1);
@@ -269,25 +392,7 @@ t_vek_err patcher_attr_getvalue_frozen(void *o, symbol *name, long frozenonly, l
 long object_isdefaultattribute(void *o, symbol *name)
 {
     _attr *a = object_valid(o) && name ? (_attr *)object_attr_get(o, name) : nullptr;
-    if (!a)
-        return 0;
-    if (inherited(o, name))
-        return 1;
-    if (_attr *alias = setting_of(a, VEK_SYM("stylealias")))
-        if (alias->ownc > 0 && alias->ownv->a_type == ATOM_SYM && inherited(o, alias->ownv->a_w.w_sym))
-            return 1;
-    if (setting_of(a, VEK_SYM("defaultname")) && interface_defaults_installed())
-        return interface_defaults_comparevalue(o, name) ? 1 : 0;
-    _attr *def = setting_of(a, VEK_SYM("default"));
-    if (!def || def->ownc < 1)
-        return 0;
-    long ac = 0;
-    atom *av = nullptr;
-    long result = 0;
-    if (object_attr_getvalueof(o, name, &ac, &av) == VEK_ERR_NONE)
-        result = same_atoms(ac, av, def->ownc, def->ownv) ? 1 : 0;
-    sysmem_freeptr(av);
-    return result;
+    return a ? default_by(o, name, a, nullptr) : 0;
 }
 
 long jbox_isdefaultattribute(void *box, symbol *name) { return object_isdefaultattribute(box, name); }

@@ -1941,6 +1941,8 @@ TEST(AttrLookupChanges, MoveWithEveryChangeALookupCanSee)
         {"class-level setting's value", [&] { object_attr_attr_setvalueof(x, S("l"), S("paint"), 1, &one); }},
         {"own value", [&] { object_attr_setlong(x, S("shade"), 2); }},
         {"instance attribute deleted", [&] { object_deleteattr(x, S("shade")); }},
+        {"class setting declared", [&] { class_attr_addattr_parse(thing_class(), "l", "tint", S("long"), 0, "1"); }},
+        {"class setting declared again", [&] { class_attr_addattr_parse(thing_class(), "l", "tint", S("long"), 0, "0"); }},
     };
     for (auto &c : changes) {
         unsigned long before = attr_lookup_changes();
@@ -1951,6 +1953,21 @@ TEST(AttrLookupChanges, MoveWithEveryChangeALookupCanSee)
     object_attr_setlong(x, S("l"), 5);
     object_attr_setsym(x, S("s"), S("b"));
     EXPECT_EQ(attr_lookup_changes(), before);
+    object_free(x);
+}
+
+// An attribute is taken wholly from the class until the object holds a
+// setting of its own for it or has an attribute of its own of that name.
+TEST(AttrLookupChanges, ClassOnlyUntilTheObjectHoldsItsOwn)
+{
+    thing *x = thing_new();
+    EXPECT_EQ(object_attr_classonly(x, S("l")), 1);
+    EXPECT_EQ(object_attr_classonly(x, S("missing")), 0);
+    object_attr_addattr_parse(x, "l", "paint", S("long"), 0, "1");
+    EXPECT_EQ(object_attr_classonly(x, S("l")), 0);
+    EXPECT_EQ(object_attr_classonly(x, S("s")), 1);
+    object_addattr(x, attribute_new_long("s", S("long"), 0, 0));
+    EXPECT_EQ(object_attr_classonly(x, S("s")), 0);
     object_free(x);
 }
 

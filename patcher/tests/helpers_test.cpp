@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 using namespace dtest;
 
@@ -177,41 +178,60 @@ struct Shaped {
     t_atom_long width;
 };
 
+vekclass *new_shaped_class(const char *name)
+{
+    vekclass *k = class_new(name, nullptr, (method)attr_object_delete, sizeof(Shaped), nullptr, ATOM_NOTHING, 0);
+    attr_setup_class(k);
+    class_addattr(k, attr_offset_new("depth", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Shaped, depth)));
+    class_attr_addattr_parse(k, "depth", "save", _sym->s_long, 0, "1");
+    class_attr_addattr_parse(k, "depth", "default", _sym->s_long, 0, "0");
+    class_register(gensym("nobox"), k);
+    return k;
+}
+
 vekclass *shaped_class()
 {
+    static vekclass *c = new_shaped_class("pshapedattr");
+    return c;
+}
+
+vekclass *shape_owner_class()
+{
     static vekclass *c = [] {
-        vekclass *k = class_new("pshapedattr", nullptr, (method)attr_object_delete, sizeof(Shaped), nullptr,
-                                ATOM_NOTHING, 0);
-        attr_setup_class(k);
-        class_addattr(k, attr_offset_new("depth", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Shaped, depth)));
-        class_attr_addattr_parse(k, "depth", "save", _sym->s_long, 0, "1");
-        class_attr_addattr_parse(k, "depth", "default", _sym->s_long, 0, "0");
+        vekclass *k = class_new("pshapeowner", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
     return c;
 }
 
+/* An owner whose "shape" attribute is an object of class c, its settings saved. */
+object *shape_owner(vekclass *c, Shaped **shape)
+{
+    object *o = (object *)object_alloc(shape_owner_class());
+    *shape = (Shaped *)object_alloc(c);
+    attr_object_setup(&(*shape)->a, gensym("shape"), _sym->s_long, 0, nullptr, nullptr);
+    object_addattr(o, *shape);
+    object_attr_addattr_parse(o, "shape", "attr_attr_save", _sym->s_long, 0, "1");
+    return o;
+}
+
+/* The names the owner saves of its shape's own attributes. */
+std::vector<std::string> saved_shape(object *o)
+{
+    _dictionary *d = dictionary_new();
+    object_append_saved_attr_attributes(o, d);
+    _dictionary *s = sub(d, "saved_attribute_attributes");
+    std::vector<std::string> k = s && sub(s, "shape") ? keys(sub(s, "shape")) : std::vector<std::string>{};
+    object_free(d);
+    return k;
+}
+
 TEST(AttributeDefaults, AnAttributesOwnSettingsFollowItsClassAsItChanges)
 {
-    static vekclass *owner = [] {
-        vekclass *k = class_new("pshapeowner", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    object *o = (object *)object_alloc(owner);
-    auto *shape = (Shaped *)object_alloc(shaped_class());
-    attr_object_setup(&shape->a, gensym("shape"), _sym->s_long, 0, nullptr, nullptr);
-    ASSERT_EQ(object_addattr(o, shape), VEK_ERR_NONE);
-    object_attr_addattr_parse(o, "shape", "attr_attr_save", _sym->s_long, 0, "1");
-    auto saved = [&] {
-        _dictionary *d = dictionary_new();
-        object_append_saved_attr_attributes(o, d);
-        _dictionary *s = sub(d, "saved_attribute_attributes");
-        std::vector<std::string> k = s && sub(s, "shape") ? keys(sub(s, "shape")) : std::vector<std::string>{};
-        object_free(d);
-        return k;
-    };
+    Shaped *shape = nullptr;
+    object *o = shape_owner(shaped_class(), &shape);
+    auto saved = [&] { return saved_shape(o); };
     EXPECT_EQ(saved(), std::vector<std::string>{});
     object_attr_setlong(shape, gensym("depth"), 3);
     EXPECT_EQ(saved(), std::vector<std::string>{"depth"});
@@ -224,6 +244,41 @@ TEST(AttributeDefaults, AnAttributesOwnSettingsFollowItsClassAsItChanges)
     class_deleteattr(shaped_class(), gensym("width"));
     EXPECT_EQ(saved(), std::vector<std::string>{"depth"});
     object_free(o);
+}
+
+/* Saves in a row keep what the class's attributes answer; an object with
+ * settings of its own, and every change to the class's, still count. */
+TEST(AttributeDefaults, SavesInARowFollowOwnSettingsAndClassChanges)
+{
+    vekclass *c = new_shaped_class("pkeptshapeattr");
+    Shaped *first = nullptr, *second = nullptr;
+    object *a = shape_owner(c, &first), *b = shape_owner(c, &second);
+    object_attr_setlong(first, gensym("depth"), 3);
+    object_attr_setlong(second, gensym("depth"), 3);
+    const std::vector<std::string> depth{"depth"}, none{};
+    struct step {
+        const char *what;
+        std::function<void()> change;
+        std::vector<std::string> first, second;
+    } steps[] = {
+        {"as declared", [] {}, depth, depth},
+        {"the second's own save flag off",
+         [&] { object_attr_addattr_parse(second, "depth", "save", _sym->s_long, 0, "0"); }, depth, none},
+        {"the class's default at the value",
+         [&] { class_attr_addattr_parse(c, "depth", "default", _sym->s_long, 0, "3"); }, none, none},
+        {"the first's value away from it", [&] { object_attr_setlong(first, gensym("depth"), 4); }, depth, none},
+        {"the class's save flag off", [&] { class_attr_addattr_parse(c, "depth", "save", _sym->s_long, 0, "0"); },
+         none, none},
+    };
+    for (const step &s : steps) {
+        s.change();
+        for (int round = 0; round < 3; round++) { // the later rounds answer from what is kept
+            EXPECT_EQ(saved_shape(a), s.first) << s.what << ", round " << round;
+            EXPECT_EQ(saved_shape(b), s.second) << s.what << ", round " << round;
+        }
+    }
+    object_free(a);
+    object_free(b);
 }
 
 /* Keys sort byte by byte as signed chars, a text before its longer ones. */
