@@ -791,6 +791,12 @@ void append_names(_linklist *order, std::vector<symbol *> &names)
 {
     if (!order)
         return;
+    if (names.empty()) { /* an order list names each attribute once */
+        linklist_funall(order, [](void *item, void *arg) {
+            ((std::vector<symbol *> *)arg)->push_back((symbol *)item);
+        }, &names);
+        return;
+    }
     linklist_funall(order, [](void *item, void *arg) {
         auto &v = *(std::vector<symbol *> *)arg;
         if (std::find(v.begin(), v.end(), (symbol *)item) == v.end())
