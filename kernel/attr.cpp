@@ -792,6 +792,7 @@ void append_names(_linklist *order, std::vector<symbol *> &names)
     if (!order)
         return;
     if (names.empty()) { /* an order list names each attribute once */
+        names.reserve((size_t)linklist_getsize(order));
         linklist_funall(order, [](void *item, void *arg) {
             ((std::vector<symbol *> *)arg)->push_back((symbol *)item);
         }, &names);
