@@ -83,16 +83,25 @@ void sort_names(std::vector<symbol *> &names)
     std::stable_sort(names.begin(), names.end(), [](symbol *a, symbol *b) { return key_precedes(a->name, b->name); });
 }
 
-std::vector<symbol *> attribute_names(void *o)
+/* A names list a call answered, as a vector; the list is freed. */
+std::vector<symbol *> taken_names(t_vek_err err, long n, symbol **names)
+{
+    std::vector<symbol *> out;
+    if (err == VEK_ERR_NONE && names)
+        out.assign(names, names + n);
+    sysmem_freeptr(names);
+    return out;
+}
+
+std::vector<symbol *> attribute_names(void *o) { return patcher_attribute_names(o); }
+
+/* A class's attribute names, its superclasses' after its own. */
+std::vector<symbol *> class_names(vekclass *c)
 {
     long n = 0;
     symbol **names = nullptr;
-    std::vector<symbol *> out;
-    if (object_attr_getnames(o, &n, &names) == VEK_ERR_NONE && names) {
-        out.assign(names, names + n);
-        sysmem_freeptr(names);
-    }
-    return out;
+    t_vek_err err = class_attr_getnames(c, &n, &names);
+    return taken_names(err, n, names);
 }
 
 /* Appends atoms as one value, or as a list for several or for an array attribute. */
@@ -179,11 +188,78 @@ __attribute__((always_inline)) inline long default_by(void *o, symbol *name, _at
     return result;
 }
 
+/* Answers a save asks of each attribute of a class, kept for the objects
+ * of the class that take the attribute wholly from it (object_attr_classonly):
+ * the first such object's answers stand for the others while no attribute
+ * lookup or setting changes. Entries follow a list of the class's names;
+ * an Entry has a name and whether it was asked. */
+template <typename Entry> struct class_kept {
+    vekclass *c = nullptr;
+    unsigned long lookups = 0, classes = 0;
+    bool keeping = false;
+    std::vector<Entry> entries;
+
+    bool current() const { return attr_lookup_changes() == lookups && class_attr_changes() == classes; }
+
+    /* This, or null. Answers are kept from the second of two objects of c
+     * in turn between which nothing changed: the first save of a patcher
+     * makes each box's settings as it goes, which counts as a change. */
+    template <typename Names> class_kept *of(vekclass *k, Names names)
+    {
+        /* read first: a change under way drops the answers */
+        unsigned long l = attr_lookup_changes(), cl = class_attr_changes();
+        if (c == k && lookups == l && classes == cl) {
+            if (!keeping) {
+                keeping = true;
+                entries.clear();
+                for (symbol *name : names()) {
+                    entries.emplace_back();
+                    entries.back().name = name;
+                }
+            }
+            return this;
+        }
+        c = k;
+        lookups = l;
+        classes = cl;
+        keeping = false;
+        entries.clear();
+        return nullptr;
+    }
+
+    /* The answers for the i-th name, from ask() unless kept. */
+    template <typename Ask> Entry answer(size_t i, symbol *name, Ask ask)
+    {
+        bool now = current() && i < entries.size() && entries[i].name == name;
+        if (now && entries[i].asked)
+            return entries[i];
+        Entry e = ask();
+        e.name = name;
+        e.asked = true;
+        if (now && current()) /* kept only if nothing changed while asking */
+            entries[i] = e;
+        return e;
+    }
+};
+
+/* The kept answers of a few classes in turn: a box's save asks of its own
+ * class and of the box's. */
+template <typename Entry> struct classes_kept {
+    class_kept<Entry> slots[4];
+    unsigned next = 0;
+
+    template <typename Names> class_kept<Entry> *of(vekclass *c, Names names)
+    {
+        for (class_kept<Entry> &k : slots)
+            if (k.c == c)
+                return k.of(c, names);
+        return slots[next++ & 3].of(c, names);
+    }
+};
+
 /* What saving an attribute object's own attributes asks of each attribute
  * of its class, in the document's order: its "save" flag and the settings
- * its default is judged by. An object that takes an attribute wholly from
- * its class (object_attr_classonly) gets the answers of the first such
- * object, kept while no attribute lookup or setting changes. */
+ * its default is judged by. */
 struct own_entry {
     symbol *name = nullptr;
     bool asked = false;
@@ -191,66 +267,14 @@ struct own_entry {
     judged j;
 };
 
-struct own_kept {
-    vekclass *c = nullptr;
-    unsigned long lookups = 0, classes = 0;
-    bool keeping = false;
-    std::vector<own_entry> entries;
-
-    bool current() const { return attr_lookup_changes() == lookups && class_attr_changes() == classes; }
-};
-
-/* The answers kept for objects of c, or null. They are kept from the second
- * of two objects in turn between which nothing changed: the first save of
- * a patcher makes each box's settings as it goes, which counts as a change. */
-own_kept *own_entries(vekclass *c)
-{
-    static thread_local own_kept k;
-    /* read first: a change under way drops the answers */
-    unsigned long lookups = attr_lookup_changes(), classes = class_attr_changes();
-    if (k.c == c && k.lookups == lookups && k.classes == classes) {
-        if (!k.keeping) {
-            k.keeping = true;
-            k.entries.clear();
-            for (symbol *name : sorted_class_names(c)) {
-                k.entries.emplace_back();
-                k.entries.back().name = name;
-            }
-        }
-        return &k;
-    }
-    k.c = c;
-    k.lookups = lookups;
-    k.classes = classes;
-    k.keeping = false;
-    k.entries.clear();
-    return nullptr;
-}
-
-/* The answers for the i-th name of the class's list, asked of a (which
- * takes the attribute from its class) unless kept. */
-own_entry answers_of(_attr *a, own_kept &k, size_t i, symbol *name)
-{
-    bool current = k.current() && i < k.entries.size() && k.entries[i].name == name;
-    if (current && k.entries[i].asked)
-        return k.entries[i];
-    own_entry e;
-    e.name = name;
-    e.asked = true;
-    e.save = object_attr_attr_getlong(a, name, VEK_SYM("save")) != 0;
-    e.j = judged_by((_attr *)object_attr_get(a, name));
-    if (current && k.current()) /* kept only if nothing changed while asking */
-        k.entries[i] = e;
-    return e;
-}
-
 /* An attribute object of a class with attributes of its own (a parameter's
  * "valueof" holds the parameter's settings so) saves those flagged "save"
  * that are not at their defaults, after its settings. */
 void saved_own_attributes(_attr *a, _dictionary *&d)
 {
+    static thread_local classes_kept<own_entry> k;
     vekclass *c = object_class(a);
-    own_kept *kept = own_entries(c);
+    class_kept<own_entry> *kept = k.of(c, [c] { return sorted_class_names(c); });
     const std::vector<symbol *> sorted = sorted_class_names(c);
     for (size_t i = 0; i < sorted.size(); i++) {
         symbol *name = sorted[i];
@@ -258,7 +282,12 @@ void saved_own_attributes(_attr *a, _dictionary *&d)
         atom *av = nullptr;
         bool isdefault;
         if (kept && object_attr_classonly(a, name)) {
-            own_entry e = answers_of(a, *kept, i, name);
+            own_entry e = kept->answer(i, name, [a, name] {
+                own_entry asked;
+                asked.save = object_attr_attr_getlong(a, name, VEK_SYM("save")) != 0;
+                asked.j = judged_by((_attr *)object_attr_get(a, name));
+                return asked;
+            });
             if (!e.save)
                 continue;
             isdefault = default_by(a, name, nullptr, &e.j, &ac, &av) != 0;
@@ -315,6 +344,14 @@ _dictionary *saved_settings(void *o, symbol *attrname)
 }
 
 } // namespace
+
+std::vector<symbol *> patcher_attribute_names(void *o)
+{
+    long n = 0;
+    symbol **names = nullptr;
+    t_vek_err err = object_attr_getnames(o, &n, &names);
+    return taken_names(err, n, names);
+}
 
 void patcher_dictionary_readonly(_dictionary *d)
 {
@@ -430,10 +467,27 @@ void object_append_saved_attr_attributes(void *o, _dictionary *d)
 {
     if (!object_valid(o) || !d)
         return;
+    /* the object's names begin with its class's, in the same order */
+    struct flag_entry {
+        symbol *name = nullptr;
+        bool asked = false;
+        bool save = false;
+    };
+    static thread_local classes_kept<flag_entry> k;
+    vekclass *c = object_class(o);
+    class_kept<flag_entry> *kept = k.of(c, [c] { return class_names(c); });
     std::vector<symbol *> names;
-    for (symbol *name : attribute_names(o))
-        if (object_attr_attr_getlong(o, name, VEK_SYM("attr_attr_save")))
+    const std::vector<symbol *> all = attribute_names(o);
+    for (size_t i = 0; i < all.size(); i++) {
+        symbol *name = all[i];
+        auto ask = [o, name] {
+            flag_entry e;
+            e.save = object_attr_attr_getlong(o, name, VEK_SYM("attr_attr_save")) != 0;
+            return e;
+        };
+        if (kept && object_attr_classonly(o, name) ? kept->answer(i, name, ask).save : ask().save)
             names.push_back(name);
+    }
     if (names.empty())
         return;
     sort_names(names);

@@ -74,17 +74,7 @@ void set_one(object *item, symbol *name, long argc, atom *argv)
 
 long has_style(void *o) { return interface_object_hasstyle(o); }
 
-/* Names of an item's attributes, in order. */
-std::vector<symbol *> attribute_names(object *o)
-{
-    long n = 0;
-    symbol **names = nullptr;
-    std::vector<symbol *> out;
-    if (object_attr_getnames(o, &n, &names) == VEK_ERR_NONE && names)
-        out.assign(names, names + n);
-    sysmem_freeptr(names);
-    return out;
-}
+std::vector<symbol *> attribute_names(object *o) { return patcher_attribute_names(o); }
 
 void answer_names(const std::vector<symbol *> &kept, long *count, symbol ***names)
 {

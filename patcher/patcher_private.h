@@ -386,6 +386,8 @@ void patcher_defer_low(void *receiver, method fn, symbol *sel, long argc, atom *
 void jpatcher_attrs_initclass(vekclass *c);
 /* Exactly count (at most 16) atoms of an attribute into out; an error otherwise. */
 t_vek_err patcher_attr_getatoms(void *o, symbol *name, long count, atom *out);
+/* An object's attribute names in order: its class's, then its own. */
+std::vector<symbol *> patcher_attribute_names(void *o);
 /* Marks a dictionary that only the main thread uses as needing no lock. */
 void patcher_dictionary_readonly(_dictionary *d);
 void jpatcher_messages_initclass(vekclass *c);

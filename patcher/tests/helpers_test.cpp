@@ -109,24 +109,28 @@ struct Levelled {
     t_atom_long level;
 };
 
-/* A class whose attribute "level" saves its setting "label" (default "plain"). */
+/* A class whose attribute "level" saves its setting "label" (default "plain",
+ * at first label). */
+vekclass *new_levelled_class(const char *name, const char *label = "plain")
+{
+    vekclass *k = class_new(name, nullptr, nullptr, sizeof(Levelled), nullptr, ATOM_NOTHING, 0);
+    class_addattr(k, attr_offset_new("level", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Levelled, level)));
+    class_attr_addattr_parse(k, "level", "attr_attr_save", _sym->s_long, 0, "1");
+    class_attr_addattr_parse(k, "level", "label", _sym->s_symbol, 0, label);
+    _attr *setting = (_attr *)class_attr_attr_get(k, gensym("level"), gensym("label"));
+    if (!setting->settings) {
+        setting->settings = hashtab_new(0);
+        hashtab_flags(setting->settings, HASHTAB_FLAG_OBJECTS);
+    }
+    hashtab_store(setting->settings, gensym("save"), attribute_new_long("save", _sym->s_long, 0, 1));
+    hashtab_store(setting->settings, gensym("default"), attribute_new_sym("default", _sym->s_symbol, 0, gensym("plain")));
+    class_register(gensym("nobox"), k);
+    return k;
+}
+
 vekclass *levelled_class()
 {
-    static vekclass *c = [] {
-        vekclass *k = class_new("plevelled", nullptr, nullptr, sizeof(Levelled), nullptr, ATOM_NOTHING, 0);
-        class_addattr(k, attr_offset_new("level", _sym->s_long, 0, nullptr, nullptr, (long)offsetof(Levelled, level)));
-        class_attr_addattr_parse(k, "level", "attr_attr_save", _sym->s_long, 0, "1");
-        class_attr_addattr_parse(k, "level", "label", _sym->s_symbol, 0, "plain");
-        _attr *label = (_attr *)class_attr_attr_get(k, gensym("level"), gensym("label"));
-        if (!label->settings) {
-            label->settings = hashtab_new(0);
-            hashtab_flags(label->settings, HASHTAB_FLAG_OBJECTS);
-        }
-        hashtab_store(label->settings, gensym("save"), attribute_new_long("save", _sym->s_long, 0, 1));
-        hashtab_store(label->settings, gensym("default"), attribute_new_sym("default", _sym->s_symbol, 0, gensym("plain")));
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
+    static vekclass *c = new_levelled_class("plevelled");
     return c;
 }
 
@@ -246,6 +250,26 @@ TEST(AttributeDefaults, AnAttributesOwnSettingsFollowItsClassAsItChanges)
     object_free(o);
 }
 
+/* Each change, then three rounds of saving two objects in turn, which
+ * answer as expected: the later rounds from what is kept. */
+struct save_step {
+    const char *what;
+    std::function<void()> change;
+    std::vector<std::string> first, second;
+};
+
+void check_saves_in_a_row(const std::vector<save_step> &steps, const std::function<std::vector<std::string>()> &first,
+                          const std::function<std::vector<std::string>()> &second)
+{
+    for (const save_step &s : steps) {
+        s.change();
+        for (int round = 0; round < 3; round++) {
+            EXPECT_EQ(first(), s.first) << s.what << ", round " << round;
+            EXPECT_EQ(second(), s.second) << s.what << ", round " << round;
+        }
+    }
+}
+
 /* Saves in a row keep what the class's attributes answer; an object with
  * settings of its own, and every change to the class's, still count. */
 TEST(AttributeDefaults, SavesInARowFollowOwnSettingsAndClassChanges)
@@ -256,29 +280,49 @@ TEST(AttributeDefaults, SavesInARowFollowOwnSettingsAndClassChanges)
     object_attr_setlong(first, gensym("depth"), 3);
     object_attr_setlong(second, gensym("depth"), 3);
     const std::vector<std::string> depth{"depth"}, none{};
-    struct step {
-        const char *what;
-        std::function<void()> change;
-        std::vector<std::string> first, second;
-    } steps[] = {
-        {"as declared", [] {}, depth, depth},
-        {"the second's own save flag off",
-         [&] { object_attr_addattr_parse(second, "depth", "save", _sym->s_long, 0, "0"); }, depth, none},
-        {"the class's default at the value",
-         [&] { class_attr_addattr_parse(c, "depth", "default", _sym->s_long, 0, "3"); }, none, none},
-        {"the first's value away from it", [&] { object_attr_setlong(first, gensym("depth"), 4); }, depth, none},
-        {"the class's save flag off", [&] { class_attr_addattr_parse(c, "depth", "save", _sym->s_long, 0, "0"); },
-         none, none},
-    };
-    for (const step &s : steps) {
-        s.change();
-        for (int round = 0; round < 3; round++) { // the later rounds answer from what is kept
-            EXPECT_EQ(saved_shape(a), s.first) << s.what << ", round " << round;
-            EXPECT_EQ(saved_shape(b), s.second) << s.what << ", round " << round;
-        }
-    }
+    check_saves_in_a_row(
+        {
+            {"as declared", [] {}, depth, depth},
+            {"the second's own save flag off",
+             [&] { object_attr_addattr_parse(second, "depth", "save", _sym->s_long, 0, "0"); }, depth, none},
+            {"the class's default at the value",
+             [&] { class_attr_addattr_parse(c, "depth", "default", _sym->s_long, 0, "3"); }, none, none},
+            {"the first's value away from it", [&] { object_attr_setlong(first, gensym("depth"), 4); }, depth, none},
+            {"the class's save flag off",
+             [&] { class_attr_addattr_parse(c, "depth", "save", _sym->s_long, 0, "0"); }, none, none},
+        },
+        [&] { return saved_shape(a); }, [&] { return saved_shape(b); });
     object_free(a);
     object_free(b);
+}
+
+/* Likewise for the attributes an object saves the settings of. */
+TEST(AttributeDefaults, SavesInARowFollowOwnAndClassSaveFlags)
+{
+    vekclass *c = new_levelled_class("pkeptlevelled", "fancy"); // away from its default for every object
+    object *x = (object *)object_alloc(c), *y = (object *)object_alloc(c);
+    auto saved = [](object *o) {
+        _dictionary *d = dictionary_new();
+        object_append_saved_attr_attributes(o, d);
+        _dictionary *s = sub(d, "saved_attribute_attributes");
+        std::vector<std::string> k = s ? keys(s) : std::vector<std::string>{};
+        object_free(d);
+        return k;
+    };
+    const std::vector<std::string> level{"level"}, none{};
+    check_saves_in_a_row(
+        {
+            {"as declared", [] {}, level, level},
+            {"y's own flag off",
+             [&] { object_attr_addattr_parse(y, "level", "attr_attr_save", _sym->s_long, 0, "0"); }, level, none},
+            {"the class's flag off",
+             [&] { class_attr_addattr_parse(c, "level", "attr_attr_save", _sym->s_long, 0, "0"); }, none, none},
+            {"the class's flag on again",
+             [&] { class_attr_addattr_parse(c, "level", "attr_attr_save", _sym->s_long, 0, "1"); }, level, none},
+        },
+        [&] { return saved(x); }, [&] { return saved(y); });
+    object_free(x);
+    object_free(y);
 }
 
 /* Keys sort byte by byte as signed chars, a text before its longer ones. */
