@@ -93,8 +93,6 @@ std::vector<symbol *> taken_names(t_vek_err err, long n, symbol **names)
     return out;
 }
 
-std::vector<symbol *> attribute_names(void *o) { return patcher_attribute_names(o); }
-
 /* A class's attribute names, its superclasses' after its own. */
 std::vector<symbol *> class_names(vekclass *c)
 {
@@ -477,7 +475,7 @@ void object_append_saved_attr_attributes(void *o, _dictionary *d)
     vekclass *c = object_class(o);
     class_kept<flag_entry> *kept = k.of(c, [c] { return class_names(c); });
     std::vector<symbol *> names;
-    const std::vector<symbol *> all = attribute_names(o);
+    const std::vector<symbol *> all = patcher_attribute_names(o);
     for (size_t i = 0; i < all.size(); i++) {
         symbol *name = all[i];
         auto ask = [o, name] {
@@ -506,7 +504,7 @@ void object_appendobjectattributes(void *o, _dictionary *d, symbol *flag, long f
     if (!object_valid(o) || !d || !flag || !key)
         return;
     std::vector<symbol *> names;
-    for (symbol *name : attribute_names(o))
+    for (symbol *name : patcher_attribute_names(o))
         if (object_attr_attr_getlong(o, name, flag))
             names.push_back(name);
     if (names.empty())

@@ -74,8 +74,6 @@ void set_one(object *item, symbol *name, long argc, atom *argv)
 
 long has_style(void *o) { return interface_object_hasstyle(o); }
 
-std::vector<symbol *> attribute_names(object *o) { return patcher_attribute_names(o); }
-
 void answer_names(const std::vector<symbol *> &kept, long *count, symbol ***names)
 {
     *count = (long)kept.size();
@@ -190,7 +188,7 @@ void objectlist_getcommonboxattributes(_objectlist *x, long *count, symbol ***na
     std::vector<symbol *> kept;
     if (!items.empty()) {
         bool several = items.size() > 1;
-        for (symbol *name : attribute_names(items[0])) {
+        for (symbol *name : patcher_attribute_names(items[0])) {
             bool keep = true;
             for (size_t i = several ? 1 : 0; keep && i < items.size(); i++)
                 keep = object_attr_get(items[i], name) && object_attr_inspectable(items[i], name) &&
@@ -206,7 +204,7 @@ void objectlist_getcommonobjattributes(_objectlist *x, long *count, symbol ***na
 {
     std::vector<symbol *> kept;
     if (objectlist_sameclass(x) && !patcher_is(x->items[0]))
-        for (symbol *name : attribute_names(x->items[0]))
+        for (symbol *name : patcher_attribute_names(x->items[0]))
             if (object_attr_inspectable(x->items[0], name))
                 kept.push_back(name);
     answer_names(kept, count, names);
