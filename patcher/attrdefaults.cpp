@@ -144,9 +144,11 @@ const std::vector<symbol *> &sorted_class_names(vekclass *c)
     return k.names;
 }
 
-/* The settings of an attribute record a default is judged by. */
+/* The settings of an attribute record a default is judged by, and whether
+ * the attribute may follow a style (false: it is not a style attribute). */
 struct judged {
     _attr *alias = nullptr, *defaultname = nullptr, *def = nullptr;
+    bool styled = true;
 };
 
 judged judged_by(_attr *record)
@@ -155,14 +157,21 @@ judged judged_by(_attr *record)
             setting_of(record, VEK_SYM("default"))};
 }
 
+/* Room a value is read into: one atom offered (a getter answering one atom
+ * leaves the count as offered), and more behind it for a getter that
+ * writes a few without asking for a block. */
+constexpr long kRoom = 8;
+
 /* object_isdefaultattribute once the attribute's record is found, with its
  * settings already read (j) or read here as they are needed. The value is
- * read only where it decides; when ac and av are given, a value read is
- * left there for the caller (who frees it), else freed. */
+ * read only where it decides: into the caller's room when ac and av are
+ * given (*read says whether it was; a block other than the room offered is
+ * the caller's to free), else into room of its own. */
 __attribute__((always_inline)) inline long default_by(void *o, symbol *name, _attr *record, const judged *j,
-                                                     long *ac = nullptr, atom **av = nullptr)
+                                                     long *ac = nullptr, atom **av = nullptr,
+                                                     bool *read = nullptr)
 {
-    if (inherited(o, name))
+    if ((!j || j->styled) && inherited(o, name))
         return 1;
     _attr *alias = j ? j->alias : setting_of(record, VEK_SYM("stylealias"));
     if (alias && alias->ownc > 0 && alias->ownv->a_type == ATOM_SYM && inherited(o, alias->ownv->a_w.w_sym))
@@ -172,16 +181,17 @@ __attribute__((always_inline)) inline long default_by(void *o, symbol *name, _at
     _attr *def = j ? j->def : setting_of(record, VEK_SYM("default"));
     if (!def || def->ownc < 1)
         return 0;
-    long n = 0;
-    atom *v = nullptr;
-    long result = 0;
-    bool read = object_attr_getvalueof(o, name, &n, &v) == VEK_ERR_NONE;
+    atom local[kRoom];
+    long n = 1;
+    atom *v = local;
+    bool given = ac && av;
+    long *pn = given ? ac : &n;
+    atom **pv = given ? av : &v;
+    bool got = object_attr_getvalueof(o, name, pn, pv) == VEK_ERR_NONE;
+    long result = got && same_atoms(*pn, *pv, def->ownc, def->ownv) ? 1 : 0;
     if (read)
-        result = same_atoms(n, v, def->ownc, def->ownv) ? 1 : 0;
-    if (read && ac && av) {
-        *ac = n;
-        *av = v;
-    } else
+        *read = got;
+    if (!given && v != local)
         sysmem_freeptr(v);
     return result;
 }
@@ -276,35 +286,42 @@ void saved_own_attributes(_attr *a, _dictionary *&d)
     const std::vector<symbol *> sorted = sorted_class_names(c);
     for (size_t i = 0; i < sorted.size(); i++) {
         symbol *name = sorted[i];
-        long ac = 0;
-        atom *av = nullptr;
+        atom room[kRoom];
+        long ac = 1;
+        atom *av = room;
+        bool read = false;
         bool isdefault;
         if (kept && object_attr_classonly(a, name)) {
             own_entry e = kept->answer(i, name, [a, name] {
                 own_entry asked;
                 asked.save = object_attr_attr_getlong(a, name, VEK_SYM("save")) != 0;
                 asked.j = judged_by((_attr *)object_attr_get(a, name));
+                /* a style attribute is one by its record, here the class's */
+                asked.j.styled = !interface_style_installed() || interface_object_attr_isstyleattr(a, name);
                 return asked;
             });
             if (!e.save)
                 continue;
-            isdefault = default_by(a, name, nullptr, &e.j, &ac, &av) != 0;
+            isdefault = default_by(a, name, nullptr, &e.j, &ac, &av, &read) != 0;
         } else {
             if (!object_attr_attr_getlong(a, name, VEK_SYM("save")))
                 continue;
             isdefault = object_isdefaultattribute(a, name) != 0;
         }
-        if (isdefault) {
-            sysmem_freeptr(av);
-            continue;
+        if (!isdefault && !read) {
+            if (av != room)
+                sysmem_freeptr(av);
+            ac = 1;
+            av = room;
+            read = object_attr_getvalueof(a, name, &ac, &av) == VEK_ERR_NONE;
         }
-        bool read = av || object_attr_getvalueof(a, name, &ac, &av) == VEK_ERR_NONE;
-        if (read && ac > 0 && !(ac == 1 && av->a_type == ATOM_SYM && !av->a_w.w_sym->name[0])) {
+        if (!isdefault && read && ac > 0 && !(ac == 1 && av->a_type == ATOM_SYM && !av->a_w.w_sym->name[0])) {
             if (!d)
                 d = dictionary_new();
             append_value(d, name, ac, av, ac > 1);
         }
-        sysmem_freeptr(av);
+        if (av != room)
+            sysmem_freeptr(av);
     }
 }
 
@@ -321,8 +338,8 @@ _dictionary *saved_settings(void *o, symbol *attrname)
     if (!attr_settings(a) || !a->settingorder)
         return own;
     std::vector<symbol *> names;
-    for (long i = 0, n = (long)linklist_getsize(a->settingorder); i < n; i++)
-        names.push_back((symbol *)linklist_getindex(a->settingorder, i));
+    linklist_funall(a->settingorder, [](void *name, void *to) { ((std::vector<symbol *> *)to)->push_back((symbol *)name); },
+                    &names);
     sort_names(names);
     _dictionary *d = own;
     for (symbol *name : names) {

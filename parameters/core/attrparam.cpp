@@ -286,25 +286,20 @@ t_vek_err scriptname_set(void *v, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-/* "obj-5.2::obj-9::obj-3": the box ids from the outermost patcher down,
- * an instance of a multi-instance box with its number. */
-t_vek_err path_get(void *v, void *, long *ac, atom **av)
+} // namespace
+
+/* On a holder without an id, out keeps the holders inside it. */
+bool attr_param_holders(void *patcher, object *owner, std::string &out)
 {
-    object *owner = ((t_attr_param *)v)->owner;
-    _jbox *box = box_of(owner);
-    if (!param_of(v) || !box)
-        return atom_answer_sym(ac, av, VEK_SYM(""));
-    const size_t limit = 2047;
-    symbol *id = jbox_get_id(box);
-    std::string path = id ? id->name : "";
-    for (_jpatcher *p = (_jpatcher *)jbox_get_patcher(box); p && !path.empty();) {
+    out.clear();
+    for (_jpatcher *p = (_jpatcher *)patcher; p;) {
         _jbox *holder = (_jbox *)jpatcher_get_box(p);
         std::string prefix;
         if (holder) {
             symbol *hid = jbox_get_id(holder);
             if (!hid) {
                 object_error(owner, "error constructing path for parameter object");
-                break;
+                return false;
             }
             prefix = hid->name;
             p = (_jpatcher *)jbox_get_patcher(holder);
@@ -317,7 +312,7 @@ t_vek_err path_get(void *v, void *, long *ac, atom **av)
             symbol *aid = jbox_get_id(abox);
             if (!aid) {
                 object_error(owner, "error constructing path for parameter object");
-                break;
+                return false;
             }
             prefix = aid->name;
             t_atom_long index = 0;
@@ -327,12 +322,43 @@ t_vek_err path_get(void *v, void *, long *ac, atom **av)
                 prefix += "." + std::to_string((long)index);
             p = (_jpatcher *)jbox_get_patcher(abox);
         }
-        path = prefix + "::" + path;
+        out.insert(0, prefix + "::");
     }
+    return true;
+}
+
+symbol *attr_param_path(void *valueof, attr_param_paths *kept)
+{
+    const size_t limit = 2047;
+    if (!valueof || !attr_param_class || object_class(valueof) != attr_param_class)
+        return VEK_SYM("");
+    object *owner = ((t_attr_param *)valueof)->owner;
+    _jbox *box = box_of(owner);
+    symbol *id = box && param_of(valueof) ? jbox_get_id(box) : nullptr;
+    if (!id || !id->name[0])
+        return VEK_SYM("");
+    void *patcher = jbox_get_patcher(box);
+    std::string own;
+    const std::string *holders = &own;
+    if (kept && kept->known && kept->patcher == patcher)
+        holders = &kept->holders;
+    else if (attr_param_holders(patcher, owner, own) && kept) {
+        kept->patcher = patcher;
+        kept->known = true;
+        kept->holders = own;
+    }
+    if (holders->empty() && std::strlen(id->name) <= limit)
+        return id;
+    std::string path = *holders + id->name;
     if (path.size() > limit)
         path.resize(limit);
-    return atom_answer_sym(ac, av, gensym(path.c_str()));
+    return gensym(path.c_str());
 }
+
+namespace {
+
+/* "obj-5.2::obj-9::obj-3": the box ids from the outermost patcher down. */
+t_vek_err path_get(void *v, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, attr_param_path(v)); }
 
 /* ---- the settings ---- */
 

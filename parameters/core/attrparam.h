@@ -46,4 +46,22 @@ VEK_API t_vek_err object_parameter_dummy_attr_set(void *o, void *attr, long ac, 
 VEK_API t_vek_err object_annotation_name_get(void *o, void *attr, long *ac, atom **av);
 VEK_API t_vek_err object_annotation_name_set(void *o, void *attr, long ac, atom *av);
 VEK_END_C
+
+#ifdef __cplusplus
+#include <string>
+/* "parameter_path": the box ids from the outermost patcher down
+ * ("obj-5.2::obj-9::obj-3", an instance of a multi-instance box with its
+ * number), at most 2047 bytes; empty without a parameter or a box id. The
+ * holders of the last patcher asked are kept in kept, when given, for a
+ * walk over many parameters. */
+struct attr_param_paths {
+    void *patcher = nullptr;
+    bool known = false;
+    std::string holders;
+};
+symbol *attr_param_path(void *valueof, attr_param_paths *kept = nullptr);
+/* The boxes holding patcher, outermost first, each followed by "::"; false
+ * (reported against owner) when a holder has no id. */
+bool attr_param_holders(void *patcher, object *owner, std::string &out);
+#endif
 #endif

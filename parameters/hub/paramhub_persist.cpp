@@ -8,6 +8,7 @@
  *
  * Main thread, except that the restore cache is reached under pendinglock
  * wherever host setters on other threads may store into it. */
+#include "parameters/core/attrparam.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
@@ -361,6 +362,7 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
     hashtab_getkeys(table, &n, &keys);
     std::vector<std::pair<symbol *, t_param_object *>> saved;
     saved.reserve((size_t)n);
+    attr_param_paths kept;
     for (long i = 0; i < n; i++) {
         void *held = nullptr;
         if (hashtab_lookup(table, keys[i], &held) != VEK_ERR_NONE || !param_object_is(held))
@@ -368,7 +370,7 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
         auto *p = (t_param_object *)held;
         if (!p->owner || !param_object_get_valueof(p))
             continue;
-        symbol *path = object_attr_getsym(param_object_get_valueof(p), s_ps->parameter_path);
+        symbol *path = attr_param_path(param_object_get_valueof(p), &kept);
         if (!path || !path->name[0])
             continue;
         saved.push_back({path, p});

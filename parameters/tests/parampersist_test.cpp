@@ -108,6 +108,22 @@ TEST(ParamPersist, TheDocumentKeepsNamesAndOrderByBoxPath)
     EXPECT_EQ(object_method(hub, gensym("getcachedvalsforboxpath"), gensym("obj-2"), nullptr), nullptr);
     object_free(again);
 
+    // boxes inside a subpatcher, between the top's, go by their full path
+    std::string inner = "{\"boxes\": [" + param_box("obj-7", "number", named("deep")) + ", " +
+                        param_box("obj-8", "number", named("deeper")) + "], \"lines\": []}";
+    _jpatcher *nested = load(document({param_box("obj-1", "number", named("top")),
+                                       "{\"box\": {\"id\": \"obj-3\", \"vekclass\": \"newobj\", \"text\": \"p inner\", "
+                                       "\"patching_rect\": [10, 80, 60, 22], \"patcher\": " + inner + "}}",
+                                       param_box("obj-4", "number", named("last"))}));
+    ASSERT_NE(nested, nullptr);
+    params = saved_parameters(nested);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(keys_of(params), (std::vector<std::string>{"obj-1", "obj-3::obj-7", "obj-3::obj-8", "obj-4",
+                                                          "inherited_shortname"}));
+    EXPECT_EQ(entry_text(params, "obj-3::obj-8"), "deeper deeper 0");
+    object_free(params);
+    object_free(nested);
+
     // a patcher without parameters writes no "parameters"
     _jpatcher *plain = load(document({"{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"number\", "
                                       "\"patching_rect\": [10, 10, 50, 22]}}"}));
