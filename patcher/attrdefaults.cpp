@@ -134,12 +134,7 @@ const std::vector<symbol *> &sorted_class_names(vekclass *c)
         return k.names;
     k.c = c;
     k.changes = changes;
-    k.names.clear();
-    long n = 0;
-    symbol **names = nullptr;
-    if (class_attr_getnames(c, &n, &names) == VEK_ERR_NONE && names)
-        k.names.assign(names, names + n);
-    sysmem_freeptr(names);
+    k.names = class_names(c);
     sort_names(k.names);
     return k.names;
 }
