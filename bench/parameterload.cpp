@@ -13,6 +13,7 @@
 // object_parameter_value_changed from a parameter box: time and heap
 // allocations per call.
 #include "tests/support/startup.h"
+#include "heapuse.h"
 #include "alloccount.h"
 #include "kernel/files/loader.h"
 #include "kernel/vek.h"
@@ -119,6 +120,22 @@ void BM_Load(benchmark::State &state)
     state.SetLabel(label(state.range(1)));
 }
 
+/* The heap a loaded patcher holds, per box, the parsed document gone. */
+void BM_Bytes(benchmark::State &state)
+{
+    setup();
+    std::string text = document(state.range(0), state.range(1));
+    double per_box = 0;
+    for (auto _ : state) {
+        size_t before = vekbench::heap_in_use();
+        void *p = load(text);
+        per_box = ((double)vekbench::heap_in_use() - (double)before) / (double)state.range(0);
+        object_free(p);
+    }
+    state.counters["bytes_per_box"] = per_box;
+    state.SetLabel(label(state.range(1)));
+}
+
 /* Freeing the patcher: its hub lets go of every parameter. */
 void BM_Free(benchmark::State &state)
 {
@@ -185,6 +202,7 @@ BENCHMARK(BM_Save)
     ->Args({10000, PARAMETERS})
     ->Args({10000, BARE})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bytes)->Args({10000, OFF})->Args({10000, PARAMETERS})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueChanged);
 
 BENCHMARK_MAIN();

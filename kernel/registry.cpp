@@ -224,7 +224,8 @@ struct record {
     object *obj;
     symbol *ns = nullptr;        /* name space and name while registered */
     symbol *name = nullptr;
-    long registrations = 0;
+    int registrations = 0;
+    bool made_name = false; /* drawn by the registry: given back when the registration ends */
     attachments clients; /* in attachment order, the quiet ones marked */
     attachments servers; /* what this object is attached to */
 
@@ -334,8 +335,11 @@ void unname(record *r)
         if (sp->second.empty())
             R().spaces.erase(sp);
     }
+    if (r->made_name)
+        symbol_unique_release(r->name);
     r->ns = r->name = nullptr;
     r->registrations = 0;
+    r->made_name = false;
 }
 
 record *named(symbol *ns, symbol *name)
@@ -463,17 +467,9 @@ t_vek_err notify_clients(object *sender, symbol *name, symbol *msg, void *data, 
     return VEK_ERR_NONE;
 }
 
-} // namespace
-
-VEK_BEGIN_C
-
-void *object_register(symbol *ns, symbol *name, void *x)
+/* Registers o as name in ns; made says the name was drawn here, for o alone. */
+void *register_as(symbol *ns, symbol *name, object *o, bool made)
 {
-    if (!ns || !object_valid_fast(x))
-        return nullptr;
-    object *o = (object *)x;
-    if (!name)
-        name = symbol_unique();
     if (name == VEK_SYM("")) {
         object_unregister(o);
         return o;
@@ -501,6 +497,7 @@ void *object_register(symbol *ns, symbol *name, void *x)
             mine->ns = ns;
             mine->name = name;
             mine->registrations = 1;
+            mine->made_name = made;
             R().spaces[ns][name] = mine;
             sync(mine);
             return o;
@@ -511,6 +508,19 @@ void *object_register(symbol *ns, symbol *name, void *x)
     return held;
 }
 
+} // namespace
+
+VEK_BEGIN_C
+
+void *object_register(symbol *ns, symbol *name, void *x)
+{
+    if (!ns || !object_valid_fast(x))
+        return nullptr;
+    /* a name drawn here is told to no one yet: it goes back to the pool with the registration */
+    return name ? register_as(ns, name, (object *)x, false) : register_as(ns, symbol_unique(), (object *)x, true);
+}
+
+
 symbol *object_register_unique(symbol *ns, symbol *name, void *o)
 {
     if (!ns || !object_valid_fast(o))
@@ -519,15 +529,17 @@ symbol *object_register_unique(symbol *ns, symbol *name, void *o)
         guard g(R().mutex);
         /* under the mutex the header bit mirrors the record's name */
         record *r = maybe_known((object *)o, OBJFLAG_REGISTERED) ? find((object *)o) : nullptr;
-        if (r && r->name)
+        if (r && r->name) {
+            r->made_name = false; /* told now: never drawn again */
             return r->name;
+        }
         if (name && name != VEK_SYM("") && !is_obj_form(name) && !named(ns, name)) {
             object_register(ns, name, o);
             return name;
         }
     }
     symbol *unique = symbol_unique();
-    return object_register(ns, unique, o) == o ? unique : nullptr;
+    return register_as(ns, unique, (object *)o, false) == o ? unique : nullptr;
 }
 
 t_vek_err object_unregister(void *o)
@@ -586,8 +598,11 @@ t_vek_err object_findregisteredbyptr(symbol **ns, symbol **name, void *o)
     bool ok = r && r->name;
     if (ns)
         *ns = ok ? r->ns : nullptr;
-    if (name)
+    if (name) {
         *name = ok ? r->name : nullptr;
+        if (ok)
+            r->made_name = false; /* told now: never drawn again */
+    }
     return ok ? VEK_ERR_NONE : VEK_ERR_GENERIC;
 }
 
@@ -690,7 +705,7 @@ t_vek_err object_attach_byptr_register(void *client, void *server, symbol *ns)
         return VEK_ERR_GENERIC;
     /* a server whose header bit is clear is not registered: it is named without a look-up first */
     bool registered = maybe_known((object *)server, OBJFLAG_REGISTERED) && object_isregistered(server);
-    if (!registered && !object_register_unique(ns, nullptr, server))
+    if (!registered && object_register(ns, nullptr, server) != server)
         return VEK_ERR_GENERIC;
     return object_attach_byptr(client, server) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_GENERIC;
 }

@@ -1103,13 +1103,14 @@ void box_link(_jbox *b, _jpatcher *p, const box_placement &place)
         jbox_bringtofront(b);
 }
 
-/* Boxes other than the text boxes are registered, so clients can attach. */
+/* Boxes other than the text boxes are registered, so clients can attach,
+ * under a name the registry draws and takes back when the box goes. */
 void box_register(_jbox *b, vekclass *c, bool dictform)
 {
     symbol *cls = class_nameget(c);
     if (cls == VEK_SYM("newobj") || cls == VEK_SYM("message") || cls == VEK_SYM("comment"))
         return;
-    object_register(VEK_SYM("box"), symbol_unique(), b);
+    object_register(VEK_SYM("box"), nullptr, b);
     if (dictform)
         object_attach_byptr(b, b);
 }

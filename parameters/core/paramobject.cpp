@@ -345,7 +345,7 @@ t_param_object *param_object_new(object *owner)
     void *sched = scheduler_fromobject(owner);
     if (sched && sched != scheduler_getglobal())
         object_obex_storeflags(x, _sym->s_S, sched, OBEX_STORE_VALUE);
-    object_register(_sym->s_nobox, symbol_unique(), x);
+    object_register(_sym->s_nobox, nullptr, x); /* a name of its own, given back when it goes */
     object_attach_byptr_register(x, owner, _sym->s_box);
     void *patcher = nullptr;
     if (object_obex_lookup(owner, _sym->s_P, &patcher) == VEK_ERR_NONE && object_valid(patcher)) {

@@ -155,6 +155,30 @@ void exit_making_a_parameter_first()
     _exit(waiting && same && attrparam && attrparam == attr_param_class ? 0 : 1);
 }
 
+/* A parameter and its box are registered under names drawn for them alone;
+ * freed, they give the names back, so loading a patcher again and again
+ * makes no new symbols for its boxes once the pool reuses them (after ten
+ * thousand names given back). */
+TEST(ParamObject, LoadingAPatcherAgainMakesNoNewNamesForItsParameters)
+{
+    constexpr long kBoxes = 100;
+    std::vector<std::string> boxes;
+    for (long i = 1; i <= kBoxes; i++) {
+        std::string n = std::to_string(i);
+        boxes.push_back(param_box("obj-" + n, "number", "\"parameter_longname\": \"p" + n + "\""));
+    }
+    const std::string doc = document(boxes);
+    auto load_and_free = [&doc](long times) {
+        for (long i = 0; i < times; i++)
+            if (_jpatcher *p = load(doc))
+                object_free(p);
+    };
+    load_and_free(10000 / kBoxes + 10);
+    long before = symbol_count();
+    load_and_free(10);
+    EXPECT_LT(symbol_count() - before, kBoxes) << "two names a parameter box a load were " << 20 * kBoxes;
+}
+
 TEST(ParamObject, ItsClassIsRegisteredAtFirstUse)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe"); /* a fresh process: nothing registered at first use yet */
