@@ -520,7 +520,6 @@ void *object_register(symbol *ns, symbol *name, void *x)
     return name ? register_as(ns, name, (object *)x, false) : register_as(ns, symbol_unique(), (object *)x, true);
 }
 
-
 symbol *object_register_unique(symbol *ns, symbol *name, void *o)
 {
     if (!ns || !object_valid_fast(o))
@@ -566,7 +565,10 @@ t_vek_err object_register_getnames(symbol *ns, long *count, symbol ***names)
         guard g(R().mutex);
         auto sp = R().spaces.find(ns);
         if (sp != R().spaces.end())
-            sp->second.each([&v](symbol *name, record *) { v.push_back(name); });
+            sp->second.each([&v](symbol *name, record *r) {
+                r->made_name = false; /* told now: never drawn again */
+                v.push_back(name);
+            });
     }
     std::sort(v.begin(), v.end(), [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
     return symbols_out(v, count, names);
