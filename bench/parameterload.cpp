@@ -16,6 +16,7 @@
 #include "heapuse.h"
 #include "alloccount.h"
 #include "kernel/files/loader.h"
+#include "kernel/time/sched.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "parameters/core/paramobject.h"
@@ -66,6 +67,20 @@ std::string document(long n, long kind)
     return "{\"patcher\": {\"fileversion\": 1, \"boxes\": [" + boxes + "], \"lines\": []}}";
 }
 
+/* What freed boxes deferred, run as the main loop runs it between user
+ * actions, in passes of the queue's throttle: the queue does not grow from
+ * one iteration to the next. */
+void drain_queue()
+{
+    for (long pending = qelem_pendingcount(); pending > 0;) {
+        sched_pump_queue();
+        long left = qelem_pendingcount();
+        if (left >= pending)
+            break;
+        pending = left;
+    }
+}
+
 void *load(const std::string &text) { return lowload_jpatcher_frombuffer(text.c_str(), (long)text.size()); }
 
 std::string save(void *p)
@@ -114,6 +129,7 @@ void BM_Load(benchmark::State &state)
         void *p = load(text);
         state.PauseTiming();
         object_free(p);
+        drain_queue();
         state.ResumeTiming();
     }
     per_box(state);
@@ -143,6 +159,7 @@ void BM_Free(benchmark::State &state)
     std::string text = document(state.range(0), state.range(1));
     for (auto _ : state) {
         state.PauseTiming();
+        drain_queue();
         void *p = load(text);
         state.ResumeTiming();
         object_free(p);
