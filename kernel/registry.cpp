@@ -538,7 +538,7 @@ symbol *object_register_unique(symbol *ns, symbol *name, void *o)
         }
     }
     symbol *unique = symbol_unique();
-    return register_as(ns, unique, (object *)o, false) == o ? unique : nullptr;
+    return object_register(ns, unique, o) == o ? unique : nullptr;
 }
 
 t_vek_err object_unregister(void *o)
