@@ -152,7 +152,7 @@ t_vek_err type_enable_set(void *v, void *, long ac, atom *av)
         if (!current || current->ownc != offered || !std::equal(types, types + offered, current->ownv, same))
             object_attr_addattr_atoms(owner, twin->name, "enumvals", VEK_SYM("atom"), 0, offered, types);
         if (chooses_type(value) != chooses_type(old) || offers_blob(value) != offers_blob(old))
-            object_attr_setdisabled(owner, twin, !chooses_type(value));
+            set_flag_disabled(owner, twin, !chooses_type(value));
     }
     x->parameter_type_enable = (char)value;
     object_attr_touch(x, s_ps->parameter_type_enable);

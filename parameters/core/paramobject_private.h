@@ -110,6 +110,11 @@ inline bool is_box(void *o)
     return o && object_valid(o) && !object_is_smallheader(o) && class_is_box(object_class(o));
 }
 
+/* Flags o's attribute name disabled or not, only when it shows otherwise:
+ * an object whose attributes all show as their records say keeps no flag
+ * table of its own. */
+void set_flag_disabled(void *o, symbol *name, bool disabled);
+
 /* Sets an attribute of the parameter through its accessor. */
 inline t_vek_err set_attr(t_param_object *x, symbol *name, long ac, atom *av)
 {

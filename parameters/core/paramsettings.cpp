@@ -105,6 +105,12 @@ t_vek_err int32_set(void *o, void *attr, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+void set_flag_disabled(void *o, symbol *name, bool disabled)
+{
+    if ((object_attr_getdisabled(o, name) != 0) != disabled)
+        object_attr_setdisabled(o, name, disabled);
+}
+
 } // namespace vekparam
 
 using namespace vekparam;
@@ -153,7 +159,7 @@ void set_disabled(t_param_object *x, symbol *name, bool disabled)
     if (twinned && (object_attr_getdisabled(x->owner, twin) != 0) == disabled)
         return;
     if (object *valueof = param_object_get_valueof(x))
-        object_attr_setdisabled(valueof, name, disabled);
+        set_flag_disabled(valueof, name, disabled);
     if (twinned)
         object_attr_setdisabled(x->owner, twin, disabled);
 }
@@ -241,7 +247,7 @@ void offer_settings(t_param_object *x, bool changed)
     if (offer == x->offered && !changed)
         return;
     x->offered = offer;
-    object_attr_setdisabled(x->owner, s_ps->parameter_mappable, blobfile);   /* nothing without the attribute */
+    set_flag_disabled(x->owner, s_ps->parameter_mappable, blobfile);   /* nothing without the attribute */
     /* as set_disabled of each in turn, the twins' flags read at once */
     const struct {
         symbol *name;
@@ -277,7 +283,7 @@ void offer_settings(t_param_object *x, bool changed)
         if (flags[i] >= 0 && (flags[i] != 0) == disabled)
             continue;
         if (valueof_attr)
-            object_attr_setdisabled(valueof_attr, offer_of[i].name, disabled);
+            set_flag_disabled(valueof_attr, offer_of[i].name, disabled);
         if (flags[i] >= 0)
             object_attr_setdisabled(x->owner, twins.at[i], disabled);
     }

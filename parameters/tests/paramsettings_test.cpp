@@ -137,6 +137,12 @@ TEST(ParamSettings, TheInspectorIsOfferedWhatTheTypeAllows)
     EXPECT_TRUE(object_attr_getdisabled(blob.owner, gensym("parameter_mappable")));
     EXPECT_EQ(menu(blob, "_parameter_invisible"), "0 1 1");
 
+    set(blob.param, "parameter_type", (double)PARAM_TYPE_FLOAT);   // and back
+    EXPECT_FALSE(disabled(blob, "_parameter_range"));
+    EXPECT_FALSE(object_attr_getdisabled(blob.owner, gensym("parameter_mappable")));
+    set(blob.param, "parameter_type", (double)PARAM_TYPE_BLOB);
+    EXPECT_TRUE(object_attr_getdisabled(blob.owner, gensym("parameter_mappable")));
+
     Parameter in(PARAM_TYPE_INT);
     EXPECT_FALSE(disabled(in, "_parameter_range"));
     EXPECT_FALSE(object_attr_getdisabled(in.owner, gensym("parameter_mappable")));
@@ -152,6 +158,28 @@ TEST(ParamSettings, TheInspectorIsOfferedWhatTheTypeAllows)
     EXPECT_EQ(menu(en, "_parameter_unitstyle"), "0 0 0 0 0 0 0 0 0 1 1");
     set(en.param, "parameter_unitstyle", 9.0);
     EXPECT_FALSE(disabled(en, "_parameter_units"));
+}
+
+TEST(ParamSettings, ABoxShowingItsSettingsAsTheyAreKeepsNoFlagsOfItsOwn)
+{
+    // the flags a loaded box's offer needs are those its attributes show
+    // already: neither the object nor its "valueof" makes a table of flags
+    _jpatcher *p = load(document({param_box("obj-1", "number", "\"parameter_longname\": \"volume\"")}));
+    void *o = object_of(p, "obj-1");
+    void *valueof = object_attr_get(o, gensym("valueof"));
+    ASSERT_TRUE(valueof);
+    void *table = nullptr;
+    EXPECT_NE(object_obex_lookup(o, gensym("disabledattrs"), &table), VEK_ERR_NONE);
+    EXPECT_NE(object_obex_lookup(valueof, gensym("disabledattrs"), &table), VEK_ERR_NONE);
+    EXPECT_FALSE(object_attr_getdisabled(o, gensym("parameter_mappable")));
+    EXPECT_FALSE(object_attr_getdisabled(valueof, gensym("parameter_info")));
+    set(param_of(p, "obj-1"), "parameter_type", (double)PARAM_TYPE_BLOB);
+    EXPECT_TRUE(object_attr_getdisabled(o, gensym("parameter_mappable")));
+    EXPECT_TRUE(object_attr_getdisabled(valueof, gensym("parameter_info")));
+    set(param_of(p, "obj-1"), "parameter_type", (double)PARAM_TYPE_FLOAT);
+    EXPECT_FALSE(object_attr_getdisabled(o, gensym("parameter_mappable")));
+    EXPECT_FALSE(object_attr_getdisabled(valueof, gensym("parameter_info")));
+    object_free(p);
 }
 
 TEST(ParamSettings, InitialValuesOwnWhatTheyHold)
