@@ -1287,6 +1287,21 @@ _hashtab *attr_settings(void *attr)
     return ((_attr *)attr)->settings;
 }
 
+long attr_settings_unmade(void *attr)
+{
+    if (!is_attr(attr))
+        return 0;
+    auto *a = (_attr *)attr;
+    if (__atomic_load_n(&a->settings, __ATOMIC_ACQUIRE))
+        return 0;
+    std::lock_guard<quicklock> lock(s_waiting_lock);
+    if (auto *w = (waitingsettings *)a->waiting)
+        for (const waitingsetting &r : *w)
+            if (r.made)
+                return 0;
+    return 1;
+}
+
 _attr *attribute_new(const char *name, symbol *type, long flags, method get, method set)
 {
     return attr_make(&s_class_attr, name, type, flags, get, set);

@@ -71,6 +71,10 @@ VEK_API long attr_getflags(void *attr);
  * (settings and settingorder are then complete); null when it has none. */
 VEK_API _hashtab *attr_settings(void *attr);
 VEK_API void *attr_setting_get(void *attr, symbol *setting); /* one setting record or null */
+/* Non-zero when no setting of the attribute is a record yet (each waits as
+ * declared, or there is none), so none carries settings of its own; asking
+ * makes none. */
+VEK_API long attr_settings_unmade(void *attr);
 /* A count bumped by every change the kernel makes that can alter what a
  * lookup of an object's attribute by name, or of a setting's value, answers:
  * attributes of a class or an instance added or deleted, a setting stored,

@@ -330,6 +330,11 @@ _dictionary *saved_settings(void *o, symbol *attrname)
         return nullptr;
     _dictionary *own = nullptr;
     saved_own_attributes(a, own);
+    /* an object's own attribute answers for its settings itself: while they
+     * all wait as declared, none has a "save" flag of its own, and making
+     * their records for a save would give every such object a table */
+    if (attr_settings_unmade(a) && object_attr_instanceattr(o, attrname))
+        return own;
     if (!attr_settings(a) || !a->settingorder)
         return own;
     std::vector<symbol *> names;

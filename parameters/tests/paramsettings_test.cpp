@@ -182,6 +182,21 @@ TEST(ParamSettings, ABoxShowingItsSettingsAsTheyAreKeepsNoFlagsOfItsOwn)
     object_free(p);
 }
 
+TEST(ParamSettings, SavingABoxLeavesTheSettingsOfItsValueofAsDeclared)
+{
+    // the settings every "valueof" carries are shared as declared: saving
+    // the box reads them where they wait and makes no records of them
+    _jpatcher *p = load(document({param_box("obj-1", "number", "\"parameter_longname\": \"volume\"")}));
+    void *valueof = object_attr_get(object_of(p, "obj-1"), gensym("valueof"));
+    ASSERT_TRUE(valueof);
+    std::string first = save(p);
+    EXPECT_NE(first.find("\"parameter_longname\" : \"volume\""), std::string::npos) << first;
+    EXPECT_EQ(save(p), first);
+    EXPECT_EQ(attr_settings_unmade(valueof), 1);
+    EXPECT_EQ(((_attr *)valueof)->settings, nullptr);
+    object_free(p);
+}
+
 TEST(ParamSettings, InitialValuesOwnWhatTheyHold)
 {
     Parameter f;

@@ -250,6 +250,36 @@ TEST(AttributeDefaults, AnAttributesOwnSettingsFollowItsClassAsItChanges)
     object_free(o);
 }
 
+/* An object's own attribute whose settings wait as declared saves none of
+ * them, and saving makes no records of them; a setting given a "save" flag
+ * of its own is saved. */
+TEST(AttributeDefaults, AnOwnAttributesWaitingSettingsStayUnmadeBySaving)
+{
+    object *o = (object *)object_alloc(shape_owner_class());
+    auto *shape = (Shaped *)object_alloc(shaped_class());
+    attr_object_setup(&shape->a, gensym("shape"), _sym->s_long, 0, nullptr, nullptr);
+    object_addattr(o, shape);
+    atom one, wide;
+    atom_setlong(&one, 1);
+    atom_setsym(&wide, gensym("wide"));
+    object_attr_addattr_atoms(o, "shape", "attr_attr_save", _sym->s_long, 0, 1, &one);
+    object_attr_addattr_atoms(o, "shape", "label", _sym->s_symbol, 0, 1, &wide);
+    object_attr_setlong(shape, gensym("depth"), 3);
+    for (int round = 0; round < 2; round++)
+        EXPECT_EQ(saved_shape(o), std::vector<std::string>{"depth"}) << round;
+    EXPECT_EQ(attr_settings_unmade(shape), 1);
+    EXPECT_EQ(shape->a.settings, nullptr);
+
+    _attr *label = (_attr *)object_attr_attr_get(o, gensym("shape"), gensym("label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(attr_settings_unmade(shape), 0); // asked for, its record is made
+    label->settings = hashtab_new(0);
+    hashtab_flags(label->settings, HASHTAB_FLAG_OBJECTS);
+    hashtab_store(label->settings, gensym("save"), attribute_new_long("save", _sym->s_long, 0, 1));
+    EXPECT_EQ(saved_shape(o), (std::vector<std::string>{"depth", "label"}));
+    object_free(o);
+}
+
 /* Each change, then three rounds of saving two objects in turn, which
  * answer as expected: the later rounds from what is kept. */
 struct save_step {
