@@ -474,7 +474,8 @@ void *register_as(symbol *ns, symbol *name, object *o, bool made)
         object_unregister(o);
         return o;
     }
-    if (is_obj_form(name)) {
+    /* a name drawn here has the unique form: its text, cold in the pool since it was given back, is left unread */
+    if (!made && is_obj_form(name)) {
         object_error(nullptr, "object_register: trying to register object using single symbol registered object syntax %s",
                      name->name);
         return nullptr;
