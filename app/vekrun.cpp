@@ -15,6 +15,7 @@
 #include "environment/packages/packages.h"
 #include "environment/vekobject/vekobj.h"
 #include "kernel/files/filewatcher.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "parameters/mapping/parammap.h"
@@ -173,18 +174,25 @@ bool parse(int argc, char **argv, Options &opt)
 // The absolute path of a readable file, or the reason it cannot be read.
 bool readable(const std::string &file, std::string &full, std::string &why)
 {
-    int fd = path_native_opencanonical(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const char *refusal = regularfile_refusal(file.c_str());
+    if (regularfile_refused_kind(refusal)) {
+        why = refusal;
+        return false;
+    }
+    /* Opened without waiting: a pipe put in its place meanwhile is no
+     * reason to hang. */
+    int fd = path_native_opencanonical(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         close(fd);
         full = file;
         return true;
     }
-    FILE *f = std::fopen(file.c_str(), "rb");
-    if (!f) {
+    fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         why = std::strerror(errno);
         return false;
     }
-    std::fclose(f);
+    close(fd);
     char resolved[PATH_MAX];
     if (!realpath(file.c_str(), resolved)) {
         why = std::strerror(errno);

@@ -5,6 +5,8 @@
 #include "audio/bytesource.h"
 
 #include "kernel/files/atomicfile.h"
+#include "kernel/files/regularfile.h"
+#include "kernel/post.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,11 +69,15 @@ private:
 
 std::unique_ptr<ByteSource> ByteSource::openFile(const std::string &path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const char *refusal = nullptr;
+    int fd = regularfile_open(path.c_str(), &refusal);
+    if (fd < 0) {
+        if (regularfile_refused_kind(refusal))
+            error("%s: %s", path.c_str(), refusal); /* a pipe would hold the opening for ever */
         return nullptr;
+    }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }

@@ -14,6 +14,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/internal.h"
 #include "kernel/files/collective.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/once.h"
 
 #include <algorithm>
@@ -486,7 +487,7 @@ long classfilename_verify_version(const char *name, short path, symbol *)
     char full[VEK_PATH_MAX];
     if (!name || path_toabsolutesystempath(path, name, full) != 0)
         return -1;
-    int fd = open(full, O_RDONLY | O_CLOEXEC);
+    int fd = regularfile_open(full, nullptr);
     if (fd < 0)
         return -1;
     Elf64_Ehdr header;

@@ -3,10 +3,15 @@
 // markers, and reading floats across channel counts and the end.
 #include "audio/rawaudioformat.h"
 #include "audio/tests/soundfixtures.h"
+#include "tests/support/posts.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <unistd.h>
 
 using namespace audiotest;
 
@@ -96,6 +101,30 @@ TEST(SoundFile, DamagedAndForeignFilesFailToOpen)
     EXPECT_EQ(sf.open(dir.path("missing.wav")), -1);
     EXPECT_EQ(sf.msg("getchannelcount"), 0);
     EXPECT_EQ(sf.msg("getlength"), 0);
+}
+
+// A pipe would hold the opening until something wrote to it: it is refused,
+// as a folder is, with the name and what it is said; nothing waits.
+TEST(SoundFile, APipeOrAFolderIsRefusedByWhatItIsWithoutWaiting)
+{
+    vektest::TempFolder dir;
+    SoundFileObject sf;
+    for (const std::string &file : {dir.fifo("pipe.wav"), dir.folder("folder.wav")}) {
+        SCOPED_TRACE(file);
+        const bool pipe = file == dir.path("pipe.wav");
+        PostCapture posts;
+        auto run = std::async(std::launch::async, [&] { return sf.open(file); });
+        if (run.wait_for(std::chrono::seconds(3)) != std::future_status::ready) {
+            ADD_FAILURE() << "the open waits on the pipe";
+            int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); /* lets it go */
+            run.wait();
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_EQ(run.get(), -1);
+        EXPECT_EQ(posts.contains(file + ": a named pipe, not a regular file"), pipe)
+            << ::testing::PrintToString(posts.texts());
+    }
 }
 
 TEST(SoundFile, HeaderlessFilesTakeTheirDescriptionAndAreBounded)

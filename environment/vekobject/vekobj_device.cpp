@@ -13,6 +13,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/atomicfile.h"
 #include "kernel/files/loader.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/services.h"
 
 #include <algorithm>
@@ -171,11 +172,12 @@ void m_maketvkd(X *, symbol *, long argc, atom *argv)
         return;
     }
     std::string source = native;
-    int in = open(native, O_RDONLY | O_CLOEXEC);
+    const char *refusal = nullptr;
+    int in = regularfile_open(native, &refusal);
     struct stat st = {};
-    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int e = in < 0 || errno ? errno : EINVAL;
-        error("maketvkd: %s could not be read: %s", name, std::strerror(S_ISDIR(st.st_mode) ? EISDIR : e));
+    if (in < 0 || fstat(in, &st) != 0) {
+        error("maketvkd: %s could not be read: %s", name,
+              regularfile_refused_kind(refusal) ? refusal : std::strerror(errno ? errno : EIO));
         if (in >= 0)
             close(in);
         return;

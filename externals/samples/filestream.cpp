@@ -13,6 +13,7 @@
  * thread through queue elements. Each object owns all its state; the
  * encoder works on a decoder and a path of its own. */
 #include "kernel/vek.h"
+#include "kernel/files/regularfile.h"
 
 #include <samplerate.h>
 #include <sndfile.h>
@@ -56,7 +57,13 @@ struct FileStream {
     {
         close();
         info = SF_INFO{};
-        file = sf_open(path.c_str(), SFM_READ, &info);
+        const char *refusal = nullptr;
+        const int fd = regularfile_open(path.c_str(), &refusal);
+        if (fd < 0) {
+            error("filestream~: %s: %s", path.c_str(), refusal ? refusal : "can't be opened");
+            return false;
+        }
+        file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (file && (info.channels <= 0 || info.samplerate <= 0 || info.frames == SF_COUNT_MAX))
             close();
         return file != nullptr;

@@ -4,6 +4,7 @@
  * own folder, so the final rename never crosses a file system: a reader of
  * the target sees the old content or the new, never a part. */
 #include "kernel/files/atomicfile.h"
+#include "kernel/files/regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -296,11 +297,11 @@ int atomicfile_holds(const char *path, const void *data, size_t size)
 {
     if (!path || (size && !data))
         return 0;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    int fd = regularfile_open(path, nullptr);
     if (fd < 0)
         return 0;
     struct stat st;
-    bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (size_t)st.st_size == size;
+    bool same = fstat(fd, &st) == 0 && (size_t)st.st_size == size;
     char buf[4096];
     for (size_t done = 0; same && done < size;) {
         ssize_t n = read(fd, buf, std::min(sizeof buf, size - done));

@@ -79,6 +79,18 @@ int open_flags(short perm)
     }
 }
 
+/* Opens a regular file without blocking; a pipe, device, socket or folder
+ * in its place is refused with an error naming it and what it is (a pipe
+ * would hold the opening thread until something writes to it). */
+int open_regular_posting(const char *native, int access)
+{
+    const char *refusal = nullptr;
+    const int fd = regularfile_open_mode(native, access, &refusal);
+    if (fd < 0 && regularfile_refused_kind(refusal))
+        error("%s: %s", native, refusal);
+    return fd;
+}
+
 short wrap_fd(int fd, _filestruct **file)
 {
     if (fd < 0)
@@ -422,7 +434,7 @@ short path_opensysfile(const char *name, short path, _filestruct **file, short p
     t_fileref ref;
     if (!name || !*name || fileref_frompath(&ref, path, name) != 0 || (ref.flags & FILEREF_FOLDER))
         return -1;
-    return wrap_fd(open(ref.ref.path.c_str(), open_flags(perm) | O_CLOEXEC), file);
+    return wrap_fd(open_regular_posting(ref.ref.path.c_str(), open_flags(perm)), file);
 }
 
 short path_createsysfile(const char *name, short path, t_fourcc type, _filestruct **file)
@@ -739,7 +751,7 @@ short path_overwritefile(const char *srcname, short path, const char *dstname, t
     t_pathobject po;
     int in = -1;
     if (path <= 0 && path_valid_itemname(srcname) && path_lookup(path, &po) == 0)
-        in = open(native_join(pathobject_native(&po), srcname).c_str(), O_RDONLY | O_CLOEXEC);
+        in = open_regular_posting(native_join(pathobject_native(&po), srcname).c_str(), O_RDONLY);
     if (in < 0) {
         error("%s: error %d renaming file", srcname, -1);
         return -1;
@@ -902,14 +914,6 @@ short path_writefile_intofreshfolder(const char *name, short path, const char *d
 
 short path_readtext(const char *name, short path, std::string &out)
 {
-    char native[VEK_PATH_MAX];
-    if (name && *name && path_toabsolutesystempath(path, name, native) == 0) {
-        const char *refusal = regularfile_refusal(native);
-        if (refusal && std::strcmp(refusal, "no such file") != 0) {
-            error("%s: %s", native, refusal); /* a pipe or device would never end */
-            return -1;
-        }
-    }
     _filestruct *f = nullptr;
     short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
     if (err)

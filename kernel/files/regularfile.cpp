@@ -55,12 +55,13 @@ const char *refusal_by_name(const char *native, bool *absent)
 /* regularfile_open, with what the descriptor's fstat told in st. A
  * descriptor only read here keeps O_NONBLOCK, which reads of a regular
  * file ignore; the read clears it if one refuses to wait. */
-int open_regular(const char *native, const char **refusal, struct stat &st, bool handed_out, bool *absent)
+int open_regular(const char *native, int access, const char **refusal, struct stat &st, bool handed_out,
+                 bool *absent)
 {
     const char *why = refusal_by_name(native, absent);
     int fd = -1;
     if (!why) {
-        fd = open(native, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = open(native, (access & O_ACCMODE) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             why = error_text(errno);
         else if (fstat(fd, &st) != 0)
@@ -92,8 +93,20 @@ const char *regularfile_refusal(const char *native)
 
 int regularfile_open(const char *native, const char **refusal)
 {
+    return regularfile_open_mode(native, O_RDONLY, refusal);
+}
+
+int regularfile_open_mode(const char *native, int access, const char **refusal)
+{
     struct stat st;
-    return open_regular(native, refusal, st, true, nullptr);
+    return open_regular(native, access, refusal, st, true, nullptr);
+}
+
+long regularfile_refused_kind(const char *refusal)
+{
+    static const char tail[] = "not a regular file";
+    const size_t n = refusal ? std::strlen(refusal) : 0;
+    return n >= sizeof tail - 1 && std::strcmp(refusal + n - (sizeof tail - 1), tail) == 0;
 }
 
 VEK_END_C
@@ -104,7 +117,7 @@ bool regularfile_read(const char *native, size_t limit, std::string &out, std::s
     out.clear();
     const char *why = nullptr;
     struct stat st;
-    const int fd = open_regular(native, &why, st, false, absent);
+    const int fd = open_regular(native, O_RDONLY, &why, st, false, absent);
     if (fd < 0) {
         if (reason)
             *reason = why ? why : "can't be opened";

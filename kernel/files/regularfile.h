@@ -22,6 +22,13 @@ VEK_API const char *regularfile_refusal(const char *native);
  * (blocking reads, closed on exec), or -1 with *refusal (when given) set as
  * by regularfile_refusal. */
 VEK_API int regularfile_open(const char *native, const char **refusal);
+/* regularfile_open with the access mode of open (O_RDONLY, O_WRONLY or
+ * O_RDWR); nothing is created. */
+VEK_API int regularfile_open_mode(const char *native, int access, const char **refusal);
+/* Whether a refusal tells what the name is (a folder, a pipe, a device, a
+ * socket) rather than that it is missing or unreadable: the refusal a
+ * reader posts, as nothing would have been there to read. */
+VEK_API long regularfile_refused_kind(const char *refusal);
 VEK_END_C
 
 #ifdef __cplusplus
