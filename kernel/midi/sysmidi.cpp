@@ -13,8 +13,10 @@
  * memory. */
 #include "kernel/time/sched_private.h"
 #include "kernel/files/locatefile.h"
+#include "kernel/files/regularfile.h"
 #include "kernel/noboxclass.h"
 #include "kernel/midi/sysmidi.h"
+#include "kernel/midi/midisetup.h"
 #include "kernel/charset.h"
 #include "kernel/once.h"
 
@@ -248,32 +250,17 @@ void set_offset(_midiportinfo *p, long isinput, t_atom_long offset)
 
 /* ---- set-up files ---- */
 
-/* Sends each message of the file to the object bound to its first symbol;
- * lines for unbound names or unknown messages are skipped. */
+/* A set-up file holds a few lines per port: a longer one is no set-up
+ * file, and is not read (a sparse or endless file would be read whole). */
+constexpr size_t SETUP_FILE_MAX = 4u << 20;
+
+/* Reads the set-up file of the preferences folder, when there is one. */
 bool read_setup(const char *file)
 {
     short prefs = 0;
     if (preferences_path(nullptr, 0, &prefs) != 0 || !path_exists(prefs, file))
         return false;
-    binbuf *b = binbuf_new();
-    long n = 0;
-    atom *av = nullptr;
-    bool ok = binbuf_read(b, file, prefs, 0) == VEK_ERR_NONE && binbuf_getatoms(b, &n, &av) == VEK_ERR_NONE;
-    freeobject(b);
-    for (long start = 0; ok && start < n;) {
-        long end = start;
-        while (end < n && av[end].a_type != ATOM_SEMI)
-            end++;
-        if (end - start >= 2 && av[start].a_type == ATOM_SYM && av[start + 1].a_type == ATOM_SYM) {
-            void *receiver = atom_getsym(av + start)->thing;
-            symbol *sel = atom_getsym(av + start + 1);
-            if (receiver && object_valid(receiver) && zgetfn(receiver, sel))
-                typedmess(receiver, sel, end - start - 2, av + start + 2);
-        }
-        start = end + 1;
-    }
-    sysmem_freeptr(av);
-    return ok;
+    return sysmidi_readsetup(file, prefs) != 0;
 }
 
 void write_port_lines(binbuf *b, _sysmidi *x, void *driver, long isinput)
@@ -752,6 +739,47 @@ void sysmidi_initdrivers(void)
         added = try_driver(x, SM_SYM("coremidi")) ? 1 : 0;
     if (!added)
         post("No midi driver folder or default driver");
+}
+
+long sysmidi_readsetup(const char *name, short path)
+{
+    char native[VEK_PATH_MAX];
+    std::string text, reason;
+    if (!name || path_toabsolutesystempath(path, name, native) != 0)
+        return 0;
+    if (!regularfile_read(native, SETUP_FILE_MAX, text, &reason)) {
+        error("sysmidi: %s: %s, not read", native, reason.c_str());
+        return 0;
+    }
+    binbuf *b = binbuf_new();
+    long n = 0;
+    atom *av = nullptr;
+    t_handle h = sysmem_newhandle((long)text.size());
+    bool ok = b && h && (text.empty() || *h);
+    if (ok && !text.empty())
+        std::memcpy(*h, text.data(), text.size());
+    ok = ok && binbuf_text(b, h, (long)text.size()) == VEK_ERR_NONE &&
+         binbuf_getatoms(b, &n, &av) == VEK_ERR_NONE;
+    sysmem_freehandle(h);
+    freeobject(b);
+    /* Each message goes to the MIDI system ("#SM") or the driver whose file
+     * is read ("#MD"), the only receivers a set-up file is written for;
+     * other lines and unknown messages are skipped. */
+    for (long start = 0; ok && start < n;) {
+        long end = start;
+        while (end < n && av[end].a_type != ATOM_SEMI)
+            end++;
+        symbol *to = end - start >= 2 && av[start].a_type == ATOM_SYM ? atom_getsym(av + start) : nullptr;
+        if ((to == SM_SYM("#SM") || to == SM_SYM("#MD")) && av[start + 1].a_type == ATOM_SYM) {
+            void *receiver = to->thing;
+            symbol *sel = atom_getsym(av + start + 1);
+            if (receiver && object_valid(receiver) && zgetfn(receiver, sel))
+                typedmess(receiver, sel, end - start - 2, av + start + 2);
+        }
+        start = end + 1;
+    }
+    sysmem_freeptr(av);
+    return ok ? 1 : 0;
 }
 
 void sysmidi_adddriver(void *driver)
