@@ -27,14 +27,52 @@ struct HTTPResponseMessage : juce::Message {
     juce::MemoryBlock body;
     juce::StringPairArray headers{false};
     int status = 0;
+    bool toolong = false;
 };
+
+/* The longest answer kept in memory, in MB: the "httpanswermax" preference
+ * of the vek object, 64 when it is not set. An endless body would
+ * otherwise be read until memory ran out. */
+constexpr t_atom_long kAnswerMaxDefault = 64;
+
+t_atom_long answer_max_mb()
+{
+    object *vek = (object *)gensym("vek")->thing;
+    t_atom_long mb = vek && object_valid(vek) ? object_attr_getlong(vek, gensym("httpanswermax")) : 0;
+    return mb > 0 ? mb : kAnswerMaxDefault;
+}
+
+/* Reads what is left of the stream into out, at most limit bytes; false
+ * when the body is longer (out is then emptied), or stop asked to stop. */
+bool read_bounded(juce::InputStream &in, juce::MemoryBlock &out, size_t limit, const juce::Thread *stop)
+{
+    char buf[65536];
+    for (;;) {
+        if (stop && stop->threadShouldExit())
+            return true;
+        const int n = in.read(buf, (int)sizeof buf);
+        if (n <= 0)
+            return true;
+        if (out.getSize() + (size_t)n > limit) {
+            out.reset();
+            return false;
+        }
+        out.append(buf, (size_t)n);
+    }
+}
+
+void too_long(const juce::URL &url, t_atom_long mb)
+{
+    error("%s: the answer is longer than %lld MB (the httpanswermax preference): nothing kept",
+          url.toString(true).toRawUTF8(), (long long)mb);
+}
 
 class ConnectionWorker : public juce::Thread, public juce::MessageListener {
 public:
     ConnectionWorker(t_jurl *owner, const juce::URL &u, bool post, const juce::String &type, int ms, object *to,
                      const char *sel)
-        : juce::Thread("url"), url(u), usePost(post), contentType(type), timeout(ms), jurl(owner), receiver(to),
-          method(sel ? sel : "")
+        : juce::Thread("url"), url(u), usePost(post), contentType(type), timeout(ms), answerMax(answer_max_mb()),
+          jurl(owner), receiver(to), method(sel ? sel : "")
     {
         if (receiver) {
             watcher = objectdeletionwatcher_new(receiver);
@@ -57,6 +95,7 @@ public:
     bool usePost;
     juce::String contentType;
     int timeout;
+    t_atom_long answerMax; /* MB, read on the main thread */
     t_jurl *jurl;
     object *receiver;
     juce::String method;
@@ -90,7 +129,7 @@ void ConnectionWorker::run()
                                             .withResponseHeaders(&answer->headers)
                                             .withStatusCode(&status));
     if (stream)
-        stream->readIntoMemoryBlock(answer->body);
+        answer->toolong = !read_bounded(*stream, answer->body, (size_t)answerMax << 20, this);
     answer->status = status;
     postMessage(answer);
 }
@@ -100,6 +139,10 @@ void ConnectionWorker::handleMessage(const juce::Message &m)
     const auto &answer = static_cast<const HTTPResponseMessage &>(m);
     if (!receiver || gone())
         return; /* the receiver went while the request ran */
+    if (answer.toolong) {
+        too_long(url, answerMax); /* a cut body is no answer */
+        return;
+    }
     _hashtab *headers = hashtab_new(0);
     const juce::StringArray &keys = answer.headers.getAllKeys(), &values = answer.headers.getAllValues();
     for (int i = 0; i < keys.size(); i++)
@@ -166,7 +209,13 @@ void jurl_dictionary(t_jurl *x, _dictionary *d, char **out)
     if (!out)
         return;
     auto stream = url.createInputStream(options(post, contentType, (int)timeout));
-    juce::String body = stream ? stream->readEntireStreamAsString() : juce::String();
+    juce::MemoryBlock data;
+    const t_atom_long mb = answer_max_mb();
+    if (stream && !read_bounded(*stream, data, (size_t)mb << 20, nullptr)) {
+        too_long(url, mb);
+        return;
+    }
+    juce::String body = juce::String::createStringFromData(data.getData(), (int)data.getSize());
     if (body.isEmpty())
         return;
     size_t n = std::strlen(body.toRawUTF8());

@@ -470,6 +470,7 @@ std::vector<prefrow> rows()
         acc("setnativefontpanel", "long", "Native Font Panel", "Interface", get_alias, set_alias, "onoff"),
         opt("imprint_setdefaults", "Import Patches Using Default Values", kFiles, kHidden, &g_pref_imprint_setdefaults),
         acc("vekurlproxyname", "symbol", "URL Proxy", kFiles, get_vekurlproxy, set_vekurlproxy),
+        stored("httpanswermax", "long", "Largest HTTP Answer Kept in Memory (MB)", kFiles),
         opt("checkforupdates", "Check for updates automatically", "Interface", 0, &g_pref_checkforupdates),
         opt("restorewindows", "Restore Windows on Launch", "Interface", 0, &g_pref_restorewindows),
         acc("crashrecovery", "symbol", "Recover Edits After Crash", "Interface", get_crashrecovery, set_crashrecovery,

@@ -352,6 +352,7 @@ void preferences_defaults(void)
         return;
     object_attr_setlong(v, VEK_SYM("export_dpi"), 72);
     object_attr_setlong(v, VEK_SYM("wiggletime"), 350);
+    object_attr_setlong(v, VEK_SYM("httpanswermax"), 64);
     object_attr_setfloat(v, VEK_SYM("wheelzoomfactor"), 75);
     object_attr_setlong(v, VEK_SYM("autocompletionspace"), 1);
     object_attr_setlong(v, VEK_SYM("vstscanmode"), 0);

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -46,13 +47,14 @@ private:
 };
 
 // Answers every request with 404, a header of its own and "hello", after
-// a delay; keeps each request's text.
+// a delay, or (endless) with a body that never ends; keeps each request's
+// text.
 class HttpServer {
 public:
-    explicit HttpServer(int delayms = 0) : delay_(delayms)
+    explicit HttpServer(int delayms = 0, bool endless = false) : delay_(delayms)
     {
         listener_.listen();
-        thread_ = std::thread([this] {
+        thread_ = std::thread([this, endless] {
             while (!stop_) {
                 int c = listener_.accept();
                 if (c < 0 || stop_) {
@@ -82,6 +84,15 @@ public:
                     requests_.push_back(req);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(delay_));
+                if (endless) {
+                    const char *head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+                    const std::string chunk(1 << 16, 'z');
+                    bool open = send(c, head, std::strlen(head), MSG_NOSIGNAL) > 0;
+                    while (open && !stop_)
+                        open = send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0;
+                    close(c);
+                    continue;
+                }
                 const char *answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nX-Test: yes\r\n"
                                      "Connection: close\r\n\r\nhello";
                 (void)!write(c, answer, std::strlen(answer));
@@ -240,6 +251,32 @@ TEST_F(Jurl, AReceiverFreedBeforeTheAnswerHearsNothingAndTheRequesterStays)
     audiotest::pump_until([] { return false; }, 300);
     EXPECT_EQ(s_answer.calls, 0);
     EXPECT_TRUE(object_valid(jurl_)) << "freed by its creator only";
+}
+
+// A body that never ends is read up to the bound (64 MB, the preference's
+// default) and no further: the request ends with an error naming the
+// address, and neither the caller nor the receiver is handed a cut body.
+TEST_F(Jurl, AnEndlessBodyIsCutAtTheBoundAndNamedNotHandedOn)
+{
+    HttpServer server(0, true);
+    const std::string error = server.url() + ": the answer is longer than 64 MB (the httpanswermax preference): "
+                                             "nothing kept";
+    for (bool withreceiver : {false, true}) {
+        SCOPED_TRACE(withreceiver ? "receiver" : "none");
+        PostCapture posts;
+        char *text = (char *)1;
+        const auto start = std::chrono::steady_clock::now();
+        if (withreceiver) {
+            send(request(server.url(), receiver_));
+            audiotest::pump_until([&] { return posts.contains(error) || s_answer.calls > 0; }, 60000);
+            EXPECT_EQ(s_answer.calls, 0);
+        } else {
+            send(request(server.url()), &text);
+            EXPECT_EQ(text, nullptr);
+        }
+        EXPECT_TRUE(posts.contains(error)) << ::testing::PrintToString(posts.texts());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
 }
 
 TEST_F(Jurl, WithoutAReceiverTheBodyIsHandedBack)
