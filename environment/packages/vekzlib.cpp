@@ -104,7 +104,7 @@ bool check_archive(const std::string &path, std::string &why)
         return false;
     struct archive_entry *e = nullptr;
     std::set<std::string> names;
-    unsigned long long total = 0;
+    unsigned long long total = 0, files = 0, folders = 0;
     int r;
     while ((r = la().archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
         const char *name = la().archive_entry_pathname(e);
@@ -121,8 +121,10 @@ bool check_archive(const std::string &path, std::string &why)
             why = entry + " is in the archive twice";
             return false;
         }
-        if (names.size() > VEKZLIB_ENTRIES_MAX) {
-            why = "more than " + std::to_string(VEKZLIB_ENTRIES_MAX) + " entries";
+        const bool folder = la().archive_entry_filetype(e) == AE_IFDIR;
+        if (++(folder ? folders : files) > (folder ? VEKZLIB_FOLDERS_MAX : VEKZLIB_FILES_MAX)) {
+            why = folder ? "more than " + std::to_string(VEKZLIB_FOLDERS_MAX) + " folders"
+                         : "more than " + std::to_string(VEKZLIB_FILES_MAX) + " files";
             return false;
         }
         if (la().archive_entry_size_is_set(e) && (unsigned long long)la().archive_entry_size(e) > VEKZLIB_ENTRY_MAX) {

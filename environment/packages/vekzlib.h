@@ -17,9 +17,13 @@
 bool vekzlib_list(const std::string &archive, std::vector<std::string> &names, std::string &why);
 /* The bytes of one entry. */
 bool vekzlib_read(const std::string &archive, const std::string &entry, std::string &data, std::string &why);
-/* What an archive may hold: entries, bytes of one entry and of the whole
- * (compression is no reason to write more), bytes of an entry read alone. */
-#define VEKZLIB_ENTRIES_MAX 100000u
+/* What an archive may hold: files (links count as files), folder entries,
+ * bytes of one entry and of the whole (compression is no reason to write
+ * more), bytes of an entry read alone. The counts are well above what a
+ * real package holds and low enough that an archive of empty entries by the
+ * million is refused within a second or two. */
+#define VEKZLIB_FILES_MAX 250000u
+#define VEKZLIB_FOLDERS_MAX 250000u
 #define VEKZLIB_ENTRY_MAX (1ull << 30)
 #define VEKZLIB_TOTAL_MAX (4ull << 30)
 #define VEKZLIB_READ_MAX (64u << 20)

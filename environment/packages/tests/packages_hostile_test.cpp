@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -290,4 +291,48 @@ TEST(PackageArchives, AnEntryInflatingPastWhatItDeclaresIsRefusedWhileItInflates
     for (const std::string &t : posts.texts())
         named |= t.find(why) != std::string::npos;
     EXPECT_TRUE(named) << ::testing::PrintToString(posts.texts());
+}
+
+// The bound on what an archive holds counts files, not folder entries, and
+// lets a real package of 100,000 files in 1,000 folders install; an archive
+// of empty entries past it is refused in a moment, as is one of folders.
+TEST(PackageArchives, APackageOfAHundredThousandFilesInstallsAndEmptyEntriesPastTheBoundAreRefused)
+{
+    std::vector<std::pair<std::string, std::string>> many{{"many/", ""}, {"many/package-info.json", info("Many")}};
+    for (int d = 0; d < 1000; d++) {
+        const std::string folder = "many/d" + std::to_string(d) + "/";
+        many.emplace_back(folder, "");
+        for (int f = 0; f < 100; f++)
+            many.emplace_back(folder + "f" + std::to_string(f) + ".txt", "");
+    }
+    make_zip(downloads() + "/many.vekpack", many);
+    ASSERT_EQ(packages_unpack(folder_id(downloads()), "many.vekpack", 1, 1), 0);
+    size_t files = 0;
+    for (auto it = fs::recursive_directory_iterator(user_packages() + "/Many"); it != fs::recursive_directory_iterator();
+         ++it)
+        files += it->is_regular_file();
+    EXPECT_EQ(files, 100001u);
+    std::error_code ec;
+    fs::remove_all(user_packages() + "/Many", ec);
+
+    const struct {
+        const char *file;
+        bool folders;
+        const char *reason;
+    } cases[] = {
+        {"emptyfiles.vekpack", false, "more than 250000 files"},
+        {"emptyfolders.vekpack", true, "more than 250000 folders"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::pair<std::string, std::string>> empty{{"empty/", ""}};
+        for (unsigned i = 0; i <= (c.folders ? VEKZLIB_FOLDERS_MAX : VEKZLIB_FILES_MAX); i++)
+            empty.emplace_back("empty/" + std::to_string(i) + (c.folders ? "/" : ""), "");
+        make_zip(downloads() + "/" + c.file, empty);
+        const auto start = std::chrono::steady_clock::now();
+        std::string why;
+        EXPECT_FALSE(vekzlib_check(downloads() + "/" + c.file, why)) << c.file;
+        EXPECT_EQ(why, c.reason);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.file;
+        fs::remove(downloads() + "/" + c.file, ec);
+    }
 }
