@@ -14,6 +14,7 @@
 #include "environment/translation.h"
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
+#include "kernel/files/regularfile.h"
 
 #include <cerrno>
 
@@ -579,6 +580,13 @@ t_vek_err preferences_readdictionary(const char *filename, _dictionary **d)
     short folder = 0;
     if (short err = preferences_path(nullptr, 1, &folder))
         return err;
+    char native[VEK_PATH_MAX];
+    std::string why;
+    if (filename && path_toabsolutesystempath(folder, filename, native) == 0 &&
+        !regularfile_fits(native, REGULARFILE_SETTINGS_MAX, &why) && why != "no such file") {
+        error("%s: %s, not read", native, why.c_str());
+        return VEK_ERR_GENERIC;
+    }
     return dictionary_read(filename, folder, d);
 }
 

@@ -1,11 +1,13 @@
 // The readers of a path given what is no regular file: a named pipe (which
 // would hold the reader until something wrote to it) or a folder. Each is
 // refused without waiting, the pipe with an error naming it and what it is.
-// A sparse set-up file far longer than a set-up file is not read whole.
+// A sparse settings or set-up file, far longer than one can be, is not read.
 #include <gtest/gtest.h>
+#include "environment/preferences.h"
 #include "environment/templates.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/midi/midisetup.h"
 #include "kernel/vek.h"
 #include "tests/support/posts.h"
@@ -96,12 +98,39 @@ TEST(Readers, APipeAFolderOrASparseFileWhereAFileBelongsIsRefused)
             vektest::remove_tree(full);
         }
 
-    // A set-up file is a few lines: a sparse one of 4 GB is not read.
-    const std::string sparse = t.file("midi.txt", "");
-    ASSERT_EQ(truncate(sparse.c_str(), 4ll << 30), 0);
-    PostCapture posts;
-    EXPECT_EQ(sysmidi_readsetup("midi.txt", folder), 0);
-    EXPECT_TRUE(posts.contains("sysmidi: " + sparse + ": larger than 4194304 bytes, not read"))
-        << ::testing::PrintToString(posts.texts());
+    // Settings and set-up files of the preferences folder are a few lines or
+    // keys: a sparse one of 4 GB is refused, named, and not read.
+    short prefs = 0;
+    ASSERT_EQ(preferences_path(nullptr, 1, &prefs), 0);
+    const struct {
+        const char *name;
+        std::function<bool(const char *)> read;
+    } settings[] = {
+        {"MIDI set-up", [prefs](const char *file) { return sysmidi_readsetup(file, prefs) != 0; }},
+        {"text preferences", [](const char *file) { return textpreferences_read(file, 0, 0) == 0; }},
+        {"preferences dictionary", [](const char *file) {
+             _dictionary *d = nullptr;
+             const bool read = preferences_readdictionary(file, &d) == VEK_ERR_NONE && d;
+             if (d)
+                 object_free(d);
+             return read;
+         }},
+    };
+    for (const auto &r : settings) {
+        SCOPED_TRACE(r.name);
+        char native[VEK_PATH_MAX];
+        ASSERT_EQ(path_toabsolutesystempath(prefs, "sparse.txt", native), 0);
+        const int fd = open(native, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, 4ll << 30), 0);
+        close(fd);
+        PostCapture posts;
+        EXPECT_FALSE(r.read("sparse.txt"));
+        bool named = false;
+        for (const std::string &text : posts.texts())
+            named |= text.find(std::string(native) + ": larger than 4194304 bytes, not read") != std::string::npos;
+        EXPECT_TRUE(named) << ::testing::PrintToString(posts.texts());
+        unlink(native);
+    }
     templates_setfolders({}, nullptr, nullptr);
 }

@@ -111,6 +111,31 @@ long regularfile_refused_kind(const char *refusal)
 
 VEK_END_C
 
+namespace {
+
+std::string larger_than(size_t limit) { return "larger than " + std::to_string(limit) + " bytes"; }
+
+} // namespace
+
+bool regularfile_fits(const char *native, size_t limit, std::string *reason)
+{
+    const char *why = refusal_by_name(native, nullptr);
+    struct stat st;
+    if (!why && stat(native, &st) != 0)
+        why = error_text(errno);
+    if (why) {
+        if (reason)
+            *reason = why;
+        return false;
+    }
+    if ((size_t)st.st_size > limit) {
+        if (reason)
+            *reason = larger_than(limit);
+        return false;
+    }
+    return true;
+}
+
 bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason, unsigned *mode,
                       bool *absent)
 {
@@ -125,7 +150,7 @@ bool regularfile_read(const char *native, size_t limit, std::string &out, std::s
     }
     if (mode)
         *mode = (unsigned)(st.st_mode & 07777);
-    const std::string toolarge = "larger than " + std::to_string(limit) + " bytes";
+    const std::string toolarge = larger_than(limit);
     bool ok = (size_t)st.st_size <= limit;
     if (!ok && reason)
         *reason = toolarge;

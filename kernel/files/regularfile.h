@@ -42,5 +42,12 @@ VEK_END_C
  * not even a link. */
 VEK_API bool regularfile_read(const char *native, size_t limit, std::string &out, std::string *reason,
                               unsigned *mode = nullptr, bool *absent = nullptr);
+/* The bound of a settings or set-up file of the preferences folder: a few
+ * lines or keys each, far less than this; a sparse or endless file is not
+ * read whole. */
+constexpr size_t REGULARFILE_SETTINGS_MAX = 4u << 20;
+/* Whether native names a regular file of at most limit bytes; otherwise
+ * the reason, as regularfile_read gives it. */
+VEK_API bool regularfile_fits(const char *native, size_t limit, std::string *reason);
 #endif
 #endif

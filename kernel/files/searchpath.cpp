@@ -11,6 +11,7 @@
  * the main thread; the lists have no lock of their own. */
 #include "kernel/files/files_internal.h"
 #include "kernel/files/atomicfile.h"
+#include "kernel/files/regularfile.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -809,6 +810,13 @@ long textpreferences_read(const char *name, short path, short hook)
     /* In a folder, the information found is the item's existence. */
     if (path_extendedfileinfo(file, prefs, &info, nullptr, 0, 1) != 0 || (prefs > 0 && !path_exists(prefs, file)))
         return hook ? core->textpreferences_default(hook) : -1;
+    char native[VEK_PATH_MAX];
+    std::string why;
+    if (prefs <= 0 && path_toabsolutesystempath(prefs, file, native) == 0 &&
+        !regularfile_fits(native, REGULARFILE_SETTINGS_MAX, &why)) {
+        error("%s: %s, not read", native, why.c_str());
+        return hook ? core->textpreferences_default(hook) : -1;
+    }
     short saved = path_getdefault();
     long old = core->loader_setdisablesetoldreadatom(1);
     core->primload(file, prefs);

@@ -250,10 +250,6 @@ void set_offset(_midiportinfo *p, long isinput, t_atom_long offset)
 
 /* ---- set-up files ---- */
 
-/* A set-up file holds a few lines per port: a longer one is no set-up
- * file, and is not read (a sparse or endless file would be read whole). */
-constexpr size_t SETUP_FILE_MAX = 4u << 20;
-
 /* Reads the set-up file of the preferences folder, when there is one. */
 bool read_setup(const char *file)
 {
@@ -747,7 +743,7 @@ long sysmidi_readsetup(const char *name, short path)
     std::string text, reason;
     if (!name || path_toabsolutesystempath(path, name, native) != 0)
         return 0;
-    if (!regularfile_read(native, SETUP_FILE_MAX, text, &reason)) {
+    if (!regularfile_read(native, REGULARFILE_SETTINGS_MAX, text, &reason)) {
         error("sysmidi: %s: %s, not read", native, reason.c_str());
         return 0;
     }
