@@ -3,8 +3,8 @@
 # X input (xdotool): a patcher opened from its file is locked, and there
 # every item of the two menus is either disabled (drawn grey) or does what
 # it says. Find is disabled while locked and enabled once Ctrl+E unlocks;
-# Arrange > Show Fonts opens the Fonts panel. Screenshots of the menus are
-# left in the work folder.
+# Arrange > Show Fonts opens the Fonts panel and Arrange > Inspector an
+# inspector. Screenshots of the menus are left in the work folder.
 #   sh lockedmenus.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -45,6 +45,14 @@ enabled() {
     [ "$d" -lt 80 ]
 }
 closemenu() { key Escape; sleep 0.3; }
+# Chooses the item of the open menu at window-relative x y (the item takes
+# a click once hovered).
+choose() {
+    xdotool mousemove "$((X + $1))" "$((Y + $2))"
+    sleep 0.3
+    xdotool click 1
+    sleep 0.5
+}
 
 menu 74 edit-locked
 for row in "Undo 36" "Redo 57" "Cut 87" "Copy 108" "Copy_Compressed 129" "Copy_Attributes 150" "Paste 171" \
@@ -63,21 +71,25 @@ for row in "Bring_to_Front 66" "Send_to_Back 87" "Fit_Width_to_Text 108" "Hide_o
 done
 check "Arrange > Inspector is enabled" "enabled arrange-locked 178 191"
 check "Arrange > Show Fonts is enabled" "enabled arrange-locked 178 212"
-# the item takes a click once hovered
-xdotool mousemove "$((X + 190))" "$((Y + 212))"
-sleep 0.3
-xdotool click 1
-fonts=$(win "^Fonts$")
-check "Arrange > Show Fonts opens the Fonts panel" '[ -n "$fonts" ]'
+choose 200 191
+inspector=$(win "inspector")
+check "Arrange > Inspector opens an inspector" '[ -n "$inspector" ]'
 
-# unlocked, Find is enabled and opens the find bar over the canvas
-xdotool windowactivate --sync "$w" 2> /dev/null
-origin
-xdotool mousemove "$((X + 300))" "$((Y + 300))" click 1
-key ctrl+e
+# Edit > Edit unlocks: Find is enabled; chosen again it locks
+menu 74 edit-toggle
+choose 90 296
 menu 74 edit-unlocked
 check "Edit > Find is enabled once unlocked" "enabled edit-unlocked 70 265"
+choose 90 296
+menu 74 edit-relocked
+check "Edit > Find is disabled once locked again" "! enabled edit-relocked 70 265"
 closemenu
+
+menu 196 arrange-relocked
+check "Arrange > Show Fonts is enabled once locked again" "enabled arrange-relocked 178 212"
+choose 200 212
+fonts=$(win "^Fonts$")
+check "Arrange > Show Fonts opens the Fonts panel" '[ -n "$fonts" ]'
 kill -9 "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null
 finish
