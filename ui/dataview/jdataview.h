@@ -184,7 +184,8 @@ long jdataview_getcellcomponent(t_jdataview *x, symbol *colname, void *row, void
 void jdataview_clientpaintcell(t_jdataview *x, symbol *msg, object *patcherview, symbol *colname, void *row,
                                double width, double height, long selected, long listrow);
 void jdataview_setfontmenurow(t_jdataview *x, void *row);
-/* Asks the client to bring the font panel up for it ("updatefontpanelforclient"). */
+/* Points the font panel at the client's font targets ("getfonttarget": out
+ * count, out targets, out view), showing it when show is set. */
 void jdataview_updatefontpanelforclient(t_jdataview *x, long show);
 /* Clues: the column's cell-clue message fills the clue window when both
  * texts come back; the exit clears it. */

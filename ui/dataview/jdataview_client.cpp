@@ -10,6 +10,7 @@
 
 #include "style/jcolor.h"
 #include "ui/clue/jclue.h"
+#include "ui/fontpanel/fontpanel.h"
 
 namespace {
 
@@ -299,10 +300,23 @@ void jdataview_setfontmenurow(t_jdataview *x, void *row)
         object_method(x->client, VEK_SYM("fontmenu_row"), row);
 }
 
+/* The font panel edits the client's font targets ("getfonttarget": count,
+ * targets, the view whose selection they follow). */
 void jdataview_updatefontpanelforclient(t_jdataview *x, long show)
 {
-    if (has(x->client, VEK_SYM("updatefontpanelforclient")))
-        object_method(x->client, VEK_SYM("updatefontpanelforclient"), L(show));
+    if (!has(x->client, VEK_SYM("getfonttarget")))
+        return;
+    long count = 0;
+    atom *targets = nullptr;
+    object *view = nullptr;
+    object_method(x->client, VEK_SYM("getfonttarget"), &count, &targets, &view);
+    if (targets && view) {
+        void *panel = fontpanel_getinstance();
+        object_method(panel, VEK_SYM("set"), (void *)(t_ptr_int)count, targets, view);
+        if (show)
+            object_method(panel, VEK_SYM("show"));
+    }
+    sysmem_freeptr(targets);
 }
 
 void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, double, double)

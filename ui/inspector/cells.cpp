@@ -1,7 +1,7 @@
 /* The cell components of the inspector's value column: a text field (its
  * text is the cell's; a typed value is one edit of the row), a check box
- * and a menu of the attribute's choices; and the category popup of the
- * "All" tab. */
+ * and a menu of the attribute's choices (the data view's own menu for a
+ * font); and the category popup of the "All" tab. */
 #include "ui/inspector/inspector_internal.h"
 
 #include "kernel/sysmem.h"
@@ -164,7 +164,8 @@ DataTableComponent *make_cell(DataViewComponent *owner, long kind, long flags, s
 {
     switch (kind) {
     case 1: return new CheckCell(owner, (int)flags, sym);
-    case 5: return new MenuCell(owner, (int)flags, sym);
+    case 5: /* a font menu is the data view's, with "Show Fonts" and the recent fonts */
+        return flags & 0x2 ? datatable_newcell(owner, kind, flags, sym) : new MenuCell(owner, (int)flags, sym);
     case 2: return new TextCell(owner, (int)flags, sym);
     case 4: return datatable_newcell(owner, kind, flags, sym); /* the data view's colour cell */
     default: return nullptr;

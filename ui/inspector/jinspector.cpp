@@ -386,6 +386,19 @@ void getcelldescription(t_jinspector *, symbol *, t_attreditor *row, char *text)
     std::snprintf(text, 512, "%s", label_of(first_of(row), row->name)->name);
 }
 
+/* What the font panel edits from a font menu's "Show Fonts": the
+ * inspectees, for the view the controller names. */
+void getfonttarget(t_jinspector *x, long *count, atom **targets, object **view)
+{
+    const std::vector<object *> objects = items(x->inspectees);
+    *count = 0;
+    *targets = objects.empty() ? nullptr : (atom *)sysmem_newptr((long)(objects.size() * sizeof(atom)));
+    if (*targets)
+        for (object *o : objects)
+            atom_setobj(*targets + (*count)++, o);
+    *view = x->controller ? (object *)object_method(x->controller, S("getfontview")) : nullptr;
+}
+
 void getcellcolor(t_jinspector *x, symbol *, t_attreditor *, long odd, _jrgba *c)
 {
     const double *v = odd ? x->frgba : x->brgba;
@@ -835,6 +848,7 @@ void add_methods(vekclass *c)
         {(method)getcellmenu, "getcellmenu"},
         {(method)getcelldescription, "getcelldescription"},
         {(method)getcellcolor, "getcellcolor"},
+        {(method)getfonttarget, "getfonttarget"},
         {(method)getcellindentlevel, "getcellindentlevel"},
         {(method)getrowobject, "getrowobject"},
         {(method)selected, "selected"},

@@ -18,6 +18,7 @@
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/external.h"
+#include "kernel/interfaces.h"
 #include "kernel/files/path.h"
 #include "kernel/time/defer.h"
 
@@ -752,6 +753,21 @@ void add_show_window(vekclass *c)
     param_banks_add_showmethod(c);
 }
 
+/* "dblclick" of a class named "param_tester": the parameters window of the
+ * hub the clicked object belongs to. */
+void tester_dblclick(object *x)
+{
+    void *found = nullptr;
+    object_obex_lookup(x, S("#P"), &found);
+    _jpatcher *holder = found ? jpatcher_get_hubholder((_jpatcher *)found) : nullptr;
+    if (t_param_hub *hub = holder ? parameter_get_hub_for_patcher(holder, 0) : nullptr)
+        param_hub_show_window(hub);
+    else
+        vekcore_object_error_obtrusive(x, "parameter: missing parameter hub.");
+}
+
+void add_tester_dblclick(vekclass *c) { class_addmethod(c, (method)tester_dblclick, "dblclick", ATOM_CANT, 0); }
+
 } // namespace
 
 long paramwindow_initbox(_jbox *box, long ac, atom *av)
@@ -807,6 +823,7 @@ void vekparamwindow_register(void)
         return;
     done = true;
     register_class_registration_hook("param_hub", add_show_window);
+    register_class_registration_hook("param_tester", add_tester_dblclick);
     param_map_window_register();
 }
 

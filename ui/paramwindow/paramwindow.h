@@ -13,7 +13,9 @@ typedef struct _param_hub t_param_hub;
 typedef struct _jdataview t_jdataview;
 
 VEK_BEGIN_C
-/* Files the hook that gives the hub class "show_window". */
+/* Files the hooks that give the hub class "show_window" and a class named
+ * "param_tester" a "dblclick" that opens the window of its object's hub
+ * (an obtrusive error when the object has none). */
 VEK_API void vekparamwindow_register(void);
 VEK_API void param_hub_window_initclass(void);
 VEK_API void param_hub_windata_initclass(void);

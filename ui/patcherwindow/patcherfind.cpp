@@ -103,6 +103,13 @@ void updatefind(object *view)
         qelem_set(s->q);
 }
 
+/* The find master of a locked view, one that understands "showfind". */
+object *locked_master(object *view)
+{
+    auto *master = (object *)object_attr_getobj(view, VEK_SYM("findmaster"));
+    return master && object_valid(master) && zgetfn(master, VEK_SYM("showfind")) ? master : nullptr;
+}
+
 /* Opens the bar for this view or, when it is locked, for its find master;
  * answers the bar, null when it did not open. */
 FindComponent *openfind(object *view)
@@ -112,9 +119,8 @@ FindComponent *openfind(object *view)
         return nullptr;
     object *master = view;
     if (locked(view)) {
-        master = (object *)object_attr_getobj(view, VEK_SYM("findmaster"));
         FindComponent *answered = nullptr;
-        if (!master || !object_valid(master) || !zgetfn(master, VEK_SYM("showfind")))
+        if (!(master = locked_master(view)))
             return nullptr;
         object_method(master, VEK_SYM("showfind"), &answered);
         if (!answered)
@@ -391,7 +397,9 @@ t_vek_err find_command(object *view, symbol *, long, atom *, atom *result)
     return VEK_ERR_NONE;
 }
 
-long find_enabled(object *view, symbol *) { return frame_of(view) != nullptr; }
+/* A locked view searches only through a find master, so without one the
+ * command is off rather than doing nothing. */
+long find_enabled(object *view, symbol *) { return frame_of(view) && (!locked(view) || locked_master(view)); }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "ui/patcherwindow/ToolbarControls.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/patcherview.h"
+#include "ui/fontpanel/fontpanel.h"
 #include "kernel/external.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
@@ -361,9 +362,21 @@ void add_to_patcher(vekclass *c)
     class_addmethod(c, (method)contextmenu, "contextmenu", ATOM_CANT, 0);
 }
 
+/* "showfontpanel": the font panel, aimed at the view's selected boxes. */
+t_vek_err showfonts(object *view, symbol *, long, atom *, atom *result)
+{
+    fontpanel_clientwindow_show(view);
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
+}
+
+long showfonts_enabled(object *, symbol *) { return 1; }
+
 void add_to_view(vekclass *c)
 {
     patcherfind_add_to_view(c);
+    class_addcommand(c, (method)showfonts, (method)showfonts_enabled, nullptr, gensym("showfontpanel"));
     for (const char *cmd : {"openvekwindowsidebar", "showmappings", "showsidebarsearch"})
         class_addcommand(c, (method)sidebar_command, (method)sidebar_enabled, nullptr, gensym(cmd));
     const std::pair<const char *, method> added[] = {

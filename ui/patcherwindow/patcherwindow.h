@@ -3,8 +3,9 @@
  * "patcherview" the messages through which a view makes its frame and
  * reaches it: "makeframe" (answers the new frame), "frame_obtrusiveerror",
  * "frame_toolbarsettings",
- * the toolbar services and the drawer's "opendrawerwithpatcherview" and
- * "deactivatedrawerview". */
+ * the toolbar services, the drawer's "opendrawerwithpatcherview" and
+ * "deactivatedrawerview", and the command "showfontpanel" (the font panel
+ * for the selected boxes). */
 #ifndef VEK_UI_PATCHERWINDOW_PATCHERWINDOW_H
 #define VEK_UI_PATCHERWINDOW_PATCHERWINDOW_H
 #include "kernel/vek.h"

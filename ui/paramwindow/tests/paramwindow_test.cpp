@@ -19,6 +19,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/external.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
 #include "tests/support/posts.h"
@@ -147,6 +148,41 @@ TEST_F(ParamWindow, OpensAtTheDefaultRectangleAndKeepsItsLayout)
     viewtest::pump();
     EXPECT_EQ(shown(h, true), (std::vector<std::string>{"parameter_vekval", "parameter_longname"}));
     EXPECT_EQ(jcolumn_getwidth(jdataview_getnamedcolumn(dataview(h), S("parameter_longname"))), 90);
+}
+
+// A class named "param_tester" gets a "dblclick" that opens the window of
+// the hub its object's patcher holds, or says the hub is missing.
+TEST_F(ParamWindow, ATestersDoubleClickOpensTheWindowOfItsPatchersHub)
+{
+    static vekclass *tester = [] {
+        vekclass *c = class_new("param_tester", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+        run_class_registration(c);
+        class_register(S("nobox"), c);
+        return c;
+    }();
+    t_param_hub *h = open({number_box("obj-1", "Volume")});
+    ASSERT_NE(h->window, nullptr);
+    object_free(object_attr_getobj(param_hub_window_getview(h->window), S("patcher"))); // closed
+    viewtest::pump();
+    ASSERT_EQ(h->window, nullptr);
+    auto *o = (object *)object_alloc(tester);
+    object_obex_store(o, S("#P"), (object *)h->owner);
+    object_method(o, S("dblclick"));
+    viewtest::pump();
+    EXPECT_NE(h->window, nullptr);
+
+    std::string doc = "{\"patcher\": {\"rect\": [0, 0, 400, 300], \"boxes\": [], \"lines\": []}}";
+    auto *bare = (_jpatcher *)lowload_jpatcher_frombuffer(doc.c_str(), (long)doc.size());
+    patchers_.push_back(bare);
+    object_obex_store(o, S("#P"), (object *)bare);
+    PostCapture posts;
+    object_method(o, S("dblclick"));
+    bool said = false;
+    for (const std::string &t : posts.texts())
+        said |= t.find("parameter: missing parameter hub.") != std::string::npos;
+    EXPECT_TRUE(said);
+    object_obex_store(o, S("#P"), nullptr);
+    object_free(o);
 }
 
 TEST_F(ParamWindow, ADamagedFileLeavesTheDefaultsAndIsSaidOnce)
