@@ -217,9 +217,9 @@ bool holds_more(t_sqlite *x, const char *text)
     return rc != SQLITE_OK || next;
 }
 
-/* Runs the statements of the text, binding the values in order. A query
- * (what names it given) runs one statement: text after it is refused
- * before anything runs. */
+/* Runs the statements of the text, binding the values in order. Given
+ * query (what the text is called in the error: "the view", "the query"),
+ * it runs one statement: text after it is refused before anything runs. */
 long execute(t_sqlite *x, const char *text, long count, const t_db_value *values, object **result,
              const char *query = nullptr)
 {
