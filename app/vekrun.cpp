@@ -11,6 +11,7 @@
 // posts joined into their row. A file that cannot be read ends the program
 // with exit status 1 before anything is loaded.
 #include "audio/audiolib.h"
+#include "environment/db/db.h"
 #include "environment/environment.h"
 #include "environment/packages/packages.h"
 #include "environment/vekobject/vekobj.h"
@@ -250,8 +251,8 @@ void audiolib_start() { audiolib_load(); }
  * remote server and the patcher classes as a program without the
  * application's steps has them; the built-in objects and the parameters;
  * MIDI; the first package scan (the application makes it with its search
- * path), the start-up folders and the package start-up in the
- * application's order; the audio library. */
+ * path), the start-up folders, the package start-up and the SQL layer in
+ * the application's order; the audio library. */
 const vek_startup_step kStartup[] = {
     {"vek_objects_register", vek_objects_register},
     {"vekobj_register", vekobj_register},
@@ -272,6 +273,7 @@ const vek_startup_step kStartup[] = {
     {"packages_load_init_frompackages", packages_load_init_frompackages},
     {"packages_startup", packages_startup},
     {"packages_load_extensions", packages_load_extensions},
+    {"db_init", db_init},
     {"packages_load_extensions_frompackages", packages_load_extensions_frompackages},
     {"audiolib_load", audiolib_start},
 };

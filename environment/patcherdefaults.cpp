@@ -6,6 +6,7 @@
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/settingsfile.h"
+#include "kernel/files/itemname.h"
 
 #include <cstring>
 #include <map>
@@ -34,7 +35,7 @@ short settings_folder()
  * name something outside the folder. */
 bool settings_filename(const char *name, std::string &out)
 {
-    if (!name || !name[0] || std::strchr(name, '/') || !std::strcmp(name, "..") || !std::strcmp(name, ".")) {
+    if (path_blankname(name) || std::strchr(name, '/') || !std::strcmp(name, "..") || !std::strcmp(name, ".")) {
         error("defaults: refused settings name \"%s\"", name ? name : "");
         return false;
     }

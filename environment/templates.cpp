@@ -13,6 +13,7 @@
 #include "kernel/files/fileformat.h"
 #include "kernel/files/fileops.h"
 #include "kernel/files/loader.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "kernel/interfaces.h"
 #include "patcher/attrdefaults.h"
@@ -198,7 +199,7 @@ t_vek_err templates_savepatcher(object *patcher, symbol *name, long setdefault)
         error("%s: can't create templates folder", text);
         return VEK_ERR_GENERIC;
     }
-    if (!text[0]) {
+    if (path_blankname(text)) {
         error("can't create template with a blank name");
         return VEK_ERR_GENERIC;
     }

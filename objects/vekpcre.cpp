@@ -162,8 +162,9 @@ int run(t_vekpcre *x, const char *subject, int len, int start, int options, int 
     extra.match_limit_recursion = RECURSION_LIMIT;
     int rc = pcre_exec(x->code, &extra, subject, len, start, options, ov, OVECTOR_SIZE);
     if (rc == PCRE_ERROR_MATCHLIMIT || rc == PCRE_ERROR_RECURSIONLIMIT)
-        object_error(x, "PCRE execute error %d: %s limit exceeded", rc,
-                     rc == PCRE_ERROR_MATCHLIMIT ? "match" : "recursion");
+        object_error(x, "PCRE execute error %d: the %s limit (%lu) was reached; no answer", rc,
+                     rc == PCRE_ERROR_MATCHLIMIT ? "match" : "recursion",
+                     rc == PCRE_ERROR_MATCHLIMIT ? MATCH_LIMIT : RECURSION_LIMIT);
     if (rc == 0) {
         object_error(x, "too many substrings, max: %d\n", MAX_GROUPS);
         rc = MAX_GROUPS + 1;

@@ -7,6 +7,7 @@
 #include "style/style_internal.h"
 
 #include "kernel/data/dicttext.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -117,7 +118,7 @@ void write_lines(const std::vector<std::string> &lines, symbol *filename)
         error("dumpcolors: %s: not a plain file name; the lines go to the console", fn);
         fn = "";
     }
-    if (fn[0]) {
+    if (!path_blankname(fn)) {
         short path = path_getdefault();
         char native[512];
         if (path_toabsolutesystempath(path, fn, native) == VEK_ERR_NONE)

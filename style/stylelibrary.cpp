@@ -18,6 +18,7 @@
 #include "kernel/data/dictsyntax.h"
 #include "kernel/data/json.h"
 #include "kernel/files/locatefile.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "kernel/files/regularfile.h"
 
@@ -187,7 +188,7 @@ namespace vekstyle {
 
 bool plain_name(const char *name)
 {
-    return name && name[0] && std::strcmp(name, ".") && std::strcmp(name, "..") && !std::strchr(name, '/');
+    return !path_blankname(name) && std::strcmp(name, ".") && std::strcmp(name, "..") && !std::strchr(name, '/');
 }
 
 bool all_numbers(long ac, const atom *av)

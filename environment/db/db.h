@@ -12,7 +12,10 @@
  * literal's formatted text), so a value is stored as it is. The formatted
  * text must still fit the 4096-byte query buffer with its zero. Table and
  * column names, which cannot be bound, must be plain names (letters,
- * digits, "_"). Dates are stored as "%4u-%02u-%02u %02u:%02u:%02u". */
+ * digits, "_"). A formatted query and a view run one statement: text after
+ * it is refused with an error (-1, and a view gives no result) and nothing
+ * runs; db_query_direct runs every statement of its text. Dates are stored
+ * as "%4u-%02u-%02u %02u:%02u:%02u". */
 #ifndef VEK_ENVIRONMENT_DB_DB_H
 #define VEK_ENVIRONMENT_DB_DB_H
 #include "kernel/vek.h"

@@ -11,6 +11,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -199,13 +202,36 @@ sqlite3_stmt *prepared(t_sqlite *x, const char *text, const char **tail, bool &k
     return st;
 }
 
-/* Runs every statement of the text, binding the values in order. */
-long execute(t_sqlite *x, const char *text, long count, const t_db_value *values, object **result)
+/* Whether text holds more than blanks and comments after its first
+ * statement; nothing is run to find out. */
+bool holds_more(t_sqlite *x, const char *text)
+{
+    sqlite3_stmt *first = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(x->handle, text, -1, &first, &tail) != SQLITE_OK || !first)
+        return false; /* the run itself says what is wrong */
+    sqlite3_finalize(first);
+    sqlite3_stmt *next = nullptr;
+    int rc = sqlite3_prepare_v2(x->handle, tail, -1, &next, nullptr);
+    sqlite3_finalize(next);
+    return rc != SQLITE_OK || next;
+}
+
+/* Runs the statements of the text, binding the values in order. Given
+ * query (what the text is called in the error: "the view", "the query"),
+ * it runs one statement: text after it is refused before anything runs. */
+long execute(t_sqlite *x, const char *text, long count, const t_db_value *values, object **result,
+             const char *query = nullptr)
 {
     if (result)
         *result = nullptr;
     if (!x->handle || !text)
         return SQLITE_MISUSE;
+    if (query && x->prepared->find(text) == x->prepared->end() && holds_more(x, text)) {
+        object_error((object *)x, "%s: %s \"%s\" holds more than one statement; nothing was run", dbname(x), query,
+                     text);
+        return -1;
+    }
     t_sqlite_result *res = result ? (t_sqlite_result *)result_new() : nullptr;
     rows *into = res ? res->r : nullptr;
     long used = 0;
@@ -247,7 +273,7 @@ long m_execstring(t_sqlite *x, const char *text, object **result) { return execu
 
 long m_execbound(t_sqlite *x, const char *text, long count, const t_db_value *values, object **result)
 {
-    return execute(x, text, count, values, result);
+    return execute(x, text, count, values, result, "the query");
 }
 
 t_atom_long m_getlastinsertid(t_sqlite *x, t_atom_long *id)
@@ -314,7 +340,7 @@ object *m_getresult(t_sqlite_view *v, symbol *)
 {
     object *result = nullptr;
     if (v->db && v->query && v->query->name[0])
-        execute(v->db, v->query->name, 0, nullptr, &result);
+        execute(v->db, v->query->name, 0, nullptr, &result, "the view");
     else
         result = (object *)result_new();
     return result;
@@ -324,8 +350,52 @@ object *m_getresult(t_sqlite_view *v, symbol *)
 
 bool damaged(int rc) { return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT; }
 
-/* Opens the file; one that is not a database is kept aside and, unless the
- * database is read-only, replaced by a new one. */
+/* A large file's check stops after this long, and the file opens as it is. */
+constexpr auto kCheckTime = std::chrono::seconds(1);
+
+/* SQLite's quick check, which reads every page the schema names:
+ * SQLITE_CORRUPT when it finds damage, else SQLITE_OK (also when it ran
+ * out of time). */
+int quick_check(sqlite3 *h)
+{
+    auto deadline = std::chrono::steady_clock::now() + kCheckTime;
+    sqlite3_progress_handler(
+        h, 1000, [](void *at) { return std::chrono::steady_clock::now() > *(decltype(deadline) *)at ? 1 : 0; },
+        &deadline);
+    sqlite3_stmt *st = nullptr;
+    int rc = sqlite3_prepare_v2(h, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st);
+    bool bad = damaged(rc & 0xff);
+    if (rc == SQLITE_ROW) {
+        const unsigned char *answer = sqlite3_column_text(st, 0);
+        bad = !answer || std::strcmp((const char *)answer, "ok") != 0;
+    }
+    sqlite3_finalize(st);
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    return bad ? SQLITE_CORRUPT : SQLITE_OK;
+}
+
+/* Moves the file aside with its journal and shared-memory companions, so
+ * that none of them is applied to the new file; the name it was kept as,
+ * or empty when it could not be moved. */
+std::string keep_aside(const char *file)
+{
+    std::string aside = settingsfile_asidename(file);
+    if (std::rename(file, aside.c_str()) != 0)
+        return {};
+    for (const char *companion : {"-journal", "-wal", "-shm"}) {
+        std::string from = std::string(file) + companion;
+        struct stat st;
+        if (::lstat(from.c_str(), &st) == 0)
+            std::rename(from.c_str(), (aside + companion).c_str());
+    }
+    return aside;
+}
+
+/* Opens the file; one that is not a database, or that the quick check
+ * finds damaged, is kept aside and, unless the database is read-only,
+ * replaced by a new one. */
 bool open_file(t_sqlite *x)
 {
     bool memory = !x->filename || !x->filename->name[0] || x->rambased;
@@ -342,6 +412,8 @@ bool open_file(t_sqlite *x)
         int rc = sqlite3_exec(x->handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             error("%s: the database file %s is locked by another program", dbname(x), file);
+        if (rc == SQLITE_OK && !memory)
+            rc = quick_check(x->handle);
         if (!damaged(rc))
             return true;
         sqlite3_close(x->handle);
@@ -350,8 +422,8 @@ bool open_file(t_sqlite *x)
             error("%s: the database file %s is damaged and was not opened", dbname(x), file);
             return false;
         }
-        std::string aside = settingsfile_asidename(file);
-        if (std::rename(file, aside.c_str()) != 0) {
+        std::string aside = keep_aside(file);
+        if (aside.empty()) {
             error("%s: the database file %s is damaged and could not be kept aside", dbname(x), file);
             return false;
         }

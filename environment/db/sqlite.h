@@ -7,18 +7,22 @@
  * file; without one the database lives in memory), "@rambased" and
  * "@readonly", and has the attribute "log": with "log" on, a failed
  * statement is posted as an error naming the database. A file that is not
- * a database is reported by name and kept aside, and a fresh one is made in
- * its place (a read-only one is not opened). Operations, object first:
+ * a database, or whose pages SQLite's quick check finds damaged (a check
+ * that stops after a second on a large file), is reported once by name and
+ * kept aside (with its journal) under the next free ".damaged" name, and a
+ * fresh one is made in its place (a read-only one is not opened). Operations, object first:
  *   "execstring" (text, result address or null) -> SQLite result code: runs
  *       every statement of the text;
  *   "execbound" (text, count, values, result address or null) -> result
- *       code: the same with the values bound to the text's placeholders in
+ *       code: one statement, with the values bound to its placeholders in
  *       order; prepared statements are kept for the next run of the text;
  *   "getlastinsertid" (address of the id) -> the id;
  *   "starttransaction", "endtransaction", "flush" -> result code;
  *   "createview" (SQL symbol or null) -> a view; "removeview" (view).
  * A view runs its attribute "query" afresh at each "getresult" (symbol) and
- * answers a new result that the caller frees. A result holds the rows of
+ * answers a new result that the caller frees. A view and "execbound" run
+ * one statement: text left after it (other than blanks and comments) is
+ * refused with an error, -1 and no result, and nothing runs. A result holds the rows of
  * the last statement that gave rows, every value as text: "nextrecord" ->
  * the next record (an array of numfields texts, null where there is no
  * value) or null at the end, "reset", "clear", "numrecords", "numfields",

@@ -11,6 +11,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/fileops.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
 
@@ -328,7 +329,7 @@ void do_reload(t_project *x)
 /* A name from a caller that makes a folder: one component, never "..". */
 bool single_name(const char *name)
 {
-    return name && *name && !std::strchr(name, '/') && std::strcmp(name, "..") && std::strcmp(name, ".");
+    return !path_blankname(name) && !std::strchr(name, '/') && std::strcmp(name, "..") && std::strcmp(name, ".");
 }
 
 void *m_clone(t_project *x, symbol *name, long folder)

@@ -13,6 +13,8 @@
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -174,6 +176,8 @@ TEST(TemplateSaving, WritesIntoTheUserTemplateFolderAndSetsTheDefault)
         const char *name, *error;
     } refusals[] = {
         {"", "can't create template with a blank name"},
+        {"   ", "can't create template with a blank name"},
+        {" \t\n", "can't create template with a blank name"},
         {"../escape", "../escape: a template name cannot name a folder"},
         {"sub/name", "sub/name: a template name cannot name a folder"},
         {"..", "..: a template name cannot name a folder"},
@@ -185,6 +189,7 @@ TEST(TemplateSaving, WritesIntoTheUserTemplateFolderAndSetsTheDefault)
     }
     EXPECT_EQ(templates_getdefault(VEK_SYM("box")), VEK_SYM("other")) << "a refused save sets no default";
     EXPECT_FALSE(vektest::read_file(vektest::test_home().documents + "/Vek 8/escape.vekpat").size());
+    EXPECT_NE(::access((vektest::test_home().documents + "/Vek 8/Templates/   .vekpat").c_str(), F_OK), 0);
 }
 
 } // namespace

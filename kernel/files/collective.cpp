@@ -519,11 +519,35 @@ void xpcoll_free(t_xpcoll *x)
         object_free((object *)x);
 }
 
+/* The collectives being opened, by native name. A collective whose
+ * patchers open it again (or a chain of collectives opening each other) is
+ * refused where it comes round: while it loads, and, when it loaded its
+ * documents, until the work they deferred while loading has run (a
+ * loadbang that opens it again through a deferred message). Main thread
+ * only. */
+namespace {
+
+std::vector<std::string> &opening_list()
+{
+    static std::vector<std::string> *list = new std::vector<std::string>();
+    return *list;
+}
+
+void forget_opening(const std::string &native)
+{
+    std::vector<std::string> &list = opening_list();
+    auto it = std::find(list.begin(), list.end(), native);
+    if (it != list.end())
+        list.erase(it);
+}
+
+void opened_after_deferred(void *, symbol *native, long, atom *) { forget_opening(native->name); }
+
+} // namespace
+
 t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long load, short loadpath, void *loaddata)
 {
-    /* A collective whose patchers open it again (or a chain of collectives
-     * opening each other) is refused where it comes round. */
-    static std::vector<std::string> opening;
+    std::vector<std::string> &opening = opening_list();
     char native[VEK_PATH_MAX] = "";
     if (name && path_toabsolutesystempath(path, name, native) != 0)
         std::snprintf(native, sizeof native, "%s", name);
@@ -533,9 +557,15 @@ t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long load, sh
     }
     opening.push_back(native);
     struct closing {
-        std::vector<std::string> &list;
-        ~closing() { list.pop_back(); }
-    } done{opening};
+        std::string native;
+        bool loaded = false;
+        ~closing()
+        {
+            /* queued behind what the documents deferred while they loaded */
+            if (!loaded || !defer_low(nullptr, (method)opened_after_deferred, gensym(native.c_str()), 0, nullptr))
+                forget_opening(native);
+        }
+    } done{native};
     _filestruct *f = nullptr;
     if (type == kTypeCollective && name && path <= 0 && path_opensysfile(name, path, &f, PATH_READ_PERM) != 0)
         f = nullptr;
@@ -549,6 +579,7 @@ t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long load, sh
     }
     if (long err = xpcoll_loaddirectory(x))
         return fail_open(x, name, err);
+    done.loaded = load != 0;
     after_open(x, load, loadpath > 0 ? loadpath : 0, loaddata);
     return x;
 }

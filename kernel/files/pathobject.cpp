@@ -10,8 +10,10 @@
  * the process-wide alias switch is on. Items keep no stored type or
  * creator here; types come from the file-format registry. */
 #include "kernel/files/files_internal.h"
+#include "kernel/files/itemname.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -61,6 +63,15 @@ std::string last_of(const std::string &native)
 } // namespace
 
 /* ---- platform references ---- */
+
+short path_blankname(const char *name)
+{
+    if (name)
+        for (const char *p = name; *p; p++)
+            if (!std::isspace((unsigned char)*p))
+                return 0;
+    return 1;
+}
 
 bool path_valid_itemname(const char *name)
 {

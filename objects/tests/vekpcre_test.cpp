@@ -126,6 +126,17 @@ TEST(ObjectsPcre, PathologicalPatternsStopWithAnError)
     EXPECT_EQ(cap.lines()[0].kind, POST_KIND_ERROR);
     EXPECT_EQ(cap.lines()[0].text.rfind("PCRE execute error", 0), 0u);
     object_free(x);
+
+    // a repeated group over a long text stops at the recursion limit, said
+    // by name: no answer, where an unbounded run would find no match
+    x = pcre_object("(.)*z");
+    PostCapture limit;
+    rc = execute(x, std::string(100000, 'x').c_str(), &result, nullptr);
+    EXPECT_EQ(rc, -21);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(limit.texts(),
+              (std::vector<std::string>{"PCRE execute error -21: the recursion limit (4000) was reached; no answer"}));
+    object_free(x);
 }
 
 TEST(ObjectsPcre, RegisteringAgainIsRefused)

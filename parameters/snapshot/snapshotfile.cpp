@@ -6,6 +6,7 @@
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
 #include "kernel/eventcontext.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "kernel/files/fileops.h"
 #include "kernel/files/locatefile.h"
@@ -600,9 +601,12 @@ t_vek_err snapshotwriter_writefilesnapshot(t_snapshotwriter *w)
     char name[kNameSize];
     std::snprintf(name, sizeof name, "%s", w->filename->name);
     with_suffix(name, sizeof name);
+    const size_t suffix = std::strlen(kSuffix), length = std::strlen(name);
+    std::string stem(name, length >= suffix && !std::strcmp(name + length - suffix, kSuffix) ? length - suffix : length);
+    bool blank = path_blankname(stem.c_str());
     w->filename = gensym(name);
     short path = folder_id(w->folder);
-    if (!path || std::strchr(name, '/') || !std::strcmp(name, "..")) {
+    if (!path || blank || std::strchr(name, '/') || !std::strcmp(name, "..")) {
         error("snapshot: refused to write %s/%s", w->folder->name, name);
         return VEK_ERR_GENERIC;
     }
@@ -636,7 +640,7 @@ symbol *snapshot_newname(t_snapshotwriter *w)
 {
     symbol *foldername = w && w->folder && w->folder->name[0] ? w->folder : snapshot_snapshotfolder();
     short path = folder_id(foldername);
-    std::string base = w && w->name && w->name->name[0] ? w->name->name : "Snapshot";
+    std::string base = w && w->name && !path_blankname(w->name->name) ? w->name->name : "Snapshot";
     for (char &c : base)
         if (c == '/' || c == ':')
             c = '_';

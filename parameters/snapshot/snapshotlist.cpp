@@ -8,6 +8,7 @@
 #include "kernel/data/dicttext.h"
 #include "kernel/eventcontext.h"
 #include "kernel/files/fileusage.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "kernel/time/clock.h"
 #include "kernel/time/defer.h"
@@ -467,7 +468,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
     }
     if (!object_method(x->owner, gensym("cansnapshot")))
         return;
-    if (!name || !name->name[0]) {
+    if (!name || path_blankname(name->name)) {
         if (file[0]) {
             std::string base = file;
             size_t dot = base.rfind('.');
@@ -475,7 +476,7 @@ void take(t_snapshotlist *x, long index, symbol *name, bool replace, char embed,
         } else {
             name = snapshot_getname(snapshot_of(at(x, index)));
         }
-        if (!name->name[0])
+        if (path_blankname(name->name))
             name = (symbol *)object_method(x->owner, gensym("snapshotname"));
     }
     symbol *type = nullptr, *subtype = nullptr, *origin = nullptr;

@@ -10,6 +10,7 @@
 #include "parameters/snapshot/snapshotlist.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
 #include "kernel/systime.h"
 #include "kernel/time/clock.h"
@@ -21,6 +22,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -711,6 +713,26 @@ TEST(Snapshots, UpkeepOfFileSnapshots)
     }
     set_vekdb_interface(nullptr);
     object_free(db.listener);
+}
+
+// A blank snapshot name is taken as no name, and a blank file name is
+// refused by name: no file of the snapshot folder gets a blank name.
+TEST(Snapshots, BlankNamesMakeNoBlankFile)
+{
+    Snapped s;
+    PostCapture posts;
+    for (const char *blank : {"   ", "\t", " \n "}) {
+        s.send("addsnapshot", {S(blank)});
+        EXPECT_TRUE(posts.contains("snapshot: refused to write " + folder() + "/" + blank + ".veksnap", 1)) << blank;
+        s.send("addsnapshot", {S(""), L(99), S(blank)});
+    }
+    ASSERT_EQ(snapshotlist_count(s.list), 6);
+    for (long i = 0; i < 6; i++)
+        EXPECT_FALSE(path_blankname(snapshot_getname(s.snap(i))->name)) << i;
+    std::set<std::string> files = files_in(folder());
+    EXPECT_EQ(files.size(), 3u);
+    for (const std::string &f : files)
+        EXPECT_FALSE(std::isspace((unsigned char)f[0])) << f;
 }
 
 TEST(Snapshots, SavingUnderNewNamesAndFreeingUnsaved)

@@ -269,7 +269,7 @@ TEST(ColourFiles, TheLoadThemeMessageTakesAThemeAndRefreshesTheWindows)
     EXPECT_EQ(s_refreshes, 0);
     // A name that would reach outside the themes folder is refused as it is.
     t.file("outside.vektheme", R"({"colors": [{"id": "tt_msg", "oncolor": [0.0, 1.0, 0.0, 1.0]}], "styledefaults": {}})");
-    for (const char *bad : {"../../outside", "../themes/blue", ".."}) {
+    for (const char *bad : {"../../outside", "../themes/blue", "..", "   "}) {
         PostCapture posts;
         atom_setsym(&name, S(bad));
         typedmess(v.vek, S("loadtheme"), 1, &name);

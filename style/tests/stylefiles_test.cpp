@@ -122,6 +122,7 @@ TEST(StyleFileRefusals, StyleFilesAreReadOnlyWhenRegularWellTypedAndPlainlyNamed
     t.file("lib/cut.vekstyle", R"({"name": "tt_lib_cut", "default": {)");
     t.file("lib/up.vekstyle", R"({"name": "../tt_up", "default": {"fontsize": [11.0]}})");
     t.file("lib/slash.vekstyle", R"({"name": "a/b", "default": {"fontsize": [11.0]}})");
+    t.file("lib/blank.vekstyle", R"({"name": "  ", "default": {"fontsize": [11.0]}})");
     t.file("lib/number.vekstyle", R"({"name": 5, "default": {"fontsize": [11.0]}})");
     t.file("lib/parent.vekstyle", R"({"name": "tt_lib_parent", "parentstyle": {"x": 1}})");
     t.file("lib/multi.vekstyle", R"({"name": "tt_lib_multi", "multi": "yes"})");
@@ -129,7 +130,7 @@ TEST(StyleFileRefusals, StyleFilesAreReadOnlyWhenRegularWellTypedAndPlainlyNamed
     PostCapture posts;
     style_loadstylesfromfolder(path_new_from_folder(t.path("lib").c_str()), 0, 0);
     EXPECT_TRUE(style_lookup(nullptr, S("tt_lib_good")));
-    for (const char *name : {"tt_lib_cut", "../tt_up", "a/b", "tt_lib_parent", "tt_lib_multi"})
+    for (const char *name : {"tt_lib_cut", "../tt_up", "a/b", "  ", "tt_lib_parent", "tt_lib_multi"})
         EXPECT_FALSE(style_lookup(nullptr, S(name))) << name;
     const std::string lib = t.path("lib") + "/";
     for (const std::string &line : {
@@ -137,6 +138,7 @@ TEST(StyleFileRefusals, StyleFilesAreReadOnlyWhenRegularWellTypedAndPlainlyNamed
              "style file " + lib + "zero.vekstyle: a device, not a regular file",
              "style file " + lib + "up.vekstyle: style name ../tt_up can't name a library file",
              "style file " + lib + "slash.vekstyle: style name a/b can't name a library file",
+             "style file " + lib + "blank.vekstyle: style name    can't name a library file",
              "style file " + lib + "number.vekstyle: \"name\" is not a text",
              "style file " + lib + "parent.vekstyle: \"parentstyle\" is not a text",
              "style file " + lib + "multi.vekstyle: \"multi\" is not a number",
@@ -147,7 +149,7 @@ TEST(StyleFileRefusals, StyleFilesAreReadOnlyWhenRegularWellTypedAndPlainlyNamed
     for (const std::string &line : posts.texts())
         cut |= line.rfind("style file " + lib + "cut.vekstyle: ", 0) == 0;
     EXPECT_TRUE(cut);
-    EXPECT_EQ(posts.lines().size(), 9u);
+    EXPECT_EQ(posts.lines().size(), 10u);
     style_remove(nullptr, S("tt_lib_good"), 0);
 }
 

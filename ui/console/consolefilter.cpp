@@ -51,7 +51,9 @@ bool ConsoleFilter::matches(const char *subject) const
     long found = (long)(t_ptr_int)object_method(regex_, VEK_SYM("execute"), subject, &result, nullptr);
     if (result)
         object_free(result);
-    return found == 0 && result;
+    /* a match the engine stopped at a limit (said as an error) is no answer:
+     * the row is not hidden for it */
+    return found == 0 ? result != nullptr : found != -1;
 }
 
 void ConsoleFilter::clearLists()

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 const char *volatile s_none = nullptr; // a null text, out of the compiler's sight
@@ -44,6 +46,19 @@ protected:
         }
         object_free(r);
         return out;
+    }
+
+    // The records a view of sql gives, -1 when it gives no result.
+    long view_records(const char *sql)
+    {
+        t_db_view *view = nullptr;
+        EXPECT_EQ(db_view_create(db, sql, &view), 0) << sql;
+        t_db_result *r = nullptr;
+        EXPECT_EQ(db_view_getresult(view, &r), 0);
+        long n = r ? db_result_numrecords(r) : -1;
+        object_free(r);
+        db_view_remove(db, &view);
+        return n;
     }
 
     vektest::TempFolder folder{"vek-db"};
@@ -262,6 +277,67 @@ TEST_F(Database, AViewFollowsItsQuery)
     EXPECT_EQ(view, nullptr);
 }
 
+// A view or a formatted query runs one statement: text after it is refused
+// by name before anything runs, and the table keeps its rows.
+TEST_F(Database, AQueryOrAViewRunsOneStatement)
+{
+    for (const char *name : {"a", "b"})
+        ASSERT_EQ(db_query(db, nullptr, "INSERT INTO files (name) VALUES ('%s')", name), 0);
+    const std::string error = " holds more than one statement; nothing was run";
+    auto unchanged = [&](const std::string &what) {
+        EXPECT_EQ(dbtest::shell(file, "SELECT count(*) FROM files; SELECT name FROM sqlite_master"), "2\nfiles\n")
+            << what;
+    };
+    for (const char *sql : {"SELECT * FROM files; DROP TABLE files",
+                            "SELECT name FROM files;\nINSERT INTO files (name) VALUES ('c')",
+                            "SELECT 1; DELETE FROM files; SELECT 2", "SELECT 1 /* */ ; CREATE TABLE other ( a )"}) {
+        PostCapture posts;
+        EXPECT_EQ(view_records(sql), -1) << sql;
+        // set afresh on a view that ran a single statement before
+        t_db_view *view = nullptr;
+        ASSERT_EQ(db_view_create(db, "SELECT count(*) FROM files", &view), 0);
+        t_db_result *r = nullptr;
+        ASSERT_EQ(db_view_getresult(view, &r), 0);
+        EXPECT_EQ(db_result_long(r, 0, 0), 2);
+        object_free(r);
+        ASSERT_EQ(db_view_setquery(view, sql), 0);
+        EXPECT_EQ(db_view_getresult(view, &r), 0);
+        EXPECT_EQ(r, nullptr) << sql;
+        db_view_remove(db, &view);
+        EXPECT_EQ(posts.count("files: the view \"" + std::string(sql) + "\"" + error), 2u)
+            << ::testing::PrintToString(posts.texts());
+        unchanged(sql);
+    }
+    struct {
+        const char *text; // as the engine is given it, values bound
+        long (*run)(t_database *);
+    } queries[] = {
+        {"DELETE FROM files WHERE name = ?; DROP TABLE files",
+         [](t_database *d) { return db_query(d, nullptr, "DELETE FROM files WHERE name = '%s'; DROP TABLE files", "a"); }},
+        {"SELECT ?; DELETE FROM files",
+         [](t_database *d) { return db_query_silent(d, nullptr, "SELECT %d; DELETE FROM files", 1); }},
+        {"INSERT INTO files (name) VALUES ('x');INSERT INTO files (name) VALUES ('y')",
+         [](t_database *d) {
+             return db_query(d, nullptr, "INSERT INTO files (name) VALUES ('x');INSERT INTO files (name) VALUES ('y')");
+         }},
+    };
+    for (const auto &q : queries) {
+        PostCapture posts;
+        EXPECT_EQ(q.run(db), -1) << q.text;
+        EXPECT_EQ(posts.count("files: the query \"" + std::string(q.text) + "\"" + error), 1u)
+            << ::testing::PrintToString(posts.texts());
+        unchanged(q.text);
+    }
+    // blanks and comments after the statement are no second one
+    EXPECT_EQ(view_records("SELECT name FROM files ORDER BY name;  -- the names\n"), 2);
+    EXPECT_EQ(db_query(db, nullptr, "UPDATE files SET size = %d; /* all */", 3), 0);
+    EXPECT_EQ(rows("SELECT size FROM files"), (std::vector<std::string>{"3", "3"}));
+    // a script given directly runs every statement
+    EXPECT_EQ(db_query_direct(db, nullptr, "INSERT INTO files (name) VALUES ('c'); DELETE FROM files WHERE name = 'a'"),
+              0);
+    EXPECT_EQ(rows("SELECT name FROM files ORDER BY name"), (std::vector<std::string>{"b", "c"}));
+}
+
 TEST_F(Database, WithoutADatabaseNothingRuns)
 {
     EXPECT_EQ(db_query(nullptr, nullptr, "SELECT %d", 1), -1);
@@ -290,6 +366,82 @@ TEST(DatabaseFile, ADamagedFileIsKeptAsideAndReplaced)
     EXPECT_EQ(db_query_table_new(db, "files"), 0);
     db_close(&db);
     EXPECT_EQ(dbtest::shell(file, ".tables"), "files\n");
+}
+
+// A database file whose pages after the first are zeros, garbage, or cut
+// off opens as a new one, the damaged file kept aside (with its journal)
+// under the next free name and the user told once by name; read-only, it is
+// not opened. A sound file opens as it is.
+TEST(DatabaseFile, DamagedPagesAreFoundWhenTheFileOpens)
+{
+    vektest::TempFolder folder("vek-db");
+    const std::string file = folder.path("pages.db");
+    auto make = [&] {
+        std::remove(file.c_str());
+        t_database *db = nullptr;
+        ASSERT_EQ(db_open("pages", file.c_str(), &db), 0);
+        ASSERT_EQ(db_query_direct(db, nullptr, "PRAGMA page_size = 1024; CREATE TABLE t ( a, b ); "
+                                               "CREATE INDEX tb ON t ( b )"), 0);
+        db_transaction_start(db);
+        for (int i = 0; i < 400; i++)
+            ASSERT_EQ(db_query(db, nullptr, "INSERT INTO t VALUES (%d, '%s')", i, std::string(40, 'x').c_str()), 0);
+        db_transaction_end(db);
+        db_close(&db);
+    };
+    make();
+    const std::string sound = vektest::read_file(file);
+    ASSERT_GT(sound.size(), 16u * 1024);
+    std::string garbage;
+    for (size_t i = 0; i < sound.size(); i++)
+        garbage.push_back((char)(i * 7919 % 251));
+    struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"zeros after the first page", sound.substr(0, 1024) + std::string(sound.size() - 1024, '\0')},
+        {"garbage after the first page", sound.substr(0, 1024) + garbage.substr(1024)},
+        {"the last pages cut off", sound.substr(0, sound.size() / 2)},
+        {"an index page zeroed", sound.substr(0, sound.size() - 2048) + std::string(1024, '\0') +
+                                     sound.substr(sound.size() - 1024)},
+    };
+    int kept = 0;
+    for (const auto &c : cases) {
+        std::remove(file.c_str());
+        folder.file("pages.db", c.bytes);
+        folder.file("pages.db-journal", "");
+        t_database *db = nullptr;
+        {
+            PostCapture posts;
+            EXPECT_EQ(db_open_ext("pages", file.c_str(), &db, 1), -1) << c.what;
+            EXPECT_EQ(posts.count("pages: the database file " + file + " is damaged and was not opened"), 1u)
+                << c.what << ::testing::PrintToString(posts.texts());
+        }
+        PostCapture posts;
+        ASSERT_EQ(db_open("pages", file.c_str(), &db), 0) << c.what;
+        const std::string aside = file + ".damaged" + (kept ? "-" + std::to_string(kept + 1) : "");
+        kept++;
+        EXPECT_EQ(posts.texts(), (std::vector<std::string>{"pages: the database file " + file +
+                                                           " is damaged; it was kept as " + aside +
+                                                           " and a new one was made"}))
+            << c.what;
+        EXPECT_EQ(vektest::read_file(aside), c.bytes) << c.what;
+        EXPECT_EQ(::access((aside + "-journal").c_str(), F_OK), 0) << c.what;
+        EXPECT_FALSE(folder.exists("pages.db-journal")) << c.what;
+        EXPECT_EQ(db_query_table_new(db, "files"), 0) << c.what;
+        EXPECT_EQ(db_query(db, nullptr, "INSERT INTO files (file_id) VALUES (%d)", 1), 0) << c.what;
+        db_close(&db);
+        EXPECT_EQ(dbtest::shell(file, "SELECT count(*) FROM files"), "1\n") << c.what;
+    }
+    make();
+    PostCapture posts;
+    t_database *db = nullptr;
+    ASSERT_EQ(db_open("pages", file.c_str(), &db), 0);
+    EXPECT_TRUE(posts.texts().empty()) << ::testing::PrintToString(posts.texts());
+    t_db_result *r = nullptr;
+    ASSERT_EQ(db_query(db, &r, "SELECT count(*) FROM t WHERE b = '%s'", std::string(40, 'x').c_str()), 0);
+    EXPECT_EQ(db_result_long(r, 0, 0), 400);
+    object_free(r);
+    db_close(&db);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "ui/console/tests/consolefixture.h"
 
 #include "ui/console/consolefilter.h"
+#include "tests/support/posts.h"
 
 using namespace ctest;
 
@@ -46,6 +47,24 @@ TEST(ConsoleFilter, TextMatchesNamesOrTextsPlainOrBetweenSlashes)
         postrow_free(r);
     object_free(errorer);
     object_free(metro);
+}
+
+// A match the engine stopped at its limit is no answer: the row is not
+// hidden for it, and the limit is said.
+TEST(ConsoleFilter, AMatchStoppedAtTheEnginesLimitHidesNothing)
+{
+    std::string wide(100000, 'x');
+    Postrow *big = row(nullptr, 0, wide.c_str()), *small = row(nullptr, 0, "short");
+    ConsoleFilter f;
+    f.setText("/(.)*z/");
+    PostCapture posts;
+    EXPECT_FALSE(f.pass(small));
+    EXPECT_TRUE(posts.lines().empty());
+    EXPECT_TRUE(f.pass(big));
+    EXPECT_EQ(posts.texts(),
+              (std::vector<std::string>{"PCRE execute error -21: the recursion limit (4000) was reached; no answer"}));
+    postrow_free(big);
+    postrow_free(small);
 }
 
 TEST(ConsoleFilter, ListsNeedALiveReferentAndTheTypeFilterNeedsItsType)
