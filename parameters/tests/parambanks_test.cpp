@@ -202,12 +202,13 @@ TEST_F(Banks, UntouchedBanksAreSavedInTheirPlace)
     run_queue();
     object_free(p);
 
-    std::string doc = document({param_box("obj-1", "number", named("Volume")), param_box("obj-2", "number",
-                                                                                       named("Pan"))});
+    std::string doc =
+        document({param_box("obj-1", "number", named("Volume")), param_box("obj-2", "number", named("Pan"))});
     doc.insert(doc.rfind('}', doc.size() - 2),
                ", \"parameters\": {\"obj-1\": [\"Volume\", \"Volume\", 0], \"obj-2\": [\"Pan\", \"Pan\", 0], "
-               "\"parameterbanks\": {\"0\": {\"index\": 0, \"name\": \"Mix\", \"parameters\": [\"Pan\", \"Volume\", \"-\", "
-               "\"-\", \"-\", \"-\", \"-\", \"-\"]}, \"1\": {\"index\": 1, \"name\": \"Solo\", \"parameters\": "
+               "\"parameterbanks\": {\"0\": {\"index\": 0, \"name\": \"Mix\", \"parameters\": "
+               "[\"Pan\", \"Volume\", \"-\", \"-\", \"-\", \"-\", \"-\", \"-\"]}, "
+               "\"1\": {\"index\": 1, \"name\": \"Solo\", \"parameters\": "
                "[\"-\", \"-\", \"-\", \"-\", \"-\", \"-\", \"-\", \"Pan\"]}}, \"inherited_shortname\": 1}");
     p = load(doc);
     ASSERT_NE(p, nullptr);
