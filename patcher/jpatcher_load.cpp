@@ -272,6 +272,28 @@ void make_lines(_jpatcher *x, _dictionary *pd, const cordlist &cords, bool consu
     }
 }
 
+/* The patcher's arguments in place of the '#' arguments of every entry of
+ * a copy of its "parameters" (an abstraction's parameter names). */
+void replace_poundargs(_jpatcher *x, _dictionary *params)
+{
+    long argc = 0, nkeys = 0;
+    atom *argv = nullptr;
+    symbol **keys = nullptr;
+    if (!params || !object_attr_get(x, VEK_SYM("arguments")) ||
+        object_attr_getvalueof(x, VEK_SYM("arguments"), &argc, &argv) != VEK_ERR_NONE)
+        return;
+    if (argc > 0 && dictionary_getkeys_ordered(params, &nkeys, &keys) == VEK_ERR_NONE) {
+        for (long i = 0; i < nkeys; i++) {
+            long oc = 0;
+            atom *ov = nullptr;
+            if (dictionary_replaceargs(params, keys[i], argc, argv, '#', 0, &oc, &ov))
+                sysmem_freeptr(ov);
+        }
+        dictionary_freekeys(params, nkeys, keys);
+    }
+    sysmem_freeptr(argv);
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -399,6 +421,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         void *hub = jpatcher_get_hubholder(x) == x ? interface_parameter_get_hub_for_patcher((object *)x, 1) : nullptr;
         if (object_valid(hub)) {
             _dictionary *copy = (_dictionary *)object_clone(params);
+            replace_poundargs(x, copy);
             object_method(hub, VEK_SYM("restorefromdictionary"), copy);
             if (copy)
                 object_free(copy);

@@ -199,6 +199,7 @@ std::string path_desktop_native();
 std::string path_documents_native();
 std::string path_appsupport_native();
 std::string path_shared_native();
+bool path_make_folders_native(const std::string &path);  /* mkdir -p (0755); true when it stands */
 long path_targetflags();                                  /* the kernel target flags */
 void path_settargetflags_for_test(long flags);            /* -1: the kernel's own again */
 long path_target_editor();                                /* flags & 0x21 */

@@ -548,14 +548,23 @@ const char *path_uservekfoldername(void)
 
 short path_uservekfolder(void)
 {
+    bool makes = target_has(VEK_TARGET_EDITOR | VEK_TARGET_EDITOR_2 | VEK_TARGET_VFT);
     short docs = path_userdocfolder();
+    if (!docs && makes) {
+        /* a new home may have no documents folder yet: made as desktop programs make it */
+        std::string folder = path_documents_native();
+        if (!path_make_folders_native(folder) || !(docs = path_fromnative(folder))) {
+            error("could not create the documents folder '%s'", folder.c_str());
+            return 0;
+        }
+    }
     if (!docs)
         return 0;
     const char *name = path_uservekfoldername();
     short id = 0;
     if (path_getpath(docs, name, &id) == 0)
         return id;
-    if (!target_has(VEK_TARGET_EDITOR | VEK_TARGET_EDITOR_2 | VEK_TARGET_VFT))
+    if (!makes)
         return 0;
     if (path_getpath(docs, name, &id) != 0 && path_createfolder(docs, name, &id) != 0) {
         error("could not create '%s' folder in the documents folder", name);

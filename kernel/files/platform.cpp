@@ -221,6 +221,11 @@ std::string path_shared_native()
     return "/usr/local/share";
 }
 
+bool path_make_folders_native(const std::string &path)
+{
+    return !path.empty() && path[0] == '/' && make_folders(path, 0755);
+}
+
 VEK_BEGIN_C
 
 short cocoa_utils_appsupportfolderpath(short *outpath)

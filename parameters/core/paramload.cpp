@@ -206,6 +206,31 @@ symbol *copied_symbol(t_param_object *x, atom *a)
     return nullptr;
 }
 
+/* A name saved with '#' arguments ("#1", "#1 level") takes the arguments of
+ * the patcher it is in: each instance of an abstraction names its own. */
+symbol *with_arguments(_jpatcher *p, symbol *name)
+{
+    if (!p || !name || !std::strchr(name->name, '#') || !object_attr_get(p, VEK_SYM("arguments")))
+        return name;
+    long argc = 0;
+    atom *argv = nullptr;
+    if (object_attr_getvalueof(p, VEK_SYM("arguments"), &argc, &argv) != VEK_ERR_NONE)
+        return name;
+    atom a;
+    atom_setsym(&a, name);
+    if (argc > 0 && atom_replacearg(&a, argc, argv, '#', 0, 1)) {
+        char *text = nullptr;
+        long size = 0;
+        if (a.a_type == ATOM_SYM)
+            name = a.a_w.w_sym;
+        else if (atom_gettext(1, &a, &size, &text, ATOM_GETTEXT_NOQUOTE) == VEK_ERR_NONE && text)
+            name = gensym(text);
+        sysmem_freeptr(text);
+    }
+    sysmem_freeptr(argv);
+    return name;
+}
+
 cached read_cache(t_param_object *x, t_param_hub *hub)
 {
     cached c;
@@ -353,6 +378,10 @@ void param_object_loadfn(t_param_object *x)
         cpost("missing rtab in loadfn\n");
 
     cached c = read_cache(x, hub);
+    if (!c.longname)
+        entrylong = with_arguments(p, entrylong);
+    if (!c.shortname)
+        entryshort = with_arguments(p, entryshort);
     symbol *candidate = c.longname ? c.longname : entrylong;
     bool longchanged = false, shortchanged = false;
     if (x->parameter_longname == empty && (!candidate || candidate == empty)) {

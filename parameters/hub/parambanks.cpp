@@ -518,6 +518,21 @@ long param_banks_deletebank_fromcontroller(t_param_hub *x, object *client, t_ato
     return 0;
 }
 
+long param_banks_hasbanks(t_param_hub *x)
+{
+    _linklist *list = param_banks_getbanks(x);
+    long n = (long)linklist_getsize(list);
+    if (n != 1)
+        return n > 1;
+    auto *b = (t_param_bank *)linklist_getindex(list, 0);
+    if (b->name && b->name->name[0])
+        return 1;
+    for (symbol *slot : b->params)
+        if (slot && slot != dash())
+            return 1;
+    return 0;
+}
+
 _dictionary *param_banks_todictionary(t_param_hub *x)
 {
     _dictionary *d = dictionary_new();

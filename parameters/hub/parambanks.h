@@ -50,6 +50,9 @@ VEK_API long param_banks_deletebank_fromcontroller(t_param_hub *x, object *clien
 VEK_API const t_param_bank *param_banks_find(t_param_hub *x, t_atom_long index);
 /* The dictionary form, keyed by the index; a new dictionary. */
 VEK_API _dictionary *param_banks_todictionary(t_param_hub *x);
+/* 1 when the banks (made when missing) hold more than the one empty,
+ * unnamed bank a hub gets from nothing: the banks a document keeps. */
+VEK_API long param_banks_hasbanks(t_param_hub *x);
 VEK_API void param_banks_fromdictionary(t_param_hub *x, _dictionary *d);
 /* Runs the refreshes queued so far. */
 VEK_API void param_banks_do_bankschanged(t_param_hub *x);

@@ -757,6 +757,7 @@ void *param_hub_new(_jpatcher *owner)
         d.param_count = d.remote_count = d.modulator_count = d.fileref_count = -1;
     x->blobchanged_qelem = qelem_new(x, (method)hub_blobchanged_qfn);
     x->valuechanged_qelem = qelem_new(x, (method)hub_valuechanged_qfn);
+    x->pending_qelem = qelem_new(x, (method)param_hub_tick_pending);
     x->sweep_qelem = qelem_new(x, (method)hub_sweep_qfn);
     x->states_qelem = qelem_new(x, (method)param_hub_get_automation_states);
     x->blobapply_qelem = qelem_new(x, (method)param_hub_apply_pendingblob);
@@ -807,7 +808,8 @@ void param_hub_free(t_param_hub *x)
     if (x->savedparams)
         object_free(x->savedparams);
     for (qelem **q :
-         {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->sweep_qelem, &x->states_qelem, &x->blobapply_qelem})
+         {&x->blobchanged_qelem, &x->valuechanged_qelem, &x->pending_qelem, &x->sweep_qelem, &x->states_qelem,
+          &x->blobapply_qelem})
         if (*q) {
             qelem_free(*q);
             *q = nullptr;

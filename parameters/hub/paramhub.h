@@ -82,6 +82,7 @@ typedef struct _param_hub {
     char highlander;
     qelem *blobchanged_qelem;
     qelem *valuechanged_qelem;
+    qelem *pending_qelem;          /* ticks the pending list on the main thread (values set while a restore applies) */
     char valuechanged_visible;
     object *banks;                 /* the bank list (parambanks.h), made on first use */
     object *bankswindow;
@@ -150,6 +151,8 @@ VEK_API t_param_object *object_parameter_get_param_object(void *o, symbol *longn
 VEK_API long object_parameter_is_parameter(void *o);
 /* Whether a restore is being applied ("endrestore" running) or open. */
 VEK_API long param_hub_inrestore(t_param_hub *x);
+/* Drains the pending list: each parameter in it is ticked ("tick"). */
+VEK_API void param_hub_tick_pending(t_param_hub *x);
 VEK_API long param_hub_restoreopen(t_param_hub *x);
 
 /* Values (host automation and what follows a value change). */

@@ -135,41 +135,7 @@ bool ramping(t_param_object *p)
 
 void *hub_tick(t_param_hub *x)
 {
-    if (!x->curdata || x->curdata->param_count <= 0)
-        return nullptr;
-    systhread_mutex_lock(x->pendinglock);
-    t_param_hub_pending *drained = x->curpending;
-    if (drained && drained->count > 0) {
-        x->curpending = drained == &x->pending[0] ? &x->pending[1] : &x->pending[0];
-        bool timed = false;
-        double now = 0;
-        t_atom_ulong left = drained->count;
-        for (t_atom_ulong i = 0; i < drained->capacity && left > 0; i++) {
-            t_param_hub_pending_entry &e = drained->entries[i];
-            if (!e.param)
-                continue;
-            left--;
-            t_param_object *p = e.param;
-            char notify = e.notify;
-            e.param = nullptr;
-            if (!param_object_is(p))
-                continue;
-            if (!timed) {
-                object_getftime(p, &now);
-                timed = true;
-            }
-            eventcontext *ec = param_begin_setting_state(p, 1, notify);
-            param_object_tick(p, 0, now);
-            if (ramping(p))
-                enter_pending_locked(x, p, notify);
-            object_notify(x, s_ps->parameter_valuemodified, p->parameter_longname);
-            eventcontext_end(ec);
-        }
-        drained->count = 0;
-        for (t_atom_ulong i = 0; i < drained->capacity; i++)
-            drained->entries[i].param = nullptr;
-    }
-    systhread_mutex_unlock(x->pendinglock);
+    param_hub_tick_pending(x);
     return nullptr;
 }
 
@@ -690,6 +656,45 @@ struct messagedecl {
 } // namespace
 
 VEK_BEGIN_C
+
+void param_hub_tick_pending(t_param_hub *x)
+{
+    if (!x->curdata || x->curdata->param_count <= 0)
+        return;
+    systhread_mutex_lock(x->pendinglock);
+    t_param_hub_pending *drained = x->curpending;
+    if (drained && drained->count > 0) {
+        x->curpending = drained == &x->pending[0] ? &x->pending[1] : &x->pending[0];
+        bool timed = false;
+        double now = 0;
+        t_atom_ulong left = drained->count;
+        for (t_atom_ulong i = 0; i < drained->capacity && left > 0; i++) {
+            t_param_hub_pending_entry &e = drained->entries[i];
+            if (!e.param)
+                continue;
+            left--;
+            t_param_object *p = e.param;
+            char notify = e.notify;
+            e.param = nullptr;
+            if (!param_object_is(p))
+                continue;
+            if (!timed) {
+                object_getftime(p, &now);
+                timed = true;
+            }
+            eventcontext *ec = param_begin_setting_state(p, 1, notify);
+            param_object_tick(p, 0, now);
+            if (ramping(p))
+                enter_pending_locked(x, p, notify);
+            object_notify(x, s_ps->parameter_valuemodified, p->parameter_longname);
+            eventcontext_end(ec);
+        }
+        drained->count = 0;
+        for (t_atom_ulong i = 0; i < drained->capacity; i++)
+            drained->entries[i].param = nullptr;
+    }
+    systhread_mutex_unlock(x->pendinglock);
+}
 
 long param_hub_write_param_automation(t_param_hub *x, t_atom_long index, double value)
 {

@@ -1,7 +1,7 @@
 /* What the hub keeps of its parameters in documents and hands the host:
- * the patcher's "parameters" (names and order by box path, overrides,
- * "inherited_shortname"), the saved entries a rebuilt box takes back once,
- * the values dictionary of snapshots and hosts (automation values by long
+ * the patcher's "parameters" (names and order by box path, banks,
+ * overrides, "inherited_shortname"), the saved entries a rebuilt box takes
+ * back once, the values dictionary of snapshots and hosts (automation values by long
  * name, the blob of stored-only values, file references), the device blob
  * (the blob dictionary as JSON text), and the remotes and modulators by box
  * path.
@@ -405,11 +405,12 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
             object_free(overrides);
         return result(0);
     }
+    /* the banks as loaded or made from the mapping indices */
+    if (param_banks_hasbanks(x))
+        dictionary_appenddictionary(d, s_ps->parameterbanks, (object *)param_banks_todictionary(x));
     if (overrides)
         dictionary_appenddictionary(d, s_ps->parameter_overrides, (object *)overrides);
     dictionary_appendlong(d, s_ps->inherited_shortname, 1);
-    if (x->banks)
-        dictionary_appenddictionary(d, s_ps->parameterbanks, (object *)param_banks_todictionary(x));
     dictionary_appenddictionary(pd, s_ps->parameters, (object *)d);
     return result(0);
 }

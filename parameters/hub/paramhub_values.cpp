@@ -54,6 +54,10 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
     /* the cache is made and taken, and restores write the ramp, on the main thread under the same lock */
     systhread_mutex_lock(x->pendinglock);
     bool cached = x->restorecache != nullptr;
+    /* while "endrestore" applies the cache, another thread's value waits in
+     * its ramp for the main thread's tick of the pending list, as a ramped
+     * one waits for the next "tick" */
+    bool handed = !cached && __atomic_load_n(&x->inrestore, __ATOMIC_ACQUIRE) && !systhread_ismainthread();
     if (cached) {
         atom a;
         atom_setfloat(&a, v);
@@ -67,7 +71,7 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
         return;
     double now = 0;
     object_getftime(p, &now);
-    if (ramptime == 0 && time >= now) {
+    if (ramptime == 0 && time >= now && !handed) {
         eventcontext *ec = param_begin_setting_state(p, fromhost ? 1 : 0, param_get_notify_state(p));
         param_object_tick(p, 0, time);
         eventcontext_end(ec);
@@ -75,6 +79,8 @@ void param_hub_automation_set(t_param_hub *x, t_param_object *p, double value, d
     automation_record rec = {time, p->parameter_index, v, ramptime, extra};
     object_method(p, s_ps->param_automate, &rec);
     enter_pending(x, p);
+    if (handed)
+        qelem_set(x->pending_qelem);
 }
 
 void param_object_set_automation_value(t_param_object *p, double value)

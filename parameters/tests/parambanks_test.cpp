@@ -178,6 +178,51 @@ TEST_F(Banks, BanksAreSavedWithThePatcherAndComeBack)
     object_free(bad);
 }
 
+// Banks nobody touched in this run are saved too: those made from the
+// mapping indices, and those a document brought, which come back the same
+// after a save and a load; "parameterbanks" stands after the box paths
+// and before "inherited_shortname".
+TEST_F(Banks, UntouchedBanksAreSavedInTheirPlace)
+{
+    auto keys_in_order = [](const std::string &text, std::vector<std::string> keys) {
+        size_t at = 0;
+        for (const std::string &k : keys) {
+            size_t next = text.find("\"" + k + "\"", at);
+            if (next == std::string::npos)
+                return false;
+            at = next;
+        }
+        return true;
+    };
+    object_free(p);
+    p = load(document({param_box("obj-1", "number", named("Volume", "\"parameter_mapping_index\": 3"))}));
+    std::string made = save(p);   // no bank asked for
+    EXPECT_TRUE(keys_in_order(made, {"obj-1", "parameterbanks", "inherited_shortname"})) << made;
+    EXPECT_NE(made.find("\"-\", \"-\", \"Volume\""), std::string::npos) << made;
+    run_queue();
+    object_free(p);
+
+    std::string doc =
+        document({param_box("obj-1", "number", named("Volume")), param_box("obj-2", "number", named("Pan"))});
+    doc.insert(doc.rfind('}', doc.size() - 2),
+               ", \"parameters\": {\"obj-1\": [\"Volume\", \"Volume\", 0], \"obj-2\": [\"Pan\", \"Pan\", 0], "
+               "\"parameterbanks\": {\"0\": {\"index\": 0, \"name\": \"Mix\", \"parameters\": "
+               "[\"Pan\", \"Volume\", \"-\", \"-\", \"-\", \"-\", \"-\", \"-\"]}, "
+               "\"1\": {\"index\": 1, \"name\": \"Solo\", \"parameters\": "
+               "[\"-\", \"-\", \"-\", \"-\", \"-\", \"-\", \"-\", \"Pan\"]}}, \"inherited_shortname\": 1}");
+    p = load(doc);
+    ASSERT_NE(p, nullptr);
+    std::string saved = save(p);
+    EXPECT_TRUE(keys_in_order(saved, {"obj-2", "parameterbanks", "Mix", "Solo", "inherited_shortname"})) << saved;
+    run_queue();
+    object_free(p);
+    p = load(saved);
+    h = parameter_get_hub_for_patcher(p, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(banks(h), (std::vector<std::string>{"0 Mix: Pan Volume - - - - - -", "1 Solo: - - - - - - - Pan"}));
+    EXPECT_EQ(save(p), saved);
+}
+
 } // namespace
 
 namespace {

@@ -45,6 +45,8 @@ t_vek_err valued_set(Valued *x, long ac, atom *av)
     *x->contexts = chain;
     if (x->reenter)
         x->reentered = object_parameter_value_setvalueof(x, ac, av, 1);
+    if (x->taking)
+        (*x->taking)();
     __atomic_sub_fetch(&x->inside, 1, __ATOMIC_ACQ_REL);
     return VEK_ERR_NONE;
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct Valued {
     t_vek_err reentered;
     long inside;           // values being taken now, and the most ever at once
     long overlap;
+    std::function<void()> *taking;   // set: called with each value taken
 };
 Valued *new_valued();
 // A document's object box of that text with parameter mode on and the

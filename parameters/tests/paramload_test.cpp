@@ -7,6 +7,7 @@
 #include "parameters/core/paramload.h"
 #include "parameters/hub/paramhub.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/files/loader.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "tests/support/atoms.h"
@@ -52,6 +53,34 @@ TEST(ParamLoad, LongNamesAreMadeUnique)
         symbol *back = nullptr;
         hashtab_lookupsym(reverse, (symbol *)param_of(p, n.id), &back);
         EXPECT_EQ(back, gensym(n.name));
+    }
+    object_free(p);
+}
+
+// A patcher loaded with arguments gives them to the '#' arguments of its
+// parameters' names: those saved in its "parameters" and those a box
+// brings without a saved entry.
+TEST(ParamLoad, ArgumentsReachTheNamesOfParameters)
+{
+    std::string doc = document({param_box("obj-1", "number", longname("#1")),
+                                param_box("obj-2", "number", longname("#2 gain"))});
+    doc.insert(doc.rfind('}', doc.size() - 2),
+               ", \"parameters\": {\"obj-1\": [\"#1\", \"#1 level\", 0]}");
+    _dictionary *d = dictionary_fromjson(doc.c_str());
+    atom args[3];   // "#0" first, as a load by name gives
+    atom_setsym(args, gensym("1009"));
+    atom_setsym(args + 1, gensym("alpha"));
+    atom_setlong(args + 2, 7);
+    auto *p = (_jpatcher *)jpatcher_load_fromdictionary(nullptr, 0, d, 3, args);
+    object_free(d);
+    ASSERT_NE(p, nullptr);
+    const struct { const char *id, *longname, *shortname; } names[] = {{"obj-1", "alpha", "alpha level"},
+                                                                        {"obj-2", "7 gain", "7 gain"}};
+    for (const auto &n : names) {
+        t_param_object *x = param_of(p, n.id);
+        ASSERT_NE(x, nullptr) << n.id;
+        EXPECT_STREQ(x->parameter_longname->name, n.longname) << n.id;
+        EXPECT_STREQ(x->parameter_shortname->name, n.shortname) << n.id;
     }
     object_free(p);
 }

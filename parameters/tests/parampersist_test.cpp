@@ -5,6 +5,7 @@
 #include "parameters/tests/paramfixture.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/hub/restorecache.h"
+#include "parameters/core/paramvalue.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -12,6 +13,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -466,28 +468,41 @@ TEST(ParamPersist, TheDeviceBlobRoundTripsAndRoundsIntegers)
     object_free(p);
 }
 
-TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
+// "level", a Float without an update limit, and "count", a stored-only Int.
+_jpatcher *level_and_count()
 {
     const std::string stored = "\"parameter_invisible\": 1, \"parameter_mmax\": 100";
-    _jpatcher *p = load(document({
-        param_newobj("obj-1", "ptest_valued", named("level", "\"parameter_type\": 0, \"parameter_mmax\": 100")),
+    return load(document({
+        param_newobj("obj-1", "ptest_valued",
+                     named("level", "\"parameter_type\": 0, \"parameter_mmax\": 100, \"parameter_speedlim\": 0")),
         param_newobj("obj-2", "ptest_valued", named("count", "\"parameter_type\": 1, " + stored)),
     }));
+}
+
+TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
+{
+    _jpatcher *p = level_and_count();
     ASSERT_NE(p, nullptr);
     t_param_hub *hub = hub_of(p);
     t_param_object *level = param_of(p, "obj-1");
     ASSERT_TRUE(hub && level);
     std::atomic<bool> done{false};
+    std::atomic<long> sets{0};
     std::thread host([&] {
         const char *blob = "{\"count\": [4]}";
         // during a restore the host thread stores into the cache; outside
-        // one it writes the ramp, and a set without a ramp ticks at once
+        // one it writes the ramp, and a set without a ramp, due now, ticks
+        // at once
         for (int i = 0; !done; i++) {
-            param_hub_automation_set(hub, level, i % 100, 0, i % 2 ? 0 : 10, 0, 1);
+            double now = 0;
+            object_getftime(level, &now);
+            param_hub_automation_set(hub, level, i % 100, now, i % 2 ? 0 : 10, 0, 1);
             object_method(hub, gensym("setblob"), blob, (void *)(t_ptr_int)std::strlen(blob));
+            sets++;
         }
     });
-    for (int i = 0; i < 300; i++) {
+    // the restores go on until the host thread has set values among them
+    for (int i = 0; i < 300 || (sets < 300 && i < 100000); i++) {
         object_method(hub, gensym("beginrestore"));
         void *bytes = nullptr;
         long size = 0;
@@ -496,11 +511,15 @@ TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
             object_method(hub, gensym("endrestorepreset_invalid"));
         else
             object_method(hub, gensym("endrestore"));
+        std::this_thread::sleep_for(std::chrono::microseconds(20));   // room for ticks between restores
     }
     done = true;
     host.join();
     EXPECT_FALSE(param_hub_restoreopen(hub));
     run_queue();
+    auto *levels = (Valued *)object_of(p, "obj-1");
+    EXPECT_GT(levels->offmain, 0) << "the host thread's own ticks reached the box";
+    EXPECT_EQ(levels->overlap, 1) << "the box took two values at once";
 
     // outside a restore, a host thread's blob reaches the box on the main thread
     auto *count = (Valued *)object_of(p, "obj-2");
@@ -512,6 +531,47 @@ TEST(ParamPersist, HostThreadsMeetRestoresOnTheMainThreadSafely)
     EXPECT_EQ(count->value, before);
     run_queue();
     EXPECT_EQ(count->value, 7);
+    object_free(p);
+}
+
+// A host thread's value without a ramp, set while "endrestore" applies the
+// restored values, is not ticked on the host thread in the middle of the
+// restore: it reaches the box on the main thread once the restore is done.
+TEST(ParamPersist, AnImmediateHostValueDuringARestoreWaitsForTheMainThread)
+{
+    _jpatcher *p = level_and_count();
+    ASSERT_NE(p, nullptr);
+    t_param_hub *hub = hub_of(p);
+    t_param_object *level = param_of(p, "obj-1");
+    auto *levels = (Valued *)object_of(p, "obj-1"), *counts = (Valued *)object_of(p, "obj-2");
+    ASSERT_TRUE(hub && level && levels && counts);
+    run_queue();
+    // while the restore sets "count", a host thread sets "level" to 55 now
+    bool once = true;
+    std::function<void()> host = [&] {
+        if (!once || !param_hub_inrestore(hub))
+            return;
+        once = false;
+        std::thread([&] {
+            double now = 0;
+            object_getftime(level, &now);
+            param_hub_automation_set(hub, level, 55, now, 0, 0, 1);
+        }).join();
+    };
+    counts->taking = &host;
+    const long before = levels->sets;
+    _dictionary *values = dictionary_fromjson("{\"blob\": {\"count\": [4]}}");
+    param_hub_restore_params_fromdictionary(hub, values);
+    object_free(values);
+    counts->taking = nullptr;
+    EXPECT_FALSE(once) << "the host thread set its value during the restore";
+    EXPECT_EQ(counts->value, 4);
+    EXPECT_EQ(levels->offmain, 0) << "the host thread ticked in the middle of the restore";
+    run_queue();
+    EXPECT_EQ(levels->value, 55);
+    EXPECT_GT(levels->sets, before);
+    EXPECT_EQ(levels->offmain, 0);
+    EXPECT_EQ(param_object_automation_value(level), 55);
     object_free(p);
 }
 

@@ -12,6 +12,7 @@
 #include "kernel/data/dicttext.h"
 #include "kernel/files/itemname.h"
 #include "kernel/files/path.h"
+#include "kernel/stringobj.h"
 #include "kernel/systime.h"
 #include "kernel/time/clock.h"
 #include "kernel/time/sched.h"
@@ -770,3 +771,96 @@ TEST(Snapshots, SavingUnderNewNamesAndFreeingUnsaved)
 }
 
 } // namespace
+
+namespace {
+
+// The value a snapshot holds for a long name: a number of the values, else
+// the text of the atoms stored in its blob.
+std::string held(_dictionary *snapshot, const char *name)
+{
+    object *inner = nullptr, *payload = nullptr, *values = nullptr, *blob = nullptr;
+    dictionary_getdictionary(snapshot, gensym("snapshot"), &inner);
+    if (inner)
+        dictionary_getdictionary((_dictionary *)inner, gensym("valuedictionary"), &payload);
+    if (!payload)
+        return "<no payload>";
+    dictionary_getdictionary((_dictionary *)payload, gensym("parameter_values"), &values);
+    if (!values)
+        return "<no values>";
+    double v = 0;
+    if (dictionary_getfloat((_dictionary *)values, gensym(name), &v) == VEK_ERR_NONE)
+        return text({[&] {
+            atom a;
+            atom_setfloat(&a, v);
+            return a;
+        }()});
+    dictionary_getdictionary((_dictionary *)values, gensym("blob"), &blob);
+    long ac = 0;
+    atom *av = nullptr;
+    if (!blob || dictionary_getatoms((_dictionary *)blob, gensym(name), &ac, &av) != VEK_ERR_NONE)
+        return "<none>";
+    std::string out;
+    for (long i = 0; i < ac; i++) {
+        if (i)
+            out += " ";
+        long n = 0;
+        atom *inner = nullptr;
+        if (atomisstring(av + i))
+            out += string_getptr((_string *)av[i].a_w.w_obj);
+        else if (atomisatomarray(av + i) &&
+                 atomarray_getatoms((_atomarray *)av[i].a_w.w_obj, &n, &inner) == VEK_ERR_NONE)
+            out += text(std::vector<atom>(inner, inner + n));
+        else
+            out += text({av[i]});
+    }
+    return out;
+}
+
+} // namespace
+
+// Each snapshot taken as the sidebar takes it (in the edit context) holds
+// the value its parameter had then, for every type: one change between two
+// snapshots.
+TEST(Snapshots, EachSnapshotHoldsTheChangeBeforeIt)
+{
+    struct Case {
+        const char *type;
+        std::string box;
+        std::vector<std::vector<atom>> values;   // sent in turn, a snapshot after each
+        std::vector<std::string> held;
+    };
+    auto syms = [](const char *s) { return std::vector<atom>{S(s)}; };
+    const std::string xyz = "\"parameter_type\": 2, \"parameter_enum\": [\"x\", \"y\", \"z\"]";
+    const std::string plain = "{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"string\"}}";
+    std::vector<Case> cases = {
+        {"number", param_box("obj-1", "number", named("it")), {{L(1)}, {L(2)}, {L(3)}}, {"1", "2", "3"}},
+        {"enum", param_box("obj-1", "number", named("it", xyz)), {{L(1)}, {L(2)}, {L(0)}}, {"1", "2", "0"}},
+        {"stored number", param_box("obj-1", "number", named("it", "\"parameter_invisible\": 1")),
+         {{L(1)}, {L(2)}, {L(3)}}, {"1", "2", "3"}},
+        {"string", param_newobj("obj-1", "string", named("it")), {syms("a"), syms("b"), syms("c")}, {"a", "b", "c"}},
+        {"string made a parameter later", plain, {syms("a"), syms("b"), syms("c")}, {"a", "b", "c"}},
+        {"blob", param_newobj("obj-1", "array", named("it")), {{L(1), L(2)}, {L(3)}, {L(4), L(5)}},
+         {"1 2", "3", "4 5"}},
+        {"file", param_newobj("obj-1", "string", named("it", "\"parameter_type\": 4")),
+         {syms("/one"), syms("/two"), syms("/three")}, {"/one", "/two", "/three"}},
+    };
+    for (Case &c : cases) {
+        Snapped s(document({c.box}));
+        void *o = object_of(s.p, "obj-1");
+        ASSERT_NE(o, nullptr) << c.type;
+        if (!param_of(s.p, "obj-1")) {   // parameter mode turned on in the patcher
+            set(o, "parameter_enable", 1.0);
+            set(object_attr_get(o, gensym("valueof")), "parameter_longname", {S("it")});
+        }
+        for (auto &v : c.values) {
+            bool word = v[0].a_type == ATOM_SYM;
+            typedmess(o, word ? atom_getsym(&v[0]) : gensym("list"), (long)v.size() - word, v.data() + word);
+            eventcontext *ec = eventcontext_begin(SNAPSHOT_EDIT_CONTEXT_KIND, SNAPSHOT_EDIT_CONTEXT_VARIANT, 0, s.p);
+            s.send("addsnapshot", {L(snapshotlist_count(s.list)), S("")});
+            eventcontext_end(ec);
+        }
+        ASSERT_EQ(snapshotlist_count(s.list), (long)c.held.size()) << c.type;
+        for (size_t i = 0; i < c.held.size(); i++)
+            EXPECT_EQ(held(s.snap((long)i), "it"), c.held[i]) << c.type << " snapshot " << i;
+    }
+}

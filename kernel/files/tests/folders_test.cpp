@@ -114,6 +114,30 @@ TEST(StandardFolders, UserFolderNameDependsOnTheTarget)
     path_folders_reset_for_test(nullptr);
 }
 
+// A home without a documents folder gets one when the user folder is
+// made in it, without a word; only a folder that cannot be made is an error.
+TEST(StandardFolders, AMissingDocumentsFolderIsMadeQuietly)
+{
+    Tree t;
+    t.file("file", "not a folder");
+    path_folders_reset_for_test("files_tests");
+    const std::string error = "could not create the documents folder";
+    {
+        vektest::ScopedEnv documents("XDG_DOCUMENTS_DIR", t.path("fresh/Documents").c_str());
+        PostCapture posts;
+        short user = path_uservekfolder();
+        EXPECT_EQ(pathname(user), "Linux:" + t.path("fresh/Documents/Vek 8"));
+        EXPECT_EQ(posts.texts(), std::vector<std::string>{});
+    }
+    {
+        vektest::ScopedEnv documents("XDG_DOCUMENTS_DIR", t.path("file/Documents").c_str());
+        PostCapture posts;
+        EXPECT_EQ(path_uservekfolder(), 0);
+        EXPECT_TRUE(posts.contains(error + " '" + t.path("file/Documents") + "'"));
+    }
+    path_folders_reset_for_test(nullptr);
+}
+
 std::atomic<long> s_resumed{0};
 std::atomic<long> s_suspended{0};
 

@@ -1,0 +1,37 @@
+# A patcher with parameter banks saves itself when it loads (vekrun): the
+# file written keeps the banks after the box paths and before
+# "inherited_shortname", and a second round writes the same file.
+#   cmake -DVEKRUN=... -DPATCHER=... -DWORK=... -P banks.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_make_test_home(home)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${PATCHER} DESTINATION ${WORK})
+get_filename_component(name ${PATCHER} NAME)
+set(saved "")
+foreach(round 1 2)
+  execute_process(COMMAND ${VEKRUN} ${WORK}/${name} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc
+    TIMEOUT 120)
+  if(NOT rc EQUAL 0 OR NOT out STREQUAL "")
+    file(REMOVE_RECURSE ${home})
+    message(FATAL_ERROR "vekrun round ${round} exited with ${rc}:\n${out}${err}")
+  endif()
+  file(READ ${WORK}/${name} text)
+  string(JSON banks ERROR_VARIABLE nobanks GET "${text}" patcher parameters parameterbanks)
+  string(JSON mix ERROR_VARIABLE nomix GET "${text}" patcher parameters parameterbanks 0 name)
+  string(JSON solo ERROR_VARIABLE nosolo GET "${text}" patcher parameters parameterbanks 1 parameters 7)
+  string(FIND "${text}" "\"obj-2\"" at_path)
+  string(FIND "${text}" "\"parameterbanks\"" at_banks)
+  string(FIND "${text}" "\"inherited_shortname\"" at_inherited)
+  if(nobanks OR NOT mix STREQUAL "Mix" OR NOT solo STREQUAL "Pan" OR NOT at_path LESS at_banks
+     OR NOT at_banks LESS at_inherited)
+    file(REMOVE_RECURSE ${home})
+    message(FATAL_ERROR "round ${round} saved the banks wrong:\n${text}")
+  endif()
+  if(round EQUAL 2 AND NOT text STREQUAL saved)
+    file(REMOVE_RECURSE ${home})
+    message(FATAL_ERROR "the second round changed the file:\n${saved}\n---\n${text}")
+  endif()
+  set(saved "${text}")
+endforeach()
+file(REMOVE_RECURSE ${home} ${WORK})
