@@ -45,18 +45,20 @@ bool is_default_sans(const juce::String &lower)
     return lower.isEmpty() || lower == "arial" || lower == juce::Font::getDefaultSansSerifFontName().toLowerCase();
 }
 
-/* fontconfig's file for a family and style; empty when it has none. */
-juce::String fontconfig_file(const juce::String &family, bool bold, bool italic)
+/* fontconfig's file for a family and style, one holding the character c
+ * when c is not 0; empty when it has none. */
+juce::String fontconfig_match(const juce::String &family, bool bold, bool italic, juce::juce_wchar c)
 {
-    juce::String name = family;
-    if (family == juce::Font::getDefaultMonospacedFontName())
-        name = "monospace";
-    else if (family == juce::Font::getDefaultSerifFontName())
-        name = "serif";
     FcPattern *p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)name.toRawUTF8());
+    FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)family.toRawUTF8());
     FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (c) {
+        FcCharSet *wanted = FcCharSetCreate();
+        FcCharSetAddChar(wanted, (FcChar32)c);
+        FcPatternAddCharSet(p, FC_CHARSET, wanted);
+        FcCharSetDestroy(wanted);
+    }
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult result = FcResultNoMatch;
@@ -69,6 +71,16 @@ juce::String fontconfig_file(const juce::String &family, bool bold, bool italic)
         FcPatternDestroy(match);
     FcPatternDestroy(p);
     return file;
+}
+
+juce::String fontconfig_file(const juce::String &family, bool bold, bool italic)
+{
+    juce::String name = family;
+    if (family == juce::Font::getDefaultMonospacedFontName())
+        name = "monospace";
+    else if (family == juce::Font::getDefaultSerifFontName())
+        name = "serif";
+    return fontconfig_match(name, bold, italic, 0);
 }
 
 juce::String file_for(const juce::String &family, bool bold, bool italic)
@@ -159,25 +171,7 @@ bool drawn_by(const FcCharSet *chars, juce::juce_wchar c)
  * when no installed file holds it. */
 juce::String file_holding(const juce::String &family, bool bold, bool italic, juce::juce_wchar c)
 {
-    FcPattern *p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)family.toRawUTF8());
-    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcCharSet *wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, (FcChar32)c);
-    FcPatternAddCharSet(p, FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result = FcResultNoMatch;
-    FcPattern *match = FcFontMatch(nullptr, p, &result);
-    juce::String file;
-    FcChar8 *path = nullptr;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
-        file = juce::String::fromUTF8((const char *)path);
-    if (match)
-        FcPatternDestroy(match);
-    FcPatternDestroy(p);
+    const juce::String file = fontconfig_match(family, bold, italic, c);
     const FcCharSet *chars = charset_of_file(file);
     return chars && FcCharSetHasChar(chars, (FcChar32)c) ? file : juce::String();
 }
