@@ -4,7 +4,9 @@
  * names go through fontconfig, which also picks what stands in for a family
  * that is not installed. A typeface carries the family name it was
  * asked for, so a font made for "Arial" keeps that name while drawing with
- * the file that serves it.
+ * the file that serves it. A character the serving file lacks (a menu's
+ * triangle in Liberation Sans) is drawn from the file fontconfig finds for
+ * it in the same style, so it never shows as the missing-glyph box.
  * Files are read once and their typefaces shared; one alias typeface per
  * requested name and style. Main thread only. */
 #include "graphics/font_internal.h"
@@ -13,8 +15,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <map>
 #include <tuple>
+#include <vector>
 
 namespace juce {
 using GetTypefaceForFont = Typeface::Ptr (*)(const Font &);
@@ -22,31 +26,6 @@ extern GetTypefaceForFont juce_getTypefaceForFont;
 } // namespace juce
 
 namespace {
-
-/* A typeface under another name: every query goes to the one serving it. */
-class AliasTypeface : public juce::Typeface {
-public:
-    AliasTypeface(const juce::String &name, const juce::String &style, juce::Typeface::Ptr inner)
-        : Typeface(name, style), inner(std::move(inner))
-    {
-    }
-    float getAscent() const override { return inner->getAscent(); }
-    float getDescent() const override { return inner->getDescent(); }
-    float getHeightToPointsFactor() const override { return inner->getHeightToPointsFactor(); }
-    float getStringWidth(const juce::String &text) override { return inner->getStringWidth(text); }
-    void getGlyphPositions(const juce::String &text, juce::Array<int> &glyphs, juce::Array<float> &x) override
-    {
-        inner->getGlyphPositions(text, glyphs, x);
-    }
-    bool getOutlineForGlyph(int glyph, juce::Path &path) override { return inner->getOutlineForGlyph(glyph, path); }
-    juce::EdgeTable *getEdgeTableForGlyph(int glyph, const juce::AffineTransform &t, float height) override
-    {
-        return inner->getEdgeTableForGlyph(glyph, t, height);
-    }
-    bool isHinted() const override { return inner->isHinted(); }
-
-    const juce::Typeface::Ptr inner;
-};
 
 const char *const s_liberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-";
 const char *const s_lato = "/usr/share/fonts/truetype/lato/Lato-";
@@ -56,23 +35,30 @@ const char *style_suffix(bool bold, bool italic)
     return bold ? (italic ? "BoldItalic.ttf" : "Bold.ttf") : (italic ? "Italic.ttf" : "Regular.ttf");
 }
 
+juce::String style_name(bool bold, bool italic)
+{
+    return bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
+}
+
 bool is_default_sans(const juce::String &lower)
 {
     return lower.isEmpty() || lower == "arial" || lower == juce::Font::getDefaultSansSerifFontName().toLowerCase();
 }
 
-/* fontconfig's file for a family and style; empty when it has none. */
-juce::String fontconfig_file(const juce::String &family, bool bold, bool italic)
+/* fontconfig's file for a family and style, one holding the character c
+ * when c is not 0; empty when it has none. */
+juce::String fontconfig_match(const juce::String &family, bool bold, bool italic, juce::juce_wchar c)
 {
-    juce::String name = family;
-    if (family == juce::Font::getDefaultMonospacedFontName())
-        name = "monospace";
-    else if (family == juce::Font::getDefaultSerifFontName())
-        name = "serif";
     FcPattern *p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)name.toRawUTF8());
+    FcPatternAddString(p, FC_FAMILY, (const FcChar8 *)family.toRawUTF8());
     FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (c) {
+        FcCharSet *wanted = FcCharSetCreate();
+        FcCharSetAddChar(wanted, (FcChar32)c);
+        FcPatternAddCharSet(p, FC_CHARSET, wanted);
+        FcCharSetDestroy(wanted);
+    }
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult result = FcResultNoMatch;
@@ -85,6 +71,16 @@ juce::String fontconfig_file(const juce::String &family, bool bold, bool italic)
         FcPatternDestroy(match);
     FcPatternDestroy(p);
     return file;
+}
+
+juce::String fontconfig_file(const juce::String &family, bool bold, bool italic)
+{
+    juce::String name = family;
+    if (family == juce::Font::getDefaultMonospacedFontName())
+        name = "monospace";
+    else if (family == juce::Font::getDefaultSerifFontName())
+        name = "serif";
+    return fontconfig_match(name, bold, italic, 0);
 }
 
 juce::String file_for(const juce::String &family, bool bold, bool italic)
@@ -103,9 +99,15 @@ juce::String file_for(const juce::String &family, bool bold, bool italic)
 struct caches : juce::DeletedAtShutdown {
     std::map<juce::String, juce::Typeface::Ptr> files;
     std::map<std::tuple<juce::String, bool, bool>, juce::Typeface::Ptr> aliases;
+    std::map<juce::String, FcCharSet *> charsets;        /* by file */
+    std::map<std::tuple<juce::juce_wchar, bool, bool>, int> standin; /* character and style: face number */
+    std::vector<juce::Typeface::Ptr> standins;           /* faces 1, 2 ... */
     ~caches() override
     {
-        files.clear(), aliases.clear();
+        aliases.clear(), standins.clear(), files.clear();
+        for (auto &set : charsets)
+            if (set.second)
+                FcCharSetDestroy(set.second);
         instance() = nullptr;
         FcFini();
     }
@@ -139,21 +141,157 @@ juce::Typeface::Ptr typeface_of_file(const juce::String &path)
     return face;
 }
 
-juce::Typeface::Ptr serving_typeface(const juce::String &family, bool bold, bool italic)
+/* The characters a font file holds; null when fontconfig cannot say. */
+const FcCharSet *charset_of_file(const juce::String &path)
 {
-    if (juce::Typeface::Ptr face = typeface_of_file(file_for(family, bold, italic)))
-        return face;
-    if (juce::Typeface::Ptr face = typeface_of_file(juce::String(s_liberation) + style_suffix(bold, italic)))
-        return face;
+    std::map<juce::String, FcCharSet *> &sets = caches::get().charsets;
+    auto it = sets.find(path);
+    if (it != sets.end())
+        return it->second;
+    FcCharSet *set = nullptr;
+    int count = 0;
+    if (path.isNotEmpty())
+        if (FcPattern *p = FcFreeTypeQuery((const FcChar8 *)path.toRawUTF8(), 0, nullptr, &count)) {
+            FcCharSet *found = nullptr;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &found) == FcResultMatch && found)
+                set = FcCharSetCopy(found);
+            FcPatternDestroy(p);
+        }
+    sets[path] = set;
+    return set;
+}
+
+/* Controls and spaces are laid out by every face. */
+bool drawn_by(const FcCharSet *chars, juce::juce_wchar c)
+{
+    return !chars || c < 0x20 || juce::CharacterFunctions::isWhitespace(c) || FcCharSetHasChar(chars, (FcChar32)c);
+}
+
+/* The file fontconfig gives a family and style when it must hold c; empty
+ * when no installed file holds it. */
+juce::String file_holding(const juce::String &family, bool bold, bool italic, juce::juce_wchar c)
+{
+    const juce::String file = fontconfig_match(family, bold, italic, c);
+    const FcCharSet *chars = charset_of_file(file);
+    return chars && FcCharSetHasChar(chars, (FcChar32)c) ? file : juce::String();
+}
+
+/* The number of the stand-in face for c in a style (1 and up), or 0 when
+ * there is none. */
+int standin_for(const juce::String &family, bool bold, bool italic, juce::juce_wchar c)
+{
+    caches &k = caches::get();
+    auto key = std::make_tuple(c, bold, italic);
+    auto it = k.standin.find(key);
+    if (it != k.standin.end())
+        return it->second;
+    int number = 0;
+    if (juce::Typeface::Ptr face = typeface_of_file(file_holding(family, bold, italic, c))) {
+        auto same = std::find(k.standins.begin(), k.standins.end(), face);
+        if (same == k.standins.end()) {
+            k.standins.push_back(face);
+            same = k.standins.end() - 1;
+        }
+        number = (int)(same - k.standins.begin()) + 1;
+    }
+    k.standin[key] = number;
+    return number;
+}
+
+/* A typeface under another name: every query goes to the one serving it,
+ * but for the characters it lacks. Their glyphs carry the number of the
+ * face that draws them above the inner face's glyph numbers. */
+class AliasTypeface : public juce::Typeface {
+public:
+    AliasTypeface(const juce::String &name, bool bold, bool italic, juce::Typeface::Ptr inner, const FcCharSet *chars)
+        : Typeface(name, style_name(bold, italic)), inner(std::move(inner)), chars_(chars), bold_(bold),
+          italic_(italic)
+    {
+    }
+    float getAscent() const override { return inner->getAscent(); }
+    float getDescent() const override { return inner->getDescent(); }
+    float getHeightToPointsFactor() const override { return inner->getHeightToPointsFactor(); }
+    float getStringWidth(const juce::String &text) override
+    {
+        if (!lacksAny(text))
+            return inner->getStringWidth(text);
+        juce::Array<int> glyphs;
+        juce::Array<float> x;
+        getGlyphPositions(text, glyphs, x);
+        return x.isEmpty() ? 0.0f : x.getLast();
+    }
+    void getGlyphPositions(const juce::String &text, juce::Array<int> &glyphs, juce::Array<float> &xs) override
+    {
+        if (!lacksAny(text)) {
+            inner->getGlyphPositions(text, glyphs, xs);
+            return;
+        }
+        /* runs of characters drawn by one face, one after the other */
+        float at = 0;
+        for (auto p = text.getCharPointer(); !p.isEmpty();) {
+            const int face = faceFor(*p);
+            const auto start = p;
+            while (!p.isEmpty() && faceFor(*p) == face)
+                ++p;
+            juce::Array<int> g;
+            juce::Array<float> x;
+            faceNumbered(face)->getGlyphPositions(juce::String(start, p), g, x);
+            for (int i = 0; i < g.size(); ++i) {
+                glyphs.add(face ? (face << kFaceShift) | g[i] : g[i]);
+                xs.add(at + x[i]);
+            }
+            at += x.isEmpty() ? 0.0f : x.getLast();
+        }
+        xs.add(at);
+    }
+    bool getOutlineForGlyph(int glyph, juce::Path &path) override
+    {
+        return faceNumbered(glyph >> kFaceShift)->getOutlineForGlyph(glyph & kGlyphMask, path);
+    }
+    juce::EdgeTable *getEdgeTableForGlyph(int glyph, const juce::AffineTransform &t, float height) override
+    {
+        return faceNumbered(glyph >> kFaceShift)->getEdgeTableForGlyph(glyph & kGlyphMask, t, height);
+    }
+    bool isHinted() const override { return inner->isHinted(); }
+
+    const juce::Typeface::Ptr inner;
+
+private:
+    static constexpr int kFaceShift = 22, kGlyphMask = (1 << kFaceShift) - 1;
+    bool lacksAny(const juce::String &text) const
+    {
+        for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+            if (!drawn_by(chars_, *p))
+                return true;
+        return false;
+    }
+    int faceFor(juce::juce_wchar c) const
+    {
+        return drawn_by(chars_, c) ? 0 : standin_for(getName(), bold_, italic_, c);
+    }
+    juce::Typeface *faceNumbered(int face) const
+    {
+        const std::vector<juce::Typeface::Ptr> &standins = caches::get().standins;
+        return face > 0 && face <= (int)standins.size() ? standins[(size_t)face - 1].get() : inner.get();
+    }
+    const FcCharSet *chars_;
+    const bool bold_, italic_;
+};
+
+/* The face that serves a family in a style, and the file it was read from
+ * (empty for JUCE's own default). */
+juce::Typeface::Ptr serving_typeface(const juce::String &family, bool bold, bool italic, juce::String *file)
+{
+    for (const juce::String &path : {file_for(family, bold, italic), juce::String(s_liberation) + style_suffix(bold, italic)})
+        if (juce::Typeface::Ptr face = typeface_of_file(path)) {
+            *file = path;
+            return face;
+        }
     /* without the project's fonts: whatever JUCE finds for its default */
     juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 12.0f,
                      (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0));
+    file->clear();
     return juce::Font::getDefaultTypefaceForFont(plain);
-}
-
-juce::String style_name(bool bold, bool italic)
-{
-    return bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
 }
 
 } // namespace
@@ -170,7 +308,9 @@ juce::Typeface::Ptr font_typeface(const juce::String &family, bool bold, bool it
     auto it = aliases.find({name, bold, italic});
     if (it != aliases.end())
         return it->second;
-    juce::Typeface::Ptr face = new AliasTypeface(name, style_name(bold, italic), serving_typeface(name, bold, italic));
+    juce::String file;
+    juce::Typeface::Ptr inner = serving_typeface(name, bold, italic, &file);
+    juce::Typeface::Ptr face = new AliasTypeface(name, bold, italic, inner, file.isEmpty() ? nullptr : charset_of_file(file));
     aliases[{name, bold, italic}] = face;
     return face;
 }

@@ -616,11 +616,8 @@ void *jpatcher_vis_imp(_jpatcher *x, long check)
             windows++;
     if (!windows)
         jpatcher_makeview(x, nullptr);
-    if (x->p_pendingwindow) {
-        linklist_methodall(x->p_pendingwindow, VEK_SYM("invoke"));
-        object_free(x->p_pendingwindow);
-        x->p_pendingwindow = nullptr;
-    }
+    /* "window" messages that came before there was a window */
+    jpatcher_flushpendingwindow(x, jpatcher_getfirstview(x));
     if (check) {
         n = linklist_getsize(x->p_views);
         for (long i = 0; i < n; i++) {

@@ -9,7 +9,9 @@
 #include "kernel/symbol.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using drawtest::Canvas;
@@ -359,6 +361,42 @@ TEST(FontContext, ShowTextDrawsAndAdvances)
 
     jgraphics_show_text(c.g, "H");                      // continues where the last ended
     EXPECT_GT(c.covered().getRight(), ink.getRight() + 5);
+}
+
+// A character the serving file lacks (Liberation Sans has no small
+// triangles) is drawn by a file that has it, as its own family would draw
+// it, and is measured so; text around it keeps its own face.
+TEST(FontContext, CharactersTheFontLacksAreDrawnFromAFontThatHasThem)
+{
+    const char *const marks[] = {"\xe2\x96\xbe", "\xe2\x96\xb8"}; // the small down and right triangles
+    auto ink = [](const char *family, const char *text) {
+        auto c = std::make_unique<Canvas>(60, 40);
+        jgraphics_select_font_face(c->g, family, JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL);
+        jgraphics_set_font_size(c->g, 24);
+        jgraphics_set_source_rgba(c->g, 0, 0, 0, 1);
+        jgraphics_move_to(c->g, 5, 30);
+        jgraphics_show_text(c->g, text);
+        return c;
+    };
+    for (const char *mark : marks) {
+        auto arial = ink("Arial", mark), dejavu = ink("DejaVu Sans", mark);
+        int differ = 0, inked = 0;
+        for (int y = 0; y < 40; y++)
+            for (int x = 0; x < 60; x++) {
+                differ += std::abs(arial->alpha(x, y) - dejavu->alpha(x, y)) > 64;
+                inked += arial->alpha(x, y) > 127;
+            }
+        EXPECT_GT(inked, 10) << mark;
+        EXPECT_EQ(differ, 0) << mark << ": not the glyph of a font that has it";
+    }
+    t_jfont *arial = jfont_create("Arial", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 12);
+    t_jfont *dejavu = jfont_create("DejaVu Sans", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 12);
+    const std::string all = std::string("All ") + marks[0];
+    // the mark takes the width of its own face, drawn at the height of the text around it
+    const double expected = width_of(arial, "All ") + width_of(dejavu, marks[0]);
+    EXPECT_NEAR(width_of(arial, all.c_str()), expected, expected * 0.01);
+    jfont_destroy(arial);
+    jfont_destroy(dejavu);
 }
 
 TEST(FontContext, TextPathStateAndTransforms)

@@ -370,6 +370,20 @@ t_jclue *jclue_new()
     return x;
 }
 
+/* A text box draws the text its object holds: the object takes the text
+ * and the box's text field (which measures it) follows; a box that is its
+ * own object holds it in the field. */
+void show_text(_jbox *b, const char *text)
+{
+    if (!b)
+        return;
+    object *o = (object *)jbox_get_object(b);
+    if (o && o != (object *)b && zgetfn(o, VEK_SYM("settext")))
+        object_method(o, VEK_SYM("settext"), (void *)text);
+    else
+        jbox_settext(b, text);
+}
+
 } // namespace
 
 VEK_BEGIN_C
@@ -444,10 +458,8 @@ void jclue_writetext(long usertext, const char *headline, const char *text)
         return;
     jpatcher_set_bgcolor(x->patcher, s_usertext ? &s_userbg : &s_systembg);
     x->usertext = (char)s_usertext;
-    if (x->headline)
-        jbox_settext(x->headline, s_headline.c_str());
-    if (x->text)
-        jbox_settext(x->text, s_text.c_str());
+    show_text(x->headline, s_headline.c_str());
+    show_text(x->text, s_text.c_str());
     object_attr_touch(x, VEK_SYM("headline"));
     object_attr_touch(x, VEK_SYM("text"));
     if (x->listening)

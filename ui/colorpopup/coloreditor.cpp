@@ -13,6 +13,7 @@
 #include "kernel/files/locatefile.h"
 #include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
+#include "kernel/logger.h"
 #include "kernel/sysmem.h"
 #include "style/jcolor.h"
 #include "style/style.h"
@@ -218,7 +219,7 @@ void editor_savecolors(t_coloreditor *)
         return;
     char path[VEK_PATH_MAX] = "";
     path_topathname(folder, "", path);
-    object_post(nullptr, "path is %s\n", path);
+    veklogger_log(nullptr, VEKLOG_INFO, "path is %s", path);
     char *text = nullptr;
     long toggle = 0;
     if (cocoa_utils_textdialog(str_tr("Color Filename"), str_tr("untitled"), nullptr, 0, &text, &toggle) != 1 || !text)

@@ -9,7 +9,9 @@
 #include "kernel/systime.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "kernel/eventcontext.h"
+#include "style/jcolor.h"
 #include "ui/boxpaint/boxpaint.h"
+#include "ui/shellui/namedcolour.h"
 
 #include <algorithm>
 #include <set>
@@ -267,6 +269,14 @@ void column(t_jinspector *x, const char *name, const char *label, double w, doub
     }
 }
 
+/* The data view's colours and the theme colours they follow. */
+const char *const kThemeLinks[][2] = {
+    {"selectcolor", "inspector_selectedrow"},         {"rowcolor1", "inspector_background"},
+    {"rowcolor2", "refbar_stripe2"},                  {"headertextcolor", "vekwindow_posttext"},
+    {"headerbgcolor", "inspector_header_background"}, {"headerlinecolor", "inspector_headerline"},
+};
+const char *const *const kHeaderColours[] = {kThemeLinks[3], kThemeLinks[4], kThemeLinks[5]};
+
 void makedataview(t_jinspector *x)
 {
     x->dv = jdataview_new();
@@ -289,6 +299,17 @@ void makedataview(t_jinspector *x)
     _jrgba f = {x->frgba[0], x->frgba[1], x->frgba[2], x->frgba[3]};
     jdataview_setrowcolor1(x->dv, &b);
     jdataview_setrowcolor2(x->dv, &f);
+    /* the header colours start from the shell's defaults while the theme
+     * names none of them; every colour follows the theme from here on */
+    for (const char *const *h : kHeaderColours) {
+        juce::Colour c;
+        if (vek_named_colour(S(h[1]), c)) {
+            const double rgba[4] = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
+            object_attr_setdouble_array(x->dv, S(h[0]), 4, rgba);
+        }
+    }
+    for (const auto &link : kThemeLinks)
+        jcolor_linkcolor(x->dv, S(link[1]), S(link[0]));
     column(x, "attrname", "Attribute", x->attrname_width, x->attrname_minwidth, x->attrname_maxwidth, true);
     column(x, "name", "Setting", x->name_width, x->name_minwidth, x->name_maxwidth, true);
     column(x, "value", "Value", x->value_width, x->value_minwidth, x->value_maxwidth, false);

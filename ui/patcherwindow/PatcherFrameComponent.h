@@ -84,6 +84,15 @@ private:
     std::unique_ptr<ComponentPositioner> leftPositioner_, topPositioner_, rightPositioner_;
 };
 
+/* A tab of the drawer's row. */
+class DrawerTab : public juce::Button {
+public:
+    explicit DrawerTab(const juce::String &title);
+    void paintButton(juce::Graphics &g, bool over, bool down) override;
+    static constexpr float fontHeight = 13.0f, leastFontHeight = 9.0f, padding = 10.0f;
+    float textHeight = fontHeight;
+};
+
 /* The sidebar on the right of the window: a row of the drawer
  * controller's tabs (a click chooses the tab's tool) over the tool view's
  * content. */
@@ -107,7 +116,7 @@ private:
     juce::Component::SafePointer<juce::Component> content_;
     object *drawerController_;
     int storedWidth_;
-    std::vector<std::unique_ptr<juce::TextButton>> tabs_;
+    std::vector<std::unique_ptr<DrawerTab>> tabs_;
 };
 
 /* Catches clicks over the patcher area for its owner ("clickinscreen"). */

@@ -5,6 +5,8 @@
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 /* ---- ComponentPositioner ---- */
 
@@ -190,6 +192,25 @@ void PatcherFrameBarContainerComponent::slide(bool shown, int ms)
 
 /* ---- the drawer ---- */
 
+/* A tab of the drawer's row: its title in the row's type, every tab alike,
+ * the chosen one lighter and open towards the tool below it. */
+DrawerTab::DrawerTab(const juce::String &title) : juce::Button(title) { setName(title); }
+
+void DrawerTab::paintButton(juce::Graphics &g, bool over, bool down)
+{
+    const bool chosen = getToggleState();
+    const juce::Rectangle<int> r = getLocalBounds();
+    g.setColour(juce::Colour(chosen ? 0xfffafafa : down ? 0xffd2d2d2 : over ? 0xffe2e2e2 : 0xffe8e8e8));
+    g.fillRect(r);
+    g.setColour(juce::Colour(0xffc2c2c2));
+    g.fillRect(r.getRight() - 1, r.getY(), 1, r.getHeight());
+    if (!chosen)
+        g.fillRect(r.getX(), r.getBottom() - 1, r.getWidth(), 1);
+    g.setColour(juce::Colour(0xff1e1e1e));
+    g.setFont(juce::Font(textHeight));
+    g.drawFittedText(getButtonText(), r.reduced((int)padding / 2, 0), juce::Justification::centred, 1, 1.0f);
+}
+
 DrawerComponent::DrawerComponent(PatcherFrameComponent *frame) : frame_(frame)
 {
     drawerController_ = (object *)object_attr_getobj(frame->getPatcherview(), VEK_SYM("drawercontroller"));
@@ -229,8 +250,7 @@ void DrawerComponent::refreshTabs()
         tabs_.clear();
         for (long i = 0; i < n; ++i) {
             symbol *tab = atom_getsym(av + i);
-            auto b = std::make_unique<juce::TextButton>(juce::String::fromUTF8(tab->name));
-            b->setName(juce::String::fromUTF8(tab->name));
+            auto b = std::make_unique<DrawerTab>(juce::String::fromUTF8(tab->name));
             b->setClickingTogglesState(false);
             b->setWantsKeyboardFocus(false);
             object *dc = drawerController_;
@@ -253,14 +273,36 @@ void DrawerComponent::refreshTabs()
     resized();
 }
 
+/* The row's tabs share its width in proportion to their titles, in a type
+ * made smaller (down to a least size) until every title fits. */
 void DrawerComponent::resized()
 {
     juce::Rectangle<int> area = getLocalBounds();
     juce::Rectangle<int> row = area.removeFromTop(tabRowHeight);
-    const int n = (int)tabs_.size();
-    for (int i = 0; i < n; ++i) {
-        const int x0 = row.getX() + row.getWidth() * i / n, x1 = row.getX() + row.getWidth() * (i + 1) / n;
-        tabs_[(size_t)i]->setBounds(x0, row.getY(), x1 - x0, row.getHeight());
+    const size_t n = tabs_.size();
+    std::vector<float> widths(n);
+    auto measure = [&](float height) {
+        const juce::Font font(height);
+        float total = 0;
+        for (size_t i = 0; i < n; ++i)
+            total += widths[i] = font.getStringWidthFloat(tabs_[i]->getButtonText()) + DrawerTab::padding;
+        return total;
+    };
+    float height = DrawerTab::fontHeight, total = measure(height);
+    const float room = (float)row.getWidth() - (float)n * DrawerTab::padding, text = total - (float)n * DrawerTab::padding;
+    if (total > (float)row.getWidth() && text > 0) {
+        height = std::max(DrawerTab::leastFontHeight, std::floor(height * std::max(room, 0.0f) / text * 4) / 4);
+        total = measure(height);
+    }
+    float taken = 0;
+    int x = row.getX();
+    for (size_t i = 0; i < n; ++i) {
+        taken += widths[i];
+        const int right = row.getX() + (int)std::lround(row.getWidth() * taken / std::max(total, 1.0f));
+        DrawerTab *tab = tabs_[i].get();
+        tab->textHeight = height;
+        tab->setBounds(x, row.getY(), right - x, row.getHeight());
+        x = right;
     }
     if (content_)
         content_->setBounds(area);

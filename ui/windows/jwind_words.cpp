@@ -152,12 +152,26 @@ void jw_exec(t_jwind *x, void *, long, atom *)
 {
     apply_pending_rect(x);
     VekTopLevelWindow *w = jwind_desktop(x);
+    /* a style that takes the menu bar away (or gives one) leaves the canvas where it was */
+    object *owner = x->w_assoc;
+    atom kept[4];
+    long nkept = 0;
+    if (owner && x->w_pendingcount > 0) {
+        atom *av = nullptr;
+        if (object_attr_getvalueof(owner, VEK_SYM("rect"), &nkept, &av) == VEK_ERR_NONE && nkept == 4)
+            std::copy(av, av + 4, kept);
+        else
+            nkept = 0;
+        sysmem_freeptr(av);
+    }
     if (w)
         w->setRecreateDisabled(true);
     for (t_atom_long i = 0; i < x->w_pendingcount; ++i)
         apply_word(x, x->w_pending[i]);
     if (w)
         w->setRecreateDisabled(false);
+    if (nkept == 4)
+        object_attr_setvalueof(owner, VEK_SYM("rect"), 4, kept);
     x->w_pendingcount = 0;
 }
 

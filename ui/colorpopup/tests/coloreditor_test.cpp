@@ -11,6 +11,7 @@
 #include "kernel/sysmem.h"
 #include "style/jcolor.h"
 #include "style/style.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 #include "environment/questions.h"
 #include "ui/inspector/inspector.h"
@@ -156,7 +157,17 @@ TEST_F(ColorEditor, SaveColorsAsksForTheNameAndRefusesOnesThatLeaveTheFolder)
         offered = q.text;
         return VekAnswer(1, "asked");
     });
-    object_method(editor, gensym("savecolors"));
+    {
+        LogCapture log;
+        PostCapture console;
+        object_method(editor, gensym("savecolors"));
+        const std::string logged = log.text();
+        const size_t at = logged.find("path is ");
+        ASSERT_NE(at, std::string::npos) << "the folder goes to the log:\n" << logged;
+        EXPECT_NE(logged.find("customized-interfaces", at), std::string::npos) << logged;
+        for (const std::string &line : console.texts())
+            EXPECT_EQ(line.find("path is"), std::string::npos) << "and not to the console: " << line;
+    }
     EXPECT_EQ(asked, "Color Filename");
     EXPECT_EQ(offered, "untitled");
     EXPECT_TRUE(juce::File(folder + "/asked.vekcolors").existsAsFile());

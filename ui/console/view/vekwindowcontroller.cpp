@@ -512,6 +512,13 @@ void follow_root(vekwindowcontroller *x, object *root)
     x->rootattached = root && object_attach_byptr(x, root) == VEK_ERR_NONE;
 }
 
+/* The preference that opens the console at start-up. */
+void set_startup(char on)
+{
+    if (object *vek = (object *)VEK_SYM("vek")->thing; vek && object_attr_get(vek, VEK_SYM("vekatstartup")))
+        object_attr_setchar(vek, VEK_SYM("vekatstartup"), on);
+}
+
 void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (sender && sender == x->patcherview) {
@@ -560,6 +567,12 @@ void ctl_notify(vekwindowcontroller *x, symbol *, symbol *msg, void *sender, voi
         return;
     }
     if (msg == VEK_SYM("free") && sender == x->patcher) {
+        if (x == s_vekwindowcontroller_standalone) {
+            /* a console the user closes stays closed at the next start */
+            s_vekwindowcontroller_standalone = nullptr;
+            if (vek && !object_attr_getchar(vek, VEK_SYM("quitting")))
+                set_startup(0);
+        }
         for (searchrow *row : *x->searchrows)
             object_free(row); /* its boxes go with the patcher */
         x->searchrows->clear();
@@ -857,6 +870,7 @@ void *vekwindowcontroller_showstandalone()
                                                          VEK_ERR_NONE;
     }
     show(s_vekwindowcontroller_standalone);
+    set_startup(1);
     return list_of(s_vekwindowcontroller_standalone);
 }
 

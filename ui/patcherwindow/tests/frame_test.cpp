@@ -657,6 +657,18 @@ TEST_F(FrameLayoutTest, TheDrawerTabsChooseTheirTools)
     object_method(console, gensym("getcomponent"), &content);
     EXPECT_EQ(frame.getDrawer()->getContentComponent(), content);
     EXPECT_EQ(frame.getDrawer()->getNumTabs(), 7);
+    // at the drawer's default width every title fits its tab, and the tabs fill the row
+    DrawerComponent *drawer = frame.getDrawer();
+    ASSERT_EQ(drawer->getWidth(), 400);
+    for (int i = 0; i < drawer->getNumTabs(); ++i) {
+        auto *tab = static_cast<DrawerTab *>(drawer->getTab(i));
+        EXPECT_GE(tab->textHeight, DrawerTab::leastFontHeight);
+        EXPECT_LE(juce::Font(tab->textHeight).getStringWidthFloat(tab->getButtonText()) + DrawerTab::padding,
+                  (float)tab->getWidth())
+            << tab->getButtonText();
+        EXPECT_EQ(tab->getX(), i ? drawer->getTab(i - 1)->getRight() : 0);
+    }
+    EXPECT_EQ(drawer->getTab(6)->getRight(), 400);
     EXPECT_EQ(object_attr_getobj(dc, gensym("activeview")), console);
     EXPECT_STREQ(object_attr_getsym(dc, gensym("activeviewname"))->name, "Vek");
     EXPECT_TRUE(frame.getDrawer()->getTab(2)->getToggleState());

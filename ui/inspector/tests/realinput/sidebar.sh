@@ -2,7 +2,8 @@
 # The drawer's inspector in vek under real X input (xdotool): the right
 # toolbar's console button opens the drawer, its "Inspector" tab shows the
 # window's inspector, empty with nothing selected; a click on a box shows
-# its rows there, a click on a box of another class shows that one's. The
+# its rows there, with readable category headers and the "All" tab's menu
+# mark drawn, and a click on a box of another class shows that one's. The
 # drawer is told apart by its pixels; screenshots are left in the work
 # folder (sidebar-*.png).
 #   sh sidebar.sh VEK WORK
@@ -60,6 +61,26 @@ check "a click on the print box shows its rows in the drawer" "changes $empty"
 sleep 0.5
 first=$(drawer)
 import -window "$w" "$WORK/sidebar-print.png" 2> /dev/null
+# The category headers: rows of the left of the rows' column in the header
+# colour (the theme's, else the default light grey), and the dark pixels of
+# the titles and triangles on them, as "rows pixels".
+headers() {
+    convert "$WORK/sidebar-print.png" -crop "180x240+$((W0 + 12))+80" +repage -depth 8 txt:- |
+        awk -F'[ :,()]+' 'NR > 1 { y = $2; n[y]++
+            if ($3 >= 215 && $3 <= 229 && $4 >= 215 && $4 <= 229 && $5 >= 215 && $5 <= 229) band[y]++
+            if ($3 + $4 + $5 < 300) dark[y]++ }
+            END { for (y in n) if (band[y] > n[y] / 2) { rows++; ink += dark[y] } print rows + 0, ink + 0 }'
+}
+read -r bands titles <<EOF
+$(headers)
+EOF
+check "the category headers show their titles on their band ($bands rows, $titles dark pixels)" \
+    '[ "$bands" -ge 10 ] && [ "$titles" -ge 100 ]'
+# The "All" tab's menu mark, the right end of its title: the middle of a
+# drawn triangle is ink, the middle of a missing-glyph box is not.
+mark=$(convert "$WORK/sidebar-print.png" -crop "70x22+$((W0 + 332))+52" +repage -colorspace gray -threshold 50% -negate \
+    -trim +repage -gravity east -crop 30%x100%+0+0 +repage -trim +repage -format "%[fx:p{int(w/2),int(h/2)}.r]" info:)
+check "the All tab's menu mark is drawn" '[ "$mark" = 1 ]'
 at "$((34 + 52))" "$((58 + 132))"
 xdotool click 1
 check "a click on the toggle shows the toggle's rows instead" "changes $first"

@@ -3,8 +3,10 @@
 # right toolbar's console button opens the drawer on its "Vek" tab, with
 # the row of tabs and the console; the "Reference" tab, without reference
 # pages to show, hides the drawer's view and leaves the drawer open; the
-# console button shows the console again and a second click closes it. A screenshot of the open drawer is left beside
-# the work folder (vek-drawer.png).
+# console button shows the console again and a second click closes it. The
+# console button and the console window's button beside it show different
+# icons. A screenshot of the open drawer is left beside the work folder
+# (vek-drawer.png).
 #   sh drawer.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -35,6 +37,17 @@ narrower() {
 sleep 1
 W0=$(size Width)
 H0=$(size Height)
+# How dark the left part of the icon of a toolbar button centred at a client point is (0 to 1).
+ink() {
+    origin
+    import -window root -crop "24x24+$((X + $1 - 12))+$((Y + $2 - 12))" png:- 2> /dev/null |
+        convert - -colorspace gray -threshold 50% -trim +repage -gravity west -crop 40%x100%+0+0 +repage \
+            -format "%[fx:1-mean]" info:
+}
+# the sidebar's console button (right toolbar) and the console window's (bottom toolbar) stand
+# side by side at the bottom right: they show different icons
+check "the sidebar's console button and the console window's look different" \
+    'awk -v a="$(ink "$((W0 - 17))" "$((H0 - 49))")" -v b="$(ink "$((W0 - 15))" "$((H0 - 18))")" "BEGIN { exit !(a - b > 0.2 || b - a > 0.2) }"'
 at "$((W0 - 18))" "$((H0 - 49))"
 xdotool click 1
 check "the console button opens the drawer beside the patcher" "wider $((W0 + 300))"
