@@ -265,6 +265,8 @@ void VekTopLevelWindow::makeVisible()
         content->setSize(getWidth(), getHeight());
         setContentNonOwned(content, false);
     }
+    if (!isVisible())
+        vek_x11_place_client_area(this); /* the place is the client area's */
     setVisible(true);
     bringToFrontWithFocus();
     setBroughtToFrontOnMouseClick(true);

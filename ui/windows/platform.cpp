@@ -17,6 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -140,4 +141,24 @@ void vek_x11_dispatch_queued_soon(void)
         posted = false;
         vek_x11_dispatch_queued();
     });
+}
+
+void vek_x11_place_client_area(void *window)
+{
+    ::Display *d = toolkit_display();
+    juce::ComponentPeer *peer = window ? ((juce::Component *)window)->getPeer() : nullptr;
+    if (!d || !peer || peer->getFrameSizeIfPresent())
+        return;
+    const auto handle = (::Window)peer->getNativeHandle();
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    long supplied = 0;
+    if (!XGetWMNormalHints(d, handle, hints, &supplied))
+        hints->flags = 0;
+    hints->flags |= PWinGravity;
+    hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(d, handle, hints);
+    XFree(hints);
 }
