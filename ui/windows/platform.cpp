@@ -17,7 +17,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -143,22 +142,16 @@ void vek_x11_dispatch_queued_soon(void)
     });
 }
 
-void vek_x11_place_client_area(void *window)
+void vek_x11_place_framed(void *window, int x, int y)
 {
     ::Display *d = toolkit_display();
     juce::ComponentPeer *peer = window ? ((juce::Component *)window)->getPeer() : nullptr;
-    if (!d || !peer || peer->getFrameSizeIfPresent())
+    const auto frame = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    if (!d || !frame)
         return;
-    const auto handle = (::Window)peer->getNativeHandle();
+    const double scale = peer->getPlatformScaleFactor();
+    const juce::Point<int> at = juce::Desktop::getInstance().getDisplays().logicalToPhysical(juce::Point<int>(x, y));
+    const juce::BorderSize<int> border = frame->multipliedBy(scale);
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    XSizeHints *hints = XAllocSizeHints();
-    if (!hints)
-        return;
-    long supplied = 0;
-    if (!XGetWMNormalHints(d, handle, hints, &supplied))
-        hints->flags = 0;
-    hints->flags |= PWinGravity;
-    hints->win_gravity = StaticGravity;
-    XSetWMNormalHints(d, handle, hints);
-    XFree(hints);
+    XMoveWindow(d, (::Window)peer->getNativeHandle(), at.x - border.getLeft(), at.y - border.getTop());
 }

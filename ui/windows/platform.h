@@ -61,10 +61,9 @@ void vek_x11_take_exposures(void *window);
  * not (its own windows hear their own moves). Once for each connection. */
 void vek_x11_ignore_root_structure(void);
 
-/* Asks the window manager to put the desktop window (a juce::Component)
- * that it has not framed yet with its client area where the toolkit
- * placed it, not its frame: the toolkit leaves the frame out of a
- * window's first place, as it does not know it yet. Its later moves count
- * the frame, and each of them withdraws the request. */
-void vek_x11_place_client_area(void *window);
+/* Moves the desktop window (a juce::Component) that the window manager has
+ * framed so that its client area stands at x, y: the toolkit leaves the
+ * frame out of the place it gives a window before the window manager
+ * frames it, and the window manager puts the frame there. */
+void vek_x11_place_framed(void *window, int x, int y);
 #endif
