@@ -147,7 +147,7 @@ public:
     {
         object *assoc = toolbar_windowview(getActiveView());
         if (assoc && selected >= 0)
-            patcherview_zoom_keepingview(assoc, items[(size_t)selected].value);
+            patcherview_set_zoomfactor(assoc, items[(size_t)selected].value);
     }
 };
 
