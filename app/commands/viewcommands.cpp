@@ -294,7 +294,7 @@ double next_zoom(object *view, int direction)
 void zoom_to(object *view, int direction, atom *result)
 {
     if (double z = next_zoom(view, direction))
-        object_attr_setfloat(view, VEK_SYM("zoomfactor"), z);
+        patcherview_zoom_keepingview(view, z);
     atom_setlong(result, 1);
 }
 

@@ -48,16 +48,20 @@ endfunction()
 # (sh SCRIPT VEK WORK, sourcing realinput.sh) in a temporary home and a
 # fresh WORK, under a virtual display when there is none; fails, with the
 # driver's lines and the named files of WORK, unless the driver ends with
-# "done" and no step failed.
+# "done" and no step failed. The driver has 120 s, or VEK_ROAD_TIMEOUT.
 set(VEK_TEST_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(vek_run_road script what)
+  if(NOT DEFINED VEK_ROAD_TIMEOUT)
+    set(VEK_ROAD_TIMEOUT 120)
+  endif()
   vek_make_test_home(home)
   file(REMOVE_RECURSE ${WORK})
   file(MAKE_DIRECTORY ${WORK})
   find_program(XDOTOOL xdotool REQUIRED)
   set(ENV{VEK_TEST_SUPPORT} ${VEK_TEST_SUPPORT_DIR})
   vek_on_display(run SCREEN 1280x800x24 sh ${script} ${VEK} ${WORK})
-  execute_process(COMMAND ${run} OUTPUT_VARIABLE driver ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 120)
+  execute_process(COMMAND ${run} OUTPUT_VARIABLE driver ERROR_VARIABLE errors RESULT_VARIABLE rc
+    TIMEOUT ${VEK_ROAD_TIMEOUT})
   set(out "")
   foreach(f ${ARGN})
     if(EXISTS ${WORK}/${f})

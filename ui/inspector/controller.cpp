@@ -6,6 +6,7 @@
  * the four inspector preferences, the patcher view's "inspector" command
  * and the `vek` messages that open single inspectors. */
 #include "ui/inspector/inspector_internal.h"
+#include "ui/windows/jwind.h"
 
 #include "environment/preferences.h"
 #include "environment/vekobject/vekobj_debug.h"
@@ -94,7 +95,9 @@ _jpatcher *make_patcher(controller *x, const double *r, symbol *toolbarid)
     auto *p = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
     if (!p)
         return nullptr;
-    const _rect defrect = {r[0], r[1], r[2], r[3]};
+    _rect defrect = {r[0], r[1], r[2], r[3]};
+    if (r != s_rect && toolbarid == S("inspectorwindow_standalone"))
+        jwind_placebesidefrontpatcher(&defrect); /* no place of its own yet */
     jpatcher_set_defrect(p, &defrect);
     jpatcher_set_title(p, gensym_tr("inspector"));
     object_attr_setchar(p, S("locked"), 1);

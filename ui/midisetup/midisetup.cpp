@@ -410,14 +410,19 @@ void setup_notify(MidiSetup *x, symbol *, symbol *msg, void *sender, void *)
     if (msg == S("sysmidi_changed") && sender == sysmidi_getinstance()) {
         setup_rebuild(x);
     } else if (msg == S("free") && sender == x->patcher) {
-        if (void *view = jpatcher_get_firstview(x->patcher)) {
-            long ac = 0;
-            atom *av = nullptr;
-            if (object_attr_getvalueof(view, S("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
-                for (int i = 0; i < 4; i++)
-                    s_rect[i] = atom_getfloat(av + i);
-            sysmem_freeptr(av);
-        }
+        /* the window's place: the view's while it shows, else the one the
+         * view left with the patcher as it closed */
+        void *view = jpatcher_get_firstview(x->patcher);
+        long ac = 0;
+        atom *av = nullptr;
+        _rect closed;
+        if (view && object_attr_getchar(view, S("visible")) &&
+            object_attr_getvalueof(view, S("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
+            for (int i = 0; i < 4; i++)
+                s_rect[i] = atom_getfloat(av + i);
+        else if (jpatcher_get_defrect(x->patcher, &closed), closed.width > 0 && closed.height > 0)
+            s_rect[0] = closed.x, s_rect[1] = closed.y, s_rect[2] = closed.width, s_rect[3] = closed.height;
+        sysmem_freeptr(av);
         object_detach_byptr(x, x->patcher);
         object_detach_byptr(x, sysmidi_getinstance());
         x->patcher = nullptr;

@@ -39,6 +39,10 @@ VEK_API void *patcherview_showboxes(void *view, long count, atom *boxes, atom *a
 
 /* The zoom menu's table: 9 percentages from 25 to 400. */
 VEK_API void patcherview_get_zoomtable(void *view, int *count, int **values);
+/* Zooms as the zoom commands ask: the canvas point under the pointer stays
+ * put while the pointer rests on the view's canvas, else the one at the
+ * visible area's top-left corner. */
+VEK_API void patcherview_zoom_keepingview(void *view, double zoom);
 
 /* ---- edit commands and toolbar services (patcherview_editcommands.cpp,
  * patcherview_toolbar.cpp) ---- */

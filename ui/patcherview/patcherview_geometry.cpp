@@ -207,3 +207,20 @@ void patcherview_setvisiblecanvasrect(t_patcherview *x, const _rect *req)
     object_attr_setfloat(x, VEK_SYM("zoomfactor"), zoom);
     v.setPosition(canvas->getZoomController().toContent(req->x, req->y));
 }
+
+void patcherview_zoom_keepingview(void *view, double zoom)
+{
+    PatcherComponent *canvas = object_valid(view) ? ((t_patcherview *)view)->v_component : nullptr;
+    if (!canvas)
+        return;
+    PatcherViewport &v = canvas->getViewport();
+    const juce::Point<int> pointer = juce::Desktop::getMousePosition();
+    juce::Point<int> at = v.getPosition();
+    juce::Component *under = juce::Desktop::getInstance().findComponentAt(pointer);
+    const juce::Point<int> local = v.getLocalPoint(nullptr, pointer);
+    if (under && (under == &v || v.isParentOf(under)) && local.x < v.getMaximumVisibleWidth() &&
+        local.y < v.getMaximumVisibleHeight())
+        at += local;
+    const juce::Point<double> p = canvas->getZoomController().toPatcher(at.x, at.y);
+    canvas->ZoomTo(zoom, true, {p.x, p.y});
+}

@@ -35,26 +35,32 @@ PatcherFrameComponent *frame_of(object *view)
     return dynamic_cast<PatcherFrameComponent *>(frame);
 }
 
-/* The frame of a view that has a window of its own, sized so the canvas
- * keeps its place and size inside it. */
+/* The frame of a view that has a window of its own. The canvas starts at
+ * the patcher's saved rectangle, which holds the bars above the canvas as
+ * the saving view measures it: the canvas takes its place below them, and
+ * the window's content is the frame around it. A canvas at (0, 0) has no
+ * place of its own: the window keeps the one it was given and grows. */
 void *makeframe(object *view)
 {
     if (!object_attr_getobj(view, VEK_SYM("drawercontroller")))
         object_attr_setobj(view, VEK_SYM("drawercontroller"), drawercontroller_new(view));
     juce::Component *canvas = nullptr;
     object_method(view, VEK_SYM("patchercomponent"), &canvas);
-    const juce::Rectangle<int> canvasBounds = canvas ? canvas->getBounds() : juce::Rectangle<int>();
+    juce::Rectangle<int> saved = canvas ? canvas->getBounds() : juce::Rectangle<int>();
     auto *frame = new PatcherFrameComponent(view);
-    frame->setBounds(frame->getBoundsForPatcherComponentBounds(canvasBounds));
-    /* the window, placed for the canvas alone, keeps its place and grows */
+    const int bars = saved.getY() - frame->getBoundsForPatcherComponentBounds(saved).getY();
+    const juce::Rectangle<int> placed = frame->getBoundsForPatcherComponentBounds(saved.withTrimmedTop(bars));
+    frame->setBounds(placed);
     object *window = nullptr;
     object_method(view, VEK_SYM("getholder"), &window);
     juce::Component *desktop = nullptr;
     if (window)
         object_method(window, VEK_SYM("getcomponent"), &desktop);
     if (auto *w = dynamic_cast<VekTopLevelWindow *>(desktop)) {
-        const juce::Rectangle<int> content = w->getContentComponentBoundsForBounds(w->getBounds());
-        w->setBounds(w->getBoundsForContentComponentBounds(content.withSize(frame->getWidth(), frame->getHeight()).toDouble()));
+        juce::Rectangle<int> content = placed;
+        if (saved.getPosition().isOrigin())
+            content.setPosition(w->getContentComponentBoundsForBounds(w->getBounds()).getPosition());
+        w->setBounds(w->getBoundsForContentComponentBounds(content.toDouble()));
     }
     return (juce::Component *)frame;
 }

@@ -3,6 +3,7 @@
  * object bound to "#wiretaps" and of each one's messages and flags from
  * the watchpoint itself. */
 #include "ui/watchpoints/watchpoints.h"
+#include "ui/windows/jwind.h"
 #include "ui/dataview/jdataview.h"
 
 #include "environment/builtinprefs.h"
@@ -51,6 +52,7 @@ struct tapcontroller {
 vekclass *s_viewer_class, *s_controller_class;
 tapviewer *s_viewer;
 tapcontroller *s_controller;
+const double kFirstRect[4] = {300, 100, 380, 400};
 double s_rect[4] = {300, 100, 380, 400};
 
 _wiretap *row_tap(void *row) { return (_wiretap *)row; }
@@ -502,12 +504,16 @@ void controller_updatecommand(tapcontroller *, long *enabled)
         *enabled = 1;
 }
 
+/* The window opens where it last stood or, at its first place, beside
+ * the patcher in front. */
 _jpatcher *makepatcher(tapcontroller *x, const double *r)
 {
     auto *p = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
     if (!p)
         return nullptr;
-    const _rect defrect = {r[0], r[1], r[2], r[3]};
+    _rect defrect = {r[0], r[1], r[2], r[3]};
+    if (std::equal(r, r + 4, kFirstRect))
+        jwind_placebesidefrontpatcher(&defrect);
     jpatcher_set_defrect(p, &defrect);
     jpatcher_set_title(p, gensym_tr("Watchpoints"));
     const double bg[4] = {1, 1, 1, 1};

@@ -107,6 +107,7 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
     vek_x11_ignore_root_structure();
     addToDesktop(getDesktopWindowStyleFlags());
     queueWatch_ = juce::VBlankAttachment(this, [this] {
+        placeFramed();
         vek_x11_take_exposures(this);
         vek_x11_dispatch_queued_soon();
     });
@@ -265,6 +266,8 @@ void VekTopLevelWindow::makeVisible()
         content->setSize(getWidth(), getHeight());
         setContentNonOwned(content, false);
     }
+    if (!isVisible() && getPeer() && !getPeer()->getFrameSizeIfPresent())
+        placeUnframed_ = getPosition();
     setVisible(true);
     bringToFrontWithFocus();
     setBroughtToFrontOnMouseClick(true);
@@ -300,6 +303,23 @@ void VekTopLevelWindow::moved()
 {
     DocumentWindow::moved();
     freeCascadeSlot();
+    placeFramed();
+}
+
+/* A window placed before the window manager framed it is moved to that
+ * place once it is framed: the window manager put its frame there. Until
+ * then every move is the program's. */
+void VekTopLevelWindow::placeFramed()
+{
+    if (!placeUnframed_ || !getPeer())
+        return;
+    if (!getPeer()->getFrameSizeIfPresent()) {
+        placeUnframed_ = getPosition();
+        return;
+    }
+    const juce::Point<int> at = *placeUnframed_;
+    placeUnframed_.reset();
+    vek_x11_place_framed(this, at.x, at.y);
 }
 
 void VekTopLevelWindow::closeButtonPressed() { jwind_closeprocedure((t_jwind *)window_); }
@@ -474,6 +494,7 @@ void VekTopLevelWindow::recreateDesktopWindow()
     applyTitleBar();
     applyMenuBar();
     addToDesktop(getDesktopWindowStyleFlags());
+    placeUnframed_ = getPosition();
     setAlwaysOnTop(floating_);
     showEditedStatus();
     if (visible)

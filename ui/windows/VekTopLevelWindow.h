@@ -14,6 +14,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 /* What the window frame of a patcher view (the component the owner answers
  * to "getframecomponent") tells the window's constrainer: the patcher area
  * inside a frame of the given bounds, and the exact inverse. */
@@ -139,6 +141,7 @@ private:
     void applyMenuBar();
     void clearActiveWindow();
     void showEditedStatus();
+    void placeFramed();
     juce::KeyListener *menuKeys_ = nullptr;
 
     object *window_;
@@ -151,6 +154,7 @@ private:
     bool recreateRequested_ = false, recreateDisabled_ = false;
     int titleBarHeight_;
     bool inhibitOsBounds_ = false;
+    std::optional<juce::Point<int>> placeUnframed_; /* shown, not framed yet: where it was put */
     void *applicationPointer_ = nullptr;
     juce::File representedFile_;
     juce::Rectangle<int> boundsBeforeFullScreen_;

@@ -66,4 +66,9 @@ bool jwind_isfloating(juce::TopLevelWindow *w);
  * height, so successive components cascade. */
 void jwind_movecomponenttomainscreen(juce::Component *c, int *xoffset, int *yoffset);
 #endif
+/* A tool window (console, inspector, watchpoints) about to open at the
+ * content rectangle r with no place of its own: r moves beside the front
+ * window of a patcher that can be edited, to its right, else to its left,
+ * where the display has room for it; otherwise it stays. True when moved. */
+VEK_API bool jwind_placebesidefrontpatcher(_rect *r);
 #endif

@@ -248,3 +248,44 @@ t_jwind *jwind_withnativehandle(void *, void *handle)
 }
 
 VEK_END_C
+
+namespace {
+
+/* The front window of a patcher that can be edited, frame included. */
+juce::Rectangle<int> front_patcher_frame()
+{
+    for (t_jwind *x = jwind_gettopwindow(); x; x = jwind_getnext(x)) {
+        void *patcher = nullptr;
+        VekTopLevelWindow *w = jwind_desktop(x);
+        if (!w || !w->isVisible() || object_obex_lookup(x, VEK_SYM("#P"), &patcher) != VEK_ERR_NONE || !patcher ||
+            object_attr_getchar((object *)patcher, VEK_SYM("noedit")))
+            continue;
+        juce::ComponentPeer *peer = w->getPeer();
+        const auto frame = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+        return frame ? frame->addedTo(w->getBounds()) : w->getBounds();
+    }
+    return {};
+}
+
+} // namespace
+
+bool jwind_placebesidefrontpatcher(_rect *r)
+{
+    VEK_ASSERT_MAIN_THREAD();
+    const juce::Rectangle<int> front = r ? front_patcher_frame() : juce::Rectangle<int>();
+    const auto *display = front.isEmpty() ? nullptr : juce::Desktop::getInstance().getDisplays().getDisplayForRect(front);
+    if (!display)
+        return false;
+    /* the tool's frame, with room for a title bar and border like the patcher's */
+    constexpr int gap = 12, frame = 30;
+    const juce::Rectangle<int> area = display->userArea;
+    const int width = (int)r->width + gap, height = (int)r->height + frame;
+    if (front.getRight() + width <= area.getRight())
+        r->x = front.getRight() + gap;
+    else if (front.getX() - width >= area.getX())
+        r->x = front.getX() - width;
+    else
+        return false;
+    r->y = std::max(area.getY() + frame, std::min(front.getY() + frame, area.getBottom() - height));
+    return true;
+}

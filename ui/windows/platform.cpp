@@ -141,3 +141,17 @@ void vek_x11_dispatch_queued_soon(void)
         vek_x11_dispatch_queued();
     });
 }
+
+void vek_x11_place_framed(void *window, int x, int y)
+{
+    ::Display *d = toolkit_display();
+    juce::ComponentPeer *peer = window ? ((juce::Component *)window)->getPeer() : nullptr;
+    const auto frame = peer ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize();
+    if (!d || !frame)
+        return;
+    const double scale = peer->getPlatformScaleFactor();
+    const juce::Point<int> at = juce::Desktop::getInstance().getDisplays().logicalToPhysical(juce::Point<int>(x, y));
+    const juce::BorderSize<int> border = frame->multipliedBy(scale);
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XMoveWindow(d, (::Window)peer->getNativeHandle(), at.x - border.getLeft(), at.y - border.getTop());
+}

@@ -60,4 +60,10 @@ void vek_x11_take_exposures(void *window);
  * them only for windows embedded in another program's, which Vek's are
  * not (its own windows hear their own moves). Once for each connection. */
 void vek_x11_ignore_root_structure(void);
+
+/* Moves the desktop window (a juce::Component) that the window manager has
+ * framed so that its client area stands at x, y: the toolkit leaves the
+ * frame out of the place it gives a window before the window manager
+ * frames it, and the window manager puts the frame there. */
+void vek_x11_place_framed(void *window, int x, int y);
 #endif

@@ -2,6 +2,7 @@
  * class commands with an enabler each; the stand-alone controller keeps
  * its switches in the preferences. */
 #include "ui/console/view/vekwindowcontroller.h"
+#include "ui/windows/jwind.h"
 
 #include "environment/preferences.h"
 #include "kernel/files/atomicfile.h"
@@ -747,13 +748,18 @@ void *ctl_alloc(long sidebar)
     return x;
 }
 
-/* A window opened at the default place is moved (and shrunk where it is
- * larger) into the work area of the display it opens on; a place from the
+/* A window opened at the default place goes beside the patcher in front
+ * where the display has room, and is moved (and shrunk where it is larger)
+ * into the work area of the display it opens on; a place from the
  * preferences stands as it was saved. */
 void keep_default_place_on_screen(juce::Component *window)
 {
     if (s_rectsaved || !window)
         return;
+    _rect beside = {(double)window->getX(), (double)window->getY(), (double)window->getWidth(),
+                    (double)window->getHeight()};
+    if (!s_rectmoved && jwind_placebesidefrontpatcher(&beside))
+        window->setTopLeftPosition((int)beside.x, (int)beside.y);
     const juce::Rectangle<int> bounds = window->getBounds();
     const auto *display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(bounds);
     if (!display || display->userArea.isEmpty())

@@ -35,10 +35,11 @@ namespace {
 
 using namespace viewtest;
 
-// The patcher window's canvas is 500 x 400 at (100, 100); outlet 0 of "t b b"
-// sends its cord straight down at x 69.
+// The patcher window's canvas is 500 x 400 at (100, 134), below the top
+// toolbar that its rectangle holds; outlet 0 of "t b b" sends its cord
+// straight down at x 69.
 const char *const kPatcher =
-    R"({"patcher": {"fileversion": 1, "rect": [100, 100, 500, 400], "locked": 0, "boxes": [
+    R"({"patcher": {"fileversion": 1, "rect": [100, 100, 500, 434], "locked": 0, "boxes": [
  {"box": {"id": "obj-1", "vekclass": "newobj", "text": "t b b", "patching_rect": [60, 40, 50, 22]}},
  {"box": {"id": "obj-2", "vekclass": "newobj", "text": "print", "patching_rect": [60, 240, 50, 22]}}],
  "lines": [{"patchline": {"source": ["obj-1", 0], "destination": ["obj-2", 0]}}]}})";

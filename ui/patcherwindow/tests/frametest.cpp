@@ -48,6 +48,9 @@ PatcherFrameComponent &FrameTest::frameAround(int w, int h)
     // the view frees it with itself, as its own
     auto *frame = (PatcherFrameComponent *)object_method(view(), gensym("makeframe"));
     x->v_frame = frame;
+    // the saved rectangle holds the bars above the canvas: the frame made
+    // for it is sized again to hold a canvas of w x h below them
+    frame->setBounds(frame->getBoundsForPatcherComponentBounds({0, 0, w, h}));
     return *frame;
 }
 

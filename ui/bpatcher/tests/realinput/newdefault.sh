@@ -42,9 +42,10 @@ sleep 1
 import -window root "$WORK/new.png" 2> /dev/null
 X=0; Y=0
 eval "$(xdotool getwindowgeometry --shell "${new:-0}" 2> /dev/null)"
-# the template's rectangle places the window (an untitled one without it
-# opens at the screen's top left); its canvas starts 33, 39 in
-check "the window stands where the template's rectangle puts it ($X, $Y)" '[ "$X" -ge 590 ] && [ "$X" -le 620 ]'
+# the template's rectangle places the window's canvas, past the left
+# toolbar (an untitled one without it opens at the screen's top left); its
+# canvas starts 33, 39 in
+check "the window stands where the template's rectangle puts it ($X, $Y)" '[ "$X" -ge 556 ] && [ "$X" -le 586 ]'
 empty=$(steady_pixel $((X + 330)) $((Y + 260)))
 # the box's toggles at 20, 20 and 100, 60, 40 wide
 for spot in "20 20" "100 60"; do

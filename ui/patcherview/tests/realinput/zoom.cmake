@@ -1,0 +1,6 @@
+# Zooming from the menu and the keys in vek under real X input: runs zoom.sh
+# in a temporary home and work folder, under a virtual display when there
+# is none, and fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P zoom.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/zoom.sh "zooming" out.txt)
