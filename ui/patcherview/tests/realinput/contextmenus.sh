@@ -29,6 +29,12 @@ shown_menu() {
 }
 # the colours of a w x h area at x, y of the screen, one a line
 colours() { import -window root -crop "$3x$4+$1+$2" txt:- 2> /dev/null | tail -n +2 | awk '{print $3}' | sort -u; }
+# clicks the item under the pointer until its menu goes (a menu takes no
+# click in its first moments)
+pick() {
+    i=0
+    while [ "$(menus)" -gt 0 ] && [ "$i" -lt 20 ]; do xdotool click 1; sleep 0.3; i=$((i + 1)); done
+}
 dismiss() {
     i=0
     while [ "$(menus)" -gt 0 ] && [ "$i" -lt 10 ]; do key Escape; i=$((i + 1)); done
@@ -55,9 +61,7 @@ shown_menu
 import -window root "$WORK/cord.png" 2> /dev/null
 check "a right click on a cord shows a menu ($(menus))" '[ "$(menus)" = 1 ]'
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 11))
-sleep 0.3
-xdotool click 1
-sleep 0.5
+pick
 at 109 110
 xdotool click 3
 shown_menu
@@ -77,8 +81,7 @@ edit_menu() {
 edit_menu
 import -window root "$WORK/edit.png" 2> /dev/null
 xdotool mousemove $((X + WIDTH / 2)) "$item"
-sleep 0.3
-xdotool click 1
+pick
 # the overlay dims the canvas and frames it in the mode's colour
 check "MIDI mapping mode dims and frames the canvas" \
     'until_ "[ \"\$(px 300 300)\" != \"$canvas\" ] && [ \"\$(px 3 200)\" != \"$edge\" ]"'
@@ -90,16 +93,13 @@ import -window root "$WORK/mappingmenu.png" 2> /dev/null
 check "a right click on the toggle shows one menu in mapping mode ($(menus))" '[ "$(menus)" = 1 ]'
 # "Disable for Mapping", its first item
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 11))
-sleep 0.3
-xdotool click 1
-sleep 0.5
+pick
 edit_menu
 import -window root "$WORK/checked.png" 2> /dev/null
 check "the Edit menu's MIDI Mapping is checked" \
     '[ "$(colours $((menuleft + 3)) $((item - 7)) 14 14 | wc -l)" -gt 1 ]'
 xdotool mousemove $((X + WIDTH / 2)) "$item"
-sleep 0.3
-xdotool click 1
+pick
 check "choosing it again leaves mapping mode" \
     'until_ "[ \"\$(px 300 300)\" = \"$canvas\" ] && [ \"\$(px 3 200)\" = \"$edge\" ]"'
 edit_menu
