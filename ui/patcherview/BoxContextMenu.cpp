@@ -151,11 +151,11 @@ void cordcontextmenu_show(PatcherComponent &canvas, PatchlineComponent &cord)
     menu.addItem(kRemoveItem, juce::String::fromUTF8(str_tr("Remove Watchpoint")), tap != nullptr);
     menu.addSeparator();
     menu.addItem(kWindowItem, juce::String::fromUTF8(str_tr("Watchpoints")));
-    juce::Component::SafePointer<PatchlineComponent> alive(&cord);
+    auto *patcher = (_jpatcher *)canvas.getPatcher();
+    juce::Component::SafePointer<PatchlineComponent> alive(&cord); /* and with it the canvas and the patcher */
     const int chosen = vekpopup_show(menu, juce::PopupMenu::Options().withMousePosition());
     if (chosen <= 0 || (chosen != kWindowItem && !alive))
         return;
-    auto *patcher = (_jpatcher *)canvas.getPatcher();
     if (chosen == kWindowItem) {
         if (object *vek = (object *)VEK_SYM("vek")->thing)
             object_method(vek, VEK_SYM("watchpointswindow"));

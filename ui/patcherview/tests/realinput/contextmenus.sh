@@ -21,10 +21,21 @@ tog=[b["box"] for b in d["boxes"] if b["box"]["id"]=="tog"][0]
 print(cord.get("watchpoint_flags", "none"), tog.get("parameter_enable", 0))' menus.vekpat
 }
 menus() { xdotool search --onlyvisible --name "^menu$" 2> /dev/null | wc -l; }
-# waits for a menu to show, then for its window's geometry (X, Y, WIDTH, HEIGHT)
-shown_menu() {
-    m=$(win "^menu$")
+# menu_at X Y BUTTON: clicks at canvas point X, Y until a menu shows (a click the
+# loaded machine loses is made again), up to five times; then its window's
+# geometry (X, Y, WIDTH, HEIGHT) once it has settled
+menu_at() {
+    n=0
+    while [ "$n" -lt 5 ]; do
+        at "$1" "$2"
+        xdotool click "$3"
+        i=0
+        while [ "$(menus)" = 0 ] && [ "$i" -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
+        [ "$(menus)" = 0 ] || break
+        n=$((n + 1))
+    done
     sleep 1
+    m=$(xdotool search --onlyvisible --name "^menu$" 2> /dev/null | head -n 1)
     eval "$(xdotool getwindowgeometry --shell "${m:-0}" 2> /dev/null)"
 }
 # the colours of a w x h area at x, y of the screen, one a line
@@ -44,9 +55,7 @@ canvas=$(px 300 300)
 edge=$(px 3 200)
 
 # the inlet of "print a" at its top left corner
-at 103 161
-xdotool click 3
-shown_menu
+menu_at 103 161 3
 import -window root "$WORK/inlet.png" 2> /dev/null
 # the inlet's menu lists the box's messages and attributes; the box's own
 # holds one item
@@ -55,16 +64,12 @@ check "the menu is the inlet's (${HEIGHT:-0} pixels high)" '[ "${HEIGHT:-0}" -gt
 dismiss
 
 # the cord runs down from the toggle's outlet at x 109
-at 109 110
-xdotool click 3
-shown_menu
+menu_at 109 110 3
 import -window root "$WORK/cord.png" 2> /dev/null
 check "a right click on a cord shows a menu ($(menus))" '[ "$(menus)" = 1 ]'
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 11))
 pick
-at 109 110
-xdotool click 3
-shown_menu
+menu_at 109 110 3
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 11))
 watchpoints=$(pick_until_window "^Watchpoints$")
 check "the cord menu's last item opens the Watchpoints window" '[ -n "$watchpoints" ]'
@@ -72,9 +77,7 @@ dismiss
 
 # Edit > MIDI Mapping, the next to last item of the Edit menu
 edit_menu() {
-    at 40 -47
-    xdotool click 1
-    shown_menu
+    menu_at 40 -47 1
     item=$((Y + HEIGHT - 33))
     menuleft=$X
 }
@@ -86,9 +89,7 @@ pick
 check "MIDI mapping mode dims and frames the canvas" \
     'until_ "[ \"\$(px 300 300)\" != \"$canvas\" ] && [ \"\$(px 3 200)\" != \"$edge\" ]"'
 import -window root "$WORK/mapping.png" 2> /dev/null
-at 112 52
-xdotool click 3
-shown_menu
+menu_at 112 52 3
 import -window root "$WORK/mappingmenu.png" 2> /dev/null
 check "a right click on the toggle shows one menu in mapping mode ($(menus))" '[ "$(menus)" = 1 ]'
 # "Disable for Mapping", its first item
