@@ -5,8 +5,9 @@
 # watchpoint and whose "Watchpoints" opens their window. Edit > MIDI
 # Mapping turns mapping mode on (the canvas dims inside a frame), a right
 # click on the toggle then shows the mapping menu alone, whose first item
-# disables its parameter, and the menu item, checked now, turns the mode
-# off again. What Ctrl+S saves says what the menus did.
+# disables its parameter, a click on "print a" shows it too, and the menu
+# item, checked now, turns the mode off again. What Ctrl+S saves says
+# what the menus did.
 #   sh contextmenus.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -95,6 +96,10 @@ check "a right click on the toggle shows one menu in mapping mode ($(menus))" '[
 # "Disable for Mapping", its first item
 xdotool mousemove $((X + WIDTH / 2)) $((Y + 11))
 pick
+# a plain click on a box without a parameter opens the mapping menu too
+menu_at 130 171 1
+check "a click on \"print a\" shows one menu in mapping mode ($(menus))" '[ "$(menus)" = 1 ]'
+dismiss
 edit_menu
 import -window root "$WORK/checked.png" 2> /dev/null
 check "the Edit menu's MIDI Mapping is checked" \
