@@ -6,6 +6,8 @@
 #include "kernel/data/dictobj.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/jpatchline.h"
+#include "patcher/controller/attributeflags.h"
+#include "patcher/controller/jpatchercontroller.h"
 
 #include <algorithm>
 #include <cstring>
@@ -479,6 +481,25 @@ void history_open(_wiretap_history *x, symbol *name)
         object_attr_setsym(ed, VEK_SYM("title"), gensym(title));
     }
     sysmem_freeptr(text);
+}
+
+void wiretap_setinfo(_jpatcher *patcher, _jpatchline *cord, const char *transaction, t_atom_long id,
+                     t_atom_long flags)
+{
+    if (!cord)
+        return;
+    atom target, values[2];
+    atom_setobj(&target, cord);
+    atom_setlong(values, id);
+    atom_setlong(values + 1, flags);
+    auto *c = patcher ? (_jpatchercontroller *)jpatcher_get_controller(patcher) : nullptr;
+    if (!c) {
+        object_attr_setvalueof(cord, VEK_SYM("wiretap_info"), 2, values);
+        return;
+    }
+    jpatchercontroller_begintransaction(c, str_tr(transaction));
+    jpatchercontroller_setattr(c, 1, &target, VEK_SYM("wiretap_info"), -1, 2, values);
+    jpatchercontroller_endtransaction(c);
 }
 
 VEK_END_C

@@ -41,6 +41,11 @@ VEK_API _wiretap *wiretap_nth(long index);           /* in id order; null past t
  * while tracing is on, and every watched cord repaints. */
 VEK_API void wiretap_redraw(void);
 VEK_API void *wiretap_listener(void);                /* the object that tells of added and removed ones */
+/* The cord's "wiretap_info" set to [id, flags] as one undo step of the
+ * patcher's controller, named by the transaction (translated); set
+ * directly when the patcher has no controller. */
+VEK_API void wiretap_setinfo(_jpatcher *patcher, _jpatchline *cord, const char *transaction, t_atom_long id,
+                             t_atom_long flags);
 
 /* Read on the main thread; the recorded fields are copied under the lock. */
 VEK_API symbol *wiretap_get_senderclass(_wiretap *x);

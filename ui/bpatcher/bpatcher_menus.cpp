@@ -73,7 +73,10 @@ void bpatcher_contextmenu(t_bpatcher *x, long *item, symbol **entries)
     if (*item == 2) {
         bpatcher_openwindow(x->patcher);
     } else if (*item == 1 && !x->embed && x->classset) {
-        fileload(x->name->name, x->path);
+        /* the file itself in a window of its own, as the Open command shows it */
+        object *original = (object *)fileload(x->name->name, x->path);
+        if (original && zgetfn(original, VEK_SYM("vis")))
+            object_method(original, VEK_SYM("vis"));
         char name[VEK_PATH_MAX];
         std::snprintf(name, sizeof name, "%s", x->name->name);
         vekpatcher_recent_add(name, x->path, x->filetype, 0);

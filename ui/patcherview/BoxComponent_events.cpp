@@ -254,7 +254,7 @@ void BoxComponent::mouseUp(const juce::MouseEvent &e)
         sendMouseMessage(e.withNewPosition(pressPoint_), VEK_SYM("mouseup"));
     }();
     if (self && menu) /* once the release is handled */
-        boxcontextmenu_show(*this);
+        canvas_->showReleaseMenu(*this);
 }
 
 void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e)

@@ -2,12 +2,16 @@
 #include "ui/patcherview/BoxContextMenu.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "graphics/font.h"
 #include "parameters/core/paramvalue.h"
 #include "parameters/windows/paramcolors.h"
+#include "patcher/accessors.h"
+#include "patcher/jpatchline.h"
 #include "patcher/jrgba.h"
+#include "patcher/wiretap.h"
 
 #include <algorithm>
 
@@ -116,4 +120,49 @@ bool boxcontextmenu_locked(BoxComponent &c)
     } else
         object_parameter_contextaction(box, chosen - 1);
     return true;
+}
+
+namespace {
+
+/* The watchpoint kinds a cord offers: a kind's item is its flags. */
+constexpr struct {
+    t_atom_long flags;
+    const char *label;
+} kWatchKinds[] = {
+    {WIRETAP_WATCH, "Watch"},
+    {WIRETAP_BREAK, "Break"},
+    {WIRETAP_WATCH | WIRETAP_BREAK, "Break and Watch"},
+    {WIRETAP_WATCH | WIRETAP_PRINT, "Print"},
+};
+constexpr int kDisableItem = 100, kRemoveItem = 101, kWindowItem = 102;
+
+} // namespace
+
+void cordcontextmenu_show(PatcherComponent &canvas, PatchlineComponent &cord)
+{
+    auto *line = (_jpatchline *)cord.getObject();
+    void *tap = line ? jpatchline_get_wiretap(line) : nullptr;
+    const t_atom_long id = tap ? wiretap_get_id(tap) : 0, flags = tap ? wiretap_get_flags(tap) : 0;
+    juce::PopupMenu menu;
+    for (const auto &kind : kWatchKinds)
+        menu.addItem((int)kind.flags, juce::String::fromUTF8(str_tr(kind.label)), true, tap && flags == kind.flags);
+    menu.addSeparator();
+    menu.addItem(kDisableItem, juce::String::fromUTF8(str_tr("Disable Watchpoint")), tap && flags != 0);
+    menu.addItem(kRemoveItem, juce::String::fromUTF8(str_tr("Remove Watchpoint")), tap != nullptr);
+    menu.addSeparator();
+    menu.addItem(kWindowItem, juce::String::fromUTF8(str_tr("Watchpoints")));
+    auto *patcher = (_jpatcher *)canvas.getPatcher();
+    juce::Component::SafePointer<PatchlineComponent> alive(&cord); /* and with it the canvas and the patcher */
+    const int chosen = vekpopup_show(menu, juce::PopupMenu::Options().withMousePosition());
+    if (chosen <= 0 || (chosen != kWindowItem && !alive))
+        return;
+    if (chosen == kWindowItem) {
+        if (object *vek = (object *)VEK_SYM("vek")->thing)
+            object_method(vek, VEK_SYM("watchpointswindow"));
+    } else if (chosen == kRemoveItem)
+        wiretap_setinfo(patcher, line, "Remove Watchpoint", 0, 0);
+    else if (chosen == kDisableItem)
+        wiretap_setinfo(patcher, line, "Modify Watchpoint", id, 0);
+    else if (chosen != flags || !tap)
+        wiretap_setinfo(patcher, line, tap ? "Modify Watchpoint" : "Add Watchpoint", id, chosen);
 }

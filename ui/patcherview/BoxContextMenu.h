@@ -6,6 +6,8 @@
 #define VEK_UI_PATCHERVIEW_BOXCONTEXTMENU_H
 
 class BoxComponent;
+class PatcherComponent;
+class PatchlineComponent;
 
 /* Shows the menu at the mouse and does what is chosen; false when the
  * view is locked. */
@@ -19,4 +21,10 @@ bool boxcontextmenu_show(BoxComponent &c);
  * parameter's to perform; the class is told its own item's number. False
  * when there are no items. */
 bool boxcontextmenu_locked(BoxComponent &c);
+
+/* The context menu of a cord in an unlocked view, at the mouse: the kinds
+ * of its watchpoint (watch, break, both, print; the current one checked),
+ * which add or change it, "Disable Watchpoint" and "Remove Watchpoint",
+ * each one undo step, and "Watchpoints", which opens the window of them. */
+void cordcontextmenu_show(PatcherComponent &canvas, PatchlineComponent &cord);
 #endif

@@ -384,14 +384,24 @@ long en_deletemapping(object *v, symbol *)
     return name && parameter_map_ismapped(V(v)->v_patcher, type, name) ? 1 : 0;
 }
 
-void toggle_mode(object *v, const char *type, char value)
+/* "midimap" switches MIDI mapping mode (1), "keymap" key mapping mode (2). */
+char mode_of(symbol *cmd) { return cmd == gensym("midimap") ? 1 : cmd == gensym("keymap") ? 2 : 0; }
+
+t_vek_err cmd_togglemode(object *v, symbol *cmd, long, atom *, atom *result)
 {
     t_patcherview *x = V(v);
-    if (x->v_patcher)
-        parameter_map_mappingenabled(x->v_patcher, gensym(type), x->v_ismappingenabled == value ? 0 : 1);
+    if (const char mode = mode_of(cmd); mode && x->v_patcher)
+        parameter_map_mappingenabled(x->v_patcher, gensym(mode == 1 ? "midi" : "key"),
+                                     x->v_ismappingenabled == mode ? 0 : 1);
+    if (result)
+        atom_setlong(result, 1);
+    return VEK_ERR_NONE;
 }
-void midimap(object *v) { toggle_mode(v, "midi", 1); }
-void keymap(object *v) { toggle_mode(v, "key", 2); }
+long en_togglemode(object *v, symbol *cmd)
+{
+    jmenu_command_setstate(cmd, mode_of(cmd) && V(v)->v_ismappingenabled == mode_of(cmd));
+    return 1;
+}
 
 } // namespace
 
@@ -402,8 +412,6 @@ void patcherview_mapping_messages(vekclass *c)
     class_addmethod(c, (method)setlearningfocusbox, "setlearningfocusbox", ATOM_CANT, 0);
     class_addmethod(c, (method)repaintlearningfocusbox, "repaintlearningfocusbox", ATOM_CANT, 0);
     class_addmethod(c, (method)mappingoverlaycomponent, "mappingoverlaycomponent", ATOM_CANT, 0);
-    class_addmethod(c, (method)midimap, "midimap", 0);
-    class_addmethod(c, (method)keymap, "keymap", 0);
     const struct {
         const char *name;
         method action, enabler;
@@ -412,6 +420,8 @@ void patcherview_mapping_messages(vekclass *c)
         {"enablekeymapping", (method)cmd_enablemapping, (method)en_enablemapping},
         {"enableformapping", (method)cmd_contextmapping, (method)en_enableformapping},
         {"deletemapping", (method)cmd_contextmapping, (method)en_deletemapping},
+        {"midimap", (method)cmd_togglemode, (method)en_togglemode},
+        {"keymap", (method)cmd_togglemode, (method)en_togglemode},
     };
     for (const auto &cmd : commands)
         class_addcommand(c, cmd.action, cmd.enabler, nullptr, gensym(cmd.name));

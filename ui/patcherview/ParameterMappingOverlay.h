@@ -53,10 +53,11 @@ private:
 
 /* The patcher view's mapping messages ("mappingenabled",
  * "getlearningfocusbox", "setlearningfocusbox", "repaintlearningfocusbox",
- * "mappingoverlaycomponent", and "midimap" and "keymap", which switch the
- * patcher's mapping modes) and its mapping commands: "enablemidimapping"
- * and "enablekeymapping" (the one selected box's parameter enabled, its
- * mode switched on and the box focused), and the mapping menu's
+ * "mappingoverlaycomponent") and its mapping commands: "midimap" and
+ * "keymap", which switch the patcher's mapping modes (always enabled,
+ * checked while their mode is on), "enablemidimapping" and
+ * "enablekeymapping" (the one selected box's parameter enabled, its mode
+ * switched on and the box focused), and the mapping menu's
  * "enableformapping" (toggles the context box's parameter) and
  * "deletemapping" (its mapping of the mode's type). */
 void patcherview_mapping_messages(vekclass *c);

@@ -537,6 +537,11 @@ public:
     /* Focus to the content when it shows (the canvas without one). */
     void grabKeyboardFocus();
     bool isMouseDown() const { return press_.down; }
+    /* Once the release of a popup click on a box of an unlocked view is
+     * handled: the one menu the press asked for, the box's context menu or
+     * that of a cord it hit above the box; none when the press showed the
+     * inlet's menu already. */
+    void showReleaseMenu(BoxComponent &box);
     bool isRubberBandActive() const { return gesture<RubberBandGesture>() != nullptr; }
     juce::Rectangle<int> getRubberBandRect() const;
     bool isHandScrolling() const { return gesture<HandScrollGesture>() != nullptr; }
@@ -657,6 +662,10 @@ private:
         bool contextClickSeen = false, cordAddedByShift = false, pendingFinished = false;
         bool editTextOnMouseUp = false, editDrag = false, duplicated = false;
         juce::Component::SafePointer<PatchlineComponent> cord; /* the cord the press clicked */
+        /* the menu a popup click shows on release: the pressed box's
+         * (Default), none (Shown: the press showed one), or menuCord's */
+        enum class Menu { Default, Shown, Cord } menu = Menu::Default;
+        juce::Component::SafePointer<PatchlineComponent> menuCord;
     };
     struct HoverRecord {
         juce::Component::SafePointer<juce::Component> component;

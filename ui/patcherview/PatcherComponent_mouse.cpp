@@ -12,6 +12,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherProbes.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxContextMenu.h"
 #include "ui/patcherview/PatchlineComponent.h"
 #include "ui/patcherview/PatchlineHandleComponent.h"
 #include "ui/patcherview/boxhittest.h"
@@ -62,6 +63,8 @@ void PatcherComponent::beginMouseDown(const juce::MouseEvent &e, juce::Component
     press_.component = pressed;
     press_.sourceType = (int)e.source.getType();
     press_.sourceIndex = e.source.getIndex();
+    press_.menu = PressState::Menu::Default;
+    press_.menuCord = nullptr;
 }
 
 bool PatcherComponent::samePress(const juce::MouseEvent &e) const
@@ -442,9 +445,25 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
     if (boundsUpdatePending_)
         setBoundsUpdate();
     endPress();
+    if (press_.menu == PressState::Menu::Cord && e.mods.isPopupMenu())
+        if (PatchlineComponent *cord = press_.menuCord.getComponent()) {
+            press_.menu = PressState::Menu::Shown;
+            cordcontextmenu_show(*this, *cord);
+            return;
+        }
     if (hadBand || hasPendingLines() || press_.previousDragMode != HitNothing)
         return;
     refreshHoverAfterUp(e);
+}
+
+void PatcherComponent::showReleaseMenu(BoxComponent &box)
+{
+    const PressState::Menu menu = press_.menu;
+    press_.menu = PressState::Menu::Shown;
+    if (menu == PressState::Menu::Default)
+        boxcontextmenu_show(box);
+    else if (PatchlineComponent *cord = menu == PressState::Menu::Cord ? press_.menuCord.getComponent() : nullptr)
+        cordcontextmenu_show(*this, *cord);
 }
 
 void PatcherComponent::refreshHoverAfterUp(const juce::MouseEvent &e)
@@ -518,6 +537,8 @@ void PatcherComponent::handleClickOnPatchline(const juce::MouseEvent &e, Patchli
     setLineSelected(cord, true);
     if (popup) {
         press_.contextClickSeen = !press_.contextClickSeen;
+        press_.menu = PressState::Menu::Cord;
+        press_.menuCord = cord;
         return;
     }
     if (segment > 0 && segment < (int)jpatchline_get_nummidpoints((_jpatchline *)cord->getObject())) {
@@ -611,6 +632,7 @@ void PatcherComponent::editingPressOnBox(const juce::MouseEvent &e, BoxComponent
     updateMouseNearParameters(hit, box, index);
     press_.mods = e.mods;
     if (hit == HitInlet && e.mods.isPopupMenu() && jpatcher_wantsquickref((_jpatcher *)patcher_)) {
+        press_.menu = PressState::Menu::Shown;
         box->showInletMenu(index, 0);
         return;
     }

@@ -17,8 +17,6 @@
 #include "kernel/msgstack.h"
 #include "kernel/time/defer.h"
 #include "patcher/accessors.h"
-#include "patcher/controller/attributeflags.h"
-#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
@@ -79,25 +77,9 @@ void remove_row(tapviewer *x, _wiretap *w)
     jdataview_deleterow(x->dv, w);
 }
 
-/* The cord's "wiretap_info" set to [id, flags] inside a transaction of its patcher. */
 void set_info(_wiretap *w, const char *transaction, t_atom_long id, t_atom_long flags)
 {
-    _jpatchline *cord = wiretap_get_cord(w);
-    _jpatcher *p = wiretap_get_patcher(w);
-    if (!cord)
-        return;
-    atom target, values[2];
-    atom_setobj(&target, cord);
-    atom_setlong(values, id);
-    atom_setlong(values + 1, flags);
-    auto *c = p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-    if (!c) {
-        object_attr_setvalueof(cord, S("wiretap_info"), 2, values);
-        return;
-    }
-    jpatchercontroller_begintransaction(c, str_tr(transaction));
-    jpatchercontroller_setattr(c, 1, &target, S("wiretap_info"), -1, 2, values);
-    jpatchercontroller_endtransaction(c);
+    wiretap_setinfo(wiretap_get_patcher(w), wiretap_get_cord(w), transaction, id, flags);
 }
 
 void remove_deferred(tapviewer *, symbol *, long argc, atom *argv)

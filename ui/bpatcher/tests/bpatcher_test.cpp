@@ -456,6 +456,17 @@ protected:
         vekpopup_setanswerer(nullptr);
         Bpatcher::TearDown();
     }
+    static std::vector<_jpatcher *> toplevels()
+    {
+        std::vector<_jpatcher *> out;
+        jpatcher_eachtoplevel(
+            [](void *p, void *arg) {
+                ((std::vector<_jpatcher *> *)arg)->push_back((_jpatcher *)p);
+                return 0L;
+            },
+            &out);
+        return out;
+    }
     // The patcher's bpatcher boxes, left to right.
     static std::vector<_jbox *> bpatchers(_jpatcher *p)
     {
@@ -535,16 +546,6 @@ TEST_F(BpatcherEditing, NewPatcherWithContentsOpensAnUntitledCopyOfTheEmbeddedPa
     vekpatcher_set_interface(&slot);
     loadParent("\"embed\": 1, \"patcher\": " +
                embedded({box("inlet", "in", 10, 10, 30, 30), box("outlet", "out", 10, 60, 30, 30)}));
-    auto toplevels = [] {
-        std::vector<_jpatcher *> out;
-        jpatcher_eachtoplevel(
-            [](void *p, void *arg) {
-                ((std::vector<_jpatcher *> *)arg)->push_back((_jpatcher *)p);
-                return 0L;
-            },
-            &out);
-        return out;
-    };
     const std::vector<_jpatcher *> before = toplevels();
     long first = 1;
     symbol *e[2] = {nullptr, nullptr};
@@ -572,6 +573,40 @@ TEST_F(BpatcherEditing, NewPatcherWithContentsOpensAnUntitledCopyOfTheEmbeddedPa
     first = 1;
     object_method(bp(), gensym("contextmenu"), &first, e);
     EXPECT_EQ(toplevels().size(), count);
+}
+
+// The recent files of the application's patcher-layer slot.
+class RecentFiles : public PatcherInterfaceStandIn {
+public:
+    long recent_add(char *name, short, unsigned int, short) override
+    {
+        added.push_back(name);
+        return 0;
+    }
+    std::vector<std::string> added;
+};
+
+TEST_F(BpatcherEditing, OpenOriginalShowsTheHeldFileInAWindowOfItsOwnAndAddsItToTheRecentFiles)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    RecentFiles slot;
+    vekpatcher_set_interface(&slot);
+    loadParent("\"name\": \"inner\"");
+    const std::vector<_jpatcher *> before = toplevels();
+    long first = 1;
+    symbol *e[2] = {nullptr, nullptr};
+    object_method(bp(), gensym("contextmenu"), &first, e);
+    vekpatcher_set_interface(nullptr);
+    _jpatcher *original = nullptr;
+    for (_jpatcher *p : toplevels())
+        if (std::find(before.begin(), before.end(), p) == before.end())
+            original = p;
+    ASSERT_NE(original, nullptr);
+    EXPECT_NE(original, held());
+    EXPECT_STREQ(object_attr_getsym(original, gensym("filename"))->name, "inner.vekpat");
+    EXPECT_TRUE(vektest::run_until([&] { return object_attr_getlong(original, gensym("numwindowviews")) == 1; }));
+    EXPECT_EQ(slot.added, std::vector<std::string>{"inner.vekpat"});
+    object_free(original);
 }
 
 TEST_F(BpatcherEditing, ADroppedPatcherFileReplacesTheContentInOneUndoStepAndOtherFilesAreRefused)

@@ -3,8 +3,13 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/BoxContextMenu.h"
+#include "ui/patcherview/PatchlineComponent.h"
 #include "ui/menus/jmenu.h"
+#include "patcher/accessors.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
@@ -200,6 +205,55 @@ TEST_F(MenuListsTest, ARightClickOnAnUnlockedBoxOffersItsReference)
     vektest::run_until([] { return false; }, 0.3);
     EXPECT_TRUE(items.empty());
     vekpopup_setanswerer(nullptr);
+}
+
+// The cord's menu: a kind of watchpoint chosen adds or changes it (the
+// current kind checked), "Disable Watchpoint" keeps it with no flags,
+// "Remove Watchpoint" takes it away; each is one undo step.
+TEST_F(MenuListsTest, TheCordMenuAddsChangesDisablesAndRemovesItsWatchpointEachAsOneUndoStep)
+{
+    load(document({testbox("a", 20, 20, 60, 22), testbox("b", 20, 120, 60, 22)}, {cord("a", 0, "b", 0)}));
+    auto *line = (_jpatchline *)jpatcher_get_firstline((_jpatcher *)patcher());
+    ASSERT_NE(line, nullptr);
+    PatchlineComponent *shown = canvas()->getPatchlineComponent((object *)line);
+    ASSERT_NE(shown, nullptr);
+    auto flags = [&] {
+        void *tap = jpatchline_get_wiretap(line);
+        return tap ? wiretap_get_flags(tap) : -1;
+    };
+    struct {
+        int chosen;
+        t_atom_long flags; /* -1: no watchpoint */
+        std::string checked;
+    } steps[] = {
+        {1, 1, ""},       // Watch
+        {5, 5, "Watch"},  // Print
+        {3, 3, "Print"},  // Break and Watch
+        {100, 0, "Break and Watch"},
+        {101, -1, ""},
+    };
+    int done = 0;
+    for (const auto &step : steps) {
+        std::string checked;
+        vekpopup_setanswerer([&](const juce::PopupMenu &menu) {
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                if (it.getItem().isTicked)
+                    checked = it.getItem().text.toStdString();
+            return step.chosen;
+        });
+        cordcontextmenu_show(*canvas(), *shown);
+        EXPECT_EQ(checked, step.checked) << step.chosen;
+        EXPECT_EQ(flags(), step.flags) << step.chosen;
+        done++;
+    }
+    vekpopup_setanswerer(nullptr);
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    for (int i = done - 1; i >= 0; i--) {
+        EXPECT_EQ(flags(), steps[i].flags) << "before undoing step " << i;
+        jpatchercontroller_undo(c);
+        pump();
+    }
+    EXPECT_EQ(flags(), -1) << "all five undone";
 }
 
 } // namespace
