@@ -1,5 +1,6 @@
 /* The mappings window's model (see parammapwindow.h). */
 #include "parameters/windows/parammapwindow.h"
+#include "parameters/parameters_extensions.h"
 #include "parameters/core/paramapi.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+const vek_class_extensions parameter_map_window_extensions = {"parameter_map_window"};
 
 struct _parameter_map_window {
     object ob;
@@ -117,7 +120,7 @@ void parameter_map_window_initclass(void)
     vekclass *c = class_new("parameter_map_window", (method)window_new, (method)window_free,
                             sizeof(t_parameter_map_window), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, (method)window_notify, "notify", ATOM_CANT, 0);
-    run_class_registration(c); /* the window's view ("makepatcherview") joins the class here */
+    class_extensions_run(&parameter_map_window_extensions, c); /* the window's view ("makepatcherview") joins the class here */
     class_register(S("nobox"), c);
     s_window_class = c;
 }

@@ -188,7 +188,7 @@ void scroll_to(t_jinspector *x, symbol *, long, atom *argv)
 } // namespace
 
 namespace inspector {
-void cells_install() { DataViewComponent::setClientCellMaker("inspector", make_cell); }
+void cells_install(t_jdataview *dv) { DataViewComponent::setViewCellMaker(dv, make_cell); }
 } // namespace inspector
 
 long jinspector_tabpress(t_jinspector *x, symbol *tabname)

@@ -6,6 +6,8 @@
  * the four inspector preferences, the patcher view's "inspector" command
  * and the `vek` messages that open single inspectors. */
 #include "ui/inspector/inspector_internal.h"
+#include "ui/patcherview/patcherview_extensions.h"
+#include "kernel/extensions.h"
 
 #include "environment/preferences.h"
 #include "environment/vekobject/vekobj_debug.h"
@@ -1525,16 +1527,15 @@ _jpatcher *singleinspector_getpatcher(object *s) { return inspectorcontroller_ge
 
 void vekinspector_register(void)
 {
-    register_class_registration_hook("patcherview", [](vekclass *c) {
+    class_extend(&patcherview_extensions, "ui/inspector: inspector commands", [](vekclass *c) {
         class_addcommand(c, (method)view_inspector, (method)view_inspector_enabled, nullptr, S("inspector"));
         class_addmethod(c, (method)view_opensidebar, "opensidebarinspector", ATOM_CANT, 0L);
     });
-    register_class_registration_hook("vek", [](vekclass *c) {
+    class_extend(&vek_vek_extensions, "ui/inspector: preferences", [](vekclass *c) {
         class_addmethod(c, (method)vek_preferences, "preferences", 0L);
         class_addmethod(c, (method)vek_savesingletonspref, "savesingletonspref", 0L);
         class_addmethod(c, (method)vek_debugpanel, "debugpanel", 0L);
     });
-    cells_install();
 }
 
 VEK_END_C

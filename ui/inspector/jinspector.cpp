@@ -271,6 +271,7 @@ void makedataview(t_jinspector *x)
 {
     x->dv = jdataview_new();
     jdataview_setclient(x->dv, (object *)x);
+    cells_install(x->dv);
     jdataview_setautosizeright(x->dv, 1);
     jdataview_setautosizebottom(x->dv, 0);
     jdataview_setheight(x->dv, (long)x->rowheight);

@@ -1,5 +1,6 @@
 /* The parameters window and its table box (see paramwindow.h). */
 #include "ui/paramwindow/paramwindow.h"
+#include "parameters/parameters_extensions.h"
 #include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
@@ -806,7 +807,7 @@ void vekparamwindow_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("param_hub", add_show_window);
+    class_extend(&param_hub_extensions, "ui/paramwindow: add_show_window", add_show_window);
     param_map_window_register();
 }
 
