@@ -238,6 +238,7 @@ long parameter_map_window_celleditable(t_parameter_map_window *x, long row, symb
 
 long parameter_map_window_setvalue(t_parameter_map_window *x, long row, symbol *c, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     const t_parameter_mapinfo *found = row_of(x, row);
     if (!found || ac < 1 || !av || !parameter_map_window_celleditable(x, row, c))
         return -1;
@@ -273,12 +274,14 @@ long parameter_map_window_setvalue(t_parameter_map_window *x, long row, symbol *
 
 void parameter_map_window_selectrow(t_parameter_map_window *x, long row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (const t_parameter_mapinfo *r = row_of(x, row))
         parameter_map_setlearning_forparameter(x->patcher, r->dstname);
 }
 
 long parameter_map_window_command(t_parameter_map_window *x, symbol *command, long count, const long *rows)
 {
+    VEK_ASSERT_MAIN_THREAD();
     long err = -1;
     if (command == S("removemap")) {
         std::vector<t_parameter_mapinfo> chosen;

@@ -155,6 +155,7 @@ void DataViewComponent::refresh()
 
 void DataViewComponent::handleNotification(t_jdataview *dataview, symbol *msg, void *data)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!dataview_ || dataview != dataview_)
         return;
     bool relay = true;

@@ -162,6 +162,7 @@ private:
 
 DataTableComponent *make_cell(DataViewComponent *owner, long kind, long flags, symbol *sym)
 {
+    VEK_ASSERT_MAIN_THREAD();
     switch (kind) {
     case 1: return new CheckCell(owner, (int)flags, sym);
     case 5: return new MenuCell(owner, (int)flags, sym);

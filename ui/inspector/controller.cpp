@@ -429,6 +429,7 @@ void forcecheckselection(controller *x) { checkselection(x, 1); }
 
 void show_window(controller *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->patcher)
         return;
     object_method(x->patcher, S("vis"));
@@ -1152,6 +1153,7 @@ void ctl_free(controller *x)
 
 void selectrow(controller *x, symbol *name)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->inspector)
         return;
     t_attreditor *row = jinspector_getrow(x->inspector, name);
@@ -1364,6 +1366,7 @@ void define_prefs()
 /* The view's "inspector" command: the listed boxes, else the selection. */
 t_vek_err view_inspector(object *view, symbol *, long argc, atom *argv, atom *result)
 {
+    VEK_ASSERT_MAIN_THREAD();
     inspectorcontroller_open(view, argc, argv);
     if (result)
         atom_setlong(result, 1);
@@ -1374,6 +1377,7 @@ long view_inspector_enabled(object *view, symbol *) { return object_attr_getobj(
 /* The drawer's "Inspector" tab: the window's own inspector in its drawer. */
 void view_opensidebar(object *view, object **shown)
 {
+    VEK_ASSERT_MAIN_THREAD();
     object *v = inspectorcontroller_opensidebar(view);
     if (shown)
         *shown = v;

@@ -173,6 +173,7 @@ void m_rowcomponent(t_mapdata *, symbol *col, void *, long *kind, long *options,
 
 void *m_setvalue(t_mapdata *x, symbol *col, void *row, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->model)
         parameter_map_window_setvalue(x->model, row_of(row), col, ac, av);
     fill(x);

@@ -304,6 +304,7 @@ void rowcomponent(t_windata *, symbol *col, void *, long *kind, long *options, s
 
 void *setvalue(t_windata *, symbol *col, void *row, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_param_object *p = row_of(row);
     if (!p)
         return nullptr;
@@ -698,16 +699,19 @@ long en_always(t_window *, symbol *) { return 1; }
 
 void cmd_snapshot(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (en_snapshot(x, nullptr))
         object_method(x->hubpatcher, S("snapshot"));
 }
 void cmd_restore(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (en_restore(x, nullptr))
         object_method(x->hubpatcher, S("restore"));
 }
 void cmd_backtodefault(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (en_snapshot(x, nullptr))
         object_method(x->hubpatcher, S("backtodefault"));
 }
@@ -715,6 +719,7 @@ void cmd_nothing(t_window *) {}
 
 void cmd_floatprecision(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->windata)
         return;
     x->windata->floatprecision = !x->windata->floatprecision;
@@ -891,6 +896,7 @@ void param_hub_window_initclass(void)
 
 void param_hub_show_window(t_param_hub *hub)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!hub)
         return;
     param_hub_window_initclass();
@@ -923,6 +929,7 @@ object *param_hub_window_getview(object *window) { return window ? ((t_window *)
 
 void param_hub_window_performsearch(object *window, const char *text)
 {
+    VEK_ASSERT_MAIN_THREAD();
     auto *x = (t_window *)window;
     if (!x || !x->windata)
         return;
