@@ -333,7 +333,7 @@ void patcher_hook(vekclass *c)
 
 VEK_BEGIN_C
 
-void workspace_register(void) { class_extend(&jpatcher_extensions, "environment: patcher_hook", patcher_hook); }
+void workspace_register(void) { class_extend(&jpatcher_extensions, "environment/workspace: patcher_hook", patcher_hook); }
 
 long jpatcher_getvekworkspacedata(void *patcher, _dictionary *d)
 {

@@ -71,7 +71,7 @@ void vek_messages(vekclass *c)
 
 } // namespace
 
-void boxcolor_register(void) { class_extend(&vek_vek_extensions, "style: vek_messages", vek_messages); }
+void boxcolor_register(void) { class_extend(&vek_vek_extensions, "style/boxcolor: vek_messages", vek_messages); }
 
 VEK_BEGIN_C
 

@@ -153,4 +153,4 @@ void vek_messages(vekclass *c)
 
 } // namespace
 
-void vekmessages_register(void) { class_extend(&vek_vek_extensions, "style: vek_messages", vek_messages); }
+void vekmessages_register(void) { class_extend(&vek_vek_extensions, "style/vekmessages: vek_messages", vek_messages); }
