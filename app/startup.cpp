@@ -52,6 +52,7 @@
 #include "environment/db/vekdb.h"
 #include "environment/translation.h"
 #include "graphics/bitwrap.h"
+#include "kernel/extensions.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/fileops.h"
@@ -396,10 +397,15 @@ const step kMainMidi[] = {
     {"ad_load_tva", ad_load_tva},
 };
 
+/* Every class of the start-up is made by now: an extension filed that no
+ * class took is a misnamed class or one made before its extensions. */
+void report_extensions() { class_extensions_report(); }
+
 const step kMainLate[] = {
     {"snippet_init", snippet_init},
     {"defaults_startup", defaults_startup},
     {"prototype_init5", nullptr},
+    {"class_extensions_report", report_extensions},
 };
 
 void load_init_folder()

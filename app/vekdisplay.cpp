@@ -5,6 +5,7 @@
  * class "vek" by its registration hook; a program without windows has
  * none of them. */
 #include "app/vekdisplay.h"
+#include "kernel/extensions.h"
 #include "environment/vekobject/vekobj.h"
 #include "graphics/font.h"
 #include "patcher/jpatcher.h"
@@ -174,5 +175,5 @@ void vekdisplay_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", add_display_messages);
+    class_extend(&vek_vek_extensions, "app: add_display_messages", add_display_messages);
 }

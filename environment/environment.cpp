@@ -6,6 +6,8 @@
  * bound; its shutdown runs as a quit task, so every such program that runs
  * its quit tasks saves. */
 #include "environment/environment.h"
+#include "style/style_extensions.h"
+#include "kernel/extensions.h"
 #include "environment/vekobject/vekobj.h"
 #include "environment/builtinprefs.h"
 #include "environment/environment_internal.h"
@@ -83,8 +85,8 @@ void environment_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", vekclass_hook);
-    register_class_registration_hook("defaults", defaults_register_editor);
+    class_extend(&vek_vek_extensions, "environment: vekclass_hook", vekclass_hook);
+    class_extend(&defaults_extensions, "environment: defaults_register_editor", defaults_register_editor);
     environment_install_interface();
     dropload_setprojectloader([](const char *name, short path) { return (void *)project_load(name, path); });
     vek_setprojectunpacker(project_unpack);

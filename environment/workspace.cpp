@@ -1,5 +1,6 @@
 /* Workspace entries of patchers and their restore. */
 #include "environment/workspace.h"
+#include "patcher/patcher_extensions.h"
 #include "environment/questions.h"
 #include "environment/templates.h"
 #include "kernel/data/dicttext.h"
@@ -332,7 +333,7 @@ void patcher_hook(vekclass *c)
 
 VEK_BEGIN_C
 
-void workspace_register(void) { register_class_registration_hook("jpatcher", patcher_hook); }
+void workspace_register(void) { class_extend(&jpatcher_extensions, "environment/workspace: patcher_hook", patcher_hook); }
 
 long jpatcher_getvekworkspacedata(void *patcher, _dictionary *d)
 {

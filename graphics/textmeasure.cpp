@@ -4,6 +4,7 @@
  * rectangle from those figures. Fonts pass through the text field as opaque
  * t_jfont pointers it owns once created. */
 #include "graphics/font.h"
+#include "patcher/patcher_extensions.h"
 #include "kernel/attr.h"
 #include "kernel/class.h"
 #include "kernel/external.h"
@@ -106,7 +107,7 @@ void add_fontfuncs(vekclass *c)
  * calls through its registration hook, one made already gets them now. */
 void textmeasure_install(void)
 {
-    register_class_registration_hook("textfield", add_fontfuncs);
+    class_extend(&textfield_extensions, "graphics: add_fontfuncs", add_fontfuncs);
     if (vekclass *c = class_findbyname(VEK_SYM("nobox"), VEK_SYM("textfield")))
         add_fontfuncs(c);
 }

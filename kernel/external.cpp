@@ -12,6 +12,7 @@
  * dictionary the patcher layer binds that dictionary to "#D"->thing and
  * clears it afterwards. */
 #include "kernel/appinterfaces.h"
+#include "kernel/extensions.h"
 #include "kernel/internal.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/regularfile.h"
@@ -118,21 +119,69 @@ symbol **symbol_array(const std::vector<symbol *> &list, long *count)
     return out;
 }
 
-/* ---- class registration hooks ---- */
+/* ---- class extensions ---- */
 
-using hooktable = std::map<std::string, std::vector<vek_class_registration_hook>>;
+struct extension {
+    std::string label;
+    vek_class_registration_hook add;
+    long runs;
+    bool optional = false; /* for a class only an external may make: never reported */
+};
+
+/* The points in the order first filed, the extensions by name, each with
+ * the times it ran. */
+struct extensiontable {
+    std::mutex lock;
+    std::vector<std::pair<const vek_class_extensions *, std::vector<extension>>> points;
+    std::map<std::string, std::vector<extension>> named;
+    bool reported = false;
+};
 
 /* Made on first use. */
-hooktable &hooks()
+extensiontable &extensions()
 {
-    static hooktable table;
+    static extensiontable table;
     return table;
 }
 
-std::mutex &hooks_lock()
+std::vector<extension> &filed_on(extensiontable &t, const vek_class_extensions *point)
 {
-    static std::mutex m;
-    return m;
+    for (auto &p : t.points)
+        if (p.first == point)
+            return p.second;
+    t.points.emplace_back(point, std::vector<extension>{});
+    return t.points.back().second;
+}
+
+/* Counts the runs and copies the adders under the lock: an adder may file
+ * further extensions. */
+void take(std::vector<extension> &list, std::vector<extension> &copies)
+{
+    for (extension &e : list) {
+        e.runs++;
+        copies.push_back(e);
+    }
+}
+
+/* The adders of a point (or of every point of that name when none is
+ * given), then those filed under the name. */
+void run_extensions(vekclass *c, const vek_class_extensions *point, const char *name)
+{
+    std::vector<extension> list;
+    {
+        extensiontable &t = extensions();
+        std::lock_guard<std::mutex> guard(t.lock);
+        for (auto &p : t.points)
+            if (point ? p.first == point : std::strcmp(p.first->classname, name) == 0)
+                take(p.second, list);
+        auto it = t.named.find(name);
+        if (it != t.named.end())
+            take(it->second, list);
+    }
+    for (const extension &e : list) {
+        veklogger_log(nullptr, VEKLOG_TRACE, "extension %s of %s: %s", e.label.c_str(), name, class_nameget(c)->name);
+        e.add(c);
+    }
 }
 
 /* ---- loaded externals ---- */
@@ -396,36 +445,77 @@ t_vek_err nametab_generalhelpforbox(void *box, long *count, void *, _atomarray *
     return *out ? VEK_ERR_NONE : VEK_ERR_OUT_OF_MEMORY;
 }
 
-/* ---- class registration hooks ---- */
+/* ---- class extensions ---- */
+
+const vek_class_extensions vek_qnew_extensions = {"#N"};
+const vek_class_extensions vek_vek_extensions = {"vek"};
+
+void class_extend(const vek_class_extensions *point, const char *label, vek_class_registration_hook add)
+{
+    if (!point || !add)
+        return;
+    extensiontable &t = extensions();
+    std::lock_guard<std::mutex> guard(t.lock);
+    filed_on(t, point).push_back({label ? label : "", add, 0});
+}
+
+void class_extensions_run(const vek_class_extensions *point, vekclass *c)
+{
+    if (point && c)
+        run_extensions(c, point, point->classname);
+}
 
 void register_class_registration_hook(const char *name, vek_class_registration_hook hook)
 {
     if (!name || !hook)
         return;
-    std::lock_guard<std::mutex> guard(hooks_lock());
-    hooks()[name].push_back(hook);
+    extensiontable &t = extensions();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.named[name].push_back({"", hook, 0});
+}
+
+void register_class_registration_hook_optional(const char *name, vek_class_registration_hook hook)
+{
+    if (!name || !hook)
+        return;
+    extensiontable &t = extensions();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.named[name].push_back({"", hook, 0, true});
 }
 
 void run_class_registration_with_name(vekclass *c, const char *name)
 {
-    if (!c || !name)
-        return;
-    std::vector<vek_class_registration_hook> list;
-    {
-        std::lock_guard<std::mutex> guard(hooks_lock());
-        auto it = hooks().find(name);
-        if (it == hooks().end())
-            return;
-        list = it->second; /* a hook may file further hooks */
-    }
-    for (vek_class_registration_hook hook : list)
-        hook(c);
+    if (c && name)
+        run_extensions(c, nullptr, name);
 }
 
 void run_class_registration(vekclass *c)
 {
     if (c)
         run_class_registration_with_name(c, class_nameget(c)->name);
+}
+
+long class_extensions_report(void)
+{
+    std::vector<std::string> untaken;
+    {
+        extensiontable &t = extensions();
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (t.reported)
+            return 0;
+        t.reported = true;
+        for (auto &p : t.points)
+            for (const extension &e : p.second)
+                if (!e.runs)
+                    untaken.push_back(e.label + " of " + p.first->classname);
+        for (auto &n : t.named)
+            for (const extension &e : n.second)
+                if (!e.runs && !e.optional)
+                    untaken.push_back("filed under " + n.first);
+    }
+    for (const std::string &u : untaken)
+        error("class extension %s: no class took it", u.c_str());
+    return (long)untaken.size();
 }
 
 /* ---- loading ---- */
@@ -571,7 +661,7 @@ void qnew_init(void)
     vek_once([] {
         vekclass *c = class_new("#N", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
         class_addmethod(c, (method)qnew_anything, "anything", ATOM_GIMME, 0);
-        run_class_registration(c); /* the legacy creators join the class here */
+        class_extensions_run(&vek_qnew_extensions, c); /* the legacy creators join the class here */
         class_register(VEK_SYM("nobox"), c);
         g_vek_qnewobj = (object *)object_alloc(c);
         VEK_SYM("#N")->thing = g_vek_qnewobj;

@@ -52,6 +52,9 @@ VEK_API t_vek_err patcherdomain_namespace_init(symbol *name_space, method creato
  * name runs them right after it is made and before it is registered. */
 typedef void (*vek_class_registration_hook)(vekclass *c);
 VEK_API void register_class_registration_hook(const char *name, vek_class_registration_hook hook);
+/* The same for a class that no part of the program makes, only an external
+ * may: the end-of-start-up report leaves it out. */
+VEK_API void register_class_registration_hook_optional(const char *name, vek_class_registration_hook hook);
 VEK_API void run_class_registration(vekclass *c);                 /* the hooks filed under its own name */
 VEK_API void run_class_registration_with_name(vekclass *c, const char *name);
 

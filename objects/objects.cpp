@@ -14,6 +14,7 @@
  * creators itself; adding a method twice replaces it, so either path is
  * safe to repeat. A creator makes its class registered before it builds. */
 #include "objects/builtins.h"
+#include "kernel/extensions.h"
 #include "objects/common.h"
 #include "objects/dict.h"
 #include "objects/midi.h"
@@ -272,7 +273,7 @@ void vek_objects_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("#N", qnew_register_internals);
+    class_extend(&vek_qnew_extensions, "objects: qnew_register_internals", qnew_register_internals);
     static thispatcher_link link;
     set_thispatcher_interface(&link);
 }

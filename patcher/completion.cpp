@@ -9,6 +9,7 @@
  * attributes with their types, sizes, defaults and labels. That record is
  * built once per class and kept, so the texts records point into stay. */
 #include "patcher/completion.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/patcher_registrations.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -374,4 +375,4 @@ void completion_addmethods(vekclass *c)
 
 VEK_END_C
 
-void completion_register(void) { register_class_registration_hook("newobj", completion_addmethods); }
+void completion_register(void) { class_extend(&newobj_extensions, "patcher: completion_addmethods", completion_addmethods); }

@@ -7,6 +7,7 @@
  * extension store by reference (never owned, or freeing the store would
  * free the box). Every attribute declared here is marked "jboxattr". */
 #include "kernel/appinterfaces.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/patcher_private.h"
 #include "patcher/jboxview.h"
 #include "kernel/data/dictionary.h"
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+const vek_class_extensions jbox_extensions = {"jbox"};
 
 static_assert(sizeof(_jbox) == 120, "a box record ends its byte fields on 8 bytes");
 
@@ -742,7 +745,7 @@ t_vek_err jbox_initclass(vekclass *c, long flags)
     }
     if (_hashtab *extra = class_extra_get(c, 1))
         hashtab_storelong(extra, VEK_SYM("jboxflags"), (t_atom_long)flags | JBOX_MARK);
-    run_class_registration_with_name(c, "jbox");
+    class_extensions_run(&jbox_extensions, c);
     return VEK_ERR_NONE;
 }
 

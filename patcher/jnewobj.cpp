@@ -9,6 +9,7 @@
  * The box tells its views and frees its cords before it frees its object,
  * so no cord is ever unplugged from outlets that are already gone. */
 #include "kernel/appinterfaces.h"
+#include "patcher/patcher_extensions.h"
 #include "kernel/files/loader.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jnewobj.h"
@@ -21,6 +22,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+const vek_class_extensions newobj_extensions = {"newobj"};
 
 namespace {
 
@@ -766,7 +769,7 @@ void jnewobj_initclass(void)
         class_addmethod(c, (method)jnewobj_getimage, "getimage", ATOM_CANT, 0);
         class_addmethod(c, (method)jnewobj_setimage, "setimage", ATOM_CANT, 0);
         class_alias(c, VEK_SYM("newex"));
-        run_class_registration(c);   /* the style layer declares the box's style attributes */
+        class_extensions_run(&newobj_extensions, c);   /* the style layer declares the box's style attributes */
         class_register(VEK_SYM("box"), c);
         s_class = c;
     });

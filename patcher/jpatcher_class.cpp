@@ -7,6 +7,7 @@
  * the patcher has views and use the stored field otherwise; booleans are
  * stored as 0 or 1. */
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/jpatcher_files.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
@@ -17,6 +18,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+const vek_class_extensions jpatcher_extensions = {"jpatcher"};
 
 void jpatcher_register_state(vekclass *c);
 void jpatcher_identity_messages(vekclass *c);
@@ -1128,7 +1131,7 @@ void jpatcher_initclass(void)
         jpatcher_errors_messages(c);
         class_sticky_clear(c, VEK_SYM("sticky_method"), VEK_SYM("undocumented"));
 
-        run_class_registration(c);
+        class_extensions_run(&jpatcher_extensions, c);
         class_register(VEK_SYM("nobox"), c);
 
         static const char *const premade[] = {"##plugdevice##", "##pluginterface##", "##obexprototype##",

@@ -6,6 +6,7 @@
  * parameters interface; without it a patcher has no list and payloads
  * still apply to the hub and the children. */
 #include "patcher/jpatcher_files.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/patcher_registrations.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_private.h"
@@ -222,4 +223,4 @@ void jpatcher_register_snapshotlist(vekclass *c)
 VEK_END_C
 
 /* Adds "backtodefault" when the patcher class registers. */
-void snapshot_register(void) { register_class_registration_hook("jpatcher", jpatcher_register_snapshotlist); }
+void snapshot_register(void) { class_extend(&jpatcher_extensions, "patcher: jpatcher_register_snapshotlist", jpatcher_register_snapshotlist); }

@@ -5,6 +5,7 @@
  * views. With "showrootpatcherontab" the host lists an entry of its own,
  * first, while it lists any other. */
 #include "patcher/jpatcher_tabs.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/patcher_registrations.h"
 #include "patcher/patcher_private.h"
 #include "kernel/external.h"
@@ -331,4 +332,4 @@ void jpatcher_register_tab(vekclass *c)
 
 VEK_END_C
 
-void tabs_register(void) { register_class_registration_hook("jpatcher", register_tab); }
+void tabs_register(void) { class_extend(&jpatcher_extensions, "patcher: register_tab", register_tab); }

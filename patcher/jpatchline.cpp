@@ -10,6 +10,7 @@
  * outlet ever keeps a connection for a cord that is gone. The trail is
  * never null after creation and always has room for its points. */
 #include "patcher/accessors.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/attrdefaults.h"
 #include "patcher/jinout.h"
 #include "patcher/patcher_private.h"
@@ -25,6 +26,8 @@
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
+
+const vek_class_extensions jpatchline_extensions = {"jpatchline"};
 
 namespace {
 
@@ -1376,7 +1379,7 @@ void jpatchline_initclass(void)
         class_addmethod(c, (method)jpatchline_unplug, "unplug", ATOM_CANT, 0);
         class_addmethod(c, (method)jpatchline_completeconnection, "completeconnection", ATOM_CANT, 0);
         jpatchline_addprobemethods(c);
-        run_class_registration(c);
+        class_extensions_run(&jpatchline_extensions, c);
         class_register(VEK_SYM("nobox"), c);
         static const char *const premade[] = {"destination", "patchlineupdate", "watchpoint_gotmessage",
                                               "watchpoint_id", "watchpoint_flags", "patchlinecolor",

@@ -8,6 +8,7 @@
  * names it. The pending comment is one message buffer bound to
  * "g_inout_binlet"; the next inlet or outlet box takes and frees it. */
 #include "patcher/patcher_private.h"
+#include "kernel/extensions.h"
 #include "patcher/preobj.h"
 #include "patcher/patcher_registrations.h"
 #include "patcher/vekpatcher.h"
@@ -134,7 +135,7 @@ void register_creators(vekclass *c)
 
 } // namespace
 
-void legacy_creators_register(void) { register_class_registration_hook("#N", register_creators); }
+void legacy_creators_register(void) { class_extend(&vek_qnew_extensions, "patcher: register_creators", register_creators); }
 
 _linklist *vpreset_takeslots(vpreset_rec *x)
 {

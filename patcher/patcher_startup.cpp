@@ -6,6 +6,7 @@
  * queries the kernel asks of this layer. Each step runs once however often
  * it is called. */
 #include "patcher/jboxgroup.h"
+#include "kernel/extensions.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/patcher_registrations.h"
 #include "kernel/files/loader.h"
@@ -176,7 +177,7 @@ void vek_patcher_register(void)
     oldtext_register();
     snapshot_register();
     legacy_creators_register();
-    register_class_registration_hook("#N", qnew_register_vekpatcher);
+    class_extend(&vek_qnew_extensions, "patcher: qnew_register_vekpatcher", qnew_register_vekpatcher);
     patchline_route_register();
     jclipboard_register();
     tabs_register();

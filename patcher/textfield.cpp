@@ -8,6 +8,7 @@
  * change of the layout. The last measurement is kept in a record made at
  * the first measurement (a field never measured has none). */
 #include "patcher/patcher_private.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/textfield.h"
 
 #include "kernel/stringobj.h"
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+const vek_class_extensions textfield_extensions = {"textfield"};
 
 namespace {
 
@@ -375,7 +378,7 @@ void textfield_initclass(void)
         class_addmethod(c, (method)tf_appendtodictionary, "appendtodictionary", ATOM_CANT, 0);
         class_addmethod(c, (method)tf_notify, "notify", ATOM_CANT, 0);
         class_setflags(c, CLASS_FLAG_HEARSITSELF); /* its settings' changes reach its box */
-        run_class_registration(c); /* the font layer's "fontfuncs" */
+        class_extensions_run(&textfield_extensions, c); /* the font layer's "fontfuncs" */
         class_register(VEK_SYM("nobox"), c);
     });
 }

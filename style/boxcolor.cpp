@@ -6,6 +6,7 @@
  * "boxcolor index red green blue 0" (the channels' high bytes), written
  * whole by the text preferences writer. */
 #include "style/boxcolor.h"
+#include "kernel/extensions.h"
 #include "style/style_registrations.h"
 #include "kernel/vek.h"
 #include "kernel/external.h"
@@ -70,7 +71,7 @@ void vek_messages(vekclass *c)
 
 } // namespace
 
-void boxcolor_register(void) { register_class_registration_hook("vek", vek_messages); }
+void boxcolor_register(void) { class_extend(&vek_vek_extensions, "style/boxcolor: vek_messages", vek_messages); }
 
 VEK_BEGIN_C
 

@@ -8,6 +8,7 @@
  * transaction only the first old value and the last new value of each
  * attribute are kept, and the patchers hear once, at the end. */
 #include "style/defaults.h"
+#include "style/style_extensions.h"
 #include "style/style_registrations.h"
 #include "style/style.h"
 #include "style/style_internal.h"
@@ -22,6 +23,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+const vek_class_extensions defaults_extensions = {"defaults"};
 
 using namespace vekstyle;
 
@@ -430,7 +433,7 @@ void initclass()
     class_addmethod(s_class, (method)m_initnameddefault, "initnameddefault", ATOM_CANT, 0);
     class_addmethod(s_class, (method)m_createoverriddenprototype, "createoverriddenprototype", ATOM_CANT, 0);
     class_register(VEK_SYM("nobox"), s_class);
-    run_class_registration(s_class);   /* the skin commands join here */
+    class_extensions_run(&defaults_extensions, s_class);   /* the skin commands join here */
 }
 
 /* Applies one kept change to o, the way an immediate change reaches it. */

@@ -9,6 +9,7 @@
  * patcher's value table (one atom array per attribute, owned), so each
  * patcher holds its own. */
 #include "style/defaults.h"
+#include "patcher/patcher_extensions.h"
 #include "style/jcolor.h"
 #include "style/style_registrations.h"
 #include "style/style_internal.h"
@@ -221,4 +222,4 @@ void style_install_interfaces(void)
 
 VEK_END_C
 
-void stylelinks_register(void) { register_class_registration_hook("newobj", newobj_styles); }
+void stylelinks_register(void) { class_extend(&newobj_extensions, "style: newobj_styles", newobj_styles); }

@@ -8,6 +8,7 @@
  * well, so a patcher that holds one loads in a program without the
  * interface; registering it again when the themes start does nothing. */
 #include "style/boxcolor.h"
+#include "patcher/patcher_extensions.h"
 #include "style/defaults.h"
 #include "style/jcolortheme.h"
 #include "style/style.h"
@@ -49,6 +50,6 @@ void vek_style_register(void)
     boxcolor_register();
     style_install_interfaces();
     stylelinks_register();
-    register_class_registration_hook("jpatcher", themecolor_with_patchers);
+    class_extend(&jpatcher_extensions, "style: themecolor_with_patchers", themecolor_with_patchers);
     vekmessages_register();
 }

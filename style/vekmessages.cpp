@@ -9,6 +9,7 @@
  * every open patcher to paint again (the named colours have told their
  * followers already). */
 #include "style/jcolor.h"
+#include "kernel/extensions.h"
 #include "style/style_registrations.h"
 #include "style/jcolortheme.h"
 #include "style/defaults.h"
@@ -152,4 +153,4 @@ void vek_messages(vekclass *c)
 
 } // namespace
 
-void vekmessages_register(void) { register_class_registration_hook("vek", vek_messages); }
+void vekmessages_register(void) { class_extend(&vek_vek_extensions, "style/vekmessages: vek_messages", vek_messages); }

@@ -4,6 +4,7 @@
  * made then too, so both exist together), and the menu sink of the file
  * lists. */
 #include "app/commands/commands.h"
+#include "kernel/extensions.h"
 #include "app/commands/commands_private.h"
 #include "ui/patcherview/patcherview.h"
 
@@ -13,7 +14,7 @@ void commands_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", [](vekclass *c) {
+    class_extend(&vek_vek_extensions, "app/commands: vek messages", [](vekclass *c) {
         commands_add_vek_messages(c);
         commands_add_trace_messages(c);
         commands_add_engine_messages(c);

@@ -8,6 +8,7 @@
  * fails the build, so no collective is reported built that would miss a
  * dependency when it loads. */
 #include "environment/packages/dependencylist.h"
+#include "patcher/patcher_extensions.h"
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
 #include "environment/projects/project.h"
@@ -801,4 +802,4 @@ long dependency_getsources(t_dependency *d, long *count, symbol ***out)
 
 VEK_END_C
 
-void dependencylist_register(void) { register_class_registration_hook("jpatcher", patcher_hook); }
+void dependencylist_register(void) { class_extend(&jpatcher_extensions, "environment/packages: patcher_hook", patcher_hook); }

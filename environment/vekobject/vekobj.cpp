@@ -7,6 +7,7 @@
  * made; the instance is bound to "vek" and never freed, so code may keep
  * the pointer for the life of the process. */
 #include "environment/vekobject/vekobj_private.h"
+#include "kernel/extensions.h"
 #include "kernel/files/searchpath.h"
 #include "remote/vekremote.h"
 #include "kernel/once.h"
@@ -183,7 +184,7 @@ void vekobj_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", vekobj_register_interface);
+    class_extend(&vek_vek_extensions, "environment/vekobject: vekobj_register_interface", vekobj_register_interface);
 }
 
 void vekobj_start(void)
@@ -279,7 +280,7 @@ void vek_initclass(void)
         vekobj_register_objdata(c);
         class_addmethod(c, (method)vek_notify, "notify", ATOM_CANT, 0);
         add_attributes(c);
-        run_class_registration(c);
+        class_extensions_run(&vek_vek_extensions, c);
         class_register(VEK_SYM("nobox"), c);
         s_vek_class = c;
         zarveldummy_initclass();

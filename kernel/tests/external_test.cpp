@@ -2,6 +2,7 @@
 // registration hooks, the "#N" receiver and creation by name.
 #include "tests/support/posts.h"
 #include "kernel/vek.h"
+#include "kernel/extensions.h"
 #include "tests/support/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,53 @@ TEST(ClassRegistration, HooksRunInFilingOrderUnderTheirName)
                                                     "first hooktest.other", "second hooktest.other"}));
     class_free(mine);
     class_free(other);
+}
+
+const vek_class_extensions s_typed = {"hooktest.typed"};
+const vek_class_extensions s_unmade = {"hooktest.unmade"};
+
+// A point runs its own adders in filing order, then those filed by its
+// class's name; a run by name reaches the point of that name too.
+TEST(ClassRegistration, APointRunsItsAddersThenThoseFiledByName)
+{
+    class_extend(&s_typed, "second typed", hook_second);
+    register_class_registration_hook("hooktest.typed", hook_first);
+    class_extend(&s_typed, "first typed", hook_first);
+    vekclass *c = plain_class("hooktest.typed");
+    s_hooklog->clear();
+    class_extensions_run(&s_typed, c);
+    run_class_registration_with_name(c, "hooktest.typed");
+    EXPECT_EQ(*s_hooklog, (std::vector<std::string>{"second hooktest.typed", "first hooktest.typed",
+                                                    "first hooktest.typed", "second hooktest.typed",
+                                                    "first hooktest.typed", "first hooktest.typed"}));
+    class_free(c);
+}
+
+// An extension that no class took (a misspelt name, a class never made or
+// made before its extensions were filed) is reported once, each by its
+// label and class; those taken are not.
+TEST(ClassRegistration, TheReportNamesEachExtensionNoClassTook)
+{
+    class_extend(&s_unmade, "never run", hook_first);
+    register_class_registration_hook("hooktest.misspelt", hook_second);
+    vekclass *c = plain_class("hooktest.taken");
+    register_class_registration_hook("hooktest.taken", hook_first);
+    run_class_registration(c);
+    class_free(c);
+    vekclass *late = plain_class("hooktest.late");
+    run_class_registration(late);
+    register_class_registration_hook("hooktest.late", hook_first);
+    class_free(late);
+    PostCapture posts;
+    EXPECT_GE(class_extensions_report(), 3);
+    for (const char *line : {"class extension never run of hooktest.unmade: no class took it",
+                             "class extension filed under hooktest.misspelt: no class took it",
+                             "class extension filed under hooktest.late: no class took it"})
+        EXPECT_EQ(posts.count(line), 1u) << line;
+    for (const std::string &text : posts.texts())
+        EXPECT_EQ(text.find("hooktest.taken"), std::string::npos) << text;
+    EXPECT_EQ(class_extensions_report(), 0);
+    EXPECT_EQ(posts.count("class extension never run of hooktest.unmade: no class took it"), 1u);
 }
 
 // ---- the "#N" receiver ----

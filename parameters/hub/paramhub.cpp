@@ -8,6 +8,7 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
+#include "parameters/parameters_extensions.h"
 #include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
 #include "kernel/external.h"
@@ -25,6 +26,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+const vek_class_extensions param_hub_extensions = {"param_hub"};
 
 vekclass *param_hub_class = nullptr;
 
@@ -875,7 +878,7 @@ void param_hub_init(void)
     param_banks_addmethods(c);
     class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_param_hub, floatprecision)));
-    run_class_registration(c); /* the windows' methods ("show_window") join the class here */
+    class_extensions_run(&param_hub_extensions, c); /* the windows' methods ("show_window") join the class here */
     class_register(_sym->s_nobox, c);
     param_hub_class = c;
 }

@@ -1,5 +1,6 @@
 /* The mappings window's model (see parammapwindow.h). */
 #include "parameters/windows/parammapwindow.h"
+#include "parameters/parameters_extensions.h"
 #include "parameters/core/paramapi.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+const vek_class_extensions parameter_map_window_extensions = {"parameter_map_window"};
 
 struct _parameter_map_window {
     object ob;
@@ -117,7 +120,7 @@ void parameter_map_window_initclass(void)
     vekclass *c = class_new("parameter_map_window", (method)window_new, (method)window_free,
                             sizeof(t_parameter_map_window), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, (method)window_notify, "notify", ATOM_CANT, 0);
-    run_class_registration(c); /* the window's view ("makepatcherview") joins the class here */
+    class_extensions_run(&parameter_map_window_extensions, c); /* the window's view ("makepatcherview") joins the class here */
     class_register(S("nobox"), c);
     s_window_class = c;
 }
@@ -235,6 +238,7 @@ long parameter_map_window_celleditable(t_parameter_map_window *x, long row, symb
 
 long parameter_map_window_setvalue(t_parameter_map_window *x, long row, symbol *c, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     const t_parameter_mapinfo *found = row_of(x, row);
     if (!found || ac < 1 || !av || !parameter_map_window_celleditable(x, row, c))
         return -1;
@@ -270,12 +274,14 @@ long parameter_map_window_setvalue(t_parameter_map_window *x, long row, symbol *
 
 void parameter_map_window_selectrow(t_parameter_map_window *x, long row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (const t_parameter_mapinfo *r = row_of(x, row))
         parameter_map_setlearning_forparameter(x->patcher, r->dstname);
 }
 
 long parameter_map_window_command(t_parameter_map_window *x, symbol *command, long count, const long *rows)
 {
+    VEK_ASSERT_MAIN_THREAD();
     long err = -1;
     if (command == S("removemap")) {
         std::vector<t_parameter_mapinfo> chosen;

@@ -9,6 +9,7 @@
  * count at which it was computed; the clipboard text is fetched and scanned
  * again only once the count moves. */
 #include "patcher/clipboard/jclipboard.h"
+#include "kernel/extensions.h"
 #include "patcher/patcher_registrations.h"
 #include "patcher/clipboard/systemclip.h"
 #include "kernel/binbuf.h"
@@ -415,5 +416,5 @@ VEK_END_C
  * runs patchers has it. */
 void jclipboard_register(void)
 {
-    register_class_registration_hook("vek", [](vekclass *) { jclipboard_initclass(); });
+    class_extend(&vek_vek_extensions, "patcher/clipboard: jclipboard_initclass", [](vekclass *) { jclipboard_initclass(); });
 }

@@ -10,6 +10,7 @@
  * data lives only during one "route" call; a search that fails lines the
  * cord up instead. */
 #include "patcher/controller/astar.h"
+#include "patcher/patcher_extensions.h"
 #include "patcher/patcher_registrations.h"
 #include "kernel/vek.h"
 #include "patcher/jbox.h"
@@ -240,4 +241,4 @@ void jpatchline_register_route(vekclass *c)
 
 } // namespace
 
-void patchline_route_register(void) { register_class_registration_hook("jpatchline", jpatchline_register_route); }
+void patchline_route_register(void) { class_extend(&jpatchline_extensions, "patcher/controller: jpatchline_register_route", jpatchline_register_route); }

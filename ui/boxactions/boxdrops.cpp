@@ -3,6 +3,7 @@
  * a connected message box, a colour sets one of the box's colour
  * attributes, and anything else is the target's own to accept. */
 #include "ui/boxactions/boxactions.h"
+#include "patcher/patcher_extensions.h"
 #include "ui/patcherwindow/jdrag.h"
 #include "ui/patcherwindow/jdrag_create.h"
 #include "patcher/controller/controller_edits.h"
@@ -349,8 +350,8 @@ VEK_BEGIN_C
 
 void vekboxactions_register(void)
 {
-    register_class_registration_hook("jbox", add_box_drops);
-    register_class_registration_hook("newobj", jnewobj_addstandardtransforms);
+    class_extend(&jbox_extensions, "ui/boxactions: add_box_drops", add_box_drops);
+    class_extend(&newobj_extensions, "ui/boxactions: jnewobj_addstandardtransforms", jnewobj_addstandardtransforms);
 }
 
 long boxdrops_accepts(_jbox *box, t_jdrag *drag, object *view)

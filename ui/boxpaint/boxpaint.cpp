@@ -7,6 +7,7 @@
  * Colours missing from the theme fall back to quiet defaults, so a painter
  * never draws with an unset colour. */
 #include "ui/boxpaint/boxpaint.h"
+#include "patcher/patcher_extensions.h"
 
 #include "graphics/viewcontext.h"
 #include "kernel/vek.h"
@@ -113,6 +114,6 @@ void vekboxpaint_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("jbox", box_class_made);
-    register_class_registration_hook("textfield", install_textfield);
+    class_extend(&jbox_extensions, "ui/boxpaint: box_class_made", box_class_made);
+    class_extend(&textfield_extensions, "ui/boxpaint: install_textfield", install_textfield);
 }

@@ -20,8 +20,6 @@
 namespace {
 
 DataTableCellMaker s_cellmaker = nullptr;
-/* Makers for the data views of one client class, by class name. */
-std::vector<std::pair<std::string, DataTableCellMaker>> s_clientmakers;
 t_jdataview_drag s_drag = {nullptr, nullptr, nullptr};
 
 juce::Colour colour(const _jrgba &c)
@@ -157,6 +155,7 @@ void DataViewComponent::refresh()
 
 void DataViewComponent::handleNotification(t_jdataview *dataview, symbol *msg, void *data)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!dataview_ || dataview != dataview_)
         return;
     bool relay = true;
@@ -840,14 +839,10 @@ void DataViewComponent::tableColumnsResized(juce::TableHeaderComponent *header)
 void DataViewComponent::setCellMaker(DataTableCellMaker maker) { s_cellmaker = maker; }
 DataTableCellMaker DataViewComponent::getCellMaker() { return s_cellmaker; }
 
-void DataViewComponent::setClientCellMaker(const char *clientclass, DataTableCellMaker maker)
+void DataViewComponent::setViewCellMaker(t_jdataview *dataview, DataTableCellMaker maker)
 {
-    for (auto &m : s_clientmakers)
-        if (m.first == clientclass) {
-            m.second = maker;
-            return;
-        }
-    s_clientmakers.emplace_back(clientclass, maker);
+    if (dataview)
+        dataview->cellmaker = maker;
 }
 
 void jdataview_setdrag(const t_jdataview_drag *functions) { s_drag = functions ? *functions : t_jdataview_drag{}; }
@@ -948,10 +943,8 @@ DataTableComponent *DataViewComponent::newCustomComponent(long kind, long flags,
     if (kind < 1 || kind > 5)
         return nullptr;
     DataTableCellMaker maker = s_cellmaker;
-    if (object *client = !maker && dataview_ ? jdataview_getclient(dataview_) : nullptr)
-        for (const auto &m : s_clientmakers)
-            if (m.second && m.first == object_classname(client)->name)
-                maker = m.second;
+    if (!maker && dataview_)
+        maker = dataview_->cellmaker;
     DataTableComponent *c = (maker ? maker : datatable_newcell)(this, kind, flags, sym);
     if (c && (flags & 0x1000))
         c->setEnabled(false);

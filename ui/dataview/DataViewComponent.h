@@ -68,8 +68,8 @@ public:
     /* The maker of every view's cells while set (null: the built-in cells). */
     static void setCellMaker(DataTableCellMaker maker);
     static DataTableCellMaker getCellMaker();
-    /* The maker of the cells of data views whose client is of that class. */
-    static void setClientCellMaker(const char *clientclass, DataTableCellMaker maker);
+    /* The maker of one data view's cells, set by its client. */
+    static void setViewCellMaker(t_jdataview *dataview, DataTableCellMaker maker);
     /* Selects the list row alone (or adding to the selection), scrolled into view. */
     void selectListRow(int listRow, bool deselectOthers);
     /* Selects a row of a section; nothing for a row of a closed section. */

@@ -178,6 +178,7 @@ void *jdataview_getcontext(t_jdataview *x) { return x->context; }
 
 void jdataview_patchervis(t_jdataview *x, object *patcherview, object *box)
 {
+    VEK_ASSERT_MAIN_THREAD();
     /* only a view with a component for the box can take (and end) the data view's */
     juce::Component *holder = nullptr;
     if (!patcherview || !zgetfn(patcherview, VEK_SYM("setcontainedcomponent")) ||
@@ -206,6 +207,7 @@ void jdataview_patchervis(t_jdataview *x, object *patcherview, object *box)
 
 void jdataview_patcherinvis(t_jdataview *x, object *patcherview)
 {
+    VEK_ASSERT_MAIN_THREAD();
     DataViewComponent *c = jdataview_componentforview(x, patcherview);
     if (!c)
         return;
@@ -447,6 +449,7 @@ DataViewComponent *jdataview_componentforview(t_jdataview *x, object *patchervie
 
 void jdataview_notify(t_jdataview *x, symbol *msg, void *data)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->quiet)
         return;
     /* a component may go while an earlier one acts: walk a copy */

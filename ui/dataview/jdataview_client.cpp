@@ -32,6 +32,7 @@ VEK_BEGIN_C
 
 long jdataview_getcelltext(t_jdataview *x, symbol *colname, void *row, char *text, long size)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (text && size > 0)
         *text = 0;
     if (!cell_ok(x, colname, row))
@@ -44,6 +45,7 @@ long jdataview_getcelltext(t_jdataview *x, symbol *colname, void *row, char *tex
 
 long jdataview_getcellvalue(t_jdataview *x, symbol *colname, void *row, long *count, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!cell_ok(x, colname, row))
         return -1;
     object_method(x->client, VEK_SYM("getcellvalue"), colname, row, count, av);
@@ -52,6 +54,7 @@ long jdataview_getcellvalue(t_jdataview *x, symbol *colname, void *row, long *co
 
 long jdataview_getcelltextlength(t_jdataview *x, symbol *colname, void *row, long *length)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (length)
         *length = 0;
     if (!cell_ok(x, colname, row) || !has_real(x->client, VEK_SYM("getcelltextlength")))
@@ -62,6 +65,7 @@ long jdataview_getcelltextlength(t_jdataview *x, symbol *colname, void *row, lon
 
 long jdataview_getcelltooltip(t_jdataview *x, symbol *colname, void *row, _rect *r, char *text, long size)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (text && size > 0)
         *text = 0;
     if (!cell_ok(x, colname, row))
@@ -77,12 +81,14 @@ void *jdataview_getrowobject(t_jdataview *x, void *row)
 
 void jdataview_getcellcolor(t_jdataview *x, symbol *colname, void *row, long odd, _jrgba *c)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->client)
         object_method(x->client, VEK_SYM("getcellcolor"), colname, row, L(odd), c);
 }
 
 void jdataview_getrowcolor(t_jdataview *x, void *row, long odd, _jrgba *c)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (has_real(x->client, VEK_SYM("getrowcolor")))
         object_method(x->client, VEK_SYM("getrowcolor"), row, L(odd), c);
     else
@@ -102,6 +108,7 @@ double jdataview_getcellindent(t_jdataview *x, symbol *colname, void *row)
 
 long jdataview_getcelleditable(t_jdataview *x, symbol *colname, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!cell_ok(x, colname, row) || !has_real(x->client, VEK_SYM("getcelleditable")))
         return 1;
     method m = object_getmethod(x->client, VEK_SYM("getcelleditable"));
@@ -110,6 +117,7 @@ long jdataview_getcelleditable(t_jdataview *x, symbol *colname, void *row)
 
 void jdataview_getcelltextcolor(t_jdataview *x, symbol *colname, void *row, _jrgba *c)
 {
+    VEK_ASSERT_MAIN_THREAD();
     jdataview_defaulttextcolor(c);
     t_jcolumn *col = column(x, colname);
     if (col && row && col->celltextcolormsg && has(x->client, col->celltextcolormsg))
@@ -118,6 +126,7 @@ void jdataview_getcelltextcolor(t_jdataview *x, symbol *colname, void *row, _jrg
 
 void jdataview_getcelltextstyle(t_jdataview *x, symbol *colname, void *row, long *style, long *justification)
 {
+    VEK_ASSERT_MAIN_THREAD();
     *style = 0;
     *justification = 0;
     t_jcolumn *col = column(x, colname);
@@ -135,6 +144,7 @@ void *jdataview_setcellvalue(t_jdataview *x, symbol *colname, void *row, long co
 
 void jdataview_begincellchange(t_jdataview *x, symbol *colname, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_jcolumn *col = column(x, colname);
     if (!col)
         return;
@@ -163,42 +173,49 @@ void *jdataview_cellclick(t_jdataview *x, symbol *colname, void *row, double cx,
 
 void jdataview_selected(t_jdataview *x, symbol *colname, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (colname && row && has(x->client, VEK_SYM("selected")))
         object_method(x->client, VEK_SYM("selected"), colname, row);
 }
 
 void jdataview_unselected(t_jdataview *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (has(x->client, VEK_SYM("unselected")))
         object_method(x->client, VEK_SYM("unselected"));
 }
 
 void jdataview_selectedrow(t_jdataview *x, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (row && has(x->client, VEK_SYM("selectedrow")))
         object_method(x->client, VEK_SYM("selectedrow"), row);
 }
 
 void jdataview_doubleclick(t_jdataview *x, symbol *colname, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (colname && row && has(x->client, VEK_SYM("doubleclick")))
         object_method(x->client, VEK_SYM("doubleclick"), colname, row);
 }
 
 void jdataview_contextualclick(t_jdataview *x, symbol *colname, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (colname && row && has(x->client, VEK_SYM("contextualclick")))
         object_method(x->client, VEK_SYM("contextualclick"), colname, row);
 }
 
 void jdataview_focusgained(t_jdataview *x, object *patcherview)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->client)
         object_method(x->client, VEK_SYM("focusgained"), patcherview);
 }
 
 void jdataview_focuslost(t_jdataview *x, object *patcherview)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->client)
         object_method(x->client, VEK_SYM("focuslost"), patcherview);
 }
@@ -210,23 +227,27 @@ object *jdataview_getdragreceiver(t_jdataview *x)
 
 long jdataview_getpaintoverchildren(t_jdataview *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     return x->client ? (long)(t_ptr_int)object_method(x->client, VEK_SYM("haspaintoverchildren")) : 0;
 }
 
 void jdataview_paintoverchildren(t_jdataview *x, object *patcherview)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->client)
         object_method(x->client, VEK_SYM("performpaintoverchildren"), patcherview);
 }
 
 void jdataview_entermodalstate(t_jdataview *x, long flag)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->client)
         object_attr_setchar(x->client, VEK_SYM("modal"), flag ? 1 : 0);
 }
 
 long jdataview_getcelldefaultvalue(t_jdataview *x, symbol *colname, void *row, long *count, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!cell_ok(x, colname, row))
         return -1;
     object_method(x->client, VEK_SYM("getcelldefaultvalue"), colname, row, count, av);
@@ -235,6 +256,7 @@ long jdataview_getcelldefaultvalue(t_jdataview *x, symbol *colname, void *row, l
 
 long jdataview_getcellunitsyms(t_jdataview *x, symbol *colname, void *row, void *a, void *b)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!cell_ok(x, colname, row))
         return -1;
     object_method(x->client, VEK_SYM("getcellunitsyms"), colname, row, a, b);
@@ -243,6 +265,7 @@ long jdataview_getcellunitsyms(t_jdataview *x, symbol *colname, void *row, void 
 
 long jdataview_getcellmenu(t_jdataview *x, symbol *colname, void *row, void *a, void *b, void *c, void *d)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!cell_ok(x, colname, row))
         return -1;
     object_method(x->client, VEK_SYM("getcellmenu"), colname, row, a, b, c, d);
@@ -251,12 +274,14 @@ long jdataview_getcellmenu(t_jdataview *x, symbol *colname, void *row, void *a, 
 
 void jdataview_getcellicon(t_jdataview *x, symbol *colname, void *row, void *icon)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (cell_ok(x, colname, row))
         object_method(x->client, VEK_SYM("getcellicon"), colname, row, icon);
 }
 
 long jdataview_getcellfiletypes(t_jdataview *x, symbol *colname, void *row, void *a, void *b, void *c)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (cell_ok(x, colname, row))
         object_method(x->client, VEK_SYM("getcellfiletypes"), colname, row, a, b, c);
     return 0;
@@ -264,6 +289,7 @@ long jdataview_getcellfiletypes(t_jdataview *x, symbol *colname, void *row, void
 
 long jdataview_getcelldescription(t_jdataview *x, symbol *colname, void *row, void *text)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (cell_ok(x, colname, row))
         object_method(x->client, VEK_SYM("getcelldescription"), colname, row, text);
     return 0;
@@ -276,6 +302,7 @@ void *jdataview_getcellfilterval(t_jdataview *x, symbol *colname, void *row)
 
 long jdataview_getcellcomponent(t_jdataview *x, symbol *colname, void *row, void *options, symbol **sym)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_jcolumn *c = column(x, colname);
     if (!cell_ok(x, colname, row) || !c || !c->rowcomponentmsg)
         return 0;
@@ -287,6 +314,7 @@ long jdataview_getcellcomponent(t_jdataview *x, symbol *colname, void *row, void
 void jdataview_clientpaintcell(t_jdataview *x, symbol *msg, object *patcherview, symbol *colname, void *row,
                                double width, double height, long selected, long listrow)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!cell_ok(x, colname, row) || !msg)
         return;
     if (method m = zgetfn(x->client, msg))
@@ -296,6 +324,7 @@ void jdataview_clientpaintcell(t_jdataview *x, symbol *msg, object *patcherview,
 
 void jdataview_setfontmenurow(t_jdataview *x, void *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->client)
         object_method(x->client, VEK_SYM("fontmenu_row"), row);
 }
@@ -304,6 +333,7 @@ void jdataview_setfontmenurow(t_jdataview *x, void *row)
  * targets, the view whose selection they follow). */
 void jdataview_updatefontpanelforclient(t_jdataview *x, long show)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!has(x->client, VEK_SYM("getfonttarget")))
         return;
     long count = 0;
@@ -321,6 +351,7 @@ void jdataview_updatefontpanelforclient(t_jdataview *x, long show)
 
 void jdataview_cellenter(t_jdataview *x, symbol *colname, void *row, double, double)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_jcolumn *c = column(x, colname);
     if (!c || !row || !x->client || !c->cellcluemsg)
         return;
@@ -339,6 +370,7 @@ void jdataview_cellexit(t_jdataview *, symbol *, void *, double, double) { jclue
 
 void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **text)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_jcolumn *c = column(x, colname);
     if (!c || !row || !x->client || !c->cellcluemsg)
         return;
@@ -349,6 +381,7 @@ void jdataview_getcellclue(t_jdataview *x, symbol *colname, void *row, char **te
 
 void jdataview_getcolumnheaderclue(t_jdataview *x, t_jcolumn *c, const char **headline, const char **text)
 {
+    VEK_ASSERT_MAIN_THREAD();
     *headline = nullptr;
     *text = nullptr;
     if (!x->client || !x->columnheadercluemsg)

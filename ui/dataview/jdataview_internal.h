@@ -12,6 +12,7 @@
 #include <vector>
 
 class DataViewComponent;
+class DataTableComponent;
 
 /* One row of the type-ahead cache: the start of its search-column text in
  * upper case, and the row. */
@@ -100,6 +101,8 @@ struct _jdataview {
     char quiet;
     t_jcolumn *searchcolumn, *returnkeycolumn; /* borrowed */
     std::vector<jdv_navcache_entry> *navcache; /* null between typing bursts */
+    /* the maker of its client's cells, or null (DataViewComponent::setViewCellMaker) */
+    DataTableComponent *(*cellmaker)(DataViewComponent *owner, long kind, long flags, symbol *sym);
 };
 
 /* The first live component, or null. */

@@ -162,6 +162,7 @@ private:
 
 DataTableComponent *make_cell(DataViewComponent *owner, long kind, long flags, symbol *sym)
 {
+    VEK_ASSERT_MAIN_THREAD();
     switch (kind) {
     case 1: return new CheckCell(owner, (int)flags, sym);
     case 5: /* a font menu is the data view's, with "Show Fonts" and the recent fonts */
@@ -189,7 +190,7 @@ void scroll_to(t_jinspector *x, symbol *, long, atom *argv)
 } // namespace
 
 namespace inspector {
-void cells_install() { DataViewComponent::setClientCellMaker("inspector", make_cell); }
+void cells_install(t_jdataview *dv) { DataViewComponent::setViewCellMaker(dv, make_cell); }
 } // namespace inspector
 
 long jinspector_tabpress(t_jinspector *x, symbol *tabname)

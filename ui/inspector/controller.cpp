@@ -7,6 +7,8 @@
  * and the `vek` messages that open single inspectors. */
 #include "ui/inspector/inspector_internal.h"
 #include "ui/windows/jwind.h"
+#include "ui/patcherview/patcherview_extensions.h"
+#include "kernel/extensions.h"
 
 #include "environment/preferences.h"
 #include "environment/vekobject/vekobj_debug.h"
@@ -430,6 +432,7 @@ void forcecheckselection(controller *x) { checkselection(x, 1); }
 
 void show_window(controller *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->patcher)
         return;
     object_method(x->patcher, S("vis"));
@@ -1153,6 +1156,7 @@ void ctl_free(controller *x)
 
 void selectrow(controller *x, symbol *name)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->inspector)
         return;
     t_attreditor *row = jinspector_getrow(x->inspector, name);
@@ -1365,6 +1369,7 @@ void define_prefs()
 /* The view's "inspector" command: the listed boxes, else the selection. */
 t_vek_err view_inspector(object *view, symbol *, long argc, atom *argv, atom *result)
 {
+    VEK_ASSERT_MAIN_THREAD();
     inspectorcontroller_open(view, argc, argv);
     if (result)
         atom_setlong(result, 1);
@@ -1375,6 +1380,7 @@ long view_inspector_enabled(object *view, symbol *) { return object_attr_getobj(
 /* The drawer's "Inspector" tab: the window's own inspector in its drawer. */
 void view_opensidebar(object *view, object **shown)
 {
+    VEK_ASSERT_MAIN_THREAD();
     object *v = inspectorcontroller_opensidebar(view);
     if (shown)
         *shown = v;
@@ -1528,16 +1534,15 @@ _jpatcher *singleinspector_getpatcher(object *s) { return inspectorcontroller_ge
 
 void vekinspector_register(void)
 {
-    register_class_registration_hook("patcherview", [](vekclass *c) {
+    class_extend(&patcherview_extensions, "ui/inspector: inspector commands", [](vekclass *c) {
         class_addcommand(c, (method)view_inspector, (method)view_inspector_enabled, nullptr, S("inspector"));
         class_addmethod(c, (method)view_opensidebar, "opensidebarinspector", ATOM_CANT, 0L);
     });
-    register_class_registration_hook("vek", [](vekclass *c) {
+    class_extend(&vek_vek_extensions, "ui/inspector: preferences", [](vekclass *c) {
         class_addmethod(c, (method)vek_preferences, "preferences", 0L);
         class_addmethod(c, (method)vek_savesingletonspref, "savesingletonspref", 0L);
         class_addmethod(c, (method)vek_debugpanel, "debugpanel", 0L);
     });
-    cells_install();
 }
 
 VEK_END_C

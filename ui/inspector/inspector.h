@@ -16,8 +16,9 @@ typedef struct _attreditor t_attreditor;
 VEK_BEGIN_C
 
 /* Registration step (before vek_core_init): the patcher view's "inspector"
- * command, the `vek` messages "preferences", "savesingletonspref" and
- * "debugpanel", and the inspector's cell components. */
+ * command and the `vek` messages "preferences", "savesingletonspref" and
+ * "debugpanel". Each inspector's data view takes its cell components when
+ * the inspector makes it. */
 void vekinspector_register(void);
 /* The classes, the global controller, the preferences and the recents
  * (once; before the preferences are read). */

@@ -114,6 +114,6 @@ void recents_init();
 bool recent_has(object *first, symbol *name, bool boxattribute);
 
 /* Cell components */
-void cells_install();
+void cells_install(t_jdataview *dv);
 
 } // namespace inspector

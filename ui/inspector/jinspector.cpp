@@ -281,6 +281,7 @@ void makedataview(t_jinspector *x)
 {
     x->dv = jdataview_new();
     jdataview_setclient(x->dv, (object *)x);
+    cells_install(x->dv);
     jdataview_setautosizeright(x->dv, 1);
     jdataview_setautosizebottom(x->dv, 0);
     jdataview_setheight(x->dv, (long)x->rowheight);
@@ -509,12 +510,14 @@ void name_rowcomponent(t_jinspector *x, symbol *, t_attreditor *row, long *kind,
 void m_value_beginchange(t_jinspector *x, symbol *, t_attreditor *row) { value_beginchange(x, row); }
 void m_value_setvalue(t_jinspector *x, symbol *, t_attreditor *row, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     value_setvalue(x, row, argc, argv);
 }
 void m_value_endchange(t_jinspector *x) { value_endchange(x); }
 
 void name_setvalue(t_jinspector *x, symbol *, t_attreditor *row, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (argc < 1 || atom_gettype(argv) != ATOM_SYM || atom_getsym(argv) == row->name)
         return;
     symbol *old = row->name, *now = atom_getsym(argv);
@@ -566,6 +569,7 @@ void name_textstyle(t_jinspector *x, symbol *, t_attreditor *row, long *style)
 
 void doubleclick(t_jinspector *x, symbol *col, t_attreditor *row)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (col == S("name"))
         jdataview_editcell(x->dv, S("value"), row);
 }

@@ -1,5 +1,6 @@
 /* The magnifier (see the header). */
 #include "ui/magnifier/magnifier.h"
+#include "kernel/extensions.h"
 #include "graphics/fillsource_juce.h"
 #include "patcher/accessors.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -442,7 +443,7 @@ void magnifier_shutdown(void)
 
 void vekmagnifier_register(void)
 {
-    register_class_registration_hook("vek", [](vekclass *c) { class_addmethod(c, (method)vek_magnifier, "magnifier", 0); });
+    class_extend(&vek_vek_extensions, "ui/magnifier: magnifier", [](vekclass *c) { class_addmethod(c, (method)vek_magnifier, "magnifier", 0); });
 }
 
 VEK_END_C

@@ -6,6 +6,7 @@
  * theirs. All of it is filed by one start-up step, vekmenus_register, in
  * the programs whose start-up lists have the menus. */
 #include "ui/menus/jmenu.h"
+#include "kernel/extensions.h"
 #include "ui/menus/sysmenu.h"
 #include "kernel/core.h"
 #include "kernel/external.h"
@@ -82,7 +83,7 @@ void vekmenus_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", add_vek_methods);
+    class_extend(&vek_vek_extensions, "ui/menus: add_vek_methods", add_vek_methods);
     vekmenumodel_sethooks({dispatch_chosen, prepare_menu});
     static const vekwindows_menuhooks hooks = {menubar_process, jm_update,  cleartarget,
                                                menubar_model,   menu_keys, make_menubar};

@@ -1,5 +1,6 @@
 /* The MIDI setup window (see the header). */
 #include "ui/midisetup/midisetup.h"
+#include "kernel/extensions.h"
 
 #include "environment/builtinprefs.h"
 #include "kernel/atom.h"
@@ -552,7 +553,7 @@ void midisetup_getdefaultrect(double *rect) { std::copy(s_rect, s_rect + 4, rect
 
 void vekmidisetup_register(void)
 {
-    register_class_registration_hook("vek", [](vekclass *c) {
+    class_extend(&vek_vek_extensions, "ui/midisetup: midisetup", [](vekclass *c) {
         class_addmethod(c, (method) + [](void *) { midisetup_show(); }, "midisetup", 0L);
     });
     t_midiobj_ui ui = vekobj::midiobj_ui();

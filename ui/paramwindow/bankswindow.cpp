@@ -183,6 +183,7 @@ void b_rowcomponent(t_bankdata *, symbol *col, void *, long *kind, long *options
  * controller as one undo step. */
 void *b_setvalue(t_bankdata *x, symbol *col, void *row, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_param_bank *b = bank_of(row);
     if (!b || x->notifying)
         return nullptr;
@@ -348,6 +349,7 @@ std::vector<t_param_bank *> selected(t_bankswindow *x)
 
 void cmd_addbank(t_bankswindow *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     std::vector<t_param_bank *> sel = selected(x);
     t_atom_long index = sel.empty() ? -1 : sel[0]->index < 0 ? sel[0]->index : sel[0]->index + 1;
     if (_jpatchercontroller *c = controller_of(x->hub))
@@ -358,6 +360,7 @@ void cmd_addbank(t_bankswindow *x)
 
 void cmd_removebank(t_bankswindow *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     std::vector<t_atom_long> indices;
     for (t_param_bank *b : selected(x))
         indices.push_back(b->index);
@@ -379,6 +382,7 @@ object *first_view(t_bankswindow *x)
 
 t_vek_err cmd_undoredo(t_bankswindow *x, symbol *cmd, long ac, atom *av, atom *result)
 {
+    VEK_ASSERT_MAIN_THREAD();
     object *v = first_view(x);
     if (!v)
         return VEK_ERR_GENERIC;

@@ -8,6 +8,7 @@
  * after it was closed; "getpatcherview" answers that view while the
  * window is open. */
 #include "ui/paramwindow/paramwindow.h"
+#include "parameters/parameters_extensions.h"
 #include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/mapping/parammap.h"
 #include "parameters/windows/parammapwindow.h"
@@ -172,6 +173,7 @@ void m_rowcomponent(t_mapdata *, symbol *col, void *, long *kind, long *options,
 
 void *m_setvalue(t_mapdata *x, symbol *col, void *row, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (x->model)
         parameter_map_window_setvalue(x->model, row_of(row), col, ac, av);
     fill(x);
@@ -408,6 +410,6 @@ void param_map_window_initclass(void)
     s_mapdata_class = c;
 }
 
-void param_map_window_register(void) { register_class_registration_hook("parameter_map_window", add_makepatcherview); }
+void param_map_window_register(void) { class_extend(&parameter_map_window_extensions, "ui/paramwindow: add_makepatcherview", add_makepatcherview); }
 
 VEK_END_C

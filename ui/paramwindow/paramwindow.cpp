@@ -1,5 +1,6 @@
 /* The parameters window and its table box (see paramwindow.h). */
 #include "ui/paramwindow/paramwindow.h"
+#include "parameters/parameters_extensions.h"
 #include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
@@ -304,6 +305,7 @@ void rowcomponent(t_windata *, symbol *col, void *, long *kind, long *options, s
 
 void *setvalue(t_windata *, symbol *col, void *row, long ac, atom *av)
 {
+    VEK_ASSERT_MAIN_THREAD();
     t_param_object *p = row_of(row);
     if (!p)
         return nullptr;
@@ -698,16 +700,19 @@ long en_always(t_window *, symbol *) { return 1; }
 
 void cmd_snapshot(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (en_snapshot(x, nullptr))
         object_method(x->hubpatcher, S("snapshot"));
 }
 void cmd_restore(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (en_restore(x, nullptr))
         object_method(x->hubpatcher, S("restore"));
 }
 void cmd_backtodefault(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (en_snapshot(x, nullptr))
         object_method(x->hubpatcher, S("backtodefault"));
 }
@@ -715,6 +720,7 @@ void cmd_nothing(t_window *) {}
 
 void cmd_floatprecision(t_window *x)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->windata)
         return;
     x->windata->floatprecision = !x->windata->floatprecision;
@@ -822,8 +828,8 @@ void vekparamwindow_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("param_hub", add_show_window);
-    register_class_registration_hook("param_tester", add_tester_dblclick);
+    class_extend(&param_hub_extensions, "ui/paramwindow: add_show_window", add_show_window);
+    register_class_registration_hook_optional("param_tester", add_tester_dblclick);
     param_map_window_register();
 }
 
@@ -907,6 +913,7 @@ void param_hub_window_initclass(void)
 
 void param_hub_show_window(t_param_hub *hub)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!hub)
         return;
     param_hub_window_initclass();
@@ -939,6 +946,7 @@ object *param_hub_window_getview(object *window) { return window ? ((t_window *)
 
 void param_hub_window_performsearch(object *window, const char *text)
 {
+    VEK_ASSERT_MAIN_THREAD();
     auto *x = (t_window *)window;
     if (!x || !x->windata)
         return;

@@ -1,5 +1,6 @@
 /* Inlet and outlet explanations (see the header). */
 #include "ui/patcherview/assist.h"
+#include "patcher/patcher_extensions.h"
 #include "kernel/class.h"
 #include "kernel/external.h"
 #include "kernel/inlet.h"
@@ -145,4 +146,4 @@ void jpatcher_register_assist(vekclass *c)
 
 VEK_END_C
 
-void assist_register() { register_class_registration_hook("jpatcher", jpatcher_register_assist); }
+void assist_register() { class_extend(&jpatcher_extensions, "ui/patcherview: jpatcher_register_assist", jpatcher_register_assist); }

@@ -5,6 +5,8 @@
  * a change, and unlinks itself before its window goes. Views are made,
  * shown, told of changes and freed on the main thread only (asserted). */
 #include "ui/patcherview/ParameterMappingOverlay.h"
+#include "kernel/extensions.h"
+#include "ui/patcherview/patcherview_extensions.h"
 #include "ui/patcherview/assist.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -17,6 +19,8 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+const vek_class_extensions patcherview_extensions = {"patcherview"};
 
 namespace {
 
@@ -256,7 +260,7 @@ void patcherview_initclass(void)
     patcherview_boxmenu_messages(c);
     patcherview_menu_messages(c);
     patcherview_owner_messages(c);
-    run_class_registration(c); /* the window frame's messages join here */
+    class_extensions_run(&patcherview_extensions, c); /* the window frame's messages join here */
     class_register(VEK_SYM("nobox"), c);
     s_patcherview_class = c;
 }
@@ -278,7 +282,7 @@ void vekpatcherview_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", [](vekclass *) { patcherview_initclass(); });
+    class_extend(&vek_vek_extensions, "ui/patcherview: patcherview_initclass", [](vekclass *) { patcherview_initclass(); });
     patcherview_export_register();
     patcherview_snippet_register();
     assist_register();

@@ -7,6 +7,7 @@
  * the selected boxes, or of all boxes when none is selected, never the
  * empty canvas around them. */
 #include "ui/patcherview/patcherview_internal.h"
+#include "kernel/extensions.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "environment/filedialogs.h"
@@ -172,7 +173,7 @@ VEK_END_C
 
 void patcherview_export_register(void)
 {
-    register_class_registration_hook("vek", [](vekclass *c) {
+    class_extend(&vek_vek_extensions, "ui/patcherview: exportimage", [](vekclass *c) {
         class_addmethod(c, (method)on_main_thread<vek_exportimage_msg>, "exportimage", ATOM_GIMME, 0);
     });
 }

@@ -4,6 +4,8 @@
  * "name", "tags" and "description" already there are kept; "objects" and
  * "image" are always written again. */
 #include "ui/patcherview/patcherview.h"
+#include "ui/patcherview/patcherview_extensions.h"
+#include "patcher/patcher_extensions.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "graphics/jgraphics.h"
 #include "kernel/data/dictionary.h"
@@ -200,8 +202,8 @@ void jpatcher_register_snippet(vekclass *c)
 
 void patcherview_snippet_register(void)
 {
-    register_class_registration_hook("jpatcher", jpatcher_register_snippet);
-    register_class_registration_hook("patcherview", [](vekclass *c) {
+    class_extend(&jpatcher_extensions, "ui/patcherview: jpatcher_register_snippet", jpatcher_register_snippet);
+    class_extend(&patcherview_extensions, "ui/patcherview: savesnippetwithname", [](vekclass *c) {
         class_addmethod(c, (method)view_savesnippet, "savesnippetwithname", ATOM_CANT, 0);
     });
 }

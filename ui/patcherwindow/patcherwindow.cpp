@@ -1,5 +1,8 @@
 /* The view's messages that reach its frame (see the header). */
 #include "ui/patcherwindow/patcherwindow.h"
+#include "ui/patcherview/patcherview_extensions.h"
+#include "patcher/patcher_extensions.h"
+#include "kernel/extensions.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherwindow/PatcherTabbedComponent.h"
@@ -450,9 +453,9 @@ void vekpatcherwindow_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("patcherview", add_to_view);
-    register_class_registration_hook("jpatcher", add_to_patcher);
-    register_class_registration_hook("vek", [](vekclass *) {
+    class_extend(&patcherview_extensions, "ui/patcherwindow: add_to_view", add_to_view);
+    class_extend(&jpatcher_extensions, "ui/patcherwindow: add_to_patcher", add_to_patcher);
+    class_extend(&vek_vek_extensions, "ui/patcherwindow: drawer and toolbar classes", [](vekclass *) {
         drawercontroller_initclass();
         toolbaritems_initclasses();
     });

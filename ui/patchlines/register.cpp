@@ -8,6 +8,8 @@
  * jpatchline_get_view, so these methods work on any cord the patcher
  * layer makes. */
 #include "ui/patchlines/patchlines_internal.h"
+#include "patcher/patcher_extensions.h"
+#include "kernel/extensions.h"
 #include "kernel/vek.h"
 
 VEK_BEGIN_C
@@ -125,8 +127,8 @@ void vekpatchlines_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("jpatchline", jpatchline_register_gui);
-    register_class_registration_hook("vek", vekclass_hook);
+    class_extend(&jpatchline_extensions, "ui/patchlines: jpatchline_register_gui", jpatchline_register_gui);
+    class_extend(&vek_vek_extensions, "ui/patchlines: vekclass_hook", vekclass_hook);
 }
 
 void jpatchline_register_gui(vekclass *c)

@@ -7,6 +7,7 @@
  * name; a "pv_" button sends its command to the tour view only when it is
  * a command of the interface file. */
 #include "ui/tours/tours_internal.h"
+#include "kernel/extensions.h"
 #include "environment/builtinprefs.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
@@ -564,7 +565,7 @@ void tourguide_initclass(void)
 
 void vektours_register(void)
 {
-    register_class_registration_hook("vek", [](vekclass *c) {
+    class_extend(&vek_vek_extensions, "ui/tours: showtour", [](vekclass *c) {
         class_addmethod(c, (method)vek_showtour_method, "showtour", ATOM_SYM, 0L);
         class_addmethod(c, (method)vek_startuptour, "startuptour", ATOM_GIMME, 0L);
         class_addmethod(c, (method)vek_startuptour, "forcestartuptour", ATOM_GIMME, 0L);

@@ -4,6 +4,7 @@
  * the watchpoint itself. */
 #include "ui/watchpoints/watchpoints.h"
 #include "ui/windows/jwind.h"
+#include "kernel/extensions.h"
 #include "ui/dataview/jdataview.h"
 
 #include "environment/builtinprefs.h"
@@ -657,8 +658,7 @@ void tapcontroller_show(void)
 
 void vekwatchpoints_register(void)
 {
-    register_class_registration_hook(
-        "vek", [](vekclass *c) { class_addmethod(c, (method) + [](object *) { tapcontroller_show(); }, "watchpointswindow", 0); });
+    class_extend(&vek_vek_extensions, "ui/watchpoints: watchpointswindow", [](vekclass *c) { class_addmethod(c, (method) + [](object *) { tapcontroller_show(); }, "watchpointswindow", 0); });
 }
 
 object *tapcontroller_getpatcher(void) { return s_controller ? (object *)s_controller->patcher : nullptr; }

@@ -9,6 +9,7 @@
  * every use of the desktop window (jwind_desktop) are for the main thread
  * only, and assert it. */
 #include "ui/windows/jwind_private.h"
+#include "kernel/extensions.h"
 #include "ui/windows/VekTopLevelWindow.h"
 #include "ui/windows/platform.h"
 
@@ -477,7 +478,7 @@ void vekwindows_register(void)
     if (done)
         return;
     done = true;
-    register_class_registration_hook("vek", [](vekclass *) {
+    class_extend(&vek_vek_extensions, "ui/windows: window class", [](vekclass *) {
         jwind_initclass();
         vek_x11_intern_window_atoms();
     });
