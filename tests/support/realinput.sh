@@ -26,6 +26,17 @@ win() {
     done
 }
 key() { xdotool key "$@"; sleep 0.3; }
+# The top left of a window on the screen, in X and Y.
+origin_of() {
+    X=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
+    Y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
+}
+# Moves the pointer to a point of a window, from its top left.
+at() {
+    origin_of "$1"
+    xdotool mousemove "$((X + $2))" "$((Y + $3))"
+    sleep 0.2
+}
 # Clicks the shown menu's item under the pointer (a menu takes no click in
 # its first moments: clicked again while it stays) until a visible window
 # of a name opens, for up to 10 s; prints that window's id.

@@ -14,13 +14,6 @@ w=$(win fontmenu)
 [ -n "$w" ] || { fail "the patcher's window"; finish; }
 sleep 1
 xdotool windowactivate --sync "$w" 2> /dev/null
-# a point of a window, from the top left of its menu bar
-at() {
-    X=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left X: *//p')
-    Y=$(xwininfo -id "$1" | sed -n 's/.*Absolute upper-left Y: *//p')
-    xdotool mousemove "$((X + $2))" "$((Y + $3))"
-    sleep 0.2
-}
 at "$w" 300 300
 xdotool click 1
 key ctrl+e

@@ -15,14 +15,10 @@ w=$(win menus)
 [ -n "$w" ] || { fail "the patcher's window"; finish; }
 sleep 1
 xdotool windowactivate --sync "$w" 2> /dev/null
-origin() {
-    X=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left X: *//p')
-    Y=$(xwininfo -id "$w" | sed -n 's/.*Absolute upper-left Y: *//p')
-}
 # Opens a menu of the window's menu bar (x of its title) and screenshots it
 # as NAME.png once it shows.
 menu() {
-    origin
+    origin_of "$w"
     i=0
     while [ "$i" -lt 10 ]; do
         xdotool mousemove "$((X + $1))" "$((Y + 11))" click 1
