@@ -70,6 +70,9 @@ long PasteProgress::report(void *progress, long done, long total)
         p->panel_->setCentrePosition(window->getLocalBounds().getCentre());
         p->panel_->enterModalState(true);
     }
+    /* the keys are the panel's, though a box made meanwhile took the focus */
+    if (!p->panel_->hasKeyboardFocus(false))
+        p->panel_->grabKeyboardFocus();
     p->panel_->value = total > 0 ? (double)done / (double)total : -1.0;
     if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(2))
         p->panel_->cancelled = true; /* the application is quitting */
