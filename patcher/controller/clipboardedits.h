@@ -7,10 +7,12 @@
 #define VEK_PATCHER_CONTROLLER_CLIPBOARDEDITS_H
 #include "patcher/controller/jpatchercontroller.h"
 
-/* What a pasted box costs in memory at most, with its record, its cords
- * and what a view shows of it; a paste of more boxes than the machine's
- * memory holds at that cost is refused with the bound named. */
-#define JPATCHERCONTROLLER_BOXBYTES (64L << 10)
+/* What a pasted box costs in memory while it is pasted, with the
+ * clipboard's text and dictionary, its undo record, its cords and what a
+ * view shows of it (about 8 KB measured for 100,000 boxes, doubled); a
+ * paste of more boxes than the machine's memory holds at that cost is
+ * refused with the bound named. */
+#define JPATCHERCONTROLLER_BOXBYTES (16L << 10)
 
 /* Flags of new-object processing that the pastes use. */
 enum {
