@@ -186,6 +186,10 @@ VEK_API void *jbox_get_dragtarget(_jbox *b, long locked);
 
 /* Z-order: 0, or -1 when the box is not in its patcher's list or has no such neighbour. */
 VEK_API long jbox_bringtofront(_jbox *b);
+/* Boxes brought to the front one after the other, as jbox_bringtofront
+ * does for each, in one pass over the patcher's boxes when they are boxes
+ * of one patcher in its foreground. */
+VEK_API long jbox_bringtofront_boxes(long count, _jbox **boxes);
 VEK_API long jbox_sendtoback(_jbox *b);
 VEK_API long jbox_bringforward(_jbox *b);
 VEK_API long jbox_sendbackward(_jbox *b);

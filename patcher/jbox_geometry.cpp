@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -585,6 +586,40 @@ long jbox_bringtofront(_jbox *b)
     long bg = jpatcher_countbgboxes_now(p);
     move_to(b, b->b_background ? bg - 1 : linklist_getsize(p->p_boxes) - 1);
     notify_zorder(b);
+    return 0;
+}
+
+namespace {
+/* The places of the boxes while a list is sorted into them. */
+std::unordered_map<void *, long> *s_places;
+long placed_before(void *a, void *b) { return s_places->at(a) < s_places->at(b); }
+} // namespace
+
+long jbox_bringtofront_boxes(long count, _jbox **boxes)
+{
+    _jpatcher *p = count > 0 && boxes[0] ? boxes[0]->b_patcher : nullptr;
+    bool one_pass = p && !jpatcher_iterating(p) && !s_places;
+    for (long i = 0; i < count && one_pass; i++)
+        one_pass = boxes[i] && boxes[i]->b_patcher == p && !boxes[i]->b_background;
+    if (!one_pass) {
+        for (long i = 0; i < count; i++)
+            jbox_bringtofront(boxes[i]);
+        return 0;
+    }
+    /* each to the front in turn: the others keep their order behind them */
+    std::unordered_map<void *, long> places;
+    long n = (long)linklist_getsize(p->p_boxes), front = n;
+    for (long i = 0; i < count; i++)
+        places[boxes[i]] = front + i;
+    std::vector<void *> items((size_t)n);
+    n = (long)linklist_makearray(p->p_boxes, items.data(), n);
+    for (long i = 0; i < n; i++)
+        places.emplace(items[(size_t)i], i);
+    s_places = &places;
+    linklist_sort(p->p_boxes, placed_before);
+    s_places = nullptr;
+    for (long i = 0; i < count; i++)
+        notify_zorder(boxes[i]);
     return 0;
 }
 

@@ -220,6 +220,12 @@ VEK_API void jpatcher_imbedboxes(_jbox *box, _jbox *holder);
 /* ---- the document: loading (fromdictionary, paste) ---- */
 VEK_API t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d);
 VEK_API t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d);
+/* A paste that reports, as it makes its boxes and then its cords, how many
+ * are made of all there are; when fn answers non-zero it stops there (the
+ * boxes and cords made stay) and answers VEK_ERR_GENERIC. */
+typedef long (*jpatcher_pasteprogress_fn)(void *ctx, long done, long total);
+VEK_API t_vek_err jpatcher_pastefromdictionary_progress(_jpatcher *x, _dictionary *d, jpatcher_pasteprogress_fn fn,
+                                                        void *ctx);
 VEK_API t_vek_err jpatcher_pastefrompatcher(_jpatcher *x, _jpatcher *other);
 VEK_API t_vek_err jpatcher_pastefrombinbuf(_jpatcher *x, binbuf *b, long flag);
 /* Clipboard text into the patcher: a JSON document, plain or compressed, or

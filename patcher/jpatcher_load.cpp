@@ -224,6 +224,24 @@ cordlist collect_lines(_dictionary *pd, bool compact)
     return cords;
 }
 
+/* A paste's report of its progress to its caller: every kPasteReportEvery
+ * boxes and cords made, the count made of all there are; the caller's
+ * non-zero answer stops the paste. */
+const long kPasteReportEvery = 64;
+
+struct paste_progress {
+    jpatcher_pasteprogress_fn fn = nullptr;
+    void *ctx = nullptr;
+    long done = 0, total = 0;
+    bool stopped = false;
+    bool made_one()
+    {
+        if (fn && !stopped && ++done % kPasteReportEvery == 0)
+            stopped = fn(ctx, done, total) != 0;
+        return !stopped;
+    }
+};
+
 /* A cord from its ends alone, through a record of them made for it. */
 void make_endsline(_jpatcher *x, const atom *ends)
 {
@@ -241,11 +259,11 @@ void make_endsline(_jpatcher *x, const atom *ends)
 /* The cords, each from its record, or from a record of its ends made for
  * it, or from the record the loader parses for it then (one of just its
  * two ends taken as the ends alone). */
-void make_lines(_jpatcher *x, _dictionary *pd, const cordlist &cords, bool consume)
+void make_lines(_jpatcher *x, _dictionary *pd, const cordlist &cords, bool consume, paste_progress &progress)
 {
     const std::vector<linerecord> &held = cords.held;
     size_t next = 0;
-    for (long i = 0; i < cords.length || next < held.size(); i++) {
+    for (long i = 0; (i < cords.length || next < held.size()) && progress.made_one(); i++) {
         if (next == held.size() || held[next].index != i) {
             object *wrapper = i < cords.length ? (object *)jpatcher_load_takerecord(pd, VEK_SYM("lines"), i) : nullptr;
             if (object *record = patchline_of(wrapper)) {
@@ -395,6 +413,11 @@ void *newobject_fromdictionary(_jpatcher *x, _dictionary *d)
 
 t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
 {
+    return jpatcher_pastefromdictionary_progress(x, d, nullptr, nullptr);
+}
+
+t_vek_err jpatcher_pastefromdictionary_progress(_jpatcher *x, _dictionary *d, jpatcher_pasteprogress_fn fn, void *ctx)
+{
     if (!patcher_is(x) || !d)
         return VEK_ERR_GENERIC;
     symbol *PD = VEK_SYM("#PD");
@@ -432,9 +455,15 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     cordlist lines;
     if (consume)
         lines = collect_lines(pd, true);
-    long n = 0;
-    atom *boxes = nullptr;
-    if (dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &boxes) == VEK_ERR_NONE) {
+    paste_progress progress;
+    progress.fn = fn, progress.ctx = ctx;
+    long n = 0, cords = 0;
+    atom *boxes = nullptr, *records = nullptr;
+    bool haveboxes = dictionary_getatoms(pd, VEK_SYM("boxes"), &n, &boxes) == VEK_ERR_NONE;
+    if (dictionary_getatoms(pd, VEK_SYM("lines"), &cords, &records) != VEK_ERR_NONE)
+        cords = 0;
+    progress.total = (haveboxes ? n : 0) + std::max(cords, lines.length);
+    if (haveboxes) {
         /* the array can change under a box that pastes into this patcher: hold the records */
         std::vector<std::pair<long, object *>> records;
         for (long i = 0; i < n; i++)
@@ -443,7 +472,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
         /* the loader's own document may hold the others as text */
         long length = consume ? std::max(n, jpatcher_load_recordplaces(pd, VEK_SYM("boxes"))) : 0;
         size_t next = 0;
-        for (long i = 0; i < length || next < records.size(); i++) {
+        for (long i = 0; (i < length || next < records.size()) && progress.made_one(); i++) {
             object *held = next < records.size() && records[next].first == i ? records[next++].second : nullptr;
             object *unread = held || i >= length ? nullptr
                                                  : (object *)jpatcher_load_takerecord(pd, VEK_SYM("boxes"), i);
@@ -465,10 +494,11 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     delete s_conflicts;
     s_conflicts = outerconflicts;
 
-    if (!consume)
+    if (!consume && !progress.stopped)
         lines = collect_lines(pd, false);
-    make_lines(x, pd, lines, consume);
-    jboxgroup_restorefromdictionary(x, pd);
+    make_lines(x, pd, lines, consume, progress);
+    if (!progress.stopped)
+        jboxgroup_restorefromdictionary(x, pd);
     /* the parameter map of a top-level patcher, once its parameters stand */
     if (subdict(pd, "parameter_map") && !jpatcher_get_parentpatcher(x))
         if (void *hub = interface_parameter_get_hub_for_patcher((object *)x, 1))
@@ -481,7 +511,7 @@ t_vek_err jpatcher_pastefromdictionary(_jpatcher *x, _dictionary *d)
     PD->thing = savedPD;
     if (ec)
         eventcontext_end(ec);
-    return VEK_ERR_NONE;
+    return progress.stopped ? VEK_ERR_GENERIC : VEK_ERR_NONE;
 }
 
 t_vek_err jpatcher_fromdictionary(_jpatcher *x, _dictionary *d)

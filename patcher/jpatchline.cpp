@@ -655,6 +655,14 @@ void jpatchline_updateifboxmarked(_jpatchline *x, _jpatcher *p)
 
 void jpatcher_freelinesofbox(_jpatcher *x, _jbox *box)
 {
+    /* the cords at the box from the index of ends, when it is sure of them */
+    if (const std::vector<_jpatchline *> *at = jpatcher_lineindex_cordsat(x, box)) {
+        std::vector<_jpatchline *> cords(*at); /* each free takes its cord out of the index */
+        for (_jpatchline *line : cords)
+            if (object_valid(line) && (line->l_box1 == box || line->l_box2 == box))
+                object_free(line);
+        return;
+    }
     jpatcher_applytolines(x, [](_jpatchline *line, void *b) {
         if (line->l_box1 == b || line->l_box2 == b)
             object_free(line);

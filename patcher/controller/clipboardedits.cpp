@@ -25,6 +25,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -216,17 +217,84 @@ void group_newobjects(_jpatchercontroller *x)
     sysmem_freeptr(made);
 }
 
-/* A paste makes at most JPATCHERCONTROLLER_PASTE_MAX boxes; more is refused
- * with the limit named, before anything is made. */
+/* A paste is refused, with the bound named, before anything is made, only
+ * when its boxes could not be held in the machine's memory. */
 bool too_many_boxes(_dictionary *d)
 {
     long n = 0;
     atom *av = nullptr;
-    if (!d || dictionary_getatoms(d, VEK_SYM("boxes"), &n, &av) != VEK_ERR_NONE || n <= JPATCHERCONTROLLER_PASTE_MAX)
+    if (!d || dictionary_getatoms(d, VEK_SYM("boxes"), &n, &av) != VEK_ERR_NONE)
         return false;
-    error("the clipboard holds %ld boxes, more than a paste makes (%ld): paste refused", n,
-          (long)JPATCHERCONTROLLER_PASTE_MAX);
+    t_atom_long most = jpatchercontroller_pastemax();
+    if (n <= most)
+        return false;
+    error("the clipboard holds %ld boxes, more than this machine's memory holds (%lld): paste refused", n,
+          (long long)most);
     return true;
+}
+
+/* The progress reported by the clipboard pastes while it is set. */
+jpatcher_pasteprogress_fn s_progress;
+void *s_progressctx;
+
+/* A paste's progress passed on, remembering whether it was stopped. */
+struct paste_hook {
+    jpatcher_pasteprogress_fn fn;
+    void *ctx;
+    bool stopped;
+    static long report(void *hook, long done, long total)
+    {
+        auto *h = (paste_hook *)hook;
+        h->stopped = h->fn(h->ctx, done, total) != 0;
+        return h->stopped;
+    }
+};
+
+/* The boxes of a stopped paste taken away again, with their cords. */
+void withdraw_newobjects(_jpatchercontroller *x)
+{
+    long n = 0;
+    atom *made = nullptr;
+    if (jpatcher_getnewobjects(x->patcher, &n, &made) == VEK_ERR_NONE && n > 0)
+        jpatcher_remove(x->patcher, VEK_SYM("remove"), n, made);
+    sysmem_freeptr(made);
+}
+
+long paste_dictionary(_jpatchercontroller *x, _dictionary *d, t_atom_long flags, paste_hook *hook)
+{
+    if (!x || !d)
+        return -1;
+    jpatchercontroller_begintransaction_localized(x, VEK_SYM("pastefromdictionary"));
+    if (!x->offsetdisabled)
+        jpatcher_setoffset(x->patcher, x->pasteoffset[0], x->pasteoffset[1]);
+    if (flags & NEWOBJ_AUTOCONNECT)
+        save_selection(x);
+    bool group = false;
+    _dictionary *content = paste_content(d, &group);
+    jpatcher_beginlognewobjects(x->patcher);
+    jboxgroup_beginlognewgroups();
+    interface_jpatcher_prepastestyles(x->patcher);
+    pasted_styles styles = merge_styles(x->patcher, content);
+    long result = hook ? (long)jpatcher_pastefromdictionary_progress(x->patcher, content, paste_hook::report, hook)
+                       : (long)jpatcher_pastefromdictionary(x->patcher, content);
+    give_back_styles(x->patcher, styles);
+    if (hook && hook->stopped)
+        withdraw_newobjects(x);
+    else
+        jpatchercontroller_processnewobjects(x, x->view, flags);
+    jpatchercontroller_processnewgroups(x);
+    jboxgroup_endlognewgroups();
+    interface_jpatcher_postpastestyles(x->patcher);
+    if (group && !(hook && hook->stopped))
+        group_newobjects(x);
+    jpatcher_endlognewobjects(x->patcher);
+    jpatchercontroller_endtransaction(x);
+    sysmem_freeptr(x->savedboxes), sysmem_freeptr(x->savedlines);
+    x->savedboxes = x->savedlines = nullptr;
+    x->savedboxcount = x->savedlinecount = 0;
+    if (!x->offsetdisabled)
+        jpatcher_setoffset(x->patcher, 0, 0);
+    return result;
 }
 
 } // namespace
@@ -291,10 +359,14 @@ long jpatchercontroller_cutboxes(_jpatchercontroller *x, long count, atom *boxes
 long jpatchercontroller_paste_imp(_jpatchercontroller *x, symbol *, long argc, atom *argv)
 {
     t_atom_long flags = argc > 0 ? atom_getlong(argv) : 0;
+    /* the progress is this paste's, not that of pastes its boxes make */
+    paste_hook hook = {s_progress, s_progressctx, false};
+    s_progress = nullptr, s_progressctx = nullptr;
     jpatchercontroller_begintransaction_command(x, VEK_SYM("paste"));
     void *clip = new_clipboard();
     if (!clip) {
         jpatchercontroller_endtransaction(x);
+        s_progress = hook.fn, s_progressctx = hook.ctx;
         return -1;
     }
     long result = -1;
@@ -306,7 +378,7 @@ long jpatchercontroller_paste_imp(_jpatchercontroller *x, symbol *, long argc, a
             if (!result && too_many_boxes(d))
                 result = -1;
             if (!result)
-                result = jpatchercontroller_pastefromdictionary(x, d, flags);
+                result = paste_dictionary(x, d, flags, hook.fn ? &hook : nullptr);
             if (d)
                 object_free(d);
         } else if (jclipboard_hasdatatype(clip, CLIPBOARD_OLDTEXT)) {
@@ -317,9 +389,15 @@ long jpatchercontroller_paste_imp(_jpatchercontroller *x, symbol *, long argc, a
                 result = jpatchercontroller_pastefrombinbuf(x, b, format, flags);
             freeobject(b);
         }
-        x->pasteoffset[0] += kStep, x->pasteoffset[1] += kStep;
+        if (!hook.stopped)
+            x->pasteoffset[0] += kStep, x->pasteoffset[1] += kStep;
     }
     object_free(clip);
+    s_progress = hook.fn, s_progressctx = hook.ctx;
+    if (hook.stopped) {
+        jpatchercontroller_canceltransaction(x, 1);
+        return -1;
+    }
     jpatchercontroller_endtransaction(x);
     return result;
 }
@@ -399,35 +477,7 @@ long jpatchercontroller_duplicateboxes(_jpatchercontroller *x, long count, atom 
 
 long jpatchercontroller_pastefromdictionary(_jpatchercontroller *x, _dictionary *d, t_atom_long flags)
 {
-    if (!x || !d)
-        return -1;
-    jpatchercontroller_begintransaction_localized(x, VEK_SYM("pastefromdictionary"));
-    if (!x->offsetdisabled)
-        jpatcher_setoffset(x->patcher, x->pasteoffset[0], x->pasteoffset[1]);
-    if (flags & NEWOBJ_AUTOCONNECT)
-        save_selection(x);
-    bool group = false;
-    _dictionary *content = paste_content(d, &group);
-    jpatcher_beginlognewobjects(x->patcher);
-    jboxgroup_beginlognewgroups();
-    interface_jpatcher_prepastestyles(x->patcher);
-    pasted_styles styles = merge_styles(x->patcher, content);
-    long result = (long)jpatcher_pastefromdictionary(x->patcher, content);
-    give_back_styles(x->patcher, styles);
-    jpatchercontroller_processnewobjects(x, x->view, flags);
-    jpatchercontroller_processnewgroups(x);
-    jboxgroup_endlognewgroups();
-    interface_jpatcher_postpastestyles(x->patcher);
-    if (group)
-        group_newobjects(x);
-    jpatcher_endlognewobjects(x->patcher);
-    jpatchercontroller_endtransaction(x);
-    sysmem_freeptr(x->savedboxes), sysmem_freeptr(x->savedlines);
-    x->savedboxes = x->savedlines = nullptr;
-    x->savedboxcount = x->savedlinecount = 0;
-    if (!x->offsetdisabled)
-        jpatcher_setoffset(x->patcher, 0, 0);
-    return result;
+    return paste_dictionary(x, d, flags, nullptr);
 }
 
 long jpatchercontroller_pastefrombinbuf(_jpatchercontroller *x, binbuf *b, long format, t_atom_long flags)
@@ -476,6 +526,18 @@ long jpatchercontroller_pastefileintoobject(void *, void *o, const char *name)
         if (auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)sub))
             jpatchercontroller_dopastefileat(c, name, nullptr, 0, 0, 0);
     return 0;
+}
+
+t_atom_long jpatchercontroller_pastemax(void)
+{
+    long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    t_atom_long memory = pages > 0 && size > 0 ? (t_atom_long)pages * size : (t_atom_long)1 << 32;
+    return memory / JPATCHERCONTROLLER_BOXBYTES;
+}
+
+void jpatchercontroller_setpasteprogress(jpatcher_pasteprogress_fn fn, void *ctx)
+{
+    s_progress = fn, s_progressctx = ctx;
 }
 
 void jpatchercontroller_addclipboardmethods(vekclass *c)

@@ -7,10 +7,12 @@
 #define VEK_PATCHER_CONTROLLER_CLIPBOARDEDITS_H
 #include "patcher/controller/jpatchercontroller.h"
 
-/* The most boxes a paste from the clipboard makes; a clipboard holding more
- * is refused with the limit named (a paste's time grows faster than its
- * boxes). */
-#define JPATCHERCONTROLLER_PASTE_MAX 10000
+/* What a pasted box costs in memory while it is pasted, with the
+ * clipboard's text and dictionary, its undo record, its cords and what a
+ * view shows of it (about 8 KB measured for 100,000 boxes, doubled); a
+ * paste of more boxes than the machine's memory holds at that cost is
+ * refused with the bound named. */
+#define JPATCHERCONTROLLER_BOXBYTES (16L << 10)
 
 /* Flags of new-object processing that the pastes use. */
 enum {
@@ -52,6 +54,15 @@ VEK_API long jpatchercontroller_pastefileat(_jpatchercontroller *x, const char *
 VEK_API long jpatchercontroller_pastefileintoobject(void *ignored, void *o, const char *name);
 VEK_API long jpatchercontroller_dopastefileat(_jpatchercontroller *x, const char *name, void *ignored, long asgroup,
                                               double px, double py);
+
+/* The most boxes a paste from the clipboard makes: the machine's physical
+ * memory over JPATCHERCONTROLLER_BOXBYTES. */
+VEK_API t_atom_long jpatchercontroller_pastemax(void);
+/* While fn is set, the next paste from the clipboard ("paste", "pasteat")
+ * reports its progress to it as it makes boxes and cords; when fn answers
+ * non-zero the paste stops, the patcher is left as it was, nothing is
+ * recorded and the paste answers -1. Null runs pastes whole. */
+VEK_API void jpatchercontroller_setpasteprogress(jpatcher_pasteprogress_fn fn, void *ctx);
 
 /* Places, selects and records the boxes of the patcher's new-object log as
  * the flags say; -1. */

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -35,72 +37,31 @@ long preference(const char *name)
 
 std::vector<atom> as_atoms(long n, const atom *av) { return std::vector<atom>(av, av + (n > 0 && av ? n : 0)); }
 
+/* The patcher's boxes in list order, walked once. */
+std::vector<_jbox *> list_order(_jpatchercontroller *x)
+{
+    std::vector<_jbox *> order;
+    for (void *b = jpatcher_get_firstobject(x->patcher); b; b = jbox_get_nextobject((_jbox *)b))
+        order.push_back((_jbox *)b);
+    return order;
+}
+
 /* The boxes in the patcher's drawing order, front first. */
 std::vector<atom> front_to_back(_jpatchercontroller *x, long count, atom *boxes)
 {
-    std::vector<_jbox *> wanted;
+    std::unordered_set<_jbox *> wanted;
     for (long i = 0; i < count; i++)
         if (_jbox *b = jpatcher_boxfromatom(x->patcher, boxes + i))
-            wanted.push_back(b);
+            wanted.insert(b);
+    std::vector<_jbox *> order = list_order(x);
     std::vector<atom> out;
-    for (void *b = jpatcher_get_firstobject(x->patcher); b; b = jbox_get_nextobject((_jbox *)b))
-        if (std::find(wanted.begin(), wanted.end(), (_jbox *)b) != wanted.end()) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (wanted.count(*it)) {
             atom a;
-            atom_setobj(&a, b);
-            out.insert(out.begin(), a);
+            atom_setobj(&a, *it);
+            out.push_back(a);
         }
     return out;
-}
-
-/* {"box": {...}} of one box, with its place in the drawing order. */
-_dictionary *box_record(_jpatchercontroller *x, _jbox *b)
-{
-    _dictionary *all = dictionary_new();
-    atom a;
-    atom_setobj(&a, b);
-    jpatcher_appendboxestodictionary(x->patcher, all, 1, &a);
-    long n = 0;
-    atom *entries = nullptr;
-    _dictionary *record = nullptr;
-    if (dictionary_getatoms(all, VEK_SYM("boxes"), &n, &entries) == VEK_ERR_NONE && n > 0 && atomisdictionary(entries))
-        record = (_dictionary *)object_clone(entries[0].a_w.w_obj);
-    object_free(all);
-    object *inner = nullptr;
-    if (!record || dictionary_getdictionary(record, VEK_SYM("box"), &inner) != VEK_ERR_NONE || !inner) {
-        if (record)
-            object_free(record);
-        return nullptr;
-    }
-    _dictionary *d = (_dictionary *)inner;
-    dictionary_deleteentry(d, VEK_SYM("orderbefore"));
-    dictionary_deleteentry(d, VEK_SYM("orderfront"));
-    if (_jbox *next = (_jbox *)jbox_get_nextobject(b))
-        dictionary_appendsym(d, VEK_SYM("orderbefore"), jbox_get_id(next));
-    else
-        dictionary_appendlong(d, VEK_SYM("orderfront"), 1);
-    return record;
-}
-
-/* [flags, {"box": ...}...] of the boxes, front to back; empty when none. */
-std::vector<atom> newobjects_args(_jpatchercontroller *x, t_atom_long flags, long count, atom *boxes)
-{
-    std::vector<atom> av(1);
-    atom_setlong(&av[0], flags);
-    for (const atom &b : front_to_back(x, count, boxes))
-        if (_dictionary *d = box_record(x, box_at(b))) {
-            atom a;
-            atom_setobj(&a, d);
-            av.push_back(a);
-        }
-    if (av.size() == 1)
-        av.clear();
-    return av;
-}
-
-void free_args(std::vector<atom> &av)
-{
-    for (size_t i = 1; i < av.size(); i++)
-        object_free(av[i].a_w.w_obj);
 }
 
 symbol *record_id(const atom &a)
@@ -112,6 +73,62 @@ symbol *record_id(const atom &a)
         dictionary_getsym((_dictionary *)inner, VEK_SYM("id"), &id);
     return id;
 }
+
+/* [flags, {"box": ...}...] of the boxes, front to back, each with its place
+ * in the drawing order; empty when none. The records are made in one pass
+ * over the patcher, front to back as the patcher writes them. */
+std::vector<atom> newobjects_args(_jpatchercontroller *x, t_atom_long flags, long count, atom *boxes)
+{
+    std::vector<atom> av(1);
+    atom_setlong(&av[0], flags);
+    std::vector<atom> ordered = front_to_back(x, count, boxes);
+    std::vector<_jbox *> order = list_order(x);
+    std::unordered_map<_jbox *, _jbox *> next;
+    for (size_t i = 0; i < order.size(); i++)
+        next[order[i]] = i + 1 < order.size() ? order[i + 1] : nullptr;
+    _dictionary *all = dictionary_new();
+    if (!ordered.empty())
+        jpatcher_appendboxestodictionary(x->patcher, all, (long)ordered.size(), ordered.data());
+    long n = 0;
+    atom *entries = nullptr;
+    if (dictionary_getatoms(all, VEK_SYM("boxes"), &n, &entries) != VEK_ERR_NONE)
+        n = 0;
+    long e = 0;
+    for (const atom &a : ordered) {
+        _jbox *b = box_at(a);
+        /* a box that wrote no record has none here */
+        if (e >= n || !atomisdictionary(entries + e) || record_id(entries[e]) != jbox_get_id(b))
+            continue;
+        auto *record = (_dictionary *)object_clone(entries[e++].a_w.w_obj);
+        object *inner = nullptr;
+        if (!record || dictionary_getdictionary(record, VEK_SYM("box"), &inner) != VEK_ERR_NONE || !inner) {
+            if (record)
+                object_free(record);
+            continue;
+        }
+        _dictionary *d = (_dictionary *)inner;
+        dictionary_deleteentry(d, VEK_SYM("orderbefore"));
+        dictionary_deleteentry(d, VEK_SYM("orderfront"));
+        if (_jbox *after = next[b])
+            dictionary_appendsym(d, VEK_SYM("orderbefore"), jbox_get_id(after));
+        else
+            dictionary_appendlong(d, VEK_SYM("orderfront"), 1);
+        atom r;
+        atom_setobj(&r, record);
+        av.push_back(r);
+    }
+    object_free(all);
+    if (av.size() == 1)
+        av.clear();
+    return av;
+}
+
+void free_args(std::vector<atom> &av)
+{
+    for (size_t i = 1; i < av.size(); i++)
+        object_free(av[i].a_w.w_obj);
+}
+
 
 /* Two "newobjects" calls name the same boxes in the same places. */
 bool same_boxes(_invocation *inv, const std::vector<atom> &av)
@@ -492,9 +509,12 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
         if ((flags & NEWOBJ_SELECT) && !load && !patcherview_get_locked(view) && !editnow)
             select_only(x, view, boxes);
     }
-    if ((flags & NEWOBJ_TOFRONT) && !replay) /* one by one, in the order they were made */
+    if ((flags & NEWOBJ_TOFRONT) && !replay) { /* one by one, in the order they were made */
+        std::vector<_jbox *> made;
         for (const atom &a : boxes)
-            jbox_bringtofront(box_at(a));
+            made.push_back(box_at(a));
+        jbox_bringtofront_boxes((long)made.size(), made.data());
+    }
     if (flags & NEWOBJ_FIXWIDTH)
         jpatchercontroller_fitwidths(x, (long)boxes.size(), boxes.data());
     if ((flags & NEWOBJ_PROTOTYPE) && x->prototypename && x->prototypename != VEK_SYM("")) {

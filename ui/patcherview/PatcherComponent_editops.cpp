@@ -11,6 +11,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatchlineComponent.h"
+#include "ui/patcherview/PasteProgress.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/accessors.h"
 #include "patcher/controller/attributeflags.h"
@@ -185,6 +186,8 @@ void PatcherComponent::menu_paste(bool atMouse)
     setSelectedLines(0, nullptr);
     _jpatchercontroller *c = controller_of(this);
     jpatchercontroller_setpatcherview(c, view_);
+    PasteProgress progress(this);
+    jpatchercontroller_setpasteprogress(PasteProgress::report, &progress);
     if (atMouse) {
         juce::Point<float> down = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition();
         double px = 0, py = 0;
@@ -195,6 +198,7 @@ void PatcherComponent::menu_paste(bool atMouse)
     } else {
         jpatchercontroller_paste(c);
     }
+    jpatchercontroller_setpasteprogress(nullptr, nullptr);
     jpatchercontroller_setpatcherview(c, nullptr);
 }
 

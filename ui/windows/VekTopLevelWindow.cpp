@@ -322,7 +322,14 @@ void VekTopLevelWindow::placeFramed()
     vek_x11_place_framed(this, at.x, at.y);
 }
 
-void VekTopLevelWindow::closeButtonPressed() { jwind_closeprocedure((t_jwind *)window_); }
+void VekTopLevelWindow::closeButtonPressed()
+{
+    /* a part of the window held modal (a long paste running) ends first */
+    if (juce::Component *modal = juce::Component::getCurrentlyModalComponent())
+        if (isParentOf(modal))
+            return;
+    jwind_closeprocedure((t_jwind *)window_);
+}
 
 /* ---- full screen and maximise ---- */
 

@@ -309,10 +309,11 @@ TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
     std::string deep = std::string(100000, '[') + std::string(100000, ']');
     std::string deepjson = "{\"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"t\", "
                            "\"patching_rect\": [0, 0, 50, 20], \"deep\": " + deep + "}}]}";
-    std::string many = "{\"boxes\": [";
-    for (int i = 0; i <= JPATCHERCONTROLLER_PASTE_MAX; i++)
-        many += std::string(i ? "," : "") + "{\"box\": {\"id\": \"obj-" + std::to_string(i) +
-                "\", \"vekclass\": \"newobj\", \"text\": \"t\", \"patching_rect\": [0, 0, 50, 20]}}";
+    /* the bound reads the count of records alone */
+    long most = (long)jpatchercontroller_pastemax();
+    std::string many = "{\"boxes\": [0";
+    for (long i = 0; i < most; i++)
+        many += ",0";
     many += "]}";
     const struct {
         const char *what;
@@ -331,7 +332,7 @@ TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
          "[1e308, -1e308, -5, 1e308]}}, {\"box\": {\"id\": \"obj-2\", \"vekclass\": \"newobj\", \"text\": \"t\", "
          "\"patching_rect\": [\"x\", null, {}, []]}}]}",
          2},
-        {"one box more than a paste makes", many, -1},
+        {"one box more than memory holds", many, -1},
     };
     for (const auto &k : cases) {
         for (_jbox *b : boxes())
@@ -345,7 +346,9 @@ TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
             EXPECT_EQ(steps(), before) << k.what;
             EXPECT_TRUE(boxes().empty()) << k.what;
             if (k.text == many) {
-                EXPECT_TRUE(posts.contains("the clipboard holds 10001 boxes, more than a paste makes (10000): paste refused"));
+                EXPECT_TRUE(posts.contains("the clipboard holds " + std::to_string(most + 1) +
+                                           " boxes, more than this machine's memory holds (" + std::to_string(most) +
+                                           "): paste refused"));
             }
             continue;
         }
@@ -359,6 +362,95 @@ TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
                 << k.what;
         }
     }
+}
+
+} // namespace
+
+
+namespace {
+
+/* A clipboard of n boxes, each second one corded to the one before. */
+std::string patcher_of(long n)
+{
+    std::string text = "{\"boxes\": [";
+    for (long i = 0; i < n; i++)
+        text += std::string(i ? "," : "") + "{\"box\": {\"id\": \"obj-" + std::to_string(i) +
+                "\", \"vekclass\": \"newobj\", \"text\": \"ptestobj\", \"numinlets\": 2, \"numoutlets\": 2, "
+                "\"patching_rect\": [" + std::to_string(i % 1000 * 10) + ", " + std::to_string(i / 1000 * 10) +
+                ", 50, 20]}}";
+    text += "], \"lines\": [";
+    for (long i = 1; i < n; i += 2)
+        text += std::string(i > 1 ? "," : "") + "{\"patchline\": {\"source\": [\"obj-" + std::to_string(i - 1) +
+                "\", 0], \"destination\": [\"obj-" + std::to_string(i) + "\", 0]}}";
+    return text + "]}";
+}
+
+struct Stop {
+    long at, calls = 0, last = 0, total = 0;
+    static long report(void *stop, long done, long total)
+    {
+        auto *s = (Stop *)stop;
+        s->calls++, s->last = done, s->total = total;
+        return done >= s->at;
+    }
+};
+
+// 100,000 boxes and their 50,000 cords arrive in one undo step, and undo
+// takes them all away again (20,000 in the sanitizers' far slower builds:
+// still twice the old bound).
+TEST_F(Clip, AHundredThousandBoxesPasteInOneStep)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const long n = 20000;
+#else
+    const long n = 100000;
+#endif
+    _jbox *kept = box(5, 5, "keep");
+    std::string text = patcher_of(n);
+    systemclip_puttext(text.data(), (long)text.size());
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    EXPECT_EQ((long)boxes().size(), n + 1);
+    EXPECT_EQ(cords(), n / 2);
+    EXPECT_EQ(steps(), 1);
+    jpatchercontroller_undo(c);
+    std::vector<_jbox *> left = boxes();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], kept);
+    EXPECT_EQ(cords(), 0);
+}
+
+// A paste stopped by its progress leaves the patcher, the undo steps and
+// the paste offset as they were; the progress counted boxes and cords.
+TEST_F(Clip, AStoppedPasteLeavesThePatcherAsItWas)
+{
+    _jbox *a = box(5, 5, "obj-a"), *b = box(5, 60, "obj-b");
+    ASSERT_EQ(drag_cord(a, 0, b, 0), 0);
+    long before = steps();
+    std::string text = patcher_of(2000);
+    systemclip_puttext(text.data(), (long)text.size());
+    for (long at : {512L, 2496L}) { /* among the boxes, among the cords */
+        Stop stop{at};
+        jpatchercontroller_setpasteprogress(Stop::report, &stop);
+        EXPECT_EQ(jpatchercontroller_paste(c), -1) << at;
+        jpatchercontroller_setpasteprogress(nullptr, nullptr);
+        EXPECT_EQ(stop.last, at) << at;
+        EXPECT_EQ(stop.total, 3000) << at;
+        std::vector<_jbox *> all = boxes();
+        EXPECT_EQ(all, (std::vector<_jbox *>{b, a})) << at;
+        EXPECT_EQ(cords(), 1) << at;
+        EXPECT_EQ(steps(), before) << at;
+    }
+    Stop never{1 << 30};
+    jpatchercontroller_setpasteprogress(Stop::report, &never);
+    ASSERT_EQ(jpatchercontroller_paste(c), 0);
+    jpatchercontroller_setpasteprogress(nullptr, nullptr);
+    EXPECT_EQ(never.calls, 3000 / 64);
+    EXPECT_EQ((long)boxes().size(), 2002);
+    EXPECT_EQ(cords(), 1001);
+    EXPECT_EQ(steps(), before + 1);
+    _jbox *first = jpatcher_getboxfromid(p, gensym("obj-0"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(at(first), std::make_pair(0.0, 0.0)) << "the stopped pastes left the offset alone";
 }
 
 } // namespace
