@@ -21,8 +21,20 @@ win() {
     i=0
     while [ "$i" -lt 300 ]; do
         w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
+        [ -n "$w" ] && { settle "$w"; echo "$w"; return 0; }
         sleep 0.1; i=$((i + 1))
+    done
+}
+# Waits (up to 6 s) until a window stands still: a window is put back where
+# it belongs once the window manager has framed it, after it first shows.
+settle() {
+    prev=
+    j=0
+    while [ "$j" -lt 30 ]; do
+        g=$(xdotool getwindowgeometry "$1" 2> /dev/null | tr -d '\n')
+        [ -n "$g" ] && [ "$g" = "$prev" ] && return 0
+        prev=$g
+        sleep 0.2; j=$((j + 1))
     done
 }
 key() { xdotool key "$@"; sleep 0.3; }
