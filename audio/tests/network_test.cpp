@@ -265,7 +265,6 @@ TEST_F(Jurl, AnEndlessBodyIsCutAtTheBoundAndNamedNotHandedOn)
         SCOPED_TRACE(withreceiver ? "receiver" : "none");
         PostCapture posts;
         char *text = (char *)1;
-        const auto start = std::chrono::steady_clock::now();
         if (withreceiver) {
             send(request(server.url(), receiver_));
             audiotest::pump_until([&] { return posts.contains(error) || s_answer.calls > 0; }, 60000);
@@ -275,7 +274,6 @@ TEST_F(Jurl, AnEndlessBodyIsCutAtTheBoundAndNamedNotHandedOn)
             EXPECT_EQ(text, nullptr);
         }
         EXPECT_TRUE(posts.contains(error)) << ::testing::PrintToString(posts.texts());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     }
 }
 

@@ -166,7 +166,7 @@ TEST_F(ParamWindow, ATestersDoubleClickOpensTheWindowOfItsPatchersHub)
     viewtest::pump();
     ASSERT_EQ(h->window, nullptr);
     auto *o = (object *)object_alloc(tester);
-    object_obex_store(o, S("#P"), (object *)h->owner);
+    object_obex_storeflags(o, S("#P"), (object *)h->owner, OBEX_STORE_REFERENCE); // the test owns both patchers
     object_method(o, S("dblclick"));
     viewtest::pump();
     EXPECT_NE(h->window, nullptr);
@@ -174,14 +174,14 @@ TEST_F(ParamWindow, ATestersDoubleClickOpensTheWindowOfItsPatchersHub)
     std::string doc = "{\"patcher\": {\"rect\": [0, 0, 400, 300], \"boxes\": [], \"lines\": []}}";
     auto *bare = (_jpatcher *)lowload_jpatcher_frombuffer(doc.c_str(), (long)doc.size());
     patchers_.push_back(bare);
-    object_obex_store(o, S("#P"), (object *)bare);
+    object_obex_storeflags(o, S("#P"), (object *)bare, OBEX_STORE_REFERENCE);
     PostCapture posts;
     object_method(o, S("dblclick"));
     bool said = false;
     for (const std::string &t : posts.texts())
         said |= t.find("parameter: missing parameter hub.") != std::string::npos;
     EXPECT_TRUE(said);
-    object_obex_store(o, S("#P"), nullptr);
+    object_obex_storeflags(o, S("#P"), nullptr, OBEX_STORE_REFERENCE);
     object_free(o);
 }
 
