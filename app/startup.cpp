@@ -36,7 +36,7 @@
 #include "ui/menus/jmenu.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/patcherwindow/drawercontroller.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 #include "ui/patcherview/patcherview_eventcontexts.h"
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
@@ -347,13 +347,6 @@ const step kPatcherApi[] = {
 
 /* The patcher and user-interface classes, the object box and text field
  * among them. */
-/* Row drags of the data views go through the frame's shared drag. */
-void dataview_drag_init()
-{
-    static const t_jdataview_drag functions = {jdrag_new, jdrag_addsource, jdrag_tostring};
-    jdataview_setdrag(&functions);
-}
-
 void patcher_init()
 {
     vek_patcher_init();
@@ -373,7 +366,6 @@ const step kMainClasses[] = {
     {"vekdb_listener_init", vekdb_listener_init},
     {"jpatcher_kernel_syms_init", jpatcher_kernel_syms_init},
     {"vek_patcher_init", patcher_init},
-    {"jdataview_setdrag", dataview_drag_init},    /* row drags through the frame's drag object */
     {"style_restorelibrary", style_restorelibrary}, /* the style libraries, once the style class is made */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"jpatcher_api_init", jpatcher_api_init}, /* the view layer and the patcher and interface classes */

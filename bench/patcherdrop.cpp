@@ -6,7 +6,7 @@
 #include "kernel/vek.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 
 #include "bench/viewscene.h"
 

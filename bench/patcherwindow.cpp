@@ -6,7 +6,7 @@
 // (us; aim under 1 ms), and a colour dragged in steps between a box and
 // the gap beside it, each step handing the drag over, so that the box and
 // then the patcher classify it (us per step; aim under 1 ms).
-#include "ui/patcherwindow/DragRecipient.h"
+#include "ui/drag/DragRecipient.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/patcherview/PatcherComponent.h"

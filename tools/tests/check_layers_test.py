@@ -61,7 +61,55 @@ def run(files):
         return done.returncode, done.stdout
 
 
+# A ranked interface layer: generic views below the canvas below the window.
+RANKED = {'tools/layer-ranks': '# ui\nui 0 widgets list\nui 1 canvas\nui 2 window .\n',
+          'ui/widgets/w.h': '', 'ui/list/l.h': '#include "ui/widgets/w.h"\n',
+          'ui/canvas/c.h': '#include "ui/list/l.h"\n#include "ui/canvas/part/p.h"\n',
+          'ui/canvas/part/p.h': '#include "ui/canvas/c.h"\n',
+          'ui/window/f.h': '#include "ui/canvas/c.h"\n#include "ui/widgets/w.h"\n', 'ui/u.h': '#include "ui/window/f.h"\n',
+          'CMakeLists.txt': 'add_library(vekw w.cpp)\nadd_library(vekl l.cpp)  # links vekc? no\n'
+                            'target_link_libraries(vekl PUBLIC vekw)\n',
+          'ui/CMakeLists.txt': 'add_library(vekc STATIC c.cpp)\ntarget_link_libraries(vekc PUBLIC\n  vekl vekw juce)\n'}
+
+RANKED_CASES = [
+    ('a ranked layer whose folders include down, and within a folder anyway, passes', {}, []),
+    ('a generic view including the canvas is refused',
+     {'ui/list/l.h': '#include "ui/widgets/w.h"\n#include "ui/canvas/c.h"\n'},
+     ['ui/list/l.h:2: upward include "ui/canvas/c.h" (ui/list, rank 0 in ui, includes ui/canvas, rank 1)']),
+    ('a folder the table does not rank is refused', {'ui/extra/e.h': ''},
+     ['ui/extra: a folder of ui without a rank in tools/layer-ranks']),
+    ('a bad line of the table is refused', {'tools/layer-ranks': 'ui 0 widgets list canvas window .\nui one x\n'},
+     ['tools/layer-ranks:2: not "LAYER RANK FOLDER...": ui one x']),
+]
+
+
 class CheckLayers(unittest.TestCase):
+    def test_ranks_inside_a_layer(self):
+        for case, change, expected in RANKED_CASES:
+            with self.subTest(case):
+                rc, out = run(dict(RANKED, **change))
+                self.assertEqual(rc, 1 if expected else 0, out)
+                for line in expected:
+                    self.assertIn(line, out)
+
+    def test_a_ring_between_folders_of_one_rank_is_refused(self):
+        rc, out = run(dict(RANKED, **{'ui/widgets/w.h': '// the ring\n#include "ui/list/l.h"\n'}))
+        self.assertEqual(rc, 1, out)
+        self.assertIn('include cycle between folders of ui: ui/list ui/widgets\n', out)
+        self.assertIn('ui/list -> ui/widgets (ui/list/l.h:1)', out)
+        self.assertIn('ui/widgets -> ui/list (ui/widgets/w.h:2)', out)
+        self.assertNotIn('upward', out)
+
+    def test_a_ring_between_libraries_is_refused(self):
+        rc, out = run(dict(RANKED, **{'CMakeLists.txt': RANKED['CMakeLists.txt'] +
+                                      '# target_link_libraries(vekw PUBLIC vekc)\n'
+                                      'target_link_libraries(vekw PRIVATE\n  vekc)\n'}))
+        self.assertEqual(rc, 1, out)
+        self.assertIn('link cycle between libraries: vekc vekl vekw\n', out)
+        for tie in ('vekc -> vekl (ui/CMakeLists.txt:2)', 'vekl -> vekw (CMakeLists.txt:3)',
+                    'vekw -> vekc (CMakeLists.txt:5)'):
+            self.assertIn(tie, out)
+
     def test_cases(self):
         for case, files, expected in CASES:
             with self.subTest(case):

@@ -4,8 +4,8 @@
  * attributes, and anything else is the target's own to accept. */
 #include "ui/boxactions/boxactions.h"
 #include "patcher/patcher_extensions.h"
-#include "ui/patcherwindow/jdrag.h"
-#include "ui/patcherwindow/jdrag_create.h"
+#include "ui/drag/jdrag.h"
+#include "ui/drag/jdrag_create.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"

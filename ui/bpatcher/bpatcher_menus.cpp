@@ -14,7 +14,7 @@
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 
 #include <cstdio>
 #include <algorithm>

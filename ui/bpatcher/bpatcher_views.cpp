@@ -5,7 +5,7 @@
 #include "ui/bpatcher/bpatcher_internal.h"
 #include "patcher/jpatcher.h"
 #include "ui/patcherview/patcherview.h"
-#include "ui/patcherwindow/DragRecipient.h"
+#include "ui/drag/DragRecipient.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 #include "ui/colour/swatches.h"
 #include "environment/filedialogs.h"
 #include "graphics/jgraphics_juce.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 #include "ui/widgets/widgets.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 /* Drags of a box's component (see the header). */
 #include "ui/colour/boxdrag.h"
-#include "ui/patcherwindow/DragRecipient.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/DragRecipient.h"
+#include "ui/drag/jdrag.h"
 
 juce::String boxdrag_description(object *box)
 {

@@ -11,7 +11,6 @@
 #include "style/style.h"
 #include "ui/colour/panelbridges.h"
 #include "ui/menus/jmenu.h"
-#include "ui/patcherview/PatcherComponent.h"
 #include "ui/windows/jkeyboard.h"
 
 #include <cstddef>
@@ -192,7 +191,7 @@ void colorpanel_colorchanged(object *panelobject, _jrgba *colour)
     colorpanel_colorview(target, colour);
 }
 
-void colorpanel_notify_selection_changed(PatcherComponent *canvas)
+void colorpanel_notify_selection_changed(SelectionColour *canvas)
 {
     t_colorpanel *x = s_instance;
     _jrgba colour;

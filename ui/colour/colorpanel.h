@@ -14,7 +14,16 @@
 #include "kernel/vek.h"
 
 class JColourSelector;
-class PatcherComponent;
+
+/* A canvas whose selection the panel follows: 1 and the colour of the
+ * selection's first cord (else box), 0 without one. */
+class SelectionColour {
+public:
+    virtual int getColorOfSelection(_jrgba *colour) = 0;
+
+protected:
+    ~SelectionColour() = default;
+};
 
 typedef void (*colorproxy_callback)(void *userdata, long type, _jrgba *colour);
 
@@ -34,7 +43,7 @@ VEK_API void colorpanel_colorview(object *view, const _jrgba *colour);
 /* An open colour panel that no proxy holds shows the common colour of the
  * canvas's new selection; the canvas calls it through the symbol
  * "##colorpanel_notify_selection_changed##", which colorpanel_initclass binds. */
-VEK_API void colorpanel_notify_selection_changed(PatcherComponent *canvas);
+VEK_API void colorpanel_notify_selection_changed(SelectionColour *canvas);
 VEK_END_C
 
 /* The picker of a colour selector box's view, or null. */

@@ -14,13 +14,12 @@
 #include "kernel/sysmem.h"
 #include "patcher/jrgba.h"
 #include "graphics/viewcontext.h"
-#include "ui/patcherview/BoxComponent.h"
-#include "ui/patcherview/ZoomableComponent.h"
+#include "ui/drag/jdrag.h"
+#include "ui/widgets/ViewHolders.h"
 
 namespace {
 
 DataTableCellMaker s_cellmaker = nullptr;
-t_jdataview_drag s_drag = {nullptr, nullptr, nullptr};
 
 juce::Colour colour(const _jrgba &c)
 {
@@ -119,7 +118,7 @@ void DataViewComponent::askContainerSize()
 {
     if (!dataview_ || !patcherComponent_)
         return;
-    auto *holder = findParentComponentOfClass<BoxComponent>();
+    auto *holder = findParentComponentOfClass<BoxHolder>();
     double w = getWidth(), h = getHeight();
     if (jdataview_containersize(dataview_, holder ? holder->getBox() : nullptr, &w, &h,
                                 patcherComponent_->getWidth(), patcherComponent_->getHeight()))
@@ -712,8 +711,8 @@ void DataViewComponent::customPaint(symbol *msg, juce::Graphics &g, void *sectio
     juce::Component *held = nullptr;
     if (patcherview_ && zgetfn(patcherview_, VEK_SYM("getcomponent")))
         object_method(patcherview_, VEK_SYM("getcomponent"), &held);
-    if (auto *zoomable = dynamic_cast<ZoomableComponent *>(held))
-        transform = juce::AffineTransform::scale((float)zoomable->getZoomController().getZoom());
+    if (auto *zoomed = dynamic_cast<ZoomedComponent *>(held))
+        transform = juce::AffineTransform::scale((float)zoomed->getDrawingZoom());
     t_jgraphics *jg = jgraphics_create_internal(&g, transform, width, height);
     patcherview_set_jgraphics(patcherview_, jg);
     jdataview_clientpaintcell(dataview_, msg, patcherview_, jdataview_id2colname(dataview_, column),
@@ -845,11 +844,9 @@ void DataViewComponent::setViewCellMaker(t_jdataview *dataview, DataTableCellMak
         dataview->cellmaker = maker;
 }
 
-void jdataview_setdrag(const t_jdataview_drag *functions) { s_drag = functions ? *functions : t_jdataview_drag{}; }
-
 juce::String DataViewComponent::getSectionDragSourceDescription(void *section, const juce::SparseSet<int> &rows)
 {
-    if (!dataview_ || !jdataview_getdragenabled(dataview_) || !s_drag.make || !s_drag.addsource || !s_drag.tostring)
+    if (!dataview_ || !jdataview_getdragenabled(dataview_))
         return {};
     t_jdrag *drag = nullptr;
     for (int i = 0; i < rows.size(); i++) {
@@ -858,10 +855,10 @@ juce::String DataViewComponent::getSectionDragSourceDescription(void *section, c
         if (!o || (zgetfn(o, VEK_SYM("candrag")) && !object_method(o, VEK_SYM("candrag"))))
             continue;
         if (!drag)
-            drag = s_drag.make();
-        s_drag.addsource(drag, o);
+            drag = jdrag_new();
+        jdrag_addsource(drag, o);
     }
-    return drag ? juce::String::fromUTF8(s_drag.tostring(drag)) : juce::String();
+    return drag ? juce::String::fromUTF8(jdrag_tostring(drag)) : juce::String();
 }
 
 void DataViewComponent::selectListRow(int listRow, bool deselectOthers)

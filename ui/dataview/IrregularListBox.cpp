@@ -3,7 +3,7 @@
  * components only for the rows between the first index and the last whole
  * index, reusing them as the view scrolls. */
 #include "ui/dataview/IrregularListBox.h"
-#include "ui/patcherwindow/DragRecipient.h"
+#include "ui/drag/DragRecipient.h"
 
 #include <algorithm>
 

@@ -15,10 +15,10 @@
 #include "kernel/sysmem.h"
 #include "style/jcolor.h"
 #include "ui/fontpanel/fontpanel.h"
-#include "ui/patcherview/ZoomableComponent.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "ui/popupmenu/stylemenu.h"
 #include "ui/widgets/ModalEditorWindow.h"
+#include "ui/widgets/ViewHolders.h"
 
 #include <algorithm>
 #include <cstring>
@@ -361,8 +361,8 @@ void LabelCustomComponent::paint(juce::Graphics &g)
             object *pv = owner_->getPatcherView();
             if (pv && zgetfn(pv, gensym("getcomponent")))
                 object_method(pv, gensym("getcomponent"), &held);
-            if (auto *zoomable = dynamic_cast<ZoomableComponent *>(held))
-                transform = juce::AffineTransform::scale((float)zoomable->getZoomController().getZoom());
+            if (auto *zoomed = dynamic_cast<ZoomedComponent *>(held))
+                transform = juce::AffineTransform::scale((float)zoomed->getDrawingZoom());
             t_jgraphics *jg = jgraphics_create_internal(&g, transform, getWidth(), getHeight());
             const double w = jgraphics_image_surface_get_width(icon), h = jgraphics_image_surface_get_height(icon);
             jgraphics_image_surface_draw(jg, icon, {0, 0, w, h}, {0, 0, w, h});

@@ -18,7 +18,7 @@
 #include "style/style.h"
 #include "kernel/sysmem.h"
 #include "style/jcolor.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 
 #include <algorithm>
 

@@ -14,7 +14,6 @@ typedef struct _jdataview t_jdataview;
 typedef struct _jcolumn t_jcolumn;
 typedef struct _jdv_section t_jdv_section;
 typedef struct _jsurface t_jsurface;
-typedef struct _jdrag t_jdrag;
 
 /* A cell named in a notification: the row's index in its section (-1 for
  * none), the column id (-1 for none), the section, and a fourth value (the
@@ -35,21 +34,10 @@ typedef struct _jdv_sortrec {
     t_jdataview *dataview;
 } t_jdv_sortrec;
 
-/* The shared drag's functions, which row drags go through: a new drag,
- * adding a source object to it, and its text form. */
-typedef struct _jdataview_drag {
-    t_jdrag *(*make)(void);
-    long (*addsource)(t_jdrag *drag, object *o);
-    const char *(*tostring)(t_jdrag *drag);
-} t_jdataview_drag;
-
 VEK_BEGIN_C
 
 /* The "jdataview" and "jcolumn" classes (once). */
 void jdataview_initclass(void);
-/* Gives the data views the drag functions (the window frame's drag object,
- * handed over at start-up); until then, or with null, rows start no drag. */
-void jdataview_setdrag(const t_jdataview_drag *functions);
 
 /* ---- object and views ---- */
 VEK_API t_jdataview *jdataview_new(void);

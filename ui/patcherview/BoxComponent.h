@@ -17,6 +17,7 @@
 #include "ui/patcherview/SelectableComponent.h"
 #include "ui/shellui/VekTooltipClient.h"
 #include "ui/textedit/TextfieldComponent.h"
+#include "ui/widgets/ViewHolders.h"
 #include "ui/windows/jkeyboard.h"
 
 #include <map>
@@ -27,14 +28,14 @@
 class PatcherComponent;
 class BoxComponentMouseListener;
 
-class BoxComponent : public SelectableComponent, public VekTooltipClient {
+class BoxComponent : public SelectableComponent, public VekTooltipClient, public BoxHolder {
 public:
     static constexpr double margin = 7.0;
 
     BoxComponent(PatcherComponent *canvas, object *box);
     ~BoxComponent() override;
 
-    object *getBox() const { return box_; }
+    object *getBox() const override { return box_; }
     object *getObject() const override { return box_; }
     symbol *getType() const override;
     /* Not while its text is being edited. */

@@ -15,6 +15,7 @@
 #include "ui/patcherview/PatcherLookAndFeel.h"
 #include "ui/patcherview/SelectedComponentSet.h"
 #include "ui/patcherview/ZoomableComponent.h"
+#include "ui/colour/colorpanel.h"
 #include "ui/windows/jkeyboard.h"
 
 #include <climits>
@@ -175,7 +176,7 @@ private:
 /* The patcher's background for the canvas's mode. */
 juce::Colour patcher_background(PatcherComponent *canvas);
 
-class PatcherComponent : public juce::Component {
+class PatcherComponent : public juce::Component, public SelectionColour {
 public:
     PatcherComponent(object *patcher, object *view);
     ~PatcherComponent() override;
@@ -442,7 +443,7 @@ public:
     void menu_dup();
     void deleteSelection();
     /* 1 and the colour of the first selected cord (else box); 0 without. */
-    int getColorOfSelection(_jrgba *colour);
+    int getColorOfSelection(_jrgba *colour) override;
     void menu_reference();
     void menu_selectioninfo(_pvselinfo *info);
     /* Whether the box sits between one source and one destination on its

@@ -9,6 +9,8 @@
 #ifndef VEK_UI_PATCHERVIEW_ZOOMABLECOMPONENT_H
 #define VEK_UI_PATCHERVIEW_ZOOMABLECOMPONENT_H
 
+#include "ui/widgets/ViewHolders.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /* The canvas's rounding: halves go up, and values a hair below a half are
@@ -49,11 +51,12 @@ private:
     int animationTime_ = 0;
 };
 
-class ZoomableComponent : public juce::Component {
+class ZoomableComponent : public juce::Component, public ZoomedComponent {
 public:
     explicit ZoomableComponent(ZoomController &zoom) : zoom_(zoom) {}
 
     ZoomController &getZoomController() const { return zoom_; }
+    double getDrawingZoom() const override { return zoom_.getZoom(); }
     /* The component's rectangle in patcher units. */
     virtual void getBoundsCanvasRelative(double &x, double &y, double &w, double &h) = 0;
     /* The content bounds the controller gives the rectangle above. */

@@ -110,7 +110,7 @@ void patcherview_touch(t_patcherview *x, const char *attribute)
     // the selection summary made earlier in this event may no longer hold
     x->v_selinfocontext = kNoSelinfoContext;
     object_attr_touch(x, gensym(attribute));
-    if (auto follow = (void (*)(PatcherComponent *))VEK_SYM("##colorpanel_notify_selection_changed##")->thing;
+    if (auto follow = (void (*)(SelectionColour *))VEK_SYM("##colorpanel_notify_selection_changed##")->thing;
         follow && x->v_component && !strncmp(attribute, "selected", 8)) follow(x->v_component); /* the colour panel */
 }
 

@@ -13,7 +13,7 @@
 #ifndef VEK_UI_PATCHERWINDOW_PATCHERFRAMECOMPONENT_H
 #define VEK_UI_PATCHERWINDOW_PATCHERFRAMECOMPONENT_H
 #include "kernel/vek.h"
-#include "ui/patcherwindow/DragRecipient.h"
+#include "ui/drag/DragRecipient.h"
 #include "ui/widgets/DividerComponent.h"
 #include "ui/widgets/MessageBarComponent.h"
 #include "ui/widgets/favoritesave.h"

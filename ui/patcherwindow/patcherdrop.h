@@ -6,7 +6,7 @@
  * patcher's controller. */
 #ifndef VEK_UI_PATCHERWINDOW_PATCHERDROP_H
 #define VEK_UI_PATCHERWINDOW_PATCHERDROP_H
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 
 typedef struct _jpatcher _jpatcher;
 

@@ -7,7 +7,7 @@
 #include "ui/snapshots/SnapshotListView.h"
 #include "ui/snapshots/snapshots_internal.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "ui/shellui/VekLookAndFeel.h"
 #include "ui/widgets/widgets.h"

@@ -74,7 +74,7 @@ set(steps vek_objects_register commands_register vekobj_register
   preferences_preload path_initprefs translation_initpaths simpleprefs_init
   path_copyexamples path_tempfolder xpcoll_init fontinfo_init fontmap_init vekpcre_init
   sched_ui_init fileutils_init boxcolor_init vekdb_listener_init jpatcher_kernel_syms_init
-  vek_patcher_init jdataview_setdrag style_restorelibrary parameter_init jpatcher_api_init vekdialogs_init
+  vek_patcher_init style_restorelibrary parameter_init jpatcher_api_init vekdialogs_init
   filldemo_initclass preferences_startup onecopy_init
   bitwrap_init internals_initclass startup_load|init startup_load_from_packages|init
   sysmidi_ui_initclass sysmidi_createinstance sysmidi_initdrivers path_buildcache

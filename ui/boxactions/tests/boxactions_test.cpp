@@ -5,8 +5,8 @@
 // "Changed Attributes to Arguments".
 #include "ui/boxactions/boxactions.h"
 #include "ui/patcherview/tests/viewtest.h"
-#include "ui/patcherwindow/DragRecipient.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/DragRecipient.h"
+#include "ui/drag/jdrag.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"

@@ -9,7 +9,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/ViewHolderBoxComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
@@ -416,7 +416,7 @@ TEST_F(BpatcherMore, ADoubleClickOnAnEmptySpotOpensThePatcherAndOnAContainedBoxD
 } // namespace
 
 #include "patcher/patcher_private.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 
 void jpatcher_eachtoplevel(long (*fn)(void *patcher, void *arg), void *arg);
 #include "ui/popupmenu/jpopupmenu.h"

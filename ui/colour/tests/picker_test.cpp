@@ -6,7 +6,7 @@
 #include "ui/colour/JColourSelector.h"
 #include "ui/colour/swatches.h"
 #include "environment/questions.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 #include "tests/support/ui/xinput.h"
 
 #include <unistd.h>

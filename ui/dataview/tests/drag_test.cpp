@@ -7,7 +7,7 @@
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
 #include "ui/patcherview/PatcherComponent.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 
 using namespace dvtest;
 using namespace viewtest;
@@ -44,8 +44,6 @@ protected:
     void SetUp() override
     {
         DataViewInView::SetUp();
-        static const t_jdataview_drag functions = {jdrag_new, jdrag_addsource, jdrag_tostring};
-        jdataview_setdrag(&functions);
         jdataview_addcolumn(x_, gensym("name"), nullptr);
         jdataview_setdragenabled(x_, 1);
         // objects that drag, one that does not, no object, one without "candrag"
@@ -60,7 +58,6 @@ protected:
     }
     void TearDown() override
     {
-        jdataview_setdrag(nullptr);
         DataViewInView::TearDown();
         for (object *o : objects_)
             object_free(o);
@@ -91,14 +88,9 @@ TEST_F(RowDrags, TheDragHoldsTheObjectsOfTheRowsThatMayDrag)
         const char *what;
         std::initializer_list<int> rows;
         long enabled;
-        bool functions;
-    } none[] = {{"rows that may not drag", {1, 2}, 1, true},
-                {"dragging off", {0}, 0, true},
-                {"no drag functions", {0}, 1, false}};
+    } none[] = {{"rows that may not drag", {1, 2}, 1}, {"dragging off", {0}, 0}};
     for (const Case &k : none) {
         jdataview_setdragenabled(x_, k.enabled);
-        if (!k.functions)
-            jdataview_setdrag(nullptr);
         EXPECT_TRUE(c->getSectionDragSourceDescription(s, rows(k.rows)).isEmpty()) << k.what;
     }
 }

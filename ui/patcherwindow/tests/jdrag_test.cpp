@@ -4,8 +4,8 @@
 // timer) and the drop step with one or two actions.
 #include <gtest/gtest.h>
 
-#include "ui/patcherwindow/DragRecipient.h"
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/DragRecipient.h"
+#include "ui/drag/jdrag.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"

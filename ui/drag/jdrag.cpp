@@ -1,5 +1,5 @@
 /* The shared drag, its item classes and the drop step (see the header). */
-#include "ui/patcherwindow/jdrag.h"
+#include "ui/drag/jdrag.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "kernel/compression.h"
 #include "kernel/files/fileformat.h"

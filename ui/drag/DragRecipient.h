@@ -7,9 +7,9 @@
  * the pointer (a box of the patcher) is asked first: while it takes the
  * drag, the drag messages are its, and the receiver's again once the
  * pointer leaves it or it refuses. */
-#ifndef VEK_UI_PATCHERWINDOW_DRAGRECIPIENT_H
-#define VEK_UI_PATCHERWINDOW_DRAGRECIPIENT_H
-#include "ui/patcherwindow/jdrag.h"
+#ifndef VEK_UI_DRAG_DRAGRECIPIENT_H
+#define VEK_UI_DRAG_DRAGRECIPIENT_H
+#include "ui/drag/jdrag.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
 /* The drag-receiving mix-in (see the header). */
-#include "ui/patcherwindow/DragRecipient.h"
+#include "ui/drag/DragRecipient.h"
 #include "ui/clue/jclue.h"
 
 #include <vector>

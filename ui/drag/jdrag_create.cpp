@@ -1,8 +1,8 @@
 /* Drop actions that make boxes, and the read-and-connect actions objects
  * offer for a dropped item. Descriptions are formatted into 2048-byte
  * texts, cut to fit: a dropped name may itself be that long. */
-#include "ui/patcherwindow/jdrag.h"
-#include "ui/patcherwindow/jdrag_create.h"
+#include "ui/drag/jdrag.h"
+#include "ui/drag/jdrag_create.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/clipboardedits.h"
 #include "patcher/controller/jpatchercontroller.h"

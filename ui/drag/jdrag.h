@@ -6,8 +6,8 @@
  * The toolkit carries a drag as its text form. A description names a drag
  * only when it is exactly the shared drag's own text form, so text from
  * another program never reaches an object by an address it spells out. */
-#ifndef VEK_UI_PATCHERWINDOW_JDRAG_H
-#define VEK_UI_PATCHERWINDOW_JDRAG_H
+#ifndef VEK_UI_DRAG_JDRAG_H
+#define VEK_UI_DRAG_JDRAG_H
 #include "kernel/vek.h"
 
 typedef struct _jdrag t_jdrag;
