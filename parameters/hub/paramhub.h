@@ -21,7 +21,10 @@
  * current-list pointer, and gathering replaces them only under it. */
 #ifndef VEK_PARAMETERS_HUB_PARAMHUB_H
 #define VEK_PARAMETERS_HUB_PARAMHUB_H
+#include "kernel/extensions.h"
 #include "kernel/types.h"
+#include "parameters/core/paramapi.h"
+#include "parameters/core/paramnames.h"
 
 typedef struct _param_object t_param_object;
 typedef struct _jpatcher _jpatcher;
@@ -107,28 +110,15 @@ typedef struct _param_hub_modify {
     void *attr;
 } t_param_hub_modify;
 
-/* What "api_getinfo" fills. */
-typedef struct _param_api_info {
-    object *owner;
-    symbol *longname;
-    symbol *shortname;
-    t_atom_long type;
-    double min;
-    double max;
-} t_param_api_info;
-
 VEK_BEGIN_C
 VEK_API extern vekclass *param_hub_class;
+/* The class's extension point: the windows' methods join it there. */
+VEK_API extern const vek_class_extensions param_hub_extensions;
 
 /* Registers the class in "nobox", once. */
 VEK_API void param_hub_init(void);
 /* The hub of a hub holder; made with its tables when create is set. */
 VEK_API t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create);
-/* "__parameter_%p" of the patcher; the empty symbol without one. */
-VEK_API symbol *param_object_patcher_to_hashtab_name(void *patcher);
-/* The name table and reverse table of a registry name, null when missing. */
-VEK_API _hashtab *param_hub_nametable(symbol *key);
-VEK_API _hashtab *param_hub_reversetable(symbol *key);
 
 /* What the hub's "getscheduler" message answers: the scheduler of its patcher. */
 VEK_API void *param_hub_getscheduler(t_param_hub *x);
