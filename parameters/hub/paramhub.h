@@ -5,7 +5,8 @@
  * outermost patcher of a device). Beside it, the holder has its name table
  * (long name -> parameter, registered in the name space "\"parameter\""
  * under "__parameter_<holder>"; it owns its parameters) and the reverse
- * table (parameter -> long name, the name symbol's bound object). The hub
+ * table (parameter -> long name, the name symbol's bound object), both
+ * kept by core/paramnames.h, where the parameters register. The hub
  * gathers the table into one of its two sets (every parameter, bogus or
  * not, sorted by order and then long name in byte order), hands the
  * automatable ones consecutive indices at the swap, and answers lookups by
@@ -18,7 +19,11 @@
  * Threads: registration, gathering, swapping, notifications and pruning
  * run on the main thread. The pending lists are the one structure other
  * threads touch (host setters and ticks); pendinglock guards them and the
- * current-list pointer, and gathering replaces them only under it. */
+ * current-list pointer, and gathering replaces them only under it.
+ *
+ * The parameters reach their hub through core/hubcalls.h, which
+ * param_hub_init fills; the hub reaches the map and the snapshot lists
+ * through hubfollowers.h, which they fill. */
 #ifndef VEK_PARAMETERS_HUB_PARAMHUB_H
 #define VEK_PARAMETERS_HUB_PARAMHUB_H
 #include "kernel/extensions.h"
