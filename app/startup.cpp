@@ -66,7 +66,7 @@
 #include "objects/objects.h"
 #include "objects/patcherboxes.h"
 #include "objects/vekpcre.h"
-#include "parameters/windows/parammapwindow.h"
+#include "parameters/mapping/parammapwindow.h"
 #include "ui/paramwindow/paramwindow.h"
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"

@@ -25,7 +25,7 @@
 #include "parameters/hub/paramlisteners.h"
 #include "parameters/mapping/parammap.h"
 #include "parameters/snapshot/snapshotlist.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/vek.h"
 

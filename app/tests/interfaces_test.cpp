@@ -18,7 +18,7 @@
 #include "kernel/files/searchpath.h"
 #include "kernel/services.h"
 #include "parameters/parameters.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/patcher_private.h"

@@ -3,7 +3,6 @@
 #include "parameters/core/paramapi.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramvalue.h"
-#include "parameters/hub/paramhub.h"
 #include "patcher/jbox.h"
 
 #include <atomic>

@@ -8,7 +8,15 @@
 #define VEK_PARAMETERS_CORE_PARAMAPI_H
 #include "kernel/types.h"
 
-typedef struct _param_api_info t_param_api_info;
+/* What a hub's "api_getinfo" fills. */
+typedef struct _param_api_info {
+    object *owner;
+    symbol *longname;
+    symbol *shortname;
+    t_atom_long type;
+    double min;
+    double max;
+} t_param_api_info;
 
 VEK_BEGIN_C
 /* Registers "param.api" in "box", once. */

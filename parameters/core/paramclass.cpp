@@ -12,7 +12,7 @@
 #include "parameters/core/paramminmax.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/files/loader.h"
 #include "patcher/jbox.h"
 

@@ -12,7 +12,8 @@
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramvalue.h"
-#include "parameters/hub/paramhub.h"
+#include "parameters/core/hubcalls.h"
+#include "parameters/core/paramnames.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -237,7 +238,7 @@ cached read_cache(t_param_object *x, t_param_hub *hub)
     method fn = hub ? zgetfn(hub, VEK_SYM("getcachedvalsforboxpath")) : nullptr;
     /* the hub answers from saved values or a deleted parameter alone: without
      * either, no box path is made for the asking */
-    if (!fn || (!hub->savedparams && !hub->bogus_listed))
+    if (!fn || !param_object_hub_calls()->keeps_values(hub))
         return c;
     _jbox *box = box_of(x->owner);
     symbol *path = box ? jbox_get_boxpath(box) : nullptr;
@@ -353,7 +354,8 @@ void param_object_loadfn(t_param_object *x)
     } else if (x->initialized) {
         return;
     }
-    t_param_hub *hub = parameter_get_hub_for_patcher(holder, 1);
+    const param_hub_calls *calls = param_object_hub_calls();
+    t_param_hub *hub = calls ? calls->of_patcher(holder, 1) : nullptr;
     if (!hub)
         cpost("missing phub in loadfn\n");
     else {
@@ -364,7 +366,7 @@ void param_object_loadfn(t_param_object *x)
     }
 
     /* the update-limit clock is made on this scheduler when a tick first needs it */
-    __atomic_store_n(&x->speedlim_scheduler, hub ? param_hub_getscheduler(hub) : nullptr, __ATOMIC_RELAXED);
+    __atomic_store_n(&x->speedlim_scheduler, hub ? calls->scheduler(hub) : nullptr, __ATOMIC_RELAXED);
     __atomic_store_n(&x->speedlim_due, (char)1, __ATOMIC_RELEASE);
     if (object *clock = __atomic_exchange_n(&x->speedlim_clock, nullptr, __ATOMIC_ACQ_REL))
         object_free(clock);
@@ -575,7 +577,8 @@ t_vek_err object_valueof_set(void *owner, void *attr, long ac, atom *av)
             v = lo + (hi - lo) * std::pow((v - lo) / (hi - lo), 1.0 / x->parameter_exponent);
         {
             param_setting_scope scope(x, PARAM_CONTEXT_VALUEOF | notify);
-            param_object_set_automation_value(x, v);
+            if (const param_hub_calls *calls = param_object_hub_calls())
+                calls->set_automation_value(x, v);
         }
         param_object_parameter_setblobval(x, ac, av);
         object_notify(x, _sym->s_attr_modified, attr);

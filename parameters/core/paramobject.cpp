@@ -9,8 +9,8 @@
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramvalue.h"
-#include "parameters/hub/paramhub.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/core/paramnames.h"
+#include "parameters/global/paramglobal.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,8 +6,9 @@
 #include "parameters/core/paramminmax.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramvalue.h"
-#include "parameters/hub/paramhub.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/core/hubcalls.h"
+#include "parameters/core/paramnames.h"
+#include "parameters/global/paramglobal.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"
@@ -20,6 +21,8 @@
 using namespace vekparam;
 
 namespace {
+
+const param_hub_calls *s_hub_calls = nullptr;   /* set by the hub's start-up step */
 
 bool numeric_type(const t_param_object *x) { return x->parameter_type <= PARAM_TYPE_ENUM; }
 
@@ -126,7 +129,8 @@ __attribute__((noinline)) void owner_attribute_changed(t_param_object *x, void *
 __attribute__((noinline)) void owner_value_changed(t_param_object *x)
 {
     t_param_hub *hub = param_object_get_hub(x);
-    if (hub && param_hub_inrestore(hub))
+    const param_hub_calls *calls = param_object_hub_calls();
+    if (hub && calls->inrestore(hub))
         return;
     object *owner = x->owner;
     if (param_object_is_blobstored(x)) {
@@ -156,7 +160,7 @@ __attribute__((noinline)) void owner_value_changed(t_param_object *x)
             sysmem_freeptr(av);
     }
     if (hub && __atomic_load_n(&x->tick_depth, __ATOMIC_ACQUIRE) == 0)
-        param_hub_update_values_for_param(hub, x);
+        calls->value_changed(hub, x);
 }
 
 bool in_table(t_param_object *x)
@@ -344,7 +348,7 @@ void param_object_bogusify(t_param_object *x, object *owner)
         return;
     }
     if (x->hub_cached)   /* the hub hears the bogus state too, while it is attached */
-        param_hub_bogus_listed((t_param_hub *)x->hub);
+        param_object_hub_calls()->bogus_listed((t_param_hub *)x->hub);
     object *patcher = x->patcher;
     object_detach_byptr(x, patcher);
     x->patcher = nullptr;
@@ -434,6 +438,10 @@ long param_object_is_automated(t_param_object *x)
     return x && x->parameter_type <= PARAM_TYPE_ENUM && x->parameter_index >= 0 && x->parameter_invisible == 0;
 }
 
+void param_object_set_hub_calls(const param_hub_calls *calls) { s_hub_calls = calls; }
+
+const param_hub_calls *param_object_hub_calls(void) { return s_hub_calls; }
+
 t_param_hub *object_parameter_get_hub(void *o)
 {
     if (param_object_is(o))
@@ -446,7 +454,7 @@ t_param_hub *object_parameter_get_hub(void *o)
     else if (object_obex_lookup(o, _sym->s_P, &patcher) != VEK_ERR_NONE || !jpatcher_is_patcher(patcher))
         return nullptr;
     _jpatcher *holder = jpatcher_get_hubholder((_jpatcher *)patcher);
-    return holder ? parameter_get_hub_for_patcher(holder, 0) : nullptr;
+    return holder && s_hub_calls ? s_hub_calls->of_patcher(holder, 0) : nullptr;
 }
 
 t_param_hub *param_object_get_hub(t_param_object *x)

@@ -13,8 +13,8 @@
 #include "parameters/core/paramcontext.h"
 #include "parameters/core/paramobject_private.h"
 #include "parameters/core/paramowner.h"
-#include "parameters/hub/paramhub.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/core/hubcalls.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -148,7 +148,7 @@ void param_object_parameter_settarnval(t_param_object *x, double linear)
     param_object_parameter_tarnval_setter(x, linear);
     if (__atomic_load_n(&x->tick_depth, __ATOMIC_ACQUIRE) == 0)
         if (t_param_hub *hub = param_object_get_hub(x))
-            param_hub_update_values_for_param(hub, x);
+            param_object_hub_calls()->value_changed(hub, x);
 }
 
 t_vek_err object_parameter_value_set(void *o, long request, double *normalised, double *real, long notify)
@@ -208,7 +208,8 @@ t_vek_err object_parameter_value_set(void *o, long request, double *normalised, 
             return VEK_ERR_GENERIC;
         }
     }
-    param_object_set_automation_value(x, param_object_real2linear(x, r));
+    if (const param_hub_calls *calls = param_object_hub_calls())
+        calls->set_automation_value(x, param_object_real2linear(x, r));
     *real = owner_value(x->owner);
     *normalised = normalised_of(x, valueof_linear(x));
     if (x->parameter_invisible != 0 && x->notify_changes)
@@ -314,10 +315,11 @@ t_vek_err object_parameter_getinfo(void *o, long code, long *ac, atom **av)
         else if (!o || object_obex_lookup(o, _sym->s_P, &patcher) != VEK_ERR_NONE || !patcher)
             return VEK_ERR_GENERIC;
         _jpatcher *holder = jpatcher_get_hubholder((_jpatcher *)patcher);
-        t_param_hub *hub = holder ? parameter_get_hub_for_patcher(holder, 0) : nullptr;
+        const param_hub_calls *calls = param_object_hub_calls();
+        t_param_hub *hub = holder && calls ? calls->of_patcher(holder, 0) : nullptr;
         if (!hub)
             return VEK_ERR_GENERIC;
-        return atom_answer_long(ac, av, hub->devicestate) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_OUT_OF_MEMORY;
+        return atom_answer_long(ac, av, calls->devicestate(hub)) == VEK_ERR_NONE ? VEK_ERR_NONE : VEK_ERR_OUT_OF_MEMORY;
     }
     t_param_object *x = object_parameter_get(o);
     if (!x || !ac || !av)

@@ -8,11 +8,11 @@
  * the index table and the pending lists at once, so nothing here holds a
  * pointer to a freed parameter. */
 #include "parameters/hub/paramhub.h"
-#include "parameters/parameters_extensions.h"
+#include "parameters/hub/hubfollowers.h"
 #include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
 #include "kernel/external.h"
-#include "parameters/snapshot/snapshotlist.h"
+#include "parameters/core/hubcalls.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
@@ -33,10 +33,8 @@ vekclass *param_hub_class = nullptr;
 
 namespace {
 
-symbol *name_space() { return VEK_SYM("\"parameter\""); }
-
-/* Slots of a name table and its reverse table. */
-constexpr long kNameSlots = 4093;
+const param_hub_map_calls *s_map_calls = nullptr;
+void (*s_devalidate_snapshot)(void *owner) = nullptr;
 
 bool numeric(const t_param_object *p) { return p->parameter_type <= PARAM_TYPE_ENUM; }
 bool automatable(const t_param_object *p)
@@ -747,8 +745,8 @@ void hub_valuechanged_qfn(t_param_hub *x)
     x->valuechanged_visible = 0;
     object_notify(x, s_ps->param_valuechanged, (void *)(t_ptr_int)visible);
     /* the current snapshot no longer matches what the user sees */
-    if (visible && x->owner)
-        snapshotlist_devalidate_snapshot(snapshotlist_of(x->owner));
+    if (visible && x->owner && s_devalidate_snapshot)
+        s_devalidate_snapshot(x->owner);
 }
 
 void *param_hub_new(_jpatcher *owner)
@@ -841,6 +839,25 @@ struct messagedecl {
 
 VEK_BEGIN_C
 
+namespace {
+
+long hub_keeps_values(t_param_hub *x) { return x->savedparams || x->bogus_listed; }
+t_uint32 hub_devicestate(t_param_hub *x) { return x->devicestate; }
+
+const param_hub_calls kHubCalls = {
+    parameter_get_hub_for_patcher, param_hub_getscheduler, param_hub_inrestore,
+    hub_keeps_values, hub_devicestate, param_hub_bogus_listed,
+    param_hub_update_values_for_param, param_object_set_automation_value,
+};
+
+} // namespace
+
+void param_hub_set_map_calls(const param_hub_map_calls *calls) { s_map_calls = calls; }
+
+const param_hub_map_calls *param_hub_get_map_calls(void) { return s_map_calls; }
+
+void param_hub_set_snapshot_devalidate(void (*devalidate)(void *owner)) { s_devalidate_snapshot = devalidate; }
+
 void param_hub_init(void)
 {
     if (param_hub_class)
@@ -881,37 +898,7 @@ void param_hub_init(void)
     class_extensions_run(&param_hub_extensions, c); /* the windows' methods ("show_window") join the class here */
     class_register(_sym->s_nobox, c);
     param_hub_class = c;
-}
-
-symbol *param_object_patcher_to_hashtab_name(void *patcher)
-{
-    if (!patcher)
-        return VEK_SYM("");
-    /* the name follows from the address alone: the last one made is asked for again and again */
-    thread_local struct {
-        void *patcher;
-        symbol *name;
-    } last = {nullptr, nullptr};
-    if (last.patcher == patcher)
-        return last.name;
-    char name[64];
-    std::snprintf(name, sizeof name, "__parameter_%p", patcher);
-    last = {patcher, gensym(name)};
-    return last.name;
-}
-
-_hashtab *param_hub_nametable(symbol *key)
-{
-    if (!key || !key->name[0])
-        return nullptr;
-    void *t = object_findregistered(name_space(), key);
-    return t && object_classname(t) == VEK_SYM("hashtab") ? (_hashtab *)t : nullptr;
-}
-
-_hashtab *param_hub_reversetable(symbol *key)
-{
-    void *t = key && key->name[0] ? key->thing : nullptr;
-    return t && object_valid(t) && object_classname(t) == VEK_SYM("hashtab") ? (_hashtab *)t : nullptr;
+    param_object_set_hub_calls(&kHubCalls);
 }
 
 t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create)
@@ -923,16 +910,7 @@ t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create)
         return (t_param_hub *)hub;
     if (!create)
         return nullptr;
-    symbol *key = param_object_patcher_to_hashtab_name(patcher);
-    if (!param_hub_nametable(key)) {
-        /* the registered table cannot be replaced by a larger one: it starts large */
-        _hashtab *table = hashtab_new(kNameSlots);
-        object_register(name_space(), key, table);
-        object_obex_storeflags(patcher, s_ps->_parameter_hash, table, OBEX_STORE_REFERENCE);
-        _hashtab *reverse = hashtab_new(kNameSlots);
-        hashtab_flags(reverse, HASHTAB_FLAG_REFERENCE | HASHTAB_FLAG_SILENT);
-        key->thing = reverse;
-    }
+    param_nametables_make(patcher);
     auto *made = (t_param_hub *)object_new(_sym->s_nobox, s_ps->param_hub, patcher);
     if (!made)
         return nullptr;

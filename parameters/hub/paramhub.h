@@ -5,7 +5,8 @@
  * outermost patcher of a device). Beside it, the holder has its name table
  * (long name -> parameter, registered in the name space "\"parameter\""
  * under "__parameter_<holder>"; it owns its parameters) and the reverse
- * table (parameter -> long name, the name symbol's bound object). The hub
+ * table (parameter -> long name, the name symbol's bound object), both
+ * kept by core/paramnames.h, where the parameters register. The hub
  * gathers the table into one of its two sets (every parameter, bogus or
  * not, sorted by order and then long name in byte order), hands the
  * automatable ones consecutive indices at the swap, and answers lookups by
@@ -18,10 +19,17 @@
  * Threads: registration, gathering, swapping, notifications and pruning
  * run on the main thread. The pending lists are the one structure other
  * threads touch (host setters and ticks); pendinglock guards them and the
- * current-list pointer, and gathering replaces them only under it. */
+ * current-list pointer, and gathering replaces them only under it.
+ *
+ * The parameters reach their hub through core/hubcalls.h, which
+ * param_hub_init fills; the hub reaches the map and the snapshot lists
+ * through hubfollowers.h, which they fill. */
 #ifndef VEK_PARAMETERS_HUB_PARAMHUB_H
 #define VEK_PARAMETERS_HUB_PARAMHUB_H
+#include "kernel/extensions.h"
 #include "kernel/types.h"
+#include "parameters/core/paramapi.h"
+#include "parameters/core/paramnames.h"
 
 typedef struct _param_object t_param_object;
 typedef struct _jpatcher _jpatcher;
@@ -107,28 +115,15 @@ typedef struct _param_hub_modify {
     void *attr;
 } t_param_hub_modify;
 
-/* What "api_getinfo" fills. */
-typedef struct _param_api_info {
-    object *owner;
-    symbol *longname;
-    symbol *shortname;
-    t_atom_long type;
-    double min;
-    double max;
-} t_param_api_info;
-
 VEK_BEGIN_C
 VEK_API extern vekclass *param_hub_class;
+/* The class's extension point: the windows' methods join it there. */
+VEK_API extern const vek_class_extensions param_hub_extensions;
 
 /* Registers the class in "nobox", once. */
 VEK_API void param_hub_init(void);
 /* The hub of a hub holder; made with its tables when create is set. */
 VEK_API t_param_hub *parameter_get_hub_for_patcher(void *patcher, long create);
-/* "__parameter_%p" of the patcher; the empty symbol without one. */
-VEK_API symbol *param_object_patcher_to_hashtab_name(void *patcher);
-/* The name table and reverse table of a registry name, null when missing. */
-VEK_API _hashtab *param_hub_nametable(symbol *key);
-VEK_API _hashtab *param_hub_reversetable(symbol *key);
 
 /* What the hub's "getscheduler" message answers: the scheduler of its patcher. */
 VEK_API void *param_hub_getscheduler(t_param_hub *x);

@@ -17,7 +17,7 @@
 #include "parameters/core/paramsyms.h"
 #include "parameters/core/paramvalue.h"
 #include "parameters/hub/paramhub.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/vek.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"

@@ -14,10 +14,10 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/core/paramvalue.h"
+#include "parameters/hub/hubfollowers.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/hub/restorecache.h"
 #include "parameters/hub/parambanks.h"
-#include "parameters/mapping/parammap.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
 #include "kernel/vek.h"
@@ -419,14 +419,16 @@ void *hub_appendparams(t_param_hub *x, _dictionary *pd)
 void *hub_appendtodictionary(t_param_hub *x, _dictionary *pd)
 {
     void *r = hub_appendparams(x, pd);
-    if (pd && x->owner)
-        parameter_map_appendtodictionary(x->owner, pd);
+    const param_hub_map_calls *map = param_hub_get_map_calls();
+    if (pd && x->owner && map)
+        map->appendtodictionary(x->owner, pd);
     return r;
 }
 
 void *hub_restoremapfromdictionary(t_param_hub *x, _dictionary *pd)
 {
-    return result(pd && x->owner ? parameter_map_fromdictionary_direct(x->owner, pd, 0) : -1);
+    const param_hub_map_calls *map = param_hub_get_map_calls();
+    return result(pd && x->owner && map ? map->fromdictionary(x->owner, pd, 0) : -1);
 }
 
 void *hub_restorefromdictionary(t_param_hub *x, _dictionary *d)

@@ -17,7 +17,7 @@
 #include "parameters/core/paramvalue.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/hub/restorecache.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/vek.h"
 #include "kernel/files/path.h"
 

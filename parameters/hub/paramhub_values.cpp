@@ -12,7 +12,7 @@
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/core/paramvalue.h"
-#include "parameters/mapping/parammap.h"
+#include "parameters/hub/hubfollowers.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/hub/restorecache.h"
 #include "kernel/vek.h"
@@ -119,8 +119,9 @@ void param_hub_update_values_for_param(t_param_hub *x, t_param_object *p)
         !__atomic_load_n(&x->settingblob, __ATOMIC_ACQUIRE))
         qelem_set(x->blobchanged_qelem);
     object_notify(x, s_ps->parameter_valuemodified, p->parameter_longname);
-    if (x->owner)
-        parameter_map_valueof_set(x->owner, p->parameter_longname);
+    const param_hub_map_calls *map = param_hub_get_map_calls();
+    if (x->owner && map)
+        map->valueof_set(x->owner, p->parameter_longname);
     if (p->parameter_invisible != 2)
         x->valuechanged_visible = 1;
     qelem_set(x->valuechanged_qelem);

@@ -1,7 +1,8 @@
 /* Mapping files and the "mappings" box (see parammap.h), and the start-up
  * step of the mapping classes. */
 #include "parameters/mapping/parammap_private.h"
-#include "parameters/windows/parammapwindow.h"
+#include "parameters/mapping/parammapwindow.h"
+#include "parameters/hub/hubfollowers.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/files/locatefile.h"
@@ -117,6 +118,10 @@ t_vek_err box_setfile(MapBox *x, void *, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
+/* What the hub tells the map. */
+const param_hub_map_calls kHubMapCalls = {parameter_map_valueof_set, parameter_map_appendtodictionary,
+                                          parameter_map_fromdictionary_direct};
+
 } // namespace
 
 VEK_BEGIN_C
@@ -124,6 +129,7 @@ VEK_BEGIN_C
 void parameter_map_init(void)
 {
     parameter_map_initclass();
+    param_hub_set_map_calls(&kHubMapCalls);
     parameter_map_sources_init();
     parameter_map_window_initclass();
     if (s_box_class)

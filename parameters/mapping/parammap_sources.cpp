@@ -3,7 +3,7 @@
  * two entry points through which MIDI messages and key presses reach
  * every map. Every pattern that reads a name from outside has a width. */
 #include "parameters/mapping/parammap_private.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/once.h"
 
 #include <cstdarg>

@@ -2,6 +2,7 @@
  * owner (see snapshotlist.h). */
 #include "parameters/snapshot/snapshotlist.h"
 #include "parameters/core/paramobject.h"
+#include "parameters/hub/hubfollowers.h"
 #include "parameters/hub/paramhub.h"
 #include "parameters/snapshot/snapshotfile.h"
 #include "kernel/appinterfaces.h"
@@ -1207,6 +1208,9 @@ void list_free(t_snapshotlist *x)
     sysmem_freeptr(x->types);
 }
 
+/* The hub's word that the user changed a value. */
+void devalidate_owner(void *owner) { snapshotlist_devalidate_snapshot(list_of(owner)); }
+
 void init_class()
 {
     if (s_list)
@@ -1245,7 +1249,11 @@ void snapshot_attribute(object *owner, _dictionary *saved, const char *key, char
 
 VEK_BEGIN_C
 
-void snapshotlist_initclass(void) { init_class(); }
+void snapshotlist_initclass(void)
+{
+    init_class();
+    param_hub_set_snapshot_devalidate(devalidate_owner);
+}
 
 t_snapshotlist *snapshotlist_of(void *owner) { return list_of(owner); }
 

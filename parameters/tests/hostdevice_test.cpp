@@ -4,7 +4,7 @@
 // and interface stand-ins answer in the forms the parameter system uses.
 #include "parameters/tests/hostdevice.h"
 #include "parameters/tests/paramfixture.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 
 namespace {
 

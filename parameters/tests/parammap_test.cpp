@@ -4,7 +4,7 @@
 #include "parameters/tests/paramfixture.h"
 #include "parameters/core/paramapi.h"
 #include "parameters/mapping/parammap.h"
-#include "parameters/windows/parammapwindow.h"
+#include "parameters/mapping/parammapwindow.h"
 #include "patcher/controller/attributeflags.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"

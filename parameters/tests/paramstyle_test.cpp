@@ -2,7 +2,7 @@
 // when it is loaded with the host's default of that colour, after the host
 // has sent colours of its own; any other saved colour is the user's own.
 #include "parameters/tests/paramfixture.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "style/style.h"

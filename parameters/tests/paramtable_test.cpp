@@ -4,7 +4,7 @@
 // sort and the search.
 #include "parameters/tests/paramfixture.h"
 #include "parameters/hub/paramhub.h"
-#include "parameters/windows/paramtable.h"
+#include "parameters/hub/paramtable.h"
 #include "kernel/data/dictionary.h"
 #include "patcher/controller/jpatchercontroller.h"
 

@@ -12,7 +12,7 @@
 #include "kernel/data/dicttext.h"
 #include "kernel/files/path.h"
 #include "kernel/sysmem.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "style/style.h"
 
 #include <algorithm>

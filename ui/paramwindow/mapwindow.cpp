@@ -1,5 +1,5 @@
 /* The mappings window's view (see paramwindow.h): the model of
- * parameters/windows/parammapwindow.h shown by a data view box,
+ * parameters/mapping/parammapwindow.h shown by a data view box,
  * "parameter_map_windata", in a locked patcher of its own. The model's
  * window object answers "makepatcherview" with 1 with a view of such a
  * patcher for the drawer (the caller keeps it), and with 0 with the view
@@ -11,7 +11,7 @@
 #include "parameters/parameters_extensions.h"
 #include "ui/paramwindow/paramwindow_internal.h"
 #include "parameters/mapping/parammap.h"
-#include "parameters/windows/parammapwindow.h"
+#include "parameters/mapping/parammapwindow.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"

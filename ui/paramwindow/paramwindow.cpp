@@ -5,7 +5,7 @@
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramsyms.h"
 #include "parameters/hub/paramhub.h"
-#include "parameters/windows/paramtable.h"
+#include "parameters/hub/paramtable.h"
 #include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "graphics/textlayout.h"

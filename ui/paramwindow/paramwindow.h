@@ -1,7 +1,7 @@
 /* The parameters window of a parameter hub: a locked patcher window whose
  * one box ("param_hub_windata") holds a data view of the hub's parameters,
  * one row each, one column per attribute (the model of
- * parameters/windows/paramtable.h). The window ("param_hub_window",
+ * parameters/hub/paramtable.h). The window ("param_hub_window",
  * nobox) fills and filters the rows, answers the toolbar's commands, and
  * keeps its rectangle and column layout in "parameter_window.json" in the
  * preferences folder. The hub opens it on "show_window". Main thread. */

@@ -7,7 +7,7 @@
 #include "ui/popupmenu/jpopupmenu.h"
 #include "graphics/font.h"
 #include "parameters/core/paramvalue.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatchline.h"
 #include "patcher/jrgba.h"

@@ -10,7 +10,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PaletteTargetComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 
 #include <algorithm>
 

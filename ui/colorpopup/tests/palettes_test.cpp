@@ -8,7 +8,7 @@
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/sysmem.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "tests/support/posts.h"
 
 #include <fstream>

@@ -9,7 +9,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "parameters/mapping/parammap.h"
-#include "parameters/windows/parammapwindow.h"
+#include "parameters/mapping/parammapwindow.h"
 #include "ui/inspector/inspector.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "patcher/controller/jpatchercontroller.h"

@@ -15,7 +15,7 @@
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/PatcherComponentDisableScreen.h"
 #include "ui/patcherview/TingeComponent.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 
 #include <algorithm>
 

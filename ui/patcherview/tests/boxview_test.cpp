@@ -13,7 +13,7 @@
 #include "ui/clue/jclue.h"
 #include "ui/popupmenu/jpopupmenu.h"
 #include "ui/shellui/VekLookAndFeel.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 
 #include <cstddef>
 #include <cstdio>

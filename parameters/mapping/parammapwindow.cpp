@@ -1,6 +1,5 @@
 /* The mappings window's model (see parammapwindow.h). */
-#include "parameters/windows/parammapwindow.h"
-#include "parameters/parameters_extensions.h"
+#include "parameters/mapping/parammapwindow.h"
 #include "parameters/core/paramapi.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatcher.h"

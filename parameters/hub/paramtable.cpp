@@ -1,5 +1,5 @@
 /* The parameters table's model (see paramtable.h). */
-#include "parameters/windows/paramtable.h"
+#include "parameters/hub/paramtable.h"
 #include "parameters/core/paramobject.h"
 #include "parameters/core/paramowner.h"
 #include "parameters/core/paramsyms.h"

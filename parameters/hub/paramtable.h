@@ -5,8 +5,8 @@
  * column's actions, the order sort of the "#" column and the search
  * filter. The data view box of the parameters window asks these functions
  * for everything it shows. Main thread. */
-#ifndef VEK_PARAMETERS_WINDOWS_PARAMTABLE_H
-#define VEK_PARAMETERS_WINDOWS_PARAMTABLE_H
+#ifndef VEK_PARAMETERS_HUB_PARAMTABLE_H
+#define VEK_PARAMETERS_HUB_PARAMTABLE_H
 #include "kernel/types.h"
 
 typedef struct _param_object t_param_object;

@@ -6,8 +6,8 @@
  *
  * Main thread only: colour updates arrive there (the remote object server
  * handles its requests on it), drawing reads there; no locks. */
-#ifndef VEK_PARAMETERS_WINDOWS_PARAMCOLORS_H
-#define VEK_PARAMETERS_WINDOWS_PARAMCOLORS_H
+#ifndef VEK_PARAMETERS_GLOBAL_PARAMGLOBAL_H
+#define VEK_PARAMETERS_GLOBAL_PARAMGLOBAL_H
 #include "kernel/types.h"
 
 enum { TARN_DEFAULT_COLOR_COUNT = 71 };

@@ -8,7 +8,7 @@
  * by byte comparison. The current colours are the
  * host's last word: the lookups prefer them over the defaults until the
  * parameter shutdown unbinds them. */
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "kernel/vek.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jrgba.h"

@@ -7,14 +7,17 @@
  * selected row. The window object (class "parameter_map_window" in
  * "nobox") hears the map's "updatewindow" and "updatefilter" and refills
  * itself. Main thread. */
-#ifndef VEK_PARAMETERS_WINDOWS_PARAMMAPWINDOW_H
-#define VEK_PARAMETERS_WINDOWS_PARAMMAPWINDOW_H
+#ifndef VEK_PARAMETERS_MAPPING_PARAMMAPWINDOW_H
+#define VEK_PARAMETERS_MAPPING_PARAMMAPWINDOW_H
+#include "kernel/extensions.h"
 #include "kernel/types.h"
 #include "parameters/mapping/parammap.h"
 
 typedef struct _parameter_map_window t_parameter_map_window;
 
 VEK_BEGIN_C
+/* The class's extension point: the window's view joins it there. */
+VEK_API extern const vek_class_extensions parameter_map_window_extensions;
 VEK_API void parameter_map_window_initclass(void);
 /* A window of the patcher's map (made when missing), filled. */
 VEK_API t_parameter_map_window *parameter_map_window_new(void *patcher);

@@ -3,7 +3,7 @@
 // the lookups and the "tarn_" theme colours, the theme manager told around
 // an update, and the test of where an object runs.
 #include "parameters/tests/paramfixture.h"
-#include "parameters/windows/paramcolors.h"
+#include "parameters/global/paramglobal.h"
 #include "patcher/jrgba.h"
 #include "remote/vekremote.h"
 #include "style/jcolor.h"
