@@ -45,8 +45,8 @@ void getcellmenu(Client *, symbol *, void *, long *count, atom *av, char **, lon
 
 void rowcomponent(Client *, symbol *col, void *, long *kind, long *options, symbol **)
 {
-    *kind = col == gensym("check") ? 1 : col == gensym("slider") ? 3 : 5;
-    *options = *kind == 5 ? 1 : 0;
+    *kind = col == gensym("check") ? JDV_CELL_CHECKBOX : col == gensym("slider") ? JDV_CELL_SLIDER : JDV_CELL_MENU;
+    *options = *kind == JDV_CELL_MENU ? 1 : 0;
 }
 
 void BM_ScrollCellTable(benchmark::State &state)

@@ -163,42 +163,180 @@ void DataViewComponent::handleNotification(t_jdataview *dataview, symbol *msg, v
         object_notify(dataview_, msg, data);
 }
 
+/* The notifications the component acts on. */
+enum class DataViewComponent::Notification {
+    WantFree, UseCharHeight, Update, InsetChanged, ContentChanged, RowHeightChanged, FontNameChanged,
+    FontSizeChanged, CanSelectChanged, ShowRow, Resort, Init, KeyFocusChanged, BorderChanged, ShowAllColumns,
+    ColumnHeaderHeightChanged, ColumnAdded, ColumnAddedHidden, ColumnDeleted, ColumnMoved, ColumnNameChanged,
+    ColumnWidthChanged, ColumnMinMaxChanged, ColumnFlagsChanged, VisibilityChanged, SortColumn, SelectCell,
+    EditCell, OneCellChanged, ColumnChanged, RowEnabled, CellEnabled
+};
+
+/* Each name maps once to its notification and the handler of its data
+ * (none for the two flags, which are kept before the list box exists). */
 void DataViewComponent::act(symbol *msg, void *data, bool &relay)
 {
-    const std::string m = msg ? msg->name : "";
-    auto *column = (t_jcolumn *)data;
-    auto *cell = (t_celldesc *)data;
-    if (m == "wantfree") {
+    using N = Notification;
+    using Handler = void (DataViewComponent::*)(Notification, void *, bool &);
+    struct Entry {
+        symbol *name;
+        Notification note;
+        Handler handler;
+    };
+    constexpr Handler view = &DataViewComponent::viewNotified, column = &DataViewComponent::columnNotified,
+                      cell = &DataViewComponent::cellNotified;
+    static const std::vector<Entry> table = {
+        {gensym("wantfree"), N::WantFree, nullptr},
+        {gensym("usecharheight"), N::UseCharHeight, nullptr},
+        {gensym("update"), N::Update, view},
+        {gensym("insetchanged"), N::InsetChanged, view},
+        {gensym("numrowschanged"), N::ContentChanged, view},
+        {gensym("rowchanged"), N::ContentChanged, view},
+        {gensym("cellschanged"), N::ContentChanged, view},
+        {gensym("rowcolorchanged"), N::ContentChanged, view},
+        {gensym("rowheightchanged"), N::RowHeightChanged, view},
+        {gensym("fontnamechanged"), N::FontNameChanged, view},
+        {gensym("fontsizechanged"), N::FontSizeChanged, view},
+        {gensym("canselectchanged"), N::CanSelectChanged, view},
+        {gensym("showrow"), N::ShowRow, view},
+        {gensym("resort"), N::Resort, view},
+        {gensym("init"), N::Init, view},
+        {gensym("keyfocuschanged"), N::KeyFocusChanged, view},
+        {gensym("borderchanged"), N::BorderChanged, view},
+        {gensym("showallcolumns"), N::ShowAllColumns, view},
+        {gensym("columnheaderheightchanged"), N::ColumnHeaderHeightChanged, view},
+        {gensym("columnadded"), N::ColumnAdded, column},
+        {gensym("columnadded_hidden"), N::ColumnAddedHidden, column},
+        {gensym("columndeleted"), N::ColumnDeleted, column},
+        {gensym("columnmoved"), N::ColumnMoved, column},
+        {gensym("columnnamechanged"), N::ColumnNameChanged, column},
+        {gensym("columnwidthchanged"), N::ColumnWidthChanged, column},
+        {gensym("columnminmaxchanged"), N::ColumnMinMaxChanged, column},
+        {gensym("draggablechanged"), N::ColumnFlagsChanged, column},
+        {gensym("sortablechanged"), N::ColumnFlagsChanged, column},
+        {gensym("hideablechanged"), N::ColumnFlagsChanged, column},
+        {gensym("visibilitychanged"), N::VisibilityChanged, column},
+        {gensym("sortcolumn"), N::SortColumn, column},
+        {gensym("selectcell"), N::SelectCell, cell},
+        {gensym("editcell"), N::EditCell, cell},
+        {gensym("1cellchanged"), N::OneCellChanged, cell},
+        {gensym("columnchanged"), N::ColumnChanged, cell},
+        {gensym("rowenabled"), N::RowEnabled, cell},
+        {gensym("cellenabled"), N::CellEnabled, cell},
+    };
+    const Entry *e = nullptr;
+    for (const Entry &t : table)
+        if (t.name == msg) {
+            e = &t;
+            break;
+        }
+    if (e && e->note == N::WantFree)
         beingFreed_ = true;
-        return;
-    }
-    if (m == "usecharheight") {
+    else if (e && e->note == N::UseCharHeight)
         sizeIsHeight_ = false;
-        return;
-    }
-    if (!list_)
-        return;
+    else if (list_ && e)
+        (this->*e->handler)(e->note, data, relay);
+    else if (list_)
+        object_post(nullptr, "DataViewComponent::handleNotification: unknown notification [%s]",
+                    msg ? msg->name : "");
+}
+
+void DataViewComponent::viewNotified(Notification note, void *data, bool &)
+{
     juce::TableHeaderComponent &header = list_->getHeader();
-    if (m == "update") {
+    switch (note) {
+    case Notification::Update:
         for (long i = 0, n = jdataview_getnumcolumns(dataview_); i < n; i++)
             if (t_jcolumn *c = jdataview_getnthcolumn(dataview_, i))
                 addColumn(c);
         refresh();
-    } else if (m == "insetchanged") {
+        break;
+    case Notification::InsetChanged:
         resized();
         refresh();
-    } else if (m == "numrowschanged" || m == "rowchanged" || m == "cellschanged" || m == "rowcolorchanged") {
+        break;
+    case Notification::ContentChanged:
         refresh();
         list_->repaint();
-    } else if (m == "columnadded") {
+        break;
+    case Notification::RowHeightChanged:
+        rowHeight_ = (double)jdataview_getheight(dataview_);
+        list_->setRowHeight(juce::roundToInt(rowHeight_));
+        refresh();
+        break;
+    case Notification::FontNameChanged:
+    case Notification::FontSizeChanged:
+        if (note == Notification::FontNameChanged)
+            fontName_ = jdataview_getfontname(dataview_);
+        else
+            fontSize_ = (float)jdataview_getfontsize(dataview_);
+        buildFont();
+        refresh();
+        break;
+    case Notification::CanSelectChanged:
+        list_->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(dataview_) != 0);
+        break;
+    case Notification::ShowRow: {
+        t_jdv_section *s = nullptr;
+        long index = jdataview_row2id(dataview_, data, &s);
+        if (data && jdataview_id2row(dataview_, s, index) == data)
+            list_->scrollToEnsureSectionRowIsOnscreen(s, (int)index);
+        break;
+    }
+    case Notification::Resort:
+        resort();
+        refresh();
+        break;
+    case Notification::Init:
+        resort();
+        refresh();
+        list_->repaint();
+        break;
+    case Notification::KeyFocusChanged: {
+        const bool focusable = jdataview_getkeyfocusable(dataview_) != 0;
+        list_->setWantsKeyboardFocus(focusable);
+        ignoreKeys_ = !focusable;
+        break;
+    }
+    case Notification::BorderChanged: {
+        list_->setOutlineThickness((int)jdataview_getborderthickness(dataview_));
+        _jrgba c;
+        if (jdataview_getbordercolor(dataview_, &c))
+            list_->setColour(juce::ListBox::outlineColourId, colour(c));
+        break;
+    }
+    case Notification::ShowAllColumns:
+        for (int i = 0, n = header.getNumColumns(false); i < n; i++) {
+            int id = header.getColumnIdOfIndex(i, false);
+            if (t_jcolumn *c = jdataview_id2column(dataview_, id))
+                c->hidden = 0;
+            header.setColumnVisible(id, true);
+        }
+        break;
+    case Notification::ColumnHeaderHeightChanged:
+        list_->setHeaderHeight(juce::roundToInt(jdataview_getcolumnheaderheight(dataview_)));
+        resized();
+        refresh();
+        break;
+    default: break;
+    }
+}
+
+void DataViewComponent::columnNotified(Notification note, void *data, bool &)
+{
+    auto *column = (t_jcolumn *)data;
+    juce::TableHeaderComponent &header = list_->getHeader();
+    switch (note) {
+    case Notification::ColumnAdded:
         addColumn(column);
         refresh();
-    } else if (m == "columnadded_hidden") {
-        addColumn(column);
-    } else if (m == "columndeleted") {
+        break;
+    case Notification::ColumnAddedHidden: addColumn(column); break;
+    case Notification::ColumnDeleted:
         header.removeColumn(jcolumn_getid(column));
         refresh();
-    } else if (m == "columnmoved") {
+        break;
+    case Notification::ColumnMoved: {
         t_jcolumn *before = jcolumn_getinsertbefore(column)
                                 ? jdataview_getnamedcolumn(dataview_, jcolumn_getinsertbefore(column))
                                 : nullptr;
@@ -211,51 +349,52 @@ void DataViewComponent::act(symbol *msg, void *data, bool &relay)
         }
         header.moveColumn((int)jcolumn_getid(column), to);
         refresh();
-    } else if (m == "columnnamechanged") {
+        break;
+    }
+    case Notification::ColumnNameChanged:
         header.setColumnName((int)jcolumn_getid(column), text_of(jcolumn_getlabel(column)));
         refresh();
-    } else if (m == "rowheightchanged") {
-        rowHeight_ = (double)jdataview_getheight(dataview_);
-        list_->setRowHeight(juce::roundToInt(rowHeight_));
-        refresh();
-    } else if (m == "columnwidthchanged") {
+        break;
+    case Notification::ColumnWidthChanged:
         if (header.getIndexOfColumnId((int)jcolumn_getid(column), false) >= 0)
             header.setColumnWidth((int)jcolumn_getid(column), std::max(1, (int)jcolumn_getwidth(column)));
         refresh();
-    } else if (m == "columnminmaxchanged") {
-        readdColumn(column, false);
-    } else if (m == "draggablechanged" || m == "sortablechanged" || m == "hideablechanged") {
-        readdColumn(column, true);
-    } else if (m == "visibilitychanged") {
+        break;
+    case Notification::ColumnMinMaxChanged: readdColumn(column, false); break;
+    case Notification::ColumnFlagsChanged: readdColumn(column, true); break;
+    case Notification::VisibilityChanged:
         header.setColumnVisible((int)jcolumn_getid(column), jcolumn_getvisible(column) != 0);
         refresh();
-    } else if (m == "fontnamechanged" || m == "fontsizechanged") {
-        if (m == "fontnamechanged")
-            fontName_ = jdataview_getfontname(dataview_);
-        else
-            fontSize_ = (float)jdataview_getfontsize(dataview_);
-        buildFont();
+        break;
+    case Notification::SortColumn:
+        sortColumn((int)jcolumn_getid(column), jcolumn_getsortdirection(column) == 1);
         refresh();
-    } else if (m == "canselectchanged") {
-        list_->setMultipleSelectionEnabled(jdataview_getcanselectmultiple(dataview_) != 0);
-    } else if (m == "showrow") {
-        t_jdv_section *s = nullptr;
-        long index = jdataview_row2id(dataview_, data, &s);
-        if (data && jdataview_id2row(dataview_, s, index) == data)
-            list_->scrollToEnsureSectionRowIsOnscreen(s, (int)index);
-    } else if (m == "selectcell" || m == "editcell") {
+        break;
+    default: break;
+    }
+}
+
+/* A cell refresh is relayed only when it found a cell component. */
+void DataViewComponent::cellNotified(Notification note, void *data, bool &relay)
+{
+    auto *cell = (t_celldesc *)data;
+    switch (note) {
+    case Notification::SelectCell:
+    case Notification::EditCell:
         if (cell) {
             selectSectionRow(cell->section, cell->row, true);
-            if (m == "editcell")
+            if (note == Notification::EditCell)
                 editSectionCell(cell->section, (int)cell->row, (int)cell->column);
         }
-    } else if (m == "1cellchanged") {
+        break;
+    case Notification::OneCellChanged:
         relay = false;
         if (cell && cellComponent(cell->section, (int)cell->row, (int)cell->column)) {
             refreshCell(cell->section, (int)cell->row, (int)cell->column);
             relay = true;
         }
-    } else if (m == "columnchanged") {
+        break;
+    case Notification::ColumnChanged:
         relay = false;
         if (cell)
             for (int r = 0, n = getNumRowsForSection(cell->section); r < n; r++)
@@ -263,46 +402,18 @@ void DataViewComponent::act(symbol *msg, void *data, bool &relay)
                     refreshCell(cell->section, r, (int)cell->column);
                     relay = true;
                 }
-    } else if (m == "sortcolumn") {
-        sortColumn((int)jcolumn_getid(column), jcolumn_getsortdirection(column) == 1);
-        refresh();
-    } else if (m == "resort") {
-        resort();
-        refresh();
-    } else if (m == "init") {
-        resort();
-        refresh();
-        list_->repaint();
-    } else if (m == "rowenabled") {
+        break;
+    case Notification::RowEnabled:
         if (cell)
             enableRowInSection(cell->section, (int)cell->row, cell->value != 0);
-    } else if (m == "cellenabled") {
+        break;
+    case Notification::CellEnabled:
         if (cell)
             setSectionCellEnabled(cell->section, (int)cell->row, (int)cell->column, cell->value != 0);
         refresh();
         list_->repaint();
-    } else if (m == "keyfocuschanged") {
-        const bool focusable = jdataview_getkeyfocusable(dataview_) != 0;
-        list_->setWantsKeyboardFocus(focusable);
-        ignoreKeys_ = !focusable;
-    } else if (m == "borderchanged") {
-        list_->setOutlineThickness((int)jdataview_getborderthickness(dataview_));
-        _jrgba c;
-        if (jdataview_getbordercolor(dataview_, &c))
-            list_->setColour(juce::ListBox::outlineColourId, colour(c));
-    } else if (m == "showallcolumns") {
-        for (int i = 0, n = header.getNumColumns(false); i < n; i++) {
-            int id = header.getColumnIdOfIndex(i, false);
-            if (t_jcolumn *c = jdataview_id2column(dataview_, id))
-                c->hidden = 0;
-            header.setColumnVisible(id, true);
-        }
-    } else if (m == "columnheaderheightchanged") {
-        list_->setHeaderHeight(juce::roundToInt(jdataview_getcolumnheaderheight(dataview_)));
-        resized();
-        refresh();
-    } else {
-        object_post(nullptr, "DataViewComponent::handleNotification: unknown notification [%s]", m.c_str());
+        break;
+    default: break;
     }
 }
 
@@ -779,11 +890,11 @@ int DataViewComponent::getColumnAutoSizeWidthForSection(void *section, int colum
             jdataview_getcelltext(dataview_, jcolumn_getname(c), row, text, sizeof text);
             int extra = 0;
             if (symbol *msg = jcolumn_getrowcomponentmsg(c); msg && client) {
-                long kind = 0;
+                long kind = JDV_CELL_NONE;
                 void *options = nullptr;
                 symbol *sym = nullptr;
                 object_method(client, msg, jcolumn_getname(c), row, &kind, &options, &sym);
-                if (kind == 5)
+                if (kind == JDV_CELL_MENU)
                     extra = 20;
             }
             if (*text)
@@ -937,13 +1048,13 @@ void DataViewComponent::cellPaste()
 
 DataTableComponent *DataViewComponent::newCustomComponent(long kind, long flags, symbol *sym)
 {
-    if (kind < 1 || kind > 5)
+    if (kind < JDV_CELL_CHECKBOX || kind > JDV_CELL_MENU)
         return nullptr;
     DataTableCellMaker maker = s_cellmaker;
     if (!maker && dataview_)
         maker = dataview_->cellmaker;
     DataTableComponent *c = (maker ? maker : datatable_newcell)(this, kind, flags, sym);
-    if (c && (flags & 0x1000))
+    if (c && (flags & JDV_CELL_DISABLED))
         c->setEnabled(false);
     return c;
 }
@@ -961,7 +1072,7 @@ void DataViewComponent::refreshCell(void *section, int row, int column)
     DataTableComponent *cell = cellComponent(section, row, column);
     long flags = 0;
     symbol *sym = nullptr;
-    if (cell && cellKind(section, row, column, flags, sym) != 0 &&
+    if (cell && cellKind(section, row, column, flags, sym) != JDV_CELL_NONE &&
         cell->getRowRef() == jdataview_id2row(dataview_, (t_jdv_section *)section, row))
         refreshComponentForSectionCell(section, row, column, false, cell);
     else
@@ -1010,7 +1121,7 @@ juce::Component *DataViewComponent::refreshComponentForSectionCell(void *section
     long flags = 0;
     symbol *sym = nullptr;
     const long kind = cellKind(section, row, column, flags, sym);
-    if (kind == 0) {
+    if (kind == JDV_CELL_NONE) {
         discard_cell(existing);
         return nullptr;
     }

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-/* Makes the cell component of a kind (1 check box, 2 label, 3 slider,
- * 4 colour, 5 menu), or null; the cell classes register it at start-up. */
+/* Makes the cell component of a kind (JDV_CELL_CHECKBOX .. JDV_CELL_MENU),
+ * or null; the cell classes register it at start-up. */
 using DataTableCellMaker = DataTableComponent *(*)(DataViewComponent *owner, long kind, long flags, symbol *sym);
 
 class DataViewComponent : public juce::Component,
@@ -171,7 +171,11 @@ public:
     void tableSortOrderChanged(juce::TableHeaderComponent *) override {}
 
 private:
+    enum class Notification;
     void act(symbol *msg, void *data, bool &relay);
+    void viewNotified(Notification note, void *data, bool &relay);
+    void columnNotified(Notification note, void *data, bool &relay);
+    void cellNotified(Notification note, void *data, bool &relay);
     void addColumn(t_jcolumn *c, int index = -2, int width = -1);
     void readdColumn(t_jcolumn *c, bool keepPlace);
     void buildFont();

@@ -817,11 +817,11 @@ void MenuCustomComponent::popupMenu()
 DataTableComponent *datatable_newcell(DataViewComponent *owner, long kind, long flags, symbol *sym)
 {
     switch (kind) {
-    case 1: return new CheckBoxCustomComponent(owner, (int)flags, sym);
-    case 2: return new LabelCustomComponent(owner, (int)flags, sym);
-    case 3: return new SliderCustomComponent(owner, (int)flags, sym);
-    case 4: return new ColorCustomComponent(owner, (int)flags, sym);
-    case 5: return new MenuCustomComponent(owner, (int)flags, sym);
+    case JDV_CELL_CHECKBOX: return new CheckBoxCustomComponent(owner, (int)flags, sym);
+    case JDV_CELL_TEXT: return new LabelCustomComponent(owner, (int)flags, sym);
+    case JDV_CELL_SLIDER: return new SliderCustomComponent(owner, (int)flags, sym);
+    case JDV_CELL_COLOR: return new ColorCustomComponent(owner, (int)flags, sym);
+    case JDV_CELL_MENU: return new MenuCustomComponent(owner, (int)flags, sym);
     default: return nullptr;
     }
 }

@@ -277,7 +277,7 @@ void jcolumn_setvaluemsg(t_jcolumn *c, symbol *value, symbol *begin, symbol *end
 long jcolumn_setcheckbox(t_jcolumn *c, symbol *msg)
 {
     long f = msg ? 1 : 0;
-    c->component = f;
+    c->component = msg ? JDV_CELL_CHECKBOX : JDV_CELL_NONE;
     c->valuemsg = msg;
     c->numeric = (char)f;
     return f;

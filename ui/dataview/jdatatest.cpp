@@ -92,7 +92,9 @@ void test_value5(DataTest *x, symbol *, void *row, long count, atom *av)
 void test_rowcomp5(DataTest *, symbol *, void *row, long *kind, long *options, symbol **)
 {
     const long n = row_number(row);
-    *kind = n >= 1 && n <= 4 ? n : 0;
+    *kind = JDV_CELL_NONE;
+    if (n >= JDV_CELL_CHECKBOX && n <= JDV_CELL_COLOR)
+        *kind = n; /* rows 1 to 4 have the cell of their number's kind */
     if (options)
         *options = 0;
 }

@@ -25,6 +25,19 @@ typedef struct _celldesc {
     t_atom_long value;
 } t_celldesc;
 
+/* The kinds of a cell's editor component, a column's or the client's
+ * answer to the column's row-component message (none: the cell is painted). */
+enum {
+    JDV_CELL_NONE = 0,
+    JDV_CELL_CHECKBOX = 1,
+    JDV_CELL_TEXT = 2,
+    JDV_CELL_SLIDER = 3,
+    JDV_CELL_COLOR = 4,
+    JDV_CELL_MENU = 5
+};
+/* The cell option of every kind that disables the editor component. */
+enum { JDV_CELL_DISABLED = 0x1000 };
+
 /* What a custom sort's "sortdata" handler reads: the column being sorted,
  * the direction (1 ascending), the client and the data view. */
 typedef struct _jdv_sortrec {

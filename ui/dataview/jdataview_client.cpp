@@ -306,7 +306,7 @@ long jdataview_getcellcomponent(t_jdataview *x, symbol *colname, void *row, void
     t_jcolumn *c = column(x, colname);
     if (!cell_ok(x, colname, row) || !c || !c->rowcomponentmsg)
         return 0;
-    long kind = 0;
+    long kind = JDV_CELL_NONE;
     object_method(x->client, c->rowcomponentmsg, colname, row, &kind, options, sym);
     return kind;
 }

@@ -48,7 +48,7 @@ class TextCell : public DataTableComponent, private juce::Label::Listener {
 public:
     TextCell(DataViewComponent *owner, int flags, symbol *sym) : DataTableComponent(owner, flags, sym)
     {
-        label_.setEditable(false, !(flags & 0x1000), false);
+        label_.setEditable(false, !(flags & JDV_CELL_DISABLED), false);
         label_.setFont(owner->getCellFont());
         label_.addListener(this);
         label_.setColour(juce::Label::textColourId, juce::Colours::black);

@@ -436,7 +436,7 @@ long getcellindentlevel(t_jinspector *x, symbol *col, t_attreditor *)
 
 void *getrowobject(t_jinspector *, t_attreditor *row) { return row; }
 
-/* The component of a value cell: its kind (1 check box, 2 text, 4 colour, 5 menu) and options. */
+/* The component of a value cell: its kind and options. */
 void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind, long *options, symbol **name)
 {
     object *o = first_of(row);
@@ -445,9 +445,11 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
     if (name)
         *name = row->name;
     if (!object_attr_usercanset(o, row->name)) {
-        *kind = type == S("onoff") ? 1 : object_attr_instanceattr(o, row->name) ? 2 : 0;
+        *kind = type == S("onoff")                       ? JDV_CELL_CHECKBOX
+                : object_attr_instanceattr(o, row->name) ? JDV_CELL_TEXT
+                                                         : JDV_CELL_NONE;
         if (options)
-            *options = 0x1000;
+            *options = JDV_CELL_DISABLED;
         return;
     }
     struct Kind {
@@ -455,11 +457,22 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
         long kind, options;
     };
     static const Kind kKinds[] = {
-        {"rgba", 4, 0}, {"onoff", 1, 0}, {"enum", 5, 8}, {"enumindex", 5, 9}, {"font", 5, 10},
-        {"fontsize", 2, 2048}, {"text_onesymbol", 2, 1}, {"text_large", 2, 72},
-        {"text_large_stringobject", 2, 17480}, {"text_large_stringobject_editable", 2, 16456},
-        {"time", 2, 128}, {"filtertext", 2, 8192}, {"pitch", 2, 32768}, {"style", 5, 72},
-        {"text_large_onesymbol", 2, 73}, {"scanbutton", 2, 132104},
+        {"rgba", JDV_CELL_COLOR, 0},
+        {"onoff", JDV_CELL_CHECKBOX, 0},
+        {"enum", JDV_CELL_MENU, 8},
+        {"enumindex", JDV_CELL_MENU, 9},
+        {"font", JDV_CELL_MENU, 10},
+        {"fontsize", JDV_CELL_TEXT, 2048},
+        {"text_onesymbol", JDV_CELL_TEXT, 1},
+        {"text_large", JDV_CELL_TEXT, 72},
+        {"text_large_stringobject", JDV_CELL_TEXT, 17480},
+        {"text_large_stringobject_editable", JDV_CELL_TEXT, 16456},
+        {"time", JDV_CELL_TEXT, 128},
+        {"filtertext", JDV_CELL_TEXT, 8192},
+        {"pitch", JDV_CELL_TEXT, 32768},
+        {"style", JDV_CELL_MENU, 72},
+        {"text_large_onesymbol", JDV_CELL_TEXT, 73},
+        {"scanbutton", JDV_CELL_TEXT, 132104},
     };
     bool found = false;
     for (const Kind &k : kKinds)
@@ -469,7 +482,7 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
             found = true;
         }
     if (!found) {
-        *kind = 2;
+        *kind = JDV_CELL_TEXT;
         std::string t = type->name;
         if (contains(t, "fileclear")) {
             opt = 65545;
@@ -492,7 +505,7 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
             opt |= 0x20;
     }
     if (object_attr_disabled(o, row->name))
-        opt |= 0x1000;
+        opt |= JDV_CELL_DISABLED;
     if (options)
         *options = opt;
 }
@@ -500,7 +513,7 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
 void name_rowcomponent(t_jinspector *x, symbol *, t_attreditor *row, long *kind, long *options, symbol **name)
 {
     bool instance = object_attr_instanceattr(first_inspectee(x), row->name);
-    *kind = instance ? 2 : 0;
+    *kind = instance ? JDV_CELL_TEXT : JDV_CELL_NONE;
     if (options)
         *options = instance ? 1 : 0;
     if (name)

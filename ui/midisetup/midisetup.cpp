@@ -198,19 +198,19 @@ void dv_component(long *kind, long *options, long k, long o)
 
 void dv_enable_rowcomponent(DeviceViewer *, symbol *, void *, long *kind, long *options, symbol **)
 {
-    dv_component(kind, options, 1, 0);
+    dv_component(kind, options, JDV_CELL_CHECKBOX, 0);
 }
 void dv_mapping_rowcomponent(DeviceViewer *, symbol *, void *, long *kind, long *options, symbol **)
 {
-    dv_component(kind, options, 1, 0);
+    dv_component(kind, options, JDV_CELL_CHECKBOX, 0);
 }
 void dv_abbrev_rowcomponent(DeviceViewer *, symbol *, void *, long *kind, long *options, symbol **)
 {
-    dv_component(kind, options, 5, 9);
+    dv_component(kind, options, JDV_CELL_MENU, 9);
 }
 void dv_offset_rowcomponent(DeviceViewer *, symbol *, void *, long *kind, long *options, symbol **)
 {
-    dv_component(kind, options, 5, 9);
+    dv_component(kind, options, JDV_CELL_MENU, 9);
 }
 
 void dv_enable_setvalue(DeviceViewer *, symbol *, DevDisplay *r, long argc, atom *argv)

@@ -174,7 +174,7 @@ void *b_getrowobject(t_bankdata *, void *row) { return row; }
 void b_rowcomponent(t_bankdata *, symbol *col, void *, long *kind, long *options, symbol **)
 {
     if (kind)
-        *kind = col == S("bankname") ? 2 : 5;
+        *kind = col == S("bankname") ? JDV_CELL_TEXT : JDV_CELL_MENU;
     if (options)
         *options = 0;
 }

@@ -166,7 +166,9 @@ void m_rowcomponent(t_mapdata *, symbol *col, void *, long *kind, long *options,
 {
     long n = 0;
     if (kind)
-        *kind = col == S("active") ? 1 : parameter_map_window_cellmenu(col, &n) ? 5 : 2;
+        *kind = col == S("active")                       ? JDV_CELL_CHECKBOX
+                : parameter_map_window_cellmenu(col, &n) ? JDV_CELL_MENU
+                                                         : JDV_CELL_TEXT;
     if (options)
         *options = parameter_map_window_cellmenu(col, &n) ? 9 : 0;   /* menus pass the item's index */
 }

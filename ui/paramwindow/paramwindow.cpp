@@ -298,7 +298,7 @@ void rowcomponent(t_windata *, symbol *col, void *, long *kind, long *options, s
 {
     const t_param_table_column *c = col ? param_table_findcolumn(col->name, 0) : nullptr;
     if (kind)
-        *kind = c ? c->editor : 0;
+        *kind = c ? c->editor : (long)JDV_CELL_NONE;
     if (options)
         *options = c ? c->options : 0;
 }

@@ -109,6 +109,159 @@ double edge_of(const _rect &r, long edge)
     }
 }
 
+/* One axis of a snap: the coordinate of the points it changes (0 x, 1 y),
+ * its edge kinds and the snap flags of its low and high edges. */
+struct snap_axis {
+    int a;
+    long centre, low, high;
+    int lowFlag, highFlag;
+};
+
+const snap_axis kSnapAxes[2] = {{0, SNAP_HCENTER, SNAP_LEFT, SNAP_RIGHT, SNAP_EDGE_LEFT, SNAP_EDGE_RIGHT},
+                                {1, SNAP_VCENTER, SNAP_TOP, SNAP_BOTTOM, SNAP_EDGE_TOP, SNAP_EDGE_BOTTOM}};
+
+/* What the snaps of one step ask: the patcher, the snapped boxes (which
+ * never snap to themselves) and the candidates, scanned once: the shown
+ * boxes (the only ones a snap finds) and the near ones. */
+struct snap_step {
+    _jpatcher *p = nullptr;
+    void *view = nullptr;
+    long count = 0;
+    atom *boxes = nullptr;
+    double tolerance = 0, margin = 0;
+    bool clip = false;
+    std::vector<candidate> shown, nearList;
+    std::vector<atom> within;
+
+    /* The box whose edge of the kind the point's coordinate snaps to. The
+     * candidates whose edge is within the tolerance go to the patcher, which
+     * picks the nearest (none within: nothing to ask). */
+    _jbox *snap(double pt[2], long edge, bool overNear)
+    {
+        if (!overNear && !clip)
+            return jpatcher_snappointtoobject(p, view, &pt[0], &pt[1], 0, nullptr, tolerance, count, boxes, edge);
+        const bool isx = edge == SNAP_LEFT || edge == SNAP_RIGHT || edge == SNAP_HCENTER;
+        const double at = isx ? pt[0] : pt[1];
+        within.clear();
+        for (const candidate &c : overNear ? nearList : shown)
+            if (std::abs(edge_of(c.r, edge) - at) <= tolerance + 1e-9)
+                within.push_back(c.box);
+        if (within.empty())
+            return nullptr;
+        return jpatcher_snappointtoobject(p, view, &pt[0], &pt[1], (long)within.size(), within.data(), tolerance,
+                                          count, boxes, edge);
+    }
+
+    /* Snaps one axis of the rectangle from corner lo to corner hi: its middle
+     * or else its low edge to another box's (when the low edge takes part),
+     * else its high edge to a high edge, else its low edge the margin past a
+     * near box's high edge, else its high edge the margin short of a low
+     * edge. A move keeps the size. Answers the box snapped to and sets the
+     * guide's coordinate. */
+    _jbox *axis(const snap_axis &ax, double lo[2], double hi[2], const double mid[2], bool move, bool lowEdge,
+                double &guide)
+    {
+        const int a = ax.a;
+        const bool anyNear = !nearList.empty();
+        _jbox *b = nullptr;
+        double pt[2];
+        auto from = [&pt](const double *q) {
+            pt[0] = q[0];
+            pt[1] = q[1];
+        };
+        if (lowEdge) {
+            from(mid);
+            if ((b = snap(pt, ax.centre, false))) {
+                lo[a] += pt[a] - mid[a];
+                guide = pt[a];
+            } else {
+                from(lo);
+                if ((b = snap(pt, ax.low, false)))
+                    lo[a] = guide = pt[a];
+            }
+        }
+        if (!b) {
+            from(hi);
+            if ((b = snap(pt, ax.high, false))) {
+                guide = pt[a];
+                if (move)
+                    lo[a] += pt[a] - hi[a];
+                else
+                    hi[a] = pt[a];
+            }
+        }
+        if (!b) {
+            from(lo);
+            if (anyNear && (b = snap(pt, ax.high, true))) {
+                guide = pt[a];
+                lo[a] = pt[a] + margin;
+            }
+        }
+        if (!b) {
+            from(hi);
+            if ((b = snap(pt, ax.low, anyNear))) {
+                guide = pt[a];
+                if (move) {
+                    lo[a] += pt[a] - hi[a] - margin;
+                    hi[a] -= margin;
+                } else
+                    hi[a] = pt[a] - margin;
+            }
+        }
+        return b;
+    }
+};
+
+/* Snaps one axis of both corners to the grid. */
+void snap_axis_to_grid(_jpatcher *p, int a, double lo[2], double hi[2])
+{
+    for (double *corner : {lo, hi}) {
+        double pt[2] = {corner[0], corner[1]};
+        jpatcher_snappointtogrid(p, &pt[0], &pt[1]);
+        corner[a] = pt[a];
+    }
+}
+
+/* Moves every box by the low corner's step, and sizes it (when not moving)
+ * as it grows, by the difference of the steps. */
+void apply_step(PatcherComponent *pc, long count, atom *boxes, const double dLo[2], const double dHi[2], bool move)
+{
+    void *view = pc->getView();
+    const bool integers = object_attr_getchar(pc->getPatcher(), VEK_SYM("integercoordinates")) != 0;
+    symbol *attr = rect_attr(pc->getPresentation());
+    const double dw = dHi[0] - dLo[0], dh = dHi[1] - dLo[1];
+    for (long i = 0; i < count; i++) {
+        auto *b = (_jbox *)atom_getobj(boxes + i);
+        _rect r;
+        if (!b || jbox_get_rect_for_view(b, view, &r) != VEK_ERR_NONE)
+            continue;
+        r.x += dLo[0], r.y += dLo[1];
+        if (!move && !jbox_get_nogrow(b)) {
+            if (jbox_get_growboth(b)) {
+                r.width += dw, r.height += dh;
+            } else if (jbox_get_growy(b) && r.height > 0) {
+                const double ratio = r.width / r.height;
+                if (std::abs(dw) > std::abs(dh)) {
+                    r.width += dw;
+                    r.height = ratio > 0 ? r.width / ratio : r.height;
+                } else {
+                    r.height += dh;
+                    r.width = r.height * ratio;
+                }
+            } else {
+                r.width += dw;
+            }
+        }
+        if (integers)
+            r = {std::round(r.x), std::round(r.y), std::round(r.width), std::round(r.height)};
+        BoxComponent *c = pc->getBoxComponent((object *)b);
+        if (c && c->getProperties().contains(PatcherComponent::PROP_START_FONTSIZE))
+            jbox_setrect_scalefontsize(b, attr, &r);
+        else
+            jbox_set_rect_for_sym(b, attr, &r);
+    }
+}
+
 juce::String description_line(_jbox *b)
 {
     symbol *d = jbox_getdescription(b);
@@ -389,230 +542,97 @@ void SizingPatcherComponentListener::snapBoxes(PatcherComponent *pc, long count,
     if (jbox_get_rect_for_view((_jbox *)focus, view, &start) != VEK_ERR_NONE)
         return;
     const bool move = (flags & SNAP_MOVE) != 0;
-    const double tolerance = byPointer ? 3.0 : 0.0, margin = std::max(0, PatcherComponent::s_boxsnapmargin);
-    double L = start.x, T = start.y, Rt = start.x + start.width, B = start.y + start.height;
-    double cx = start.x + start.width / 2, cy = start.y + start.height / 2;
-    _jbox *hbox = nullptr, *vbox = nullptr;
+    /* the focus box's corners and middle, each a point (x, y) */
+    const double startLo[2] = {start.x, start.y}, startHi[2] = {start.x + start.width, start.y + start.height};
+    const double mid[2] = {start.x + start.width / 2, start.y + start.height / 2};
+    double lo[2] = {startLo[0], startLo[1]}, hi[2] = {startHi[0], startHi[1]};
+    _jbox *snapped[2] = {nullptr, nullptr};
+    double guide[2] = {0, 0};
     bool cordFound = false;
-    double guideX = 0, guideY = 0;
     long port = -1, side = 0;
     double fx = 0, fy = 0, ox = 0, oy = 0;
-    /* the candidates once: the shown boxes (the only ones a snap finds) and the near ones */
-    std::vector<candidate> shown, nearList;
-    std::vector<atom> within;
+    snap_step k;
+    k.p = p;
+    k.view = view;
+    k.count = count;
+    k.boxes = boxes;
+    k.tolerance = byPointer ? 3.0 : 0.0;
+    k.margin = std::max(0, PatcherComponent::s_boxsnapmargin);
     _rect visible{};
-    const bool clip = object_attr_get_rect(view, VEK_SYM("visiblecanvasrect"), &visible) == VEK_ERR_NONE;
+    k.clip = object_attr_get_rect(view, VEK_SYM("visiblecanvasrect"), &visible) == VEK_ERR_NONE;
     _rect area{};
     const bool hasNear = near_area(focus, presentation, area);
     if (objects)
-        scan_boxes(p, presentation, clip ? &visible : nullptr, shown, hasNear ? &area : nullptr, nearList);
-    const long nearCount = (long)nearList.size();
-    /* the candidates whose edge is within the tolerance go to the patcher,
-     * which picks the nearest (none within: nothing to ask) */
-    auto snap = [&](double &x, double &y, long edge, bool overNear) -> _jbox * {
-        if (!overNear && !clip)
-            return jpatcher_snappointtoobject(p, view, &x, &y, 0, nullptr, tolerance, count, boxes, edge);
-        const bool isx = edge == SNAP_LEFT || edge == SNAP_RIGHT || edge == SNAP_HCENTER;
-        const double at = isx ? x : y;
-        within.clear();
-        for (const candidate &c : overNear ? nearList : shown)
-            if (std::abs(edge_of(c.r, edge) - at) <= tolerance + 1e-9)
-                within.push_back(c.box);
-        if (within.empty())
-            return nullptr;
-        return jpatcher_snappointtoobject(p, view, &x, &y, (long)within.size(), within.data(), tolerance, count,
-                                          boxes, edge);
-    };
+        scan_boxes(p, presentation, k.clip ? &visible : nullptr, k.shown, hasNear ? &area : nullptr, k.nearList);
 
-    if (objects) {
-        if (!presentation) {
-            jpatcher_snapobjecttoconnection(p, (_jbox *)focus, count, boxes, (flags & SNAP_EDGE_RIGHT) ? 3 : 1,
-                                            move ? 1 : 0, tolerance, &port, &fx, &fy, &side, &ox, &oy);
-            if (port >= 0) {
-                cordFound = true;
-                const double d = ox - fx;
-                const long ports = side ? jbox_numinlets((_jbox *)focus) : jbox_numoutlets((_jbox *)focus);
-                if (move)
-                    L += d;
-                else if (flags & SNAP_EDGE_RIGHT) {
-                    if (port > 0)
-                        Rt += d * (double)(ports - 1) / (double)port;
-                } else if (ports - 1 - port > 0)
-                    L += d * (double)(ports - 1) / (double)(ports - 1 - port);
-            }
-        }
-        if (!cordFound) {
-            double x = 0, y = 0;
-            if (flags & SNAP_EDGE_LEFT) {
-                x = cx, y = cy;
-                if ((hbox = snap(x, y, SNAP_HCENTER, false))) {
-                    L += x - cx;
-                    guideX = x;
-                } else {
-                    x = L, y = T;
-                    if ((hbox = snap(x, y, SNAP_LEFT, false)))
-                        L = guideX = x;
-                }
-            }
-            if (!hbox) {
-                x = Rt, y = B;
-                if ((hbox = snap(x, y, SNAP_RIGHT, false))) {
-                    guideX = x;
-                    if (move)
-                        L += x - Rt;
-                    else
-                        Rt = x;
-                }
-            }
-            if (!hbox) {
-                x = L, y = T;
-                if (nearCount > 0 && (hbox = snap(x, y, SNAP_RIGHT, true))) {
-                    guideX = x;
-                    L = x + margin;
-                }
-            }
-            if (!hbox) {
-                x = Rt, y = B;
-                if ((hbox = snap(x, y, SNAP_LEFT, nearCount > 0))) {
-                    guideX = x;
-                    if (move) {
-                        L += x - Rt - margin;
-                        Rt -= margin;
-                    } else
-                        Rt = x - margin;
-                }
-            }
-        }
-        double x = 0, y = 0;
-        if (flags & SNAP_EDGE_TOP) {
-            x = cx, y = cy;
-            if ((vbox = snap(x, y, SNAP_VCENTER, false))) {
-                T += y - cy;
-                guideY = y;
-            } else {
-                x = L, y = T;
-                if ((vbox = snap(x, y, SNAP_TOP, false)))
-                    T = guideY = y;
-            }
-        }
-        if (!vbox) {
-            x = Rt, y = B;
-            if ((vbox = snap(x, y, SNAP_BOTTOM, false))) {
-                guideY = y;
-                if (move)
-                    T += y - B;
-                else
-                    B = y;
-            }
-        }
-        if (!vbox) {
-            x = L, y = T;
-            if (nearCount > 0 && (vbox = snap(x, y, SNAP_BOTTOM, true))) {
-                guideY = y;
-                T = y + margin;
-            }
-        }
-        if (!vbox) {
-            x = Rt, y = B;
-            if ((vbox = snap(x, y, SNAP_TOP, nearCount > 0))) {
-                guideY = y;
-                if (move) {
-                    T += y - B - margin;
-                    B -= margin;
-                } else
-                    B = y - margin;
-            }
+    if (objects && !presentation) {
+        jpatcher_snapobjecttoconnection(p, (_jbox *)focus, count, boxes, (flags & SNAP_EDGE_RIGHT) ? 3 : 1,
+                                        move ? 1 : 0, k.tolerance, &port, &fx, &fy, &side, &ox, &oy);
+        if (port >= 0) {
+            cordFound = true;
+            const double d = ox - fx;
+            const long ports = side ? jbox_numinlets((_jbox *)focus) : jbox_numoutlets((_jbox *)focus);
+            if (move)
+                lo[0] += d;
+            else if (flags & SNAP_EDGE_RIGHT) {
+                if (port > 0)
+                    hi[0] += d * (double)(ports - 1) / (double)port;
+            } else if (ports - 1 - port > 0)
+                lo[0] += d * (double)(ports - 1) / (double)(ports - 1 - port);
         }
     }
-    if (grid) {
-        if (!cordFound && !hbox) {
-            double x = L, y = T;
-            jpatcher_snappointtogrid(p, &x, &y);
-            L = x;
-            x = Rt, y = B;
-            jpatcher_snappointtogrid(p, &x, &y);
-            Rt = x;
-        }
-        if (!vbox) {
-            double x = L, y = T;
-            jpatcher_snappointtogrid(p, &x, &y);
-            T = y;
-            x = Rt, y = B;
-            jpatcher_snappointtogrid(p, &x, &y);
-            B = y;
-        }
+    /* a cord that aligned the box leaves x to it */
+    for (const snap_axis &ax : kSnapAxes)
+        if (objects && !(ax.a == 0 && cordFound))
+            snapped[ax.a] = k.axis(ax, lo, hi, mid, move, (flags & ax.lowFlag) != 0, guide[ax.a]);
+    for (const snap_axis &ax : kSnapAxes)
+        if (grid && !snapped[ax.a] && !(ax.a == 0 && cordFound))
+            snap_axis_to_grid(p, ax.a, lo, hi);
+    double dLo[2], dHi[2], newLo[2], newHi[2];
+    for (const snap_axis &ax : kSnapAxes) {
+        const int a = ax.a;
+        if (!(flags & ax.lowFlag))
+            lo[a] = startLo[a];
+        if (!(flags & ax.highFlag))
+            hi[a] = startHi[a];
+        dLo[a] = lo[a] - startLo[a];
+        dHi[a] = move ? dLo[a] : hi[a] - startHi[a];
+        newLo[a] = startLo[a] + dLo[a];
+        newHi[a] = startHi[a] + dHi[a];
     }
-    if (!(flags & SNAP_EDGE_LEFT))
-        L = start.x;
-    if (!(flags & SNAP_EDGE_TOP))
-        T = start.y;
-    if (!(flags & SNAP_EDGE_RIGHT))
-        Rt = start.x + start.width;
-    if (!(flags & SNAP_EDGE_BOTTOM))
-        B = start.y + start.height;
-    const double dL = L - start.x, dT = T - start.y;
-    const double dR = move ? dL : Rt - (start.x + start.width), dB = move ? dT : B - (start.y + start.height);
 
+    /* the guides: the cord's beside it, else each axis's across the box it
+     * snapped to and the new rectangle */
     ZoomController &zoom = pc->getZoomController();
     auto show = [&](std::unique_ptr<AlignmentGuideComponent> &slot, double x1, double y1, double x2, double y2) {
         slot = std::make_unique<AlignmentGuideComponent>(zoom, x1, y1, x2, y2);
         pc->getToolsLayer().addAndMakeVisible(*slot);
         slot->updateComponentBounds();
     };
-    const double newL = start.x + dL, newT = start.y + dT, newR = start.x + start.width + dR,
-                 newB = start.y + start.height + dB;
     if (cordFound) {
         const double span = std::abs(fy - oy);
         const double inset = span >= 14 ? 4 : std::max(0.0, (span - 6) / 2);
-        const double y1 = side ? oy + inset : fy + dT + inset, y2 = side ? fy + dT - inset : oy - inset;
+        const double y1 = side ? oy + inset : fy + dLo[1] + inset, y2 = side ? fy + dLo[1] - inset : oy - inset;
         if (y2 > y1)
             show(guideA, ox + 4, y1, ox + 4, y2);
-    } else if (hbox) {
-        _rect h{};
-        jbox_get_rect_for_view(hbox, view, &h);
-        show(guideA, guideX, std::min(h.y, newT), guideX, std::max(h.y + h.height, newB));
     }
-    if (vbox) {
-        _rect v{};
-        jbox_get_rect_for_view(vbox, view, &v);
-        show(guideB, std::min(v.x, newL), guideY, std::max(v.x + v.width, newR), guideY);
+    std::unique_ptr<AlignmentGuideComponent> *slots[2] = {&guideA, &guideB};
+    for (const snap_axis &ax : kSnapAxes) {
+        const int a = ax.a, o = 1 - a;
+        if (!snapped[a])
+            continue;
+        _rect r{};
+        jbox_get_rect_for_view(snapped[a], view, &r);
+        const double rLo[2] = {r.x, r.y}, rHi[2] = {r.x + r.width, r.y + r.height};
+        double from[2], to[2];
+        from[a] = to[a] = guide[a];
+        from[o] = std::min(rLo[o], newLo[o]);
+        to[o] = std::max(rHi[o], newHi[o]);
+        show(*slots[a], from[0], from[1], to[0], to[1]);
     }
 
-    if (byPointer && std::abs(dL) + std::abs(dT) + std::abs(dR) + std::abs(dB) > 0.5) {
-        const bool integers = object_attr_getchar(pc->getPatcher(), VEK_SYM("integercoordinates")) != 0;
-        symbol *attr = rect_attr(presentation);
-        const double dw = dR - dL, dh = dB - dT;
-        for (long i = 0; i < count; i++) {
-            auto *b = (_jbox *)atom_getobj(boxes + i);
-            _rect r;
-            if (!b || jbox_get_rect_for_view(b, view, &r) != VEK_ERR_NONE)
-                continue;
-            r.x += dL, r.y += dT;
-            if (!move && !jbox_get_nogrow(b)) {
-                if (jbox_get_growboth(b)) {
-                    r.width += dw, r.height += dh;
-                } else if (jbox_get_growy(b) && r.height > 0) {
-                    const double a = r.width / r.height;
-                    if (std::abs(dw) > std::abs(dh)) {
-                        r.width += dw;
-                        r.height = a > 0 ? r.width / a : r.height;
-                    } else {
-                        r.height += dh;
-                        r.width = r.height * a;
-                    }
-                } else {
-                    r.width += dw;
-                }
-            }
-            if (integers)
-                r = {std::round(r.x), std::round(r.y), std::round(r.width), std::round(r.height)};
-            BoxComponent *c = pc->getBoxComponent((object *)b);
-            if (c && c->getProperties().contains(PatcherComponent::PROP_START_FONTSIZE))
-                jbox_setrect_scalefontsize(b, attr, &r);
-            else
-                jbox_set_rect_for_sym(b, attr, &r);
-        }
-    }
+    if (byPointer && std::abs(dLo[0]) + std::abs(dLo[1]) + std::abs(dHi[0]) + std::abs(dHi[1]) > 0.5)
+        apply_step(pc, count, boxes, dLo, dHi, move);
 }
 
 void SizingPatcherComponentListener::sizeOpenRectBegin(PatcherComponent *)

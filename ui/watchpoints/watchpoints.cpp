@@ -198,11 +198,11 @@ void rowcomponent(long kind, long opts, long *outkind, long *options)
 }
 void number_rowcomponent(tapviewer *, symbol *, void *, long *kind, long *options, symbol **)
 {
-    rowcomponent(5, 13, kind, options);
+    rowcomponent(JDV_CELL_MENU, 13, kind, options);
 }
 void action_rowcomponent(tapviewer *, symbol *, void *, long *kind, long *options, symbol **)
 {
-    rowcomponent(5, 9, kind, options);
+    rowcomponent(JDV_CELL_MENU, 9, kind, options);
 }
 
 void number_setvalue(tapviewer *x, symbol *, void *row, long count, atom *av)

@@ -1466,6 +1466,70 @@ TEST_F(CanvasSnapTest, ADraggedBoxSnapsToEdgesNeighboursAndTheGridWithGuides)
     }
 }
 
+// Each snap of each axis, moving obj-2 by its middle (its top-left corner
+// lands at the target) or sizing it by its bottom-right handle (the corner
+// moves by the target): the rectangle it takes and the guides shown. The
+// boxes 104 or 250 across and 104 or 200 down snap in the other axis to
+// nothing; obj-2 is 40 high in the rows of y, so that its middle and top
+// are not both within reach.
+TEST_F(CanvasSnapTest, EachAxisSnapsItsMiddleEdgesAndNeighboursAlike)
+{
+    struct row {
+        const char *what;
+        bool size;
+        _rect start;
+        float x, y;
+        const char *rect, *guideA, *guideB;
+    };
+    const _rect wide = {300, 300, 40, 20}, tall = {300, 300, 40, 40};
+    const row rows[] = {
+        {"x: middles", false, wide, 112, 200, "110 200 40 20", "130 100 130 220", "none"},
+        {"x: left edges", false, wide, 102, 200, "100 200 40 20", "100 100 100 220", "none"},
+        {"x: right edges", false, wide, 121, 200, "120 200 40 20", "160 100 160 220", "none"},
+        {"x: the left edge the margin past a near right edge", false, wide, 159, 104, "162 104 40 20",
+         "160 100 160 124", "none"},
+        {"x: the right edge the margin short of a near left edge", false, wide, 59, 104, "58 104 40 20",
+         "100 100 100 124", "none"},
+        {"y: middles", false, tall, 250, 88, "250 90 40 40", "none", "100 110 290 110"},
+        {"y: top edges", false, tall, 250, 102, "250 100 40 40", "none", "100 100 290 100"},
+        {"y: bottom edges", false, tall, 250, 81, "250 80 40 40", "none", "100 120 290 120"},
+        {"y: the top edge the margin past a near bottom edge", false, tall, 104, 119, "104 122 40 40", "none",
+         "100 120 160 120"},
+        {"y: the bottom edge the margin short of a near top edge", false, tall, 104, 59, "104 58 40 40", "none",
+         "100 100 160 100"},
+        {"x sized: right edges", true, {104, 200, 40, 20}, 15, 0, "104 200 56 20", "160 100 160 220", "none"},
+        {"x sized: the right edge the margin short of a near left edge", true, {40, 104, 40, 20}, 19, 0,
+         "40 104 58 20", "100 100 100 124", "none"},
+        {"y sized: bottom edges", true, {250, 60, 40, 20}, 0, 41, "250 60 40 60", "none", "100 120 290 120"},
+        {"y sized: the bottom edge the margin short of a near top edge", true, {104, 40, 40, 20}, 0, 39,
+         "104 40 40 58", "none", "100 100 160 100"},
+    };
+    snapping(true, false);
+    for (const row &r : rows) {
+        _rect start = r.start;
+        jbox_set_patching_rect(boxnamed("obj-2"), &start);
+        pump();
+        juce::Point<float> from, to;
+        if (r.size) {
+            canvas()->setSelectedBoxes({component("obj-2")});
+            from = handle("obj-2", SizingBottomRight);
+            to = from + juce::Point<float>(r.x, r.y);
+        } else {
+            const juce::Point<float> half((float)start.width / 2, (float)start.height / 2);
+            from = juce::Point<float>((float)start.x, (float)start.y) + half;
+            to = juce::Point<float>(r.x, r.y) + half;
+        }
+        press(from);
+        drag(from + juce::Point<float>(5, 5));
+        drag(to);
+        EXPECT_EQ(text(rect("obj-2")), r.rect) << r.what;
+        EXPECT_EQ(guide(sizing()->getGuideA()), r.guideA) << r.what;
+        EXPECT_EQ(guide(sizing()->getGuideB()), r.guideB) << r.what;
+        release(to);
+        EXPECT_EQ(text(rect("obj-2")), r.rect) << "kept: " << r.what;
+    }
+}
+
 // The gap a right edge keeps before a neighbour's left edge is the
 // preference "patcher_boxsnapmargin", which never goes below 0.
 TEST_F(CanvasSnapTest, TheBoxSnapMarginIsAPreference)
