@@ -428,7 +428,6 @@ void register_vekcore_interface(void)
     set_jboxview_interface(jboxview_interface());
     set_jed_interface(&s_jed);
     set_jfont_interface(&s_jfont);
-    vek_setimportfontscalehook(fontinfo_setimportfontscale);
     set_jpatcher_interface(&s_jpatcher);
     set_jpatchercontroller_interface(&s_jpatchercontroller);
     set_vekdb_interface(&s_vekdb);

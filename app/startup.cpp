@@ -177,6 +177,7 @@ const step kRegister[] = {
     {"vek_objects_register", vek_objects_register},
     {"commands_register", commands_register},
     {"vekobj_register", vekobj_register},
+    {"fontinfo_register", fontinfo_register}, /* the font table follows "importfontscale" */
     {"environment_register", environment_register},
     {"vek_style_register", vek_style_register},
     {"vek_patcher_register", vek_patcher_register},

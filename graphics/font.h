@@ -95,6 +95,8 @@ VEK_API short fontinfo_getnumber(symbol *name);
 VEK_API double fontinfo_getsize(short size);
 /* The scale fontinfo_getsize applies: the vek object's "importfontscale". */
 VEK_API void fontinfo_setimportfontscale(double scale);
+/* Start-up step: the table follows the vek object's "importfontscale". */
+VEK_API void fontinfo_register(void);
 VEK_API long fontinfo_convert(object *x, const char *text, long length, long srcencoding, char **out);
 VEK_API void fontinfo_reconverthandle(object *x, t_handle h, long srcencoding);
 VEK_API long fontinfo_getencoding(void);

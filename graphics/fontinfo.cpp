@@ -4,6 +4,7 @@
  * The tables are filled once, in row order, so a name in several rows
  * finds the number of its last row; records are never freed, so a symbol
  * or number handed out stays good for the life of the process. */
+#include "environment/vekobject/vekobj.h"
 #include "graphics/jgraphics.h"
 #include "kernel/charset.h"
 #include "kernel/core.h"
@@ -167,6 +168,15 @@ short fontinfo_getnumber(symbol *name)
 double fontinfo_getsize(short size) { return size * s_importscale; }
 
 void fontinfo_setimportfontscale(double scale) { s_importscale = scale; }
+
+void fontinfo_register(void)
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    vek_importfontscale_extend("graphics: fontinfo_setimportfontscale", fontinfo_setimportfontscale);
+}
 
 long fontinfo_convert(object *x, const char *text, long length, long srcencoding, char **out)
 {

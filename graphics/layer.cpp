@@ -40,7 +40,7 @@ vekclass *s_class;
 const double BOXLAYER_MAX_PIXELS = 16384;
 
 /* Says once per layer why it has no image, and drops the old one. */
-void refuse(boxlayer *x, double w, double h)
+void drop_oversized(boxlayer *x, double w, double h)
 {
     if (!x->refused)
         object_error((object *)x, "box layer %s: %.0f x %.0f pixels is too large", x->name ? x->name->name : "",
@@ -146,7 +146,7 @@ t_jgraphics *jbox_start_layer(object *box, object *view, symbol *name, double wi
     x->imagezoom = std::min(x->zoom, 4.0);
     const double fw = width * x->imagezoom * scale, fh = height * x->imagezoom * scale;
     if (!(fw < BOXLAYER_MAX_PIXELS && fh < BOXLAYER_MAX_PIXELS)) {
-        refuse(x, fw, fh);
+        drop_oversized(x, fw, fh);
         return nullptr;
     }
     const long pw = (long)fw, ph = (long)fh;

@@ -1388,6 +1388,8 @@ t_vek_err attr_addfilter_clip(void *attr, long usemin, long usemax, double min, 
 }
 
 t_vek_err attr_addfilterset_proc(void *attr, method proc) { return filter_proc_install(attr, true, proc); }
+
+t_vek_err attr_setter_refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 t_vek_err attr_addfilterget_proc(void *attr, method proc) { return filter_proc_install(attr, false, proc); }
 
 t_vek_err attr_filterset_wrap_method(void *o, void *attr, long argc, atom *argv, method setter)

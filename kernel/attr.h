@@ -55,6 +55,8 @@ VEK_API _attr *attribute_new_format(const char *name, symbol *type, long flags, 
 VEK_API _attr *attribute_new_parse(const char *name, symbol *type, long flags, const char *text);
 VEK_API _attr *attr_offset_new(const char *name, symbol *type, long flags, method get, method set, long offset);
 VEK_API _attr *attr_offset_array_new(const char *name, symbol *type, long size, long flags, method get, method set, long sizeoffset, long offset);
+/* The setter of a read-only attribute: sets nothing, VEK_ERR_GENERIC. */
+VEK_API t_vek_err attr_setter_refuse(void *o, void *attr, long argc, atom *argv);
 VEK_API t_vek_err attr_addfilter_clip(void *attr, long usemin, long usemax, double min, double max);
 VEK_API t_vek_err attr_addfilter_clip_scale(void *attr, double scale, long usemin, long usemax, double min, double max);
 VEK_API t_vek_err attr_addfilterset_proc(void *attr, method proc);

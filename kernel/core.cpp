@@ -134,6 +134,7 @@ std::atomic<void (*)(void *, double *)> s_getftime{nullptr};
 std::atomic<void *(*)(void *, symbol *)> s_getnamedbox{nullptr};
 std::atomic<void (*)(void *)> s_loadbang_parameter{nullptr};
 std::atomic<decltype(vek_patcher_hooks::error_obtrusive)> s_error_obtrusive{nullptr};
+std::atomic<void *(*)(void *)> s_boxpatcher{nullptr};
 
 bool has_classname(void *o, const char *name)
 {
@@ -349,6 +350,13 @@ void vek_set_patcher_hooks(const vek_patcher_hooks *hooks)
     s_getnamedbox.store(h.getnamedbox);
     s_loadbang_parameter.store(h.loadbang_parameter);
     s_error_obtrusive.store(h.error_obtrusive);
+    s_boxpatcher.store(h.boxpatcher);
+}
+
+void *object_boxpatcher(void *box)
+{
+    auto fn = s_boxpatcher.load();
+    return fn && box ? fn(box) : nullptr;
 }
 
 long ispatcher(void *o)

@@ -65,6 +65,7 @@ VEK_API void patcher_eachdo(long (*fn)(void *patcher, void *arg), void *arg);
 VEK_API long is_loading_patcher_or_in_ui_command(void);
 VEK_API void vek_set_loading_patcher(long delta);      /* +1 when a load starts, -1 when it ends */
 VEK_API void object_getftime(void *o, double *time);
+VEK_API void *object_boxpatcher(void *box);              /* the patcher of a box, null when none */
 VEK_API void jbogus_initclass(void);
 VEK_API void *jbogus_makeoutlet(void *box, long index);
 VEK_API void *jbogus_makeinlet(void *box, long index);
@@ -80,6 +81,7 @@ typedef struct vek_patcher_hooks {
     void (*loadbang_parameter)(void *patcher);                  /* parameters' load-time values */
     void (*error_obtrusive)(void *patcher, void *object, const char *text, const char *linktext,
                             const char *hyperlink, symbol *dontshowid); /* a shown error */
+    void *(*boxpatcher)(void *box); /* what "#P" of an object made for a box answers */
 } vek_patcher_hooks;
 VEK_API void vek_set_patcher_hooks(const vek_patcher_hooks *hooks);
 VEK_END_C

@@ -15,6 +15,7 @@
 #include "kernel/extensions.h"
 #include "kernel/internal.h"
 #include "kernel/files/collective.h"
+#include "kernel/files/loader.h"
 #include "kernel/files/regularfile.h"
 #include "kernel/once.h"
 
@@ -198,14 +199,8 @@ loader &externals()
     return *l;
 }
 
-std::atomic<vek_newload_fn> s_newload{nullptr};
-
 /* The "#N" receiver's "anything": any selector names an object to make. */
-void *qnew_anything(object *, symbol *sel, long argc, atom *argv)
-{
-    vek_newload_fn fn = s_newload.load(std::memory_order_acquire);
-    return fn ? fn(sel, argc, argv) : nullptr;
-}
+void *qnew_anything(object *, symbol *sel, long argc, atom *argv) { return newload(sel, argc, argv); }
 
 /* Opens the library and enters it, once per file; false (posted) on failure. */
 bool open_library(const std::string &full)
@@ -649,11 +644,6 @@ void *auxtable_checkname(const char *filename, long argc, const atom *argv)
     nametab_objectname(filename, &objectname);
     long found = 0;
     return auxtable_search(&found, objectname, argc, argv);
-}
-
-void external_set_newload(vek_newload_fn fn)
-{
-    s_newload.store(fn, std::memory_order_release);
 }
 
 void qnew_init(void)

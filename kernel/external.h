@@ -57,9 +57,5 @@ VEK_API void register_class_registration_hook(const char *name, vek_class_regist
 VEK_API void register_class_registration_hook_optional(const char *name, vek_class_registration_hook hook);
 VEK_API void run_class_registration(vekclass *c);                 /* the hooks filed under its own name */
 VEK_API void run_class_registration_with_name(vekclass *c, const char *name);
-
-/* Hooks the patcher layer fills (null until it does). */
-typedef void *(*vek_newload_fn)(symbol *name, long argc, const atom *argv);
-VEK_API void external_set_newload(vek_newload_fn fn);
 VEK_END_C
 #endif

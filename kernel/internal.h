@@ -174,7 +174,7 @@ struct obexrecord {
 /* The header's extension word (o_obex) holds the record, or, for an object
  * made for a box that has stored nothing yet, a box link: the box's address
  * with OBEX_BOXLINK set, through which it answers "#B" and "#P" (the box's
- * patcher, told by vek_hook_boxpatcher). The first value, flag or mark
+ * patcher, told by object_boxpatcher). The first value, flag or mark
  * stored replaces the link by a record holding its references. Every reader
  * of the word goes through obex_head, which tells the two apart. */
 enum : uintptr_t { OBEX_BOXLINK = 1 };
@@ -190,7 +190,6 @@ inline obexhead obex_head(const object *o)
         return obexhead{nullptr, (void *)(word & ~OBEX_BOXLINK)};
     return obexhead{(obexrecord *)word, nullptr};
 }
-extern void *(*vek_hook_boxpatcher)(void *box); /* the patcher of a box, null when none (object_obex_boxpatcher_hook) */
 bool obex_boxlink(object *o, void *box, void *patcher); /* links a fresh object when the box's patcher is patcher */
 
 /* The record's extra part, or null (r may be null). */

@@ -15,6 +15,7 @@
  * the link is installed by the same compare-and-swap and begins with the
  * link's two references in its fixed slots. */
 #include "kernel/attr_private.h"
+#include "kernel/core.h"
 #include "kernel/quicklock.h"
 
 #include <atomic>
@@ -302,12 +303,6 @@ obexhead head_of(void *o)
     return full(o) ? obex_head((object *)o) : obexhead{nullptr, nullptr};
 }
 
-void *patcher_of(void *box)
-{
-    auto hook = __atomic_load_n(&vek_hook_boxpatcher, __ATOMIC_ACQUIRE);
-    return hook ? hook(box) : nullptr;
-}
-
 bool is_box_key(symbol *key)
 {
     return key == VEK_SYM("#P") || key == VEK_SYM("#B");
@@ -316,7 +311,7 @@ bool is_box_key(symbol *key)
 /* What a box link answers for the key. */
 t_vek_err link_find(void *box, symbol *key, void **found)
 {
-    *found = key == VEK_SYM("#B") ? box : key == VEK_SYM("#P") ? patcher_of(box) : nullptr;
+    *found = key == VEK_SYM("#B") ? box : key == VEK_SYM("#P") ? object_boxpatcher(box) : nullptr;
     return *found ? VEK_ERR_NONE : VEK_ERR_GENERIC;
 }
 
@@ -416,7 +411,7 @@ obexrecord *record_from_link(void *box)
     if (!r || !box)
         return r;
     slot_set(r, OBEX_SLOT_B, VEK_SYM("#B"), box, OBEX_STORE_REFERENCE);
-    if (void *p = patcher_of(box))
+    if (void *p = object_boxpatcher(box))
         slot_set(r, OBEX_SLOT_P, VEK_SYM("#P"), p, OBEX_STORE_REFERENCE);
     return r;
 }
@@ -445,7 +440,7 @@ bool holds_link_only(const obexrecord *r, void *box, void *patcher)
  * patcher as "#P" links to itself instead, which answers both. */
 bool link_self(object *box)
 {
-    void *patcher = patcher_of(box);
+    void *patcher = object_boxpatcher(box);
     obexhead h = obex_head(box);
     if (!patcher || (h.box && h.box != box))
         return false;
@@ -462,12 +457,10 @@ bool link_self(object *box)
 
 } // namespace
 
-void *(*vek_hook_boxpatcher)(void *box) = nullptr;
-
 bool obex_boxlink(object *o, void *box, void *patcher)
 {
     obexhead h = obex_head(o);
-    if (h.record || h.box || !box || ((uintptr_t)box & OBEX_BOXLINK) || !patcher || patcher_of(box) != patcher)
+    if (h.record || h.box || !box || ((uintptr_t)box & OBEX_BOXLINK) || !patcher || object_boxpatcher(box) != patcher)
         return false;
     __atomic_store_n(&o->o_obex, link_word(box), __ATOMIC_RELEASE);
     box_changed();
@@ -614,11 +607,6 @@ unsigned long object_obex_box_stamp(void)
     return box_changes.load(std::memory_order_acquire) + 1;
 }
 
-void object_obex_boxpatcher_hook(void *(*patcher_of_box)(void *box))
-{
-    __atomic_store_n(&vek_hook_boxpatcher, patcher_of_box, __ATOMIC_RELEASE);
-}
-
 void object_obex_unlinkbox(void *o, void *box)
 {
     if (!full(o) || !box)
@@ -627,7 +615,7 @@ void object_obex_unlinkbox(void *o, void *box)
         obexhead h = obex_head((object *)o);
         if (h.box != box) {
             if (h.record) {
-                chuck_reference(h.record, VEK_SYM("#P"), patcher_of(box));
+                chuck_reference(h.record, VEK_SYM("#P"), object_boxpatcher(box));
                 chuck_reference(h.record, VEK_SYM("#B"), box);
             }
             box_changed();

@@ -30,10 +30,9 @@ VEK_API void object_obex_dumpout(void *o, symbol *sel, long argc, const atom *ar
 VEK_API unsigned long object_obex_box_stamp(void);
 /* An object made for a box keeps a link to it in place of a record until it
  * stores something: it answers "#B" with the box and "#P" with the box's
- * patcher, which the patcher layer's hook tells. The box unlinks its object
+ * patcher, which object_boxpatcher tells. The box unlinks its object
  * when it goes or gives the object up, which then answers neither (nor a
  * "#B" or "#P" reference to the box or its patcher held in its record). */
-VEK_API void object_obex_boxpatcher_hook(void *(*patcher_of_box)(void *box));
 VEK_API void object_obex_unlinkbox(void *o, void *box);
 VEK_END_C
 #endif

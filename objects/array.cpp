@@ -20,11 +20,7 @@ struct t_arrayobj {
     object ob;
     _atomarray *array;
     symbol *name;
-    outlet *atomsout;
-    outlet *arrayout;
-    void *proxy;
-    long inletnum;
-    outlet *dumpout;
+    t_handleports ports; /* all null for the script twin */
 };
 
 vekclass *s_array_class, *s_arraywrap_class;
@@ -37,8 +33,8 @@ void changed(t_arrayobj *x)
 
 void send_name(t_arrayobj *x)
 {
-    if (x->arrayout)
-        outlet_array(x->arrayout, x->name);
+    if (x->ports.dataout)
+        outlet_array(x->ports.dataout, x->name);
 }
 
 /* ---- binding ---- */
@@ -298,10 +294,10 @@ void array_atoms(t_arrayobj *x)
 {
     long ac = 0;
     atom *av = nullptr;
-    if (!x->array || !x->atomsout || arrayobj_cloneatoms_reducing(x->array, &ac, &av) != VEK_ERR_NONE)
+    if (!x->array || !x->ports.atomsout || arrayobj_cloneatoms_reducing(x->array, &ac, &av) != VEK_ERR_NONE)
         return;
     if (ac > 0)
-        outlet_message(x->atomsout, ac, av);
+        outlet_message(x->ports.atomsout, ac, av);
     if (av)
         sysmem_freeptr(av);
 }
@@ -471,13 +467,8 @@ void *array_new(symbol *sel, long argc, atom *argv)
     long lead = attr_args_offset((short)argc, argv);
     if (lead > 0)
         arrayobj_setatoms(x, nullptr, lead, argv, ARRAYOBJ_MESSAGE);
-    if (!wrap) {
-        x->dumpout = outlet_new(x, nullptr);
-        object_obex_storeflags(x, VEK_SYM("dumpout"), x->dumpout, OBEX_STORE_REFERENCE);
-        x->atomsout = outlet_new(x, nullptr);
-        x->arrayout = outlet_new(x, nullptr);
-        x->proxy = proxy_new(x, 1, &x->inletnum);
-    }
+    if (!wrap)
+        handleports_new(&x->ob, &x->ports);
     return x;
 }
 
@@ -485,8 +476,7 @@ void array_free(t_arrayobj *x)
 {
     if (x->array)
         arrayobj_release(x->array);
-    if (x->proxy)
-        proxy_delete(x->proxy);
+    handleports_free(&x->ports);
 }
 
 void declare_common(vekclass *c, bool wrap)

@@ -88,6 +88,21 @@ long mode_of(symbol *created, const std::vector<const char *> &names)
     return 0;
 }
 
+void handleports_new(object *x, t_handleports *p)
+{
+    p->dumpout = outlet_new(x, nullptr);
+    object_obex_storeflags(x, VEK_SYM("dumpout"), p->dumpout, OBEX_STORE_REFERENCE);
+    p->atomsout = outlet_new(x, nullptr);
+    p->dataout = outlet_new(x, nullptr);
+    p->proxy = proxy_new(x, 1, &p->inletnum);
+}
+
+void handleports_free(t_handleports *p)
+{
+    if (p->proxy)
+        proxy_delete(p->proxy);
+}
+
 long class_count(void *o, const char *key)
 {
     return (long)(t_ptr_int)class_extra_lookup(object_class(o), gensym(key));

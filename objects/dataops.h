@@ -45,6 +45,19 @@ vekclass *dataop_class(bool text, const char *name, method make, method free, lo
 /* Allocates an instance of c and fills the head; null on failure. */
 t_dataop *dataop_alloc(vekclass *c, symbol *created, long mode, const Hints *hints);
 
+/* The ports of an "array" or "string" box (its script twin has none): the
+ * dump outlet (also its "dumpout"), the atoms outlet and the data outlet,
+ * right to left, and the proxy of inlet 1. */
+struct t_handleports {
+    outlet *atomsout;
+    outlet *dataout;
+    void *proxy;
+    long inletnum;
+    outlet *dumpout;
+};
+void handleports_new(object *x, t_handleports *p);
+void handleports_free(t_handleports *p);
+
 /* The values an operator family computes on. */
 template <class V> struct values;
 template <> struct values<_atomarray> {

@@ -17,11 +17,7 @@ struct t_stringobj {
     object ob;
     _string *string;
     symbol *name;
-    outlet *atomsout;
-    outlet *stringout;
-    void *proxy;
-    long inletnum;
-    outlet *dumpout;
+    t_handleports ports; /* all null for the script twin */
 };
 
 vekclass *s_string_class, *s_stringwrap_class;
@@ -34,8 +30,8 @@ void changed(t_stringobj *x)
 
 void send_name(t_stringobj *x)
 {
-    if (x->stringout)
-        outlet_string(x->stringout, x->name);
+    if (x->ports.dataout)
+        outlet_string(x->ports.dataout, x->name);
 }
 
 t_vek_err bind(t_stringobj *x, symbol *requested)
@@ -138,7 +134,7 @@ void string_append(t_stringobj *x, symbol *, long argc, atom *argv)
 
 void string_atoms(t_stringobj *x)
 {
-    if (!x->string || !x->atomsout)
+    if (!x->string || !x->ports.atomsout)
         return;
     long ac = 0;
     atom *av = nullptr;
@@ -146,7 +142,7 @@ void string_atoms(t_stringobj *x)
     if (t.empty() || text_toatoms(t.c_str(), &ac, &av) != VEK_ERR_NONE)
         return;
     if (ac > 0)
-        dictobj_outlet_atoms_prefix_ext(x->atomsout, nullptr, ac, av, 0);
+        dictobj_outlet_atoms_prefix_ext(x->ports.atomsout, nullptr, ac, av, 0);
     if (av)
         sysmem_freeptr(av);
 }
@@ -310,13 +306,8 @@ void *string_new_box(symbol *sel, long argc, atom *argv)
     long lead = attr_args_offset((short)argc, argv);
     if (lead > 0)
         stringobj_setatoms(x, nullptr, lead, argv, 3);
-    if (!wrap) {
-        x->dumpout = outlet_new(x, nullptr);
-        object_obex_storeflags(x, VEK_SYM("dumpout"), x->dumpout, OBEX_STORE_REFERENCE);
-        x->atomsout = outlet_new(x, nullptr);
-        x->stringout = outlet_new(x, nullptr);
-        x->proxy = proxy_new(x, 1, &x->inletnum);
-    }
+    if (!wrap)
+        handleports_new(&x->ob, &x->ports);
     return x;
 }
 
@@ -324,8 +315,7 @@ void string_free_box(t_stringobj *x)
 {
     if (x->string)
         stringobj_release(x->string);
-    if (x->proxy)
-        proxy_delete(x->proxy);
+    handleports_free(&x->ports);
 }
 
 void declare_common(vekclass *c)

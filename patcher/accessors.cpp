@@ -163,6 +163,15 @@ t_vek_err patcherview_set_zoomfactor(void *v, double z)
 }
 void *patcherview_get_nextview(void *v) { return getobj_(v, "nextview"); }
 void *patcherview_get_patcher(void *v) { return getobj_(v, "patcher"); }
+void *patcherview_get_controller(void *v) { return jpatcher_get_controller((_jpatcher *)patcherview_get_patcher(v)); }
+void *jbox_get_controller(_jbox *b) { return jpatcher_get_controller((_jpatcher *)jbox_get_patcher(b)); }
+
+_jpatcher *object_get_patcher(void *o)
+{
+    void *p = nullptr;
+    return o && object_obex_lookup(o, VEK_SYM("#P"), &p) == VEK_ERR_NONE && jpatcher_is_patcher(p) ? (_jpatcher *)p
+                                                                                                 : nullptr;
+}
 void *patcherview_get_topview(void *v) { return getobj_(v, "topview"); }
 t_vek_err patcherview_get_rect(void *v, _rect *r) { return object_attr_get_rect(v, VEK_SYM("rect"), r); }
 t_vek_err patcherview_set_rect(void *v, const _rect *r) { return object_attr_set_rect(v, VEK_SYM("rect"), r); }

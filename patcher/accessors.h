@@ -45,6 +45,11 @@ VEK_API double patcherview_get_zoomfactor(void *v);
 VEK_API t_vek_err patcherview_set_zoomfactor(void *v, double z);
 VEK_API void *patcherview_get_nextview(void *v);
 VEK_API void *patcherview_get_patcher(void *v);
+/* The controller of a view's or a box's patcher, null when none. */
+VEK_API void *patcherview_get_controller(void *v);
+VEK_API void *jbox_get_controller(_jbox *b);
+/* The patcher an object was made in (its "#P"), null when none. */
+VEK_API _jpatcher *object_get_patcher(void *o);
 VEK_API void *patcherview_get_topview(void *v);
 VEK_API t_vek_err patcherview_get_rect(void *v, _rect *r);
 VEK_API t_vek_err patcherview_set_rect(void *v, const _rect *r);

@@ -27,7 +27,6 @@ static_assert(sizeof(_jbox) == 120, "a box record ends its byte fields on 8 byte
 
 namespace {
 
-
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 #define JBOX_MARK 0x40000000L
 
@@ -72,7 +71,6 @@ void bfield(vekclass *c, const char *name, symbol *type, long flags, long offset
         setting_long(c, name, "invisible", 1);
 }
 
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 /* A flag attribute over a bit, marked as a field of the box; without a
  * setter of its own, any value above 0 sets it. */
@@ -87,7 +85,7 @@ void bbit(vekclass *c, const char *name, long flags, method set = nullptr)
 
 void bcomputed(vekclass *c, const char *name, symbol *type, long flags, method get, method set)
 {
-    class_addattr(c, attribute_new(name, type, flags, get, set ? set : (method)refuse));
+    class_addattr(c, attribute_new(name, type, flags, get, set ? set : (method)attr_setter_refuse));
     mark_jboxattr(c, name, false);
     if ((flags & 0x300) == 0x300)
         setting_long(c, name, "invisible", 1);

@@ -258,8 +258,6 @@ t_vek_err get_outlettype(_jbox *b, void *, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
-
 long inlet_chain_length(_jbox *b)
 {
     long n = 0;
@@ -385,9 +383,9 @@ void jbox_geometry_initclass(vekclass *c, long)
     for (const computed &e : io) {
         /* the outlet types are a list, also when there is one */
         if (e.get == (method)get_outlettype)
-            class_addattr(c, attr_offset_array_new(e.name, e.type, 1024, 0x302, e.get, (method)refuse, -1, -1));
+            class_addattr(c, attr_offset_array_new(e.name, e.type, 1024, 0x302, e.get, (method)attr_setter_refuse, -1, -1));
         else
-            class_addattr(c, attribute_new(e.name, e.type, 0x302, e.get, (method)refuse));
+            class_addattr(c, attribute_new(e.name, e.type, 0x302, e.get, (method)attr_setter_refuse));
         mark(c, e.name);
         flag_setting(c, e.name, "save");
         flag_setting(c, e.name, "invisible");

@@ -30,7 +30,6 @@
 
 namespace {
 
-
 #define BFIELD(f) ((long)offsetof(_jbox, f))
 
 struct layout {
@@ -189,7 +188,6 @@ t_vek_err get_boxatoms(_jbox *b, void *, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 t_vek_err set_textjustification(_jbox *b, void *, long ac, atom *av)
 {
@@ -376,7 +374,7 @@ void jbox_text_initclass(vekclass *c, long boxflags)
         font_attr(c, attribute_new("textcolor", fl, 0, (method)get_textcolor, (method)set_textcolor), "rgba",
                   "Text Color", "Color");
         class_attr_addattr_parse(c, "textcolor", "default", VEK_SYM("atom"), 0, "0. 0. 0. 1.");
-        class_addattr(c, attribute_new("boxatoms", VEK_SYM("atom"), 0x202, (method)get_boxatoms, (method)refuse));
+        class_addattr(c, attribute_new("boxatoms", VEK_SYM("atom"), 0x202, (method)get_boxatoms, (method)attr_setter_refuse));
         class_attr_addattr_parse(c, "boxatoms", "invisible", VEK_SYM("long"), 0, "1");
         class_attr_addattr_parse(c, "boxatoms", "jboxattr", VEK_SYM("long"), 0, "1");
     }

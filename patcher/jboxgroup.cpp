@@ -158,10 +158,6 @@ symbol *id_of(const atom *a)
     return atomisstring(a) ? gensym(string_getptr((_string *)a->a_w.w_obj)) : nullptr;
 }
 
-_jpatcher *patcher_of_view(void *view) { return view ? (_jpatcher *)patcherview_get_patcher(view) : nullptr; }
-
-_jpatchercontroller *controller_of(_jpatcher *p) { return p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr; }
-
 /* ---- class methods ---- */
 
 void *group_new(symbol *name, long argc, atom *argv) { return jboxgroup_new(name, argc, argv); }
@@ -345,7 +341,7 @@ long jboxgroup_removalwoulddeletegroup(_jpatcher *p, long count, atom *boxes, _l
 
 long jboxgroup_freegroup(_jpatcher *p, long count, atom *boxes)
 {
-    _jpatchercontroller *c = controller_of(p);
+    _jpatchercontroller *c = (_jpatchercontroller *)jpatcher_get_controller(p);
     if (!list_of(p, false) || !c)
         return 0;
     _linklist *dissolved = nullptr;
@@ -376,37 +372,37 @@ long jboxgroup_freegroup(_jpatcher *p, long count, atom *boxes)
 
 long patcherview_creategroup_withboxes(void *view, long count, atom *boxes)
 {
-    return jboxgroup_newforpatcherview(view, patcher_of_view(view), count, boxes);
+    return jboxgroup_newforpatcherview(view, (_jpatcher *)patcherview_get_patcher(view), count, boxes);
 }
 
 long patcherview_appendtogroup_withboxes(void *view, long count, atom *boxes, long *outcount, atom **outboxes)
 {
-    return jboxgroup_appendtogroup(patcher_of_view(view), count, boxes, outcount, outboxes);
+    return jboxgroup_appendtogroup((_jpatcher *)patcherview_get_patcher(view), count, boxes, outcount, outboxes);
 }
 
 long patcherview_removefromgroup_withboxes(void *view, long count, atom *boxes, long *outcount, atom **outboxes)
 {
-    return jboxgroup_removefromgroup(patcher_of_view(view), count, boxes, outcount, outboxes);
+    return jboxgroup_removefromgroup((_jpatcher *)patcherview_get_patcher(view), count, boxes, outcount, outboxes);
 }
 
 long patcherview_removalwoulddeletegroup(void *view, long count, atom *boxes, _linklist **list)
 {
-    return jboxgroup_removalwoulddeletegroup(patcher_of_view(view), count, boxes, list);
+    return jboxgroup_removalwoulddeletegroup((_jpatcher *)patcherview_get_patcher(view), count, boxes, list);
 }
 
 long patcherview_freegroup_withboxes(void *view, long count, atom *boxes)
 {
-    return jboxgroup_freegroup(patcher_of_view(view), count, boxes);
+    return jboxgroup_freegroup((_jpatcher *)patcherview_get_patcher(view), count, boxes);
 }
 
 void patcherview_iterategroupsforboxes(void *view, jboxgroup_visit_fn fn, void *data, long count, atom *boxes)
 {
-    jboxgroup_iterate(patcher_of_view(view), view, fn, data, count, boxes);
+    jboxgroup_iterate((_jpatcher *)patcherview_get_patcher(view), view, fn, data, count, boxes);
 }
 
 long patcherview_appendtogroup(void *view)
 {
-    _jpatchercontroller *c = controller_of(patcher_of_view(view));
+    _jpatchercontroller *c = (_jpatchercontroller *)patcherview_get_controller(view);
     long n = 0;
     atom *selected = nullptr;
     if (!c || object_attr_getvalueof(view, VEK_SYM("selectedboxes"), &n, &selected) != VEK_ERR_NONE)
@@ -418,8 +414,8 @@ long patcherview_appendtogroup(void *view)
 
 long patcherview_newgroup_fromnewobjects(void *view)
 {
-    _jpatcher *p = patcher_of_view(view);
-    _jpatchercontroller *c = controller_of(p);
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(view);
+    _jpatchercontroller *c = (_jpatchercontroller *)jpatcher_get_controller(p);
     if (!c || patcherview_appendtogroup(view) == 0)
         return 0;
     long n = 0;
@@ -466,10 +462,10 @@ void jboxgroup_appendgroupstodictionary(_jpatcher *p, _dictionary *d, long count
 
 void patcherview_appendgroupstodictionary(void *view, _dictionary *d, long count, atom *boxes)
 {
-    jboxgroup_appendgroupstodictionary(patcher_of_view(view), d, count, boxes);
+    jboxgroup_appendgroupstodictionary((_jpatcher *)patcherview_get_patcher(view), d, count, boxes);
 }
 
-void jboxgroup_attach_patcherview(void *view) { tell_views(patcher_of_view(view)); }
+void jboxgroup_attach_patcherview(void *view) { tell_views((_jpatcher *)patcherview_get_patcher(view)); }
 
 long jpatcher_newboxgroup(_jpatcher *p, symbol *, long argc, atom *argv)
 {

@@ -35,7 +35,6 @@ std::unordered_map<void *, jinout *> s_records;
 
 const long kBoxFlags = BOXFLAG_NOBORDER | BOXFLAG_DRAWINLAST | BOXFLAG_GROWY;
 
-
 bool is_inlet(jinout *x) { return object_class(x) == s_inletclass; }
 
 _jbox *holder(jinout *x) { return patcher_is(x->patcher) ? x->patcher->p_box : nullptr; }
@@ -163,7 +162,6 @@ t_vek_err get_record(jinout *x, void *, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 /* ---- messages ---- */
 
@@ -255,7 +253,7 @@ vekclass *make_class(const char *name, method newfn, bool isinlet)
     flag(c, "comment", "basic");
     setting(c, "comment", "introduced", "7.0.0");
     const char *record = isinlet ? "inlet" : "outlet";
-    class_addattr(c, attribute_new(record, ob, 0x302, (method)get_record, (method)refuse));
+    class_addattr(c, attribute_new(record, ob, 0x302, (method)get_record, (method)attr_setter_refuse));
     class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 30. 30.");
     class_addattr(c, attr_offset_array_new("tricolor", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1,
                                            (long)offsetof(jinout, tricolor)));

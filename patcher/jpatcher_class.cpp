@@ -47,7 +47,6 @@ _jrgba s_boguscolor = {0.73, 0.62, 0.52, 0.35};
 
 #define FIELD(f) ((long)offsetof(_jpatcher, f))
 
-
 /* Applies "key=value|flag|..." settings to an attribute of the class. The
  * text is copied once and cut into its keys and values in place. */
 void settings(vekclass *c, const char *name, const char *desc)
@@ -98,11 +97,10 @@ void array(vekclass *c, const char *name, long size, long flags, long offset, me
     settings(c, name, desc);
 }
 
-t_vek_err refuse_set(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 void computed(vekclass *c, const char *name, symbol *type, long flags, method get, const char *desc)
 {
-    class_addattr(c, attribute_new(name, type, flags, get, (method)refuse_set));
+    class_addattr(c, attribute_new(name, type, flags, get, (method)attr_setter_refuse));
     settings(c, name, desc);
 }
 

@@ -33,7 +33,6 @@ namespace {
 
 vekclass *s_class;
 
-
 bool is_line(void *o) { return s_class && object_valid(o) && object_class(o) == s_class; }
 
 jpatchline_trail *trail_new(long capacity)
@@ -483,16 +482,15 @@ template <t_int32 (*F)(const _jpatchline *)> t_vek_err get_index(_jpatchline *x,
     return VEK_ERR_NONE;
 }
 
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 void computed(vekclass *c, const char *name, symbol *type, method get, method set = nullptr)
 {
-    class_addattr(c, attribute_new(name, type, set ? 0 : ATTR_READONLY, get, set ? set : (method)refuse));
+    class_addattr(c, attribute_new(name, type, set ? 0 : ATTR_READONLY, get, set ? set : (method)attr_setter_refuse));
 }
 
 void readonly(vekclass *c, const char *name, symbol *type, long offset)
 {
-    class_addattr(c, attr_offset_new(name, type, ATTR_READONLY, nullptr, (method)refuse, offset));
+    class_addattr(c, attr_offset_new(name, type, ATTR_READONLY, nullptr, (method)attr_setter_refuse, offset));
 }
 
 void field(vekclass *c, const char *name, symbol *type, long offset, method set = nullptr)
@@ -503,7 +501,7 @@ void field(vekclass *c, const char *name, symbol *type, long offset, method set 
 void points_attr(vekclass *c, const char *name, method get, method set)
 {
     class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 1024, set ? 0 : ATTR_READONLY, get,
-                                           set ? set : (method)refuse, -1, -1));
+                                           set ? set : (method)attr_setter_refuse, -1, -1));
 }
 
 /* ---- messages ---- */

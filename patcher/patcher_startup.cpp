@@ -145,9 +145,8 @@ void install_hooks()
 {
     vek_patcher_hooks hooks = {hook_ispatcher,   hook_subpatcher,   hook_toppatcher,
                                hook_eachdo,      hook_getftime,     hook_getnamedbox,
-                               jpatcher_loadbang_parameter, hook_error_obtrusive};
+                               jpatcher_loadbang_parameter, hook_error_obtrusive, hook_boxpatcher};
     vek_set_patcher_hooks(&hooks);
-    object_obex_boxpatcher_hook(hook_boxpatcher);
 }
 
 } // namespace
@@ -239,7 +238,7 @@ void vek_patcher_init(void)
         traced("jpatchercontroller_initclass", jpatchercontroller_initclass);
         traced("jboxgroup_initclass", jboxgroup_initclass);
         traced("wiretap_initclass", wiretap_initclass);
-        install_hooks();
+        traced("vek_set_patcher_hooks", install_hooks);
     });
 }
 

@@ -67,8 +67,7 @@ void drop_cache(textfield *x)
 
 #define TFIELD(f) ((long)offsetof(textfield, f))
 
-
-_jpatcher *patcher_of(textfield *x)
+_jpatcher *owner_patcher(textfield *x)
 {
     return jbox_is(x->owner) ? ((_jbox *)x->owner)->b_patcher : nullptr;
 }
@@ -199,7 +198,7 @@ void tf_textchanged(textfield *x)
         return;
     if (jbox_is(x->owner) && (((_jbox *)x->owner)->b_state & JBOX_STATE_DEFERRED))
         return;
-    if (_jpatcher *p = patcher_of(x)) {
+    if (_jpatcher *p = owner_patcher(x)) {
         if (x->editwhenunlocked)
             size_box_to_text(x, (_jbox *)x->owner, p);
         jpatcher_boxnotify(p, (_jbox *)x->owner, VEK_SYM("textchanged"));
@@ -324,7 +323,7 @@ void *tf_notify(textfield *x, symbol *, symbol *msg, void *sender, void *data)
                                        "underline", "editonclick"};
     for (const char *t : told)
         if (name == gensym(t)) {
-            _jpatcher *p = patcher_of(x);
+            _jpatcher *p = owner_patcher(x);
             if (!p) {
                 error("textfield_notify: no patcher.");
                 return nullptr;
@@ -334,8 +333,6 @@ void *tf_notify(textfield *x, symbol *, symbol *msg, void *sender, void *data)
         }
     return nullptr;
 }
-
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 } // namespace
 
@@ -347,11 +344,11 @@ void textfield_initclass(void)
         vekclass *c = class_new("textfield", (method)textfield_new, (method)textfield_free, sizeof(textfield), nullptr,
                                 ATOM_GIMME, 0);
         s_class = c;
-        class_addattr(c, attr_offset_new("owner", VEK_SYM("object"), ATTR_READONLY, nullptr, (method)refuse, TFIELD(owner)));
+        class_addattr(c, attr_offset_new("owner", VEK_SYM("object"), ATTR_READONLY, nullptr, (method)attr_setter_refuse, TFIELD(owner)));
         class_addattr(c, attr_offset_array_new("textcolor", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, TFIELD(textcolor)));
         class_addattr(c, attr_offset_array_new("textmargins", VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, TFIELD(textmargins)));
         class_addattr(c, attr_offset_new("emptytext", VEK_SYM("symbol"), 0, nullptr, nullptr, TFIELD(emptytext)));
-        class_addattr(c, attr_offset_new("editview", VEK_SYM("object"), ATTR_READONLY, nullptr, (method)refuse, TFIELD(editview)));
+        class_addattr(c, attr_offset_new("editview", VEK_SYM("object"), ATTR_READONLY, nullptr, (method)attr_setter_refuse, TFIELD(editview)));
         struct flag {
             const char *name;
             long offset;

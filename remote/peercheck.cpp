@@ -29,7 +29,7 @@ namespace {
 
 bool uid_allowed(long uid) { return uid == (long)geteuid() || uid == 0; }
 
-void refuse(const char *what, long uid)
+void refuse_peer(const char *what, long uid)
 {
     veklogger_log(nullptr, VEKLOG_WARN, "remote: refused a peer (%s, uid %ld)", what, uid);
     error("remote: refused a connection from a process of another user (%s, uid %ld)", what, uid);
@@ -185,11 +185,11 @@ bool remote_peer_allowed(int fd, bool local)
         struct ucred cred;
         socklen_t len = sizeof cred;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
-            refuse("local socket, no credentials", -1);
+            refuse_peer("local socket, no credentials", -1);
             return false;
         }
         if (!uid_allowed((long)cred.uid)) {
-            refuse("local socket", (long)cred.uid);
+            refuse_peer("local socket", (long)cred.uid);
             return false;
         }
         return true;
@@ -198,13 +198,13 @@ bool remote_peer_allowed(int fd, bool local)
     socklen_t plen = sizeof peer, slen = sizeof self;
     if (getpeername(fd, (sockaddr *)&peer, &plen) != 0 || getsockname(fd, (sockaddr *)&self, &slen) != 0 ||
         peer.sin_family != AF_INET) {
-        refuse("tcp, unknown address", -1);
+        refuse_peer("tcp, unknown address", -1);
         return false;
     }
     uint32_t pip = ntohl(peer.sin_addr.s_addr), sip = ntohl(self.sin_addr.s_addr);
     uint16_t pport = ntohs(peer.sin_port), sport = ntohs(self.sin_port);
     if ((pip >> 24) != 127) {
-        refuse("tcp, not the loopback address", -1);
+        refuse_peer("tcp, not the loopback address", -1);
         return false;
     }
     long uid = diag_uid(pip, pport, sip, sport);
@@ -213,7 +213,7 @@ bool remote_peer_allowed(int fd, bool local)
     if (uid < 0)
         uid = remote_proctcp_finduid(read_file("/proc/net/tcp6").c_str(), true, pip, pport, sip, sport);
     if (uid < 0 || !uid_allowed(uid)) {
-        refuse("tcp", uid);
+        refuse_peer("tcp", uid);
         return false;
     }
     return true;

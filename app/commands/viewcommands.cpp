@@ -18,6 +18,7 @@
  * never split. A save that fails says so in an alert and leaves the
  * patcher dirty; the file on disk stays whole (atomic write). */
 #include "app/commands/commands_private.h"
+#include "patcher/accessors.h"
 #include "environment/shell/alerts.h"
 #include "kernel/files/fileformat.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -30,14 +31,6 @@
 #include <cstring>
 
 namespace {
-
-_jpatcher *patcher_of(object *view) { return (_jpatcher *)object_attr_getobj(view, VEK_SYM("patcher")); }
-
-_jpatchercontroller *controller_of(object *view)
-{
-    _jpatcher *p = patcher_of(view);
-    return p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-}
 
 object *owner_of(object *view) { return (object *)object_attr_getobj(view, VEK_SYM("owner")); }
 
@@ -60,7 +53,7 @@ long saveto(object *view, const char *name, short path, long flags)
     if (owner && zgetfn(owner, VEK_SYM("saveto")))
         return (long)(t_ptr_int)object_method(owner, VEK_SYM("saveto"), (void *)name, (void *)(t_ptr_int)path,
                                               (void *)(t_ptr_int)flags);
-    _jpatcher *p = patcher_of(view);
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(view);
     if (!p || !name || !*name)
         return -1;
     t_vek_err err = jpatcher_saveto(p, view, name, path, 1);
@@ -91,7 +84,7 @@ long gettypelist(object *view, short *count, t_fourcc **types)
     *types = (t_fourcc *)sysmem_newptr(sizeof(t_fourcc));
     if (!*types)
         return -1;
-    **types = jpatcher_filetype(patcher_of(view));
+    **types = jpatcher_filetype((_jpatcher *)patcherview_get_patcher(view));
     *count = 1;
     return 0;
 }
@@ -103,7 +96,7 @@ long getdefext(object *view, char *suffix)
     object *owner = owner_of(view);
     if (owner && zgetfn(owner, VEK_SYM("getdefext")))
         return (long)(t_ptr_int)object_method(owner, VEK_SYM("getdefext"), suffix);
-    _jpatcher *p = patcher_of(view);
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(view);
     symbol *first = nullptr;
     fileformat_typetofirstsuffix(jpatcher_filetype(p), &first);
     std::strcpy(suffix, first && *first->name ? first->name : ".vekpat");
@@ -121,7 +114,7 @@ long getdeftype(object *view, t_fourcc *type)
     object *owner = owner_of(view);
     if (owner && zgetfn(owner, VEK_SYM("getdeftype")))
         return (long)(t_ptr_int)object_method(owner, VEK_SYM("getdeftype"), type);
-    *type = jpatcher_filetype(patcher_of(view));
+    *type = jpatcher_filetype((_jpatcher *)patcherview_get_patcher(view));
     return 0;
 }
 
@@ -168,7 +161,7 @@ object *routing_target(object *view, symbol *cmd) { return route(view, commandfl
  * command answers first; a result left 0 lets the view run it too. */
 t_vek_err command(object *view, symbol *cmd, long argc, atom *argv, atom *result)
 {
-    _jpatchercontroller *c = controller_of(view);
+    _jpatchercontroller *c = (_jpatchercontroller *)patcherview_get_controller(view);
     if (long inside = c ? jpatchercontroller_insidetransaction(c) : 0)
         return (t_vek_err)inside;
     object *target = routing_target(view, cmd);
@@ -229,7 +222,7 @@ void name_step(symbol *cmd, const char *label, const char *step)
 /* The step replays aimed at the view, so what it changes is selected there. */
 t_vek_err replay(object *view, atom *result, void (*step)(_jpatchercontroller *))
 {
-    if (_jpatchercontroller *c = controller_of(view)) {
+    if (_jpatchercontroller *c = (_jpatchercontroller *)patcherview_get_controller(view)) {
         jpatchercontroller_setpatcherview(c, view);
         step(c);
         jpatchercontroller_setpatcherview(c, nullptr);
@@ -243,14 +236,14 @@ t_vek_err redo(object *view, symbol *, long, atom *, atom *result) { return repl
 
 long undo_enabled(object *view, symbol *cmd)
 {
-    _jpatchercontroller *c = controller_of(view);
+    _jpatchercontroller *c = (_jpatchercontroller *)patcherview_get_controller(view);
     name_step(cmd, str_tr("Undo"), c ? jpatchercontroller_topundoname(c) : "");
     return c && jpatchercontroller_canundo(c);
 }
 
 long redo_enabled(object *view, symbol *cmd)
 {
-    _jpatchercontroller *c = controller_of(view);
+    _jpatchercontroller *c = (_jpatchercontroller *)patcherview_get_controller(view);
     name_step(cmd, str_tr("Redo"), c ? jpatchercontroller_topredoname(c) : "");
     return c && jpatchercontroller_canredo(c);
 }

@@ -308,10 +308,10 @@ TEST(VekObject, SettingsKeepTheirRanges)
 std::vector<double> s_scales;
 void record_scale(double scale) { s_scales.push_back(scale); }
 
-TEST(VekObject, ImportFontScaleIsKeptAndHandedToItsHook)
+TEST(VekObject, ImportFontScaleIsKeptAndHandedToItsFollowers)
 {
-    vek_setimportfontscalehook(record_scale);
-    EXPECT_EQ(s_scales, std::vector<double>{g_vek_importfontscale}) << "installing does not hand over the scale";
+    vek_importfontscale_extend("test: record_scale", record_scale);
+    EXPECT_EQ(s_scales, std::vector<double>{g_vek_importfontscale}) << "filing does not hand over the scale";
     const struct {
         const char *message;
         double kept;
@@ -319,7 +319,7 @@ TEST(VekObject, ImportFontScaleIsKeptAndHandedToItsHook)
     } rows[] = {
         {"importfontscale 2", 2.0, true},   {"importfontscale 0", 2.0, false},
         {"importfontscale -1", 2.0, false}, {"importfontscale 0.5", 0.5, true},
-        {"importfontscale 3", 3.0, true},
+        {"importfontscale 3", 3.0, true},   {"importfontscale 1", 1.0, true},
     };
     for (const auto &w : rows) {
         s_scales.clear();
@@ -327,11 +327,10 @@ TEST(VekObject, ImportFontScaleIsKeptAndHandedToItsHook)
         EXPECT_EQ(g_vek_importfontscale, w.kept) << w.message;
         EXPECT_EQ(s_scales, w.handed ? std::vector<double>{w.kept} : std::vector<double>{}) << w.message;
     }
-    vek_setimportfontscalehook(nullptr);
+    vek_importfontscale_extend("test: null", nullptr);
     s_scales.clear();
     tell("importfontscale 1");
-    EXPECT_TRUE(s_scales.empty()) << "an uninstalled hook is still called";
-    EXPECT_EQ(g_vek_importfontscale, 1.0);
+    EXPECT_EQ(s_scales, std::vector<double>{1.0}) << "a null follower is filed";
 }
 
 TEST(VekObject, OverdriveLocksRestoreTheStateBeforeTheFirst)

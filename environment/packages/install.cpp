@@ -29,7 +29,6 @@ namespace {
 
 const t_fourcc kFolder = VEK_FOURCC('f', 'o', 'l', 'd');
 
-symbol *S(const char *text) { return gensym(text); }
 
 void tell_manager()
 {
@@ -90,7 +89,7 @@ std::vector<atom> pending_array(_dictionary *d, const char *key)
     long argc = 0;
     atom *argv = nullptr;
     std::vector<atom> out;
-    if (dictionary_getatoms(d, S(key), &argc, &argv) == 0)
+    if (dictionary_getatoms(d, gensym(key), &argc, &argv) == 0)
         out.assign(argv, argv + argc);
     return out;
 }
@@ -99,14 +98,14 @@ void append_pending(_dictionary *d, const char *key, const atom &item)
 {
     long argc = 0;
     atom *argv = nullptr;
-    if (!dictionary_hasentry(d, S(key)) || dictionary_getatoms(d, S(key), &argc, &argv) != 0)
+    if (!dictionary_hasentry(d, gensym(key)) || dictionary_getatoms(d, gensym(key), &argc, &argv) != 0)
         argc = 0;
-    if (!dictionary_entryisatomarray(d, S(key))) {
+    if (!dictionary_entryisatomarray(d, gensym(key))) {
         _atomarray *a = atomarray_new(argc, argv);
-        dictionary_appendatomarray(d, S(key), (object *)a);
+        dictionary_appendatomarray(d, gensym(key), (object *)a);
     }
     object *array = nullptr;
-    dictionary_getatomarray(d, S(key), &array);
+    dictionary_getatomarray(d, gensym(key), &array);
     atomarray_appendatom((_atomarray *)array, &item);
 }
 
@@ -242,8 +241,8 @@ void mark_installed(const std::string &folder)
     _dictionary *d = nullptr;
     if (!id || !path_exists(id, "package-info.json") || dictionary_read("package-info.json", id, &d) != 0)
         return;
-    dictionary_appendlong(d, S("q31install"), 1);
-    dictionary_appendlong(d, S("installdate"), (t_atom_long)time(nullptr));
+    dictionary_appendlong(d, VEK_SYM("q31install"), 1);
+    dictionary_appendlong(d, VEK_SYM("installdate"), (t_atom_long)time(nullptr));
     dictionary_write(d, "package-info.json", id);
     object_free(d);
 }
@@ -284,9 +283,9 @@ long finish_install(install_source &src, const char *P, short V, bool installed,
         return -1;
     if (mark)
         mark_installed(dest + "/" + P);
-    packages_markremoved(S(P), false);
-    if (packages_setactivedomain(S(P), PACKAGE_DOMAIN_USER) != 0)
-        packages_enablepackage_internal(S(P), 1, 0);
+    packages_markremoved(gensym(P), false);
+    if (packages_setactivedomain(gensym(P), PACKAGE_DOMAIN_USER) != 0)
+        packages_enablepackage_internal(gensym(P), 1, 0);
     tell_manager();
     return 0;
 }
@@ -380,7 +379,7 @@ long packages_unpack(short folder, const char *name, long replace, long mark)
         return -1;
     }
     symbol *P = nullptr;
-    if (packages_getsym(src.info, S("name"), &P) != 0 || !P || !*P->name) {
+    if (packages_getsym(src.info, VEK_SYM("name"), &P) != 0 || !P || !*P->name) {
         cpost("package installer: package-info.json is missing package name. Can't extract.\n");
         object_free(src.info);
         return -1;
@@ -417,7 +416,7 @@ void packages_unpack_defertorestart(short folder, const char *file, const char *
         if (!d)
             d = dictionary_new();
         _dictionary *item = dictionary_new();
-        dictionary_appendsym(item, S("name"), S(file));
+        dictionary_appendsym(item, VEK_SYM("name"), gensym(file));
         atom a;
         atom_setobj(&a, item);
         append_pending(d, "install", a);
@@ -432,7 +431,7 @@ void packages_unpack_defertorestart(short folder, const char *file, const char *
         std::error_code ec;
         if (!fs::is_directory(copy) && packages_nameok(package_name, "package name") &&
             fs::create_directory(into, ec) && vekzlib_extract(copy, into, why)) {
-            dictionary_appendsym(item, S("unpacked"), S(package_name));
+            dictionary_appendsym(item, VEK_SYM("unpacked"), gensym(package_name));
             dictionary_write(d, "packages_install.json", pending);
         }
         object_free(d);
@@ -528,7 +527,7 @@ void packages_enablepackage_updatedict(_dictionary *d, symbol *name, long state)
         entry = dictionary_new();
         dictionary_appenddictionary(d, name, (object *)entry);
     }
-    dictionary_appendlong(entry, S("enable"), state == 1);
+    dictionary_appendlong(entry, VEK_SYM("enable"), state == 1);
 }
 
 void packages_enablepackage_internal(symbol *name, long state, long notify)
@@ -572,17 +571,17 @@ long packages_setactivedomain(symbol *name, long domain)
         entry = dictionary_new();
         dictionary_appenddictionary(prefs, name, (object *)entry);
     }
-    dictionary_appendlong(entry, S("domain"), domain);
+    dictionary_appendlong(entry, VEK_SYM("domain"), domain);
     packages_writestate();
     _dictionary *d = packages_getdescription(name);
     if (short vol = (short)packages_getlong(d, "vol"))
         if (restart_needed_now(vol))
             return 1;
     if (d) {
-        dictionary_appendlong(d, S("domain"), domain);
+        dictionary_appendlong(d, VEK_SYM("domain"), domain);
     } else if (_dictionary *infos = packages_getinfo()) {
         _dictionary *only = dictionary_new();
-        dictionary_appendlong(only, S("domain"), domain);
+        dictionary_appendlong(only, VEK_SYM("domain"), domain);
         dictionary_appenddictionary(infos, name, (object *)only);
     }
     packages_enablepackage_internal(name, 0, 0);
@@ -610,7 +609,7 @@ long packages_ismodified(symbol *name)
 {
     _dictionary *d = packages_getdescription(name);
     short vol = (short)packages_getlong(d, "vol");
-    if (!d || !dictionary_hasentry(d, S("installdate")) || !vol)
+    if (!d || !dictionary_hasentry(d, VEK_SYM("installdate")) || !vol)
         return 0;
     return ismodified_iter(packages_native(vol), (t_atom_ulong)packages_getlong(d, "installdate") + 5);
 }
@@ -642,9 +641,9 @@ void packages_process_pending(void)
             } else if (atom_gettype(&a) == ATOM_OBJ && object_classname_compare(atom_getobj(&a), VEK_SYM("dictionary"))) {
                 _dictionary *item = (_dictionary *)atom_getobj(&a);
                 symbol *name = nullptr, *unpacked = nullptr;
-                if (packages_getsym(item, S("unpacked"), &unpacked) == 0 && unpacked && *unpacked->name)
+                if (packages_getsym(item, VEK_SYM("unpacked"), &unpacked) == 0 && unpacked && *unpacked->name)
                     use = path_namesfolder(folder, unpacked->name, 0) ? unpacked->name : nullptr;
-                else if (packages_getsym(item, S("name"), &name) == 0 && name && *name->name)
+                else if (packages_getsym(item, VEK_SYM("name"), &name) == 0 && name && *name->name)
                     use = name->name;
             }
             if (use && packages_nameok(use, "pending install") && path_exists(folder, use))

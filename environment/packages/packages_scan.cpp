@@ -65,7 +65,6 @@ pkgstate &st()
 
 bool inactive() { return g_vek_safemode || st().suspended; }
 
-symbol *S(const char *text) { return gensym(text); }
 
 /* "package-info.json" of a folder, or null. */
 _dictionary *read_info(short folder)
@@ -151,14 +150,14 @@ long pathtodomain(const char *name, short rootpath)
 void validate(symbol *name, _dictionary *d, long domain)
 {
     if (domain == PACKAGE_DOMAIN_BUILTIN || domain == PACKAGE_DOMAIN_INSTALLATION)
-        dictionary_appendlong(d, S("q31install"), 1);
-    dictionary_appendlong(d, S("domain"), domain);
-    dictionary_appendlong(d, S("removable"), domain == PACKAGE_DOMAIN_USER);
-    dictionary_appendlong(d, S("enable"), packages_getenable(name));
-    dictionary_appendsym(d, S("type"), S("package"));
+        dictionary_appendlong(d, VEK_SYM("q31install"), 1);
+    dictionary_appendlong(d, VEK_SYM("domain"), domain);
+    dictionary_appendlong(d, VEK_SYM("removable"), domain == PACKAGE_DOMAIN_USER);
+    dictionary_appendlong(d, VEK_SYM("enable"), packages_getenable(name));
+    dictionary_appendsym(d, VEK_SYM("type"), VEK_SYM("package"));
 }
 
-void set_domains(_dictionary *d, t_atom_long bits) { dictionary_appendlong(d, S("domains"), bits); }
+void set_domains(_dictionary *d, t_atom_long bits) { dictionary_appendlong(d, VEK_SYM("domains"), bits); }
 
 /* Stores d (owned) under name, or frees it when a stored copy wins. */
 void append_packageinfo(symbol *name, _dictionary *d, short rootpath)
@@ -179,7 +178,7 @@ void append_packageinfo(symbol *name, _dictionary *d, short rootpath)
     if (domain != PACKAGE_DOMAIN_BUILTIN && domain != PACKAGE_DOMAIN_INSTALLATION &&
         packages_is_domain_newer_than_info(name, PACKAGE_DOMAIN_INSTALLATION, d, nullptr))
         keep_existing = true;
-    else if (dictionary_hasentry(e, S("domain")))
+    else if (dictionary_hasentry(e, VEK_SYM("domain")))
         keep_existing = !(domain == active || packages_getlong(e, "domain", 0) >= domain);
     else
         keep_existing = false;
@@ -213,8 +212,8 @@ symbol *existing_key_nocase(symbol *name)
 
 void set_place(_dictionary *d, const char *pathkey, const char *volkey, short folder)
 {
-    dictionary_appendstring(d, S(pathkey), pathname_of(folder).c_str());
-    dictionary_appendlong(d, S(volkey), folder);
+    dictionary_appendstring(d, gensym(pathkey), pathname_of(folder).c_str());
+    dictionary_appendlong(d, gensym(volkey), folder);
 }
 
 _dictionary *translation_copy(symbol *key)
@@ -231,7 +230,7 @@ void scan_folder(short rootpath, short folder, const char *foldername)
     char name[512];
     snprintf(name, sizeof name, "%s", foldername);
     symbol *named = nullptr;
-    if (file && packages_getsym(file, S("name"), &named) == 0 && named && *named->name) {
+    if (file && packages_getsym(file, VEK_SYM("name"), &named) == 0 && named && *named->name) {
         if (strcasecmp(named->name, foldername) != 0) {
             cpost("packages: package name (%s) is different from folder name (%s)\n", named->name, foldername);
             _dictionary *stored = packages_getdescription(named);
@@ -240,7 +239,7 @@ void scan_folder(short rootpath, short folder, const char *foldername)
         }
         snprintf(name, sizeof name, "%s", named->name);
     }
-    symbol *key = existing_key_nocase(S(name));
+    symbol *key = existing_key_nocase(gensym(name));
     _dictionary *d = translation_copy(key);
     if (d) {
         if (file)
@@ -255,7 +254,7 @@ void scan_folder(short rootpath, short folder, const char *foldername)
                 d = (_dictionary *)taken;
             } else {
                 d = dictionary_new();
-                dictionary_appendsym(d, S("name"), key);
+                dictionary_appendsym(d, VEK_SYM("name"), key);
             }
         }
         set_place(d, "path", "vol", folder);
@@ -289,9 +288,9 @@ void store_builtins()
 {
     for (const char *b : kBuiltin) {
         _dictionary *d = dictionary_new();
-        dictionary_appendsym(d, S("name"), S(b));
-        dictionary_appendlong(d, S("extensible"), 1);
-        append_packageinfo(S(b), d, st().q31);
+        dictionary_appendsym(d, VEK_SYM("name"), gensym(b));
+        dictionary_appendlong(d, VEK_SYM("extensible"), 1);
+        append_packageinfo(gensym(b), d, st().q31);
     }
 }
 
@@ -361,7 +360,7 @@ void name_extension_loops()
     for (long i = 0; i < n; i++) {
         symbol *to = nullptr;
         _dictionary *d = packages_getdescription(keys[i]);
-        if (d && packages_getsym(d, S("extends"), &to) == 0 && to && *to->name &&
+        if (d && packages_getsym(d, VEK_SYM("extends"), &to) == 0 && to && *to->name &&
             packages_getlong(packages_getdescription(to), "extensible", 0) != 0)
             extends[keys[i]] = to;
     }
@@ -398,7 +397,7 @@ void name_extension_loops()
 std::string sortname(_dictionary *d)
 {
     symbol *n = nullptr;
-    if (d && dictionary_hasentry(d, S("name")) && packages_getsym(d, S("name"), &n) == 0 && n) {
+    if (d && dictionary_hasentry(d, VEK_SYM("name")) && packages_getsym(d, VEK_SYM("name"), &n) == 0 && n) {
         std::string lower = n->name;
         for (char &c : lower)
             c = (char)tolower((unsigned char)c);
@@ -447,7 +446,7 @@ bool has_symbol(_dictionary *d, const char *key, const char *value)
 {
     long argc = 0;
     atom *argv = nullptr;
-    if (dictionary_getatoms(d, S(key), &argc, &argv) != 0)
+    if (dictionary_getatoms(d, gensym(key), &argc, &argv) != 0)
         return false;
     for (long i = 0; i < argc; i++)
         if (atom_gettype(argv + i) == ATOM_SYM && std::strcmp(atom_getsym(argv + i)->name, value) == 0)
@@ -666,7 +665,7 @@ symbol *packages_getlogicalname(symbol *name)
     }
     _dictionary *d = packages_getdescription(name);
     symbol *extends = nullptr;
-    if (!d || packages_getsym(d, S("extends"), &extends) != 0 || !extends || !*extends->name)
+    if (!d || packages_getsym(d, VEK_SYM("extends"), &extends) != 0 || !extends || !*extends->name)
         return name;
     if (packages_getlong(packages_getdescription(extends), "extensible", 0) == 0)
         return name;
@@ -716,11 +715,11 @@ long packages_is_domain_newer_than_info(symbol *name, long domain, _dictionary *
     if (!copy)
         return 0;
     symbol *v = nullptr, *w = nullptr;
-    bool hasv = packages_getsym(description, S("version"), &v) == 0 && v && *v->name;
-    bool hasw = packages_getsym(copy, S("version"), &w) == 0 && w && *w->name;
+    bool hasv = packages_getsym(description, VEK_SYM("version"), &v) == 0 && v && *v->name;
+    bool hasw = packages_getsym(copy, VEK_SYM("version"), &w) == 0 && w && *w->name;
     bool newer = hasw && (!hasv || versioncmp(v->name, w->name) == 1);
     if (newer && result) {
-        dictionary_appendlong(copy, S("domain"), PACKAGE_DOMAIN_INSTALLATION);
+        dictionary_appendlong(copy, VEK_SYM("domain"), PACKAGE_DOMAIN_INSTALLATION);
         *result = copy;
     } else {
         object_free(copy);
@@ -731,7 +730,7 @@ long packages_is_domain_newer_than_info(symbol *name, long domain, _dictionary *
 long packages_verifyversions(symbol *name, _dictionary *description)
 {
     _dictionary *os = packages_subdict(description, "os");
-    if (!os && !dictionary_hasentry(description, S("os")))
+    if (!os && !dictionary_hasentry(description, VEK_SYM("os")))
         return 1;
     _dictionary *linux_ = packages_subdict(os, "linux");
     if (!linux_) {
@@ -739,7 +738,7 @@ long packages_verifyversions(symbol *name, _dictionary *description)
         return 0;
     }
     symbol *min = nullptr;
-    if (packages_getsym(linux_, S("min_version"), &min) == 0 && min && std::strcmp(min->name, "none") != 0) {
+    if (packages_getsym(linux_, VEK_SYM("min_version"), &min) == 0 && min && std::strcmp(min->name, "none") != 0) {
         long major = 0, minor = 0, patch = 0, osmaj = 0, osmin = 0, ospatch = 0;
         if (!parse_semver(min->name, &major, &minor, &patch))
             major = 0;
@@ -750,7 +749,7 @@ long packages_verifyversions(symbol *name, _dictionary *description)
             return 0;
         }
     }
-    if (dictionary_hasentry(linux_, S("platform")) && !has_symbol(linux_, "platform", "x64")) {
+    if (dictionary_hasentry(linux_, VEK_SYM("platform")) && !has_symbol(linux_, "platform", "x64")) {
         warn("Could not load package '%s', %s architecture unsupported.", name->name, "64-bit");
         return 0;
     }
@@ -770,7 +769,7 @@ _dictionary *packages_cloneinfo(long reduce)
     for (long i = 0; i < n; i++) {
         _dictionary *d = packages_subdict(copy, keys[i]->name);
         symbol *version = nullptr;
-        bool hasversion = d && packages_getsym(d, S("version"), &version) == 0 && version && *version->name;
+        bool hasversion = d && packages_getsym(d, VEK_SYM("version"), &version) == 0 && version && *version->name;
         if (packages_getlong(d, "q31install", 0) == 1 && packages_getlong(d, "removable", 1) == 0 && !hasversion)
             dictionary_deleteentry(copy, keys[i]);
         else
@@ -837,10 +836,10 @@ void packages_settranslation(const char *, short path)
         _dictionary *d = read_info(folder);
         if (!d) {
             d = dictionary_new();
-            dictionary_appendsym(d, S("name"), S(name));
+            dictionary_appendsym(d, VEK_SYM("name"), gensym(name));
         }
         set_place(d, "path", "vol", folder);
-        dictionary_appenddictionary(s.translation, S(name), (object *)d);
+        dictionary_appenddictionary(s.translation, gensym(name), (object *)d);
     }
     if (x)
         path_closefolder(x);

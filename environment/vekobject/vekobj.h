@@ -75,10 +75,11 @@ typedef void (*vek_quit_fn)(void);
 VEK_API void vek_setquitprocedure(vek_quit_fn fn);
 
 /* Where "importfontscale" goes besides g_vek_importfontscale: the drawing
- * layer's font table, installed by the application shell. Installing calls
- * the hook at once with the scale set so far; null uninstalls. */
+ * layer's font table. A layer files its follower from its start-up step
+ * (the label names it in the trace); filing hands it the scale set so far,
+ * and every follower takes each new scale in filing order. */
 typedef void (*vek_importfontscale_fn)(double scale);
-VEK_API void vek_setimportfontscalehook(vek_importfontscale_fn fn);
+VEK_API void vek_importfontscale_extend(const char *label, vek_importfontscale_fn fn);
 
 /* Overdrive: through the preference attribute "overdrive" when the
  * preferences have added it, else straight to the scheduler. */

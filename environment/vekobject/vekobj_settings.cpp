@@ -18,7 +18,6 @@ int g_vek_scrollbarwidth = 10;
 char g_vek_autoboxedit_patching = 0;
 char g_vek_selecttextonclick_patching = 0;
 double g_vek_importfontscale = 1.0;
-static vek_importfontscale_fn s_importfontscale_hook = nullptr;
 char g_buffer_cords_to_image = 0;
 t_atom_long g_vek_buffer_to_image_length_or_width = 4096;
 long g_vek_maxdeferredpaintrects = 0;
@@ -306,6 +305,12 @@ void m_autoboxedit(X *, t_atom_long v) { g_vek_autoboxedit_patching = v != 0; }
 void m_selecttextonclick(X *, t_atom_long v) { g_vek_selecttextonclick_patching = v != 0; }
 void m_getautoboxedit(X *, symbol *r) { vek_reply_int(r, g_vek_autoboxedit_patching); }
 void m_getselecttextonclick(X *, symbol *r) { vek_reply_int(r, g_vek_selecttextonclick_patching); }
+std::vector<vek_importfontscale_fn> &importfontscale_followers()
+{
+    static auto *followers = new std::vector<vek_importfontscale_fn>;
+    return *followers;
+}
+
 void m_getimportfontscale(X *, symbol *r) { vek_reply_float(r, g_vek_importfontscale); }
 
 /* A scale that is not a positive number would give fonts no size; it is ignored. */
@@ -314,8 +319,8 @@ void m_importfontscale(X *, double scale)
     if (!std::isfinite(scale) || scale <= 0)
         return;
     g_vek_importfontscale = scale;
-    if (s_importfontscale_hook)
-        s_importfontscale_hook(scale);
+    for (vek_importfontscale_fn fn : importfontscale_followers())
+        fn(scale);
 }
 void m_showstylemap(X *, t_atom_long v) { g_vek_showstylemap = v != 0; }
 void m_vekinwmenu(X *, t_atom_long v) { g_vek_nostatusitem = v == 0; }
@@ -544,9 +549,11 @@ const vek_message kSettings[] = {
 
 const vek_message *vek_settings_messages(void) { return kSettings; }
 
-void vek_setimportfontscalehook(vek_importfontscale_fn fn)
+void vek_importfontscale_extend(const char *label, vek_importfontscale_fn fn)
 {
-    s_importfontscale_hook = fn;
-    if (fn)
-        fn(g_vek_importfontscale);
+    if (!fn)
+        return;
+    veklogger_log(nullptr, VEKLOG_TRACE, "extension %s of importfontscale: %g", label ? label : "", g_vek_importfontscale);
+    importfontscale_followers().push_back(fn);
+    fn(g_vek_importfontscale);
 }

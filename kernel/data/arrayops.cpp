@@ -7,6 +7,7 @@
  * order; caches are only ever tried, so they never wait. */
 #include "kernel/data/arrayops.h"
 #include "kernel/data/arrayreg.h"
+#include "kernel/data/dataports.h"
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/dictvalue.h"
 #include "kernel/data/registered.h"
@@ -18,23 +19,6 @@
 
 namespace {
 
-struct arrayobj_inlet {
-    object ob;
-    void *owner;
-    t_atom_long index;
-    _atomarray *value;
-    void *proxy;
-};
-
-struct arrayobj_outlet {
-    object ob;
-    void *owner;
-    t_atom_long index;
-    _atomarray *value;
-    symbol *name;
-    outlet *out;
-};
-
 struct arrayobj_atomcache {
     object ob;
     systhread_mutex mutex;
@@ -43,18 +27,6 @@ struct arrayobj_atomcache {
 };
 
 vekclass *s_inlet_class, *s_outlet_class, *s_cache_class;
-
-void inlet_free(arrayobj_inlet *x)
-{
-    if (x->value)
-        object_free(x->value); /* the proxy goes with its owner's inlets */
-}
-
-void outlet_free_record(arrayobj_outlet *x)
-{
-    if (x->value)
-        arrayobj_release(x->value);
-}
 
 void cache_free(arrayobj_atomcache *x)
 {
@@ -72,6 +44,22 @@ _atomarray *new_value()
     return a;
 }
 
+struct ports {
+    using value = _atomarray;
+    static symbol *inlets() { return VEK_SYM("arrayobj_inlets"); }
+    static symbol *outlets() { return VEK_SYM("arrayobj_outlets"); }
+    static vekclass *&inclass() { return s_inlet_class; }
+    static vekclass *&outclass() { return s_outlet_class; }
+    static _atomarray *make() { return new_value(); }
+    static _atomarray *publish(_atomarray *a, symbol **name) { return arrayobj_register(a, name); }
+    static void release(_atomarray *a) { arrayobj_release(a); }
+    static void send(outlet *out, symbol *name) { outlet_array(out, name); }
+    static t_vek_err setatoms(void *o, symbol *sel, long argc, const atom *argv, long kind)
+    {
+        return arrayobj_setatoms(o, sel, argc, argv, kind);
+    }
+};
+
 using datareg::class_count;
 using datareg::instance_lock;
 using datareg::records;
@@ -87,31 +75,6 @@ arrayobj_atomcache *cache_of(void *o, symbol *key)
 
 
 /* ---- the input handlers ---- */
-
-void in_int(void *o, t_atom_long n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    arrayobj_setatoms(o, nullptr, 1, &a, ARRAYOBJ_INT);
-}
-
-void in_float(void *o, double f)
-{
-    atom a;
-    atom_setfloat(&a, f);
-    arrayobj_setatoms(o, nullptr, 1, &a, ARRAYOBJ_FLOAT);
-}
-
-void in_list(void *o, symbol *, long argc, atom *argv)
-{
-    arrayobj_setatoms(o, nullptr, argc, argv, ARRAYOBJ_LIST);
-}
-
-void in_anything(void *o, symbol *s, long argc, atom *argv)
-{
-    bool nosel = !s || s == vek_sym_empty();
-    arrayobj_setatoms(o, nosel ? nullptr : s, argc, argv, nosel ? ARRAYOBJ_LIST : ARRAYOBJ_MESSAGE);
-}
 
 /* A dictionary or string message naming a registered object passes that
  * object (held for the call); anything else its arguments. */
@@ -264,11 +227,7 @@ VEK_BEGIN_C
 void arrayobj_support_init(void)
 {
     std::call_once(s_support_once, [] {
-        s_inlet_class = class_new("arrayobj_inlet", nullptr, (method)inlet_free, sizeof(arrayobj_inlet), nullptr, 0);
-        class_register(VEK_SYM("nobox"), s_inlet_class);
-        s_outlet_class =
-            class_new("arrayobj_outlet", nullptr, (method)outlet_free_record, sizeof(arrayobj_outlet), nullptr, 0);
-        class_register(VEK_SYM("nobox"), s_outlet_class);
+        dataports::make_record_classes<ports>("arrayobj_inlet", "arrayobj_outlet");
         s_cache_class =
             class_new("arrayobj_atomcache", nullptr, (method)cache_free, sizeof(arrayobj_atomcache), nullptr, 0);
         class_register(VEK_SYM("nobox"), s_cache_class);
@@ -295,27 +254,15 @@ void arrayobj_setupclass(vekclass *c, long incount, long outcount, long mask)
     if (!c)
         return;
     class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
-    if (!(mask & ARRAYOBJ_MASK_INT))
-        class_addmethod(c, (method)in_int, "int", ATOM_LONG, 0);
-    if (!(mask & ARRAYOBJ_MASK_FLOAT))
-        class_addmethod(c, (method)in_float, "float", ATOM_FLOAT, 0);
-    if (!(mask & ARRAYOBJ_MASK_LIST))
-        class_addmethod(c, (method)in_list, "list", ATOM_GIMME, 0);
-    if (!(mask & ARRAYOBJ_MASK_ANYTHING))
-        class_addmethod(c, (method)in_anything, "anything", ATOM_GIMME, 0);
+    dataports::add_plain_inputs<ports>(c, mask);
     if (!(mask & ARRAYOBJ_MASK_DICTIONARY))
         class_addmethod(c, (method)in_dictionary, "dictionary", ATOM_GIMME, 0);
     if (!(mask & ARRAYOBJ_MASK_ARRAY))
         class_addmethod(c, (method)in_array, "array", ATOM_GIMME, 0);
     if (!(mask & ARRAYOBJ_MASK_STRING))
         class_addmethod(c, (method)in_string, "string", ATOM_GIMME, 0);
-    if (!(mask & ARRAYOBJ_MASK_INLETINFO))
-        class_addmethod(c, (method)stdinletinfo, "inletinfo", ATOM_CANT, 0);
-    if (incount > 0)
-        class_extra_store(c, VEK_SYM("arrayobj_incount"), (void *)(t_ptr_int)incount);
-    if (outcount > 0)
-        class_extra_store(c, VEK_SYM("arrayobj_outcount"), (void *)(t_ptr_int)outcount);
-    datareg::wrap_destructor(c, (method)arrayobj_freeobject, VEK_SYM("arrayobj_freefn"));
+    dataports::finish_class(c, mask, incount, outcount, VEK_SYM("arrayobj_incount"), VEK_SYM("arrayobj_outcount"),
+                            (method)arrayobj_freeobject, VEK_SYM("arrayobj_freefn"));
 }
 
 t_vek_err arrayobj_setupobject_direct(void *o, long incount, long outcount)
@@ -323,28 +270,7 @@ t_vek_err arrayobj_setupobject_direct(void *o, long incount, long outcount)
     if (incount <= 0 && outcount <= 0)
         return VEK_ERR_NONE;
     arrayobj_support_init();
-    _linklist *ins = linklist_new(), *outs = linklist_new();
-    for (long i = incount - 1; i >= 0; i--) {
-        auto *r = (arrayobj_inlet *)object_alloc(s_inlet_class);
-        r->owner = o;
-        r->index = i;
-        r->value = new_value();
-        if (i > 0)
-            r->proxy = proxy_new(o, i, nullptr);
-        linklist_insertindex(ins, r, 0);
-    }
-    for (long i = outcount - 1; i >= 0; i--) {
-        auto *r = (arrayobj_outlet *)object_alloc(s_outlet_class);
-        r->owner = o;
-        r->index = i;
-        r->name = symbol_unique();
-        r->value = arrayobj_register(new_value(), &r->name);
-        r->out = outlet_new(o, nullptr);
-        linklist_insertindex(outs, r, 0);
-    }
-    object_obex_store(o, VEK_SYM("arrayobj_inlets"), ins);
-    object_obex_store(o, VEK_SYM("arrayobj_outlets"), outs);
-    datareg::make_instance_lock(o);
+    dataports::make_ports<ports>(o, incount, outcount);
     arrayobj_createatomcache(o, VEK_SYM("atomcache_setatoms"));
     return VEK_ERR_NONE;
 }
@@ -449,24 +375,11 @@ void arrayobj_atomproc_default(void *o, long argc, atom *argv, long)
         object_method(o, VEK_SYM("bang"));
 }
 
-_atomarray *arrayobj_inletvalue(void *o, long index)
-{
-    auto *r = (arrayobj_inlet *)linklist_getindex(records(o, VEK_SYM("arrayobj_inlets")), index);
-    return r ? r->value : nullptr;
-}
+_atomarray *arrayobj_inletvalue(void *o, long index) { return dataports::inlet_value<ports>(o, index); }
 
-_atomarray *arrayobj_outletvalue(void *o, long index)
-{
-    auto *r = (arrayobj_outlet *)linklist_getindex(records(o, VEK_SYM("arrayobj_outlets")), index);
-    return r ? r->value : nullptr;
-}
+_atomarray *arrayobj_outletvalue(void *o, long index) { return dataports::outlet_value<ports>(o, index); }
 
-void arrayobj_outlet_send(void *o, long index)
-{
-    auto *r = (arrayobj_outlet *)linklist_getindex(records(o, VEK_SYM("arrayobj_outlets")), index);
-    if (r && r->out)
-        outlet_array(r->out, r->name);
-}
+void arrayobj_outlet_send(void *o, long index) { dataports::send_outlet<ports>(o, index); }
 
 void arrayobj_lock_direct(void *o, _atomarray **table, long incount, long outcount)
 {

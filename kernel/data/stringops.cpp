@@ -6,6 +6,7 @@
  * text unless the class reads texts itself ("stringproc"). */
 #include "kernel/data/stringops.h"
 #include "kernel/data/arrayops.h"
+#include "kernel/data/dataports.h"
 #include "kernel/data/dictionary_private.h"
 #include "kernel/data/registered.h"
 #include "kernel/data/stringreg.h"
@@ -23,66 +24,28 @@
 
 namespace {
 
-struct stringobj_inlet {
-    object ob;
-    void *owner;
-    t_atom_long index;
-    _string *value;
-    void *proxy;
-};
-
-struct stringobj_outlet {
-    object ob;
-    void *owner;
-    t_atom_long index;
-    _string *value;
-    symbol *name;
-    outlet *out;
-};
-
 vekclass *s_inlet_class, *s_outlet_class;
 std::once_flag s_once;
 
-void inlet_free(stringobj_inlet *x)
-{
-    if (x->value)
-        object_free(x->value); /* the proxy goes with its owner's inlets */
-}
-
-void outlet_free_record(stringobj_outlet *x)
-{
-    if (x->value)
-        stringobj_release(x->value);
-}
+struct ports {
+    using value = _string;
+    static symbol *inlets() { return VEK_SYM("stringobj_inlets"); }
+    static symbol *outlets() { return VEK_SYM("stringobj_outlets"); }
+    static vekclass *&inclass() { return s_inlet_class; }
+    static vekclass *&outclass() { return s_outlet_class; }
+    static _string *make() { return string_new_lock(""); }
+    static _string *publish(_string *s, symbol **name) { return stringobj_register(s, name); }
+    static void release(_string *s) { stringobj_release(s); }
+    static void send(outlet *out, symbol *name) { outlet_string(out, name); }
+    static t_vek_err setatoms(void *o, symbol *sel, long argc, const atom *argv, long kind)
+    {
+        return stringobj_setatoms(o, sel, argc, argv, kind);
+    }
+};
 
 using datareg::class_count;
 using datareg::instance_lock;
 using datareg::records;
-
-void in_int(void *o, t_atom_long n)
-{
-    atom a;
-    atom_setlong(&a, n);
-    stringobj_setatoms(o, nullptr, 1, &a, 1);
-}
-
-void in_float(void *o, double f)
-{
-    atom a;
-    atom_setfloat(&a, f);
-    stringobj_setatoms(o, nullptr, 1, &a, 2);
-}
-
-void in_list(void *o, symbol *, long argc, atom *argv)
-{
-    stringobj_setatoms(o, nullptr, argc, argv, 3);
-}
-
-void in_anything(void *o, symbol *s, long argc, atom *argv)
-{
-    bool nosel = !s || s == vek_sym_empty();
-    stringobj_setatoms(o, nosel ? nullptr : s, argc, argv, nosel ? 3 : 4);
-}
 
 void in_string(void *o, symbol *, long argc, atom *argv)
 {
@@ -172,12 +135,7 @@ VEK_BEGIN_C
 void stringobj_support_init(void)
 {
     std::call_once(s_once, [] {
-        s_inlet_class =
-            class_new("stringobj_inlet", nullptr, (method)inlet_free, sizeof(stringobj_inlet), nullptr, 0);
-        class_register(VEK_SYM("nobox"), s_inlet_class);
-        s_outlet_class =
-            class_new("stringobj_outlet", nullptr, (method)outlet_free_record, sizeof(stringobj_outlet), nullptr, 0);
-        class_register(VEK_SYM("nobox"), s_outlet_class);
+        dataports::make_record_classes<ports>("stringobj_inlet", "stringobj_outlet");
         stringobj_emptystring();
     });
 }
@@ -193,14 +151,7 @@ void stringobj_setupclass(vekclass *c, long incount, long outcount, long mask)
     if (!c)
         return;
     class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
-    if (!(mask & ARRAYOBJ_MASK_INT))
-        class_addmethod(c, (method)in_int, "int", ATOM_LONG, 0);
-    if (!(mask & ARRAYOBJ_MASK_FLOAT))
-        class_addmethod(c, (method)in_float, "float", ATOM_FLOAT, 0);
-    if (!(mask & ARRAYOBJ_MASK_LIST))
-        class_addmethod(c, (method)in_list, "list", ATOM_GIMME, 0);
-    if (!(mask & ARRAYOBJ_MASK_ANYTHING))
-        class_addmethod(c, (method)in_anything, "anything", ATOM_GIMME, 0);
+    dataports::add_plain_inputs<ports>(c, mask);
     if (mask & STRINGOBJ_MASK_DICTIONARY_UNSUPPORTED)
         class_addmethod(c, (method)stringobj_method_unsupported, "dictionary", ATOM_GIMME, 0);
     else if (!(mask & ARRAYOBJ_MASK_DICTIONARY))
@@ -211,40 +162,14 @@ void stringobj_setupclass(vekclass *c, long incount, long outcount, long mask)
         class_addmethod(c, (method)in_array, "array", ATOM_GIMME, 0);
     if (!(mask & ARRAYOBJ_MASK_STRING))
         class_addmethod(c, (method)in_string, "string", ATOM_GIMME, 0);
-    if (!(mask & ARRAYOBJ_MASK_INLETINFO))
-        class_addmethod(c, (method)stdinletinfo, "inletinfo", ATOM_CANT, 0);
-    if (incount > 0)
-        class_extra_store(c, VEK_SYM("stringobj_incount"), (void *)(t_ptr_int)incount);
-    if (outcount > 0)
-        class_extra_store(c, VEK_SYM("stringobj_outcount"), (void *)(t_ptr_int)outcount);
-    datareg::wrap_destructor(c, (method)stringobj_freeobject, VEK_SYM("stringobj_freefn"));
+    dataports::finish_class(c, mask, incount, outcount, VEK_SYM("stringobj_incount"), VEK_SYM("stringobj_outcount"),
+                            (method)stringobj_freeobject, VEK_SYM("stringobj_freefn"));
 }
 
 t_vek_err stringobj_setupobject_direct(void *o, long incount, long outcount)
 {
     stringobj_support_init();
-    _linklist *ins = linklist_new(), *outs = linklist_new();
-    for (long i = incount - 1; i >= 0; i--) {
-        auto *r = (stringobj_inlet *)object_alloc(s_inlet_class);
-        r->owner = o;
-        r->index = i;
-        r->value = string_new_lock("");
-        if (i > 0)
-            r->proxy = proxy_new(o, i, nullptr);
-        linklist_insertindex(ins, r, 0);
-    }
-    for (long i = outcount - 1; i >= 0; i--) {
-        auto *r = (stringobj_outlet *)object_alloc(s_outlet_class);
-        r->owner = o;
-        r->index = i;
-        r->name = symbol_unique();
-        r->value = stringobj_register(string_new_lock(""), &r->name);
-        r->out = outlet_new(o, nullptr);
-        linklist_insertindex(outs, r, 0);
-    }
-    object_obex_store(o, VEK_SYM("stringobj_inlets"), ins);
-    object_obex_store(o, VEK_SYM("stringobj_outlets"), outs);
-    datareg::make_instance_lock(o);
+    dataports::make_ports<ports>(o, incount, outcount);
     return VEK_ERR_NONE;
 }
 
@@ -308,24 +233,11 @@ void stringobj_stringproc_default(void *o, const char *text)
     store_inlet_text(o, nullptr, text);
 }
 
-_string *stringobj_inletvalue(void *o, long index)
-{
-    auto *r = (stringobj_inlet *)linklist_getindex(records(o, VEK_SYM("stringobj_inlets")), index);
-    return r ? r->value : nullptr;
-}
+_string *stringobj_inletvalue(void *o, long index) { return dataports::inlet_value<ports>(o, index); }
 
-_string *stringobj_outletvalue(void *o, long index)
-{
-    auto *r = (stringobj_outlet *)linklist_getindex(records(o, VEK_SYM("stringobj_outlets")), index);
-    return r ? r->value : nullptr;
-}
+_string *stringobj_outletvalue(void *o, long index) { return dataports::outlet_value<ports>(o, index); }
 
-void stringobj_outlet_send(void *o, long index)
-{
-    auto *r = (stringobj_outlet *)linklist_getindex(records(o, VEK_SYM("stringobj_outlets")), index);
-    if (r && r->out)
-        outlet_string(r->out, r->name);
-}
+void stringobj_outlet_send(void *o, long index) { dataports::send_outlet<ports>(o, index); }
 
 void stringobj_lock_direct(void *o, _string **table, long incount, long outcount)
 {

@@ -199,7 +199,6 @@ void close_json_cache(bool bulkonly)
         object_free(cache);
 }
 
-symbol *sym(const char *s) { return gensym(s); }
 
 
 /* The ten symbols "#0" to "#9": a document opened directly keeps its own
@@ -702,7 +701,7 @@ void *newload_internal(symbol *classname, long argc, const atom *argv, bool setc
                     /* externals come from the search path only, never from a named folder */
                     if (!classname_ispath(classname))
                         o = extload(file, path, classname, (short)argc, (atom *)argv);
-                } else if (!(type == kTypeText && filekind_getname(file, path, &kind) == 0 && kind == sym("reffile"))) {
+                } else if (!(type == kTypeText && filekind_getname(file, path, &kind) == 0 && kind == VEK_SYM("reffile"))) {
                     o = intload_type(file, path, type, (short)argc, (atom *)argv);
                     if (o && setclass && ispatcher(o))
                         object_method(o, VEK_SYM("setclass"));
@@ -779,11 +778,9 @@ t_fourcc document_type(const char *name, short path)
 
 } // namespace
 
-/* After the kernel's "#N" is made: newload answers its "anything" from then
- * on, and the load-time classes exist. */
+/* After the kernel's "#N" is made: the load-time classes. */
 void loader_startup(void)
 {
-    external_set_newload(newload);
     loadbang_initclass();
     pvar_initclass();
     opened_initclass();

@@ -276,13 +276,12 @@ TEST(ClassRegistration, TheReportNamesEachExtensionNoClassTook)
 
 // ---- the "#N" receiver ----
 
-std::vector<std::string> *s_newloads = new std::vector<std::string>;
-object *s_newload_result;
+std::vector<std::string> *s_qnewmade = new std::vector<std::string>;
 
-void *record_newload(symbol *name, long argc, const atom *)
+void *qnewmade_new(symbol *, long argc, atom *)
 {
-    s_newloads->push_back(std::string(name->name) + " " + std::to_string(argc));
-    return s_newload_result;
+    s_qnewmade->push_back(std::to_string(argc));
+    return object_alloc(class_findbyname(gensym("box"), gensym("qnewtest.made")));
 }
 
 TEST(QNew, ReceiverIsBoundAndAnythingGoesToNewload)
@@ -301,17 +300,19 @@ TEST(QNew, ReceiverIsBoundAndAnythingGoesToNewload)
     atom_setlong(&a, 21);
     EXPECT_EQ((t_ptr_int)typedmess(g_vek_qnewobj, gensym("qnewtest_double"), 1, &a), 42);
 
-    external_set_newload(nullptr);
-    EXPECT_EQ(typedmess(g_vek_qnewobj, gensym("qnewtest.thing"), 1, &a), nullptr);
-
-    vekclass *c = plain_class("qnewtest.made");
-    s_newload_result = (object *)object_alloc(c);
-    s_newloads->clear();
-    external_set_newload(record_newload);
-    EXPECT_EQ(typedmess(g_vek_qnewobj, gensym("qnewtest.thing"), 1, &a), s_newload_result);
-    EXPECT_EQ(*s_newloads, std::vector<std::string>{"qnewtest.thing 1"});
-    external_set_newload(nullptr);
-    object_free(s_newload_result);
+    vekclass *c = class_new("qnewtest.made", (method)qnewmade_new, nullptr, sizeof(object), nullptr, ATOM_GIMME, 0);
+    class_register(gensym("box"), c);
+    s_qnewmade->clear();
+    auto *made = (object *)typedmess(g_vek_qnewobj, gensym("qnewtest.made"), 1, &a);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object_classname(made), gensym("qnewtest.made"));
+    EXPECT_EQ(*s_qnewmade, std::vector<std::string>{"1"});
+    object_free(made);
+    {
+        PostCapture posts;
+        EXPECT_EQ(typedmess(g_vek_qnewobj, gensym("qnewtest.thing"), 1, &a), nullptr);
+    }
+    class_unregister(gensym("box"), c);
     class_free(c);
 }
 

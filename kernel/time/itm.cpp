@@ -195,8 +195,6 @@ t_vek_err get_attr(_itm *t, void *attr, long *argc, atom **argv)
     return VEK_ERR_NONE;
 }
 
-t_vek_err set_sr(_itm *, void *, long, atom *) { return VEK_ERR_GENERIC; }
-
 t_vek_err set_tempo(_itm *t, void *, long argc, atom *argv)
 {
     if (argc < 1 || !argv)
@@ -353,7 +351,7 @@ void ensure_classes()
         vekclass *c = class_new("itm", nullptr, (method)itm_free, sizeof(_itm), nullptr, ATOM_CANT, 0);
         class_addmethod(c, (method)itm_notify, "notify", ATOM_CANT, 0);
         class_addmethod(c, (method)to_plugsync_info, "to_plugsync_info", ATOM_CANT, 0);
-        add_attr(c, "sr", "float64", 0, (method)get_attr, (method)set_sr);
+        add_attr(c, "sr", "float64", 0, (method)get_attr, (method)attr_setter_refuse);
         add_attr(c, "tempo", "float64", 0, (method)get_attr, (method)set_tempo);
         add_attr(c, "clocksource", "symbol", 0, (method)get_attr, (method)set_clocksource);
         class_addattr(c, attr_offset_new("resetbarcount", VEK_SYM("char"), 0, nullptr, nullptr,

@@ -146,7 +146,6 @@ void register_classes()
     class_setflags(s_obj, CLASS_FLAG_RETYPEABLE);
     class_addmethod(s_obj, (method)obj_anything, "anything", ATOM_GIMME, 0);
     class_register(gensym("box"), s_obj);
-    external_set_newload(newload);
 }
 
 double getd(void *o, const char *name, long i)

@@ -3,6 +3,7 @@
 // or in one transaction, per-patcher registries, factory defaults, and the
 // defaults travelling through a settings file.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "style/defaults.h"
 #include "kernel/data/dictionary.h"
 
@@ -13,7 +14,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 // A box whose "framecolor" has the factory default white.
 struct FrameBox {

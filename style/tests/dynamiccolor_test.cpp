@@ -3,6 +3,7 @@
 // its changes until a plain colour is set, and fills that go solid while
 // linked.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "style/jcolor.h"
 #include "patcher/attrdefaults.h"
 #include "tests/support/posts.h"
@@ -11,7 +12,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 struct DynamicColour : ::testing::Test {
     _jpatcher *p = nullptr;

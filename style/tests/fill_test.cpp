@@ -2,6 +2,7 @@
 // points, fills read through the style chain, setting one key of an
 // inherited fill, plain colours on a gradient, and the flattened form.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "graphics/colorattr.h"
 #include "graphics/jgraphics.h"
 #include "tests/support/juceshutdown.h"
@@ -14,7 +15,7 @@ namespace {
 
 ::testing::Environment *const s_juce = vektest::release_juce_at_end();
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 _dictionary *fill_of(void *o)
 {

@@ -2,6 +2,7 @@
 // toolkit conversion, links that carry a changed colour into attributes in
 // every patcher, and the categorised label lists.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "graphics/fillsource_juce.h"
 #include "style/jcolor.h"
 
@@ -11,7 +12,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 _jrgba bytes(int r, int g, int b) { return {r / 255., g / 255., b / 255., 1}; }
 

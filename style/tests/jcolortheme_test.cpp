@@ -3,6 +3,7 @@
 // writing the present colours atomically, and the "themecolor" box
 // following and setting named colours.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
 #include "style/boxcolor.h"
@@ -25,7 +26,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 short folder_id(const std::string &native) { return path_new_from_folder(native.c_str()); }
 

@@ -3,6 +3,7 @@
 // that keeps equal values inherited, style assignment, and parent chains
 // that would loop.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "patcher/jpatcher_files.h"
 #include "tests/support/posts.h"
 
@@ -12,7 +13,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 struct StyleChain : ::testing::Test {
     _jpatcher *p = nullptr;

@@ -1,6 +1,7 @@
 // Declaring style attributes: legacy aliases and when they are obeyed, and
 // the two diagnostics of a box's colours and style.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/posts.h"
 
@@ -8,7 +9,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 vekclass *alias_class()
 {

@@ -3,6 +3,7 @@
 // protocol that keeps a pasted box's look and drops what the paste brought
 // in unused, and copying with the parents flattened.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "kernel/data/dicttext.h"
 #include "style/style_internal.h"
 #include "patcher/controller/clipboardedits.h"
@@ -17,7 +18,7 @@ using namespace stest;
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 _dictionary *dict_of(_style *s)
 {

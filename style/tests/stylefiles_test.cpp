@@ -4,6 +4,7 @@
 // folder are refused with the file and the entry named; style folders are
 // walked once however their links turn, their greenroom folders kept apart.
 #include "style/tests/stylefixtures.h"
+#include "tests/support/symbols.h"
 #include "style/jcolor.h"
 #include "style/jcolortheme.h"
 #include "kernel/files/path.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-symbol *S(const char *t) { return gensym(t); }
+using vektest::S;
 
 double red_of(const char *id)
 {

@@ -18,6 +18,9 @@
 #ifdef VEK_LAYER_vekenvironment
 #include "environment/environment.h"
 #endif
+#ifdef VEK_LAYER_vekshell
+#include "graphics/font.h"
+#endif
 #ifdef VEK_LAYER_vekstyle
 #include "style/style.h"
 #endif
@@ -75,6 +78,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekobj
     {"vekobj_register", vekobj_register},
+#endif
+#ifdef VEK_LAYER_vekshell
+    {"fontinfo_register", fontinfo_register}, /* as the application's list */
 #endif
 #ifdef VEK_LAYER_vekenvironment
     {"environment_register", environment_register},

@@ -3,6 +3,7 @@
  * a connected message box, a colour sets one of the box's colour
  * attributes, and anything else is the target's own to accept. */
 #include "ui/boxactions/boxactions.h"
+#include "patcher/accessors.h"
 #include "patcher/patcher_extensions.h"
 #include "ui/drag/jdrag.h"
 #include "ui/drag/jdrag_create.h"
@@ -25,15 +26,13 @@ std::map<_jbox *, object *> &drop_views()
     return *m;
 }
 
-object *patcher_of(_jbox *b) { return (object *)jbox_get_patcher(b); }
-
 long locked_in(_jbox *b, object *view)
 {
     auto it = drop_views().find(b);
     object *v = it != drop_views().end() ? it->second : view;
     if (v)
         return object_attr_getchar(v, VEK_SYM("locked"));
-    object *p = patcher_of(b);
+    object *p = (object *)jbox_get_patcher(b);
     return p ? object_attr_getchar(p, VEK_SYM("locked")) : 0;
 }
 
@@ -174,17 +173,11 @@ void box_dragdrop(_jbox *x, t_jdrag *drag, object *view, void *, void *px, void 
         object_free(watcher);
 }
 
-_jpatchercontroller *controller_of(_jbox *x)
-{
-    _jpatcher *p = (_jpatcher *)patcher_of(x);
-    return p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-}
-
 /* Makes a box with make() inside one "insertobject" step and connects its
  * outlet 0 to the box's inlet 0. */
 template <typename Make> void connect_new(_jbox *x, t_jdrag *drag, object *view, Make make)
 {
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = (_jpatchercontroller *)jbox_get_controller(x);
     if (!c)
         return;
     jpatchercontroller_begintransaction_localized(c, VEK_SYM("insertobject"));
@@ -200,7 +193,7 @@ template <typename Make> void connect_new(_jbox *x, t_jdrag *drag, object *view,
 
 _jbox *patcher_drop(_jbox *x, const char *message, t_jdrag *drag, long index, object *view)
 {
-    object *p = patcher_of(x);
+    object *p = (object *)jbox_get_patcher(x);
     if (!p || !zgetfn(p, gensym(message)))
         return nullptr;
     return (_jbox *)object_method(p, gensym(message), drag, (void *)(t_ptr_int)index, view);
@@ -240,7 +233,7 @@ void drag_jbox_message(_jbox *x, t_jdrag *drag, void *, object *, symbol *select
 /* One message box an item, all in one undoable step. */
 void drag_jbox_connect(_jbox *x, t_jdrag *drag, void *index, object *view, symbol *selector)
 {
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = (_jpatchercontroller *)jbox_get_controller(x);
     if (!c)
         return;
     jpatchercontroller_begintransaction_localized(c, VEK_SYM("insertobject"));
@@ -255,7 +248,7 @@ void drag_jbox_connect(_jbox *x, t_jdrag *drag, void *index, object *view, symbo
 void drag_applycolor(_jbox *x, t_jdrag *drag, void *, object *, symbol *name)
 {
     object *item = jdrag_getobject(drag, 0);
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = (_jpatchercontroller *)jbox_get_controller(x);
     if (!item || !name || !c)
         return;
     long ac = 0;
@@ -312,11 +305,9 @@ t_vek_err get_droprole(_jbox *x, void *, long *ac, atom **av)
     return VEK_ERR_NONE;
 }
 
-t_vek_err refuse(void *, void *, long, atom *) { return VEK_ERR_GENERIC; }
-
 void add_box_drops(vekclass *c)
 {
-    _attr *a = attribute_new("droprole", VEK_SYM("atom"), 0x302, (method)get_droprole, (method)refuse);
+    _attr *a = attribute_new("droprole", VEK_SYM("atom"), 0x302, (method)get_droprole, (method)attr_setter_refuse);
     class_addattr(c, a);
     atom one;
     atom_setlong(&one, 1);

@@ -94,7 +94,6 @@ namespace {
 
 using namespace colorpopup;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 _jrgba hsv(double h, double s, double v)
 {
@@ -191,7 +190,7 @@ void load_palette(t_swatchbox *x, _dictionary *d)
         return;
     atom *av = nullptr;
     long ac = 0;
-    if (dictionary_getatoms(d, sym("colors"), &ac, &av) == VEK_ERR_NONE) {
+    if (dictionary_getatoms(d, VEK_SYM("colors"), &ac, &av) == VEK_ERR_NONE) {
         for (long i = 0; i + 3 < ac && (size_t)(i / 4) < x->swatches->size(); i += 4) {
             (*x->swatches)[(size_t)i / 4] = {clamp01(atom_getfloat(av + i)), clamp01(atom_getfloat(av + i + 1)),
                                              clamp01(atom_getfloat(av + i + 2)), clamp01(atom_getfloat(av + i + 3))};
@@ -199,14 +198,14 @@ void load_palette(t_swatchbox *x, _dictionary *d)
         }
         return;
     }
-    if (dictionary_getatoms(d, sym("usercolors"), &ac, &av) != VEK_ERR_NONE)
+    if (dictionary_getatoms(d, VEK_SYM("usercolors"), &ac, &av) != VEK_ERR_NONE)
         return;
     for (long i = 0; i < ac && (size_t)i < x->swatches->size(); i++) {
         _dictionary *s = atom_gettype(av + i) == ATOM_OBJ ? (_dictionary *)atom_getobj(av + i) : nullptr;
         atom *info = nullptr;
         long n = 0;
-        if (!s || object_classname(s) != sym("dictionary") ||
-            dictionary_getatoms(s, sym("colorinfo"), &n, &info) != VEK_ERR_NONE || n < 8)
+        if (!s || object_classname(s) != VEK_SYM("dictionary") ||
+            dictionary_getatoms(s, VEK_SYM("colorinfo"), &n, &info) != VEK_ERR_NONE || n < 8)
             continue;
         _jrgba c = info_color(n, info, 4);
         (*x->swatches)[(size_t)i] = {clamp01(c.red), clamp01(c.green), clamp01(c.blue), clamp01(c.alpha)};
@@ -223,7 +222,7 @@ void *swatchbox_new(kind what, long argc, atom *argv)
             x->color = x->shown = {1, 1, 1, 1};
             x->brightness = 0.9, x->linewidth = 1, x->min = 0, x->max = 0.6;
             x->count = 5, x->rows = 3, x->columns = 10, x->selected = what == GRID ? -1 : 0;
-            x->transform = sym(kTransforms[0]);
+            x->transform = gensym(kTransforms[0]);
             x->palette = nullptr;
             x->swatches = new std::vector<_jrgba>();
             x->filled = new std::vector<char>();
@@ -281,11 +280,11 @@ void swatchbox_chosen(t_swatchbox *x, symbol *, long ac, atom *av)
     atom info[INFO_COUNT];
     info_of(x, info);
     if (x->what == VARIATIONS) {
-        outlet_anything(x->out1, sym("chosen"), INFO_COUNT, info);
+        outlet_anything(x->out1, VEK_SYM("chosen"), INFO_COUNT, info);
     } else if (x->what == GRID) {
         notify_info(x, "coloredited", info);
     } else {
-        outlet_anything(x->out0, sym("chosen"), INFO_COUNT, info);
+        outlet_anything(x->out0, VEK_SYM("chosen"), INFO_COUNT, info);
     }
 }
 
@@ -303,7 +302,7 @@ void swatchbox_float(t_swatchbox *x, double percent)
 void swatchbox_palette(t_swatchbox *x, symbol *, long ac, atom *av)
 {
     _dictionary *d = ac > 0 && atom_gettype(av) == ATOM_OBJ ? (_dictionary *)atom_getobj(av) : nullptr;
-    if (d && object_classname(d) != sym("dictionary"))
+    if (d && object_classname(d) != VEK_SYM("dictionary"))
         d = nullptr;
     if (x->palette)
         object_free(x->palette);
@@ -320,7 +319,7 @@ void swatchbox_getcolorinfo(t_swatchbox *x, long index, long *ac, atom *av)
     if (x->what != GRID || index < 0 || (size_t)index >= x->swatches->size() || !(*x->filled)[(size_t)index])
         return;
     const _jrgba c = (*x->swatches)[(size_t)index];
-    info_set(av, c, c, sym(kTransforms[0]), 0, 0.0);
+    info_set(av, c, c, gensym(kTransforms[0]), 0, 0.0);
     *ac = INFO_COUNT;
 }
 
@@ -328,7 +327,7 @@ void swatchbox_gettransforms(t_swatchbox *, long *ac, atom *av)
 {
     *ac = 0;
     for (const char *t : kTransforms)
-        atom_setsym(av + (*ac)++, sym(t));
+        atom_setsym(av + (*ac)++, gensym(t));
 }
 
 /* Grid geometry: the cell under a point, or -1. */
@@ -417,7 +416,7 @@ void swatchbox_mousedown(t_swatchbox *x, object *view, _pt pt, long modifiers)
     double w, h;
     if (!box_size(&x->box, view, &w, &h))
         return;
-    object_notify(x, sym("drag_start"), nullptr);
+    object_notify(x, VEK_SYM("drag_start"), nullptr);
     atom info[INFO_COUNT];
     if (x->what == GRID) {
         const long i = grid_cell(x, w, h, pt);
@@ -427,16 +426,16 @@ void swatchbox_mousedown(t_swatchbox *x, object *view, _pt pt, long modifiers)
             (*x->swatches)[(size_t)i] = x->color;
             (*x->filled)[(size_t)i] = 1;
             jbox_redraw(&x->box);
-            object_notify(x, sym("colorstored"), (void *)(intptr_t)i);
+            object_notify(x, VEK_SYM("colorstored"), (void *)(intptr_t)i);
             return;
         }
         if (!(*x->filled)[(size_t)i])
             return;
         x->selected = i;
         x->color = x->shown = (*x->swatches)[(size_t)i];
-        info_set(info, x->color, x->color, sym(kTransforms[0]), 0, 0.0);
+        info_set(info, x->color, x->color, gensym(kTransforms[0]), 0, 0.0);
         outlet_int(x->out1, (t_atom_long)std::lround(x->color.alpha * 100));
-        outlet_anything(x->out0, sym("colorinfo"), INFO_COUNT, info);
+        outlet_anything(x->out0, VEK_SYM("colorinfo"), INFO_COUNT, info);
         notify_info(x, "colorchosen", info);
         jbox_redraw(&x->box);
         return;
@@ -446,14 +445,14 @@ void swatchbox_mousedown(t_swatchbox *x, object *view, _pt pt, long modifiers)
         x->shown = transformed(x, x->color, x->selected, nullptr);
         x->shown.alpha = x->color.alpha;
         info_of(x, info);
-        outlet_anything(x->out1, sym("chosen"), INFO_COUNT, info);
+        outlet_anything(x->out1, VEK_SYM("chosen"), INFO_COUNT, info);
         notify_info(x, "coloredited", info);
         jbox_redraw(&x->box);
         return;
     }
     const _jrgba c = colour_at(x, w, h, pt);
-    info_set(info, c, c, sym(kTransforms[0]), 0, 0.0);
-    outlet_anything(x->out0, sym("chosen"), INFO_COUNT, info);
+    info_set(info, c, c, gensym(kTransforms[0]), 0, 0.0);
+    outlet_anything(x->out0, VEK_SYM("chosen"), INFO_COUNT, info);
 }
 
 void swatchbox_mousedrag(t_swatchbox *x, object *view, _pt pt, long modifiers)
@@ -462,7 +461,7 @@ void swatchbox_mousedrag(t_swatchbox *x, object *view, _pt pt, long modifiers)
         swatchbox_mousedown(x, view, pt, modifiers);
 }
 
-void swatchbox_mouseup(t_swatchbox *x, object *, _pt, long) { object_notify(x, sym("drag_end"), nullptr); }
+void swatchbox_mouseup(t_swatchbox *x, object *, _pt, long) { object_notify(x, VEK_SYM("drag_end"), nullptr); }
 
 vekclass *swatch_class(kind what, const char *name, method newfn)
 {
@@ -470,7 +469,7 @@ vekclass *swatch_class(kind what, const char *name, method newfn)
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
     auto num = [c](const char *n, const char *type, size_t offset) {
-        class_addattr(c, attr_offset_new(n, sym(type), 0, nullptr, nullptr, (long)offset));
+        class_addattr(c, attr_offset_new(n, gensym(type), 0, nullptr, nullptr, (long)offset));
     };
     switch (what) {
     case FIELD: num("brightness", "float64", offsetof(t_swatchbox, brightness)); break;
@@ -496,7 +495,7 @@ vekclass *swatch_class(kind what, const char *name, method newfn)
     class_addmethod(c, (method)swatchbox_mousedown, "mousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)swatchbox_mousedrag, "mousedrag", ATOM_CANT, 0L);
     class_addmethod(c, (method)swatchbox_mouseup, "mouseup", ATOM_CANT, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     return c;
 }
 
@@ -584,16 +583,16 @@ void slider_track(t_slider *x, object *view, _pt pt)
     if (v == x->value)
         return;
     slider_int(x, v);
-    object_notify(x, sym("modified"), nullptr);
+    object_notify(x, VEK_SYM("modified"), nullptr);
 }
 
 void slider_mousedown(t_slider *x, object *view, _pt pt, long)
 {
-    object_notify(x, sym("slider_mousedown"), nullptr);
+    object_notify(x, VEK_SYM("slider_mousedown"), nullptr);
     slider_track(x, view, pt);
 }
 void slider_mousedrag(t_slider *x, object *view, _pt pt, long) { slider_track(x, view, pt); }
-void slider_mouseup(t_slider *x, object *, _pt, long) { object_notify(x, sym("slider_mouseup"), nullptr); }
+void slider_mouseup(t_slider *x, object *, _pt, long) { object_notify(x, VEK_SYM("slider_mouseup"), nullptr); }
 
 void slider_class()
 {
@@ -603,12 +602,12 @@ void slider_class()
     for (auto [n, off] : {std::pair<const char *, size_t>{"size", offsetof(t_slider, size)},
                           {"thickness", offsetof(t_slider, thickness)},
                           {"knobshape", offsetof(t_slider, knobshape)}})
-        class_addattr(c, attr_offset_new(n, sym("long"), 0, nullptr, nullptr, (long)off));
+        class_addattr(c, attr_offset_new(n, VEK_SYM("long"), 0, nullptr, nullptr, (long)off));
     for (auto [n, off] : {std::pair<const char *, size_t>{"bgcolor", offsetof(t_slider, bgcolor)},
                           {"knobcolor", offsetof(t_slider, knobcolor)}}) {
-        class_addattr(c, attr_offset_array_new(n, sym("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
+        class_addattr(c, attr_offset_array_new(n, VEK_SYM("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
                                                (long)off));
-        class_attr_addattr_parse(c, n, "style", sym("symbol"), 0, "rgba");
+        class_attr_addattr_parse(c, n, "style", VEK_SYM("symbol"), 0, "rgba");
     }
     class_addmethod(c, (method)slider_int, "int", ATOM_LONG, 0L);
     class_addmethod(c, (method)slider_float, "float", ATOM_FLOAT, 0L);
@@ -618,7 +617,7 @@ void slider_class()
     class_addmethod(c, (method)slider_mousedown, "mousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)slider_mousedrag, "mousedrag", ATOM_CANT, 0L);
     class_addmethod(c, (method)slider_mouseup, "mouseup", ATOM_CANT, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_slider = c;
 }
 
@@ -642,8 +641,8 @@ void clickscreen_free(t_clickscreen *x) { jbox_free(&x->box); }
 
 void tell(t_clickscreen *x, const char *msg, object *view, _pt pt, long modifiers)
 {
-    if (x->listener && object_valid(x->listener) && zgetfn(x->listener, sym(msg)))
-        object_method(x->listener, sym(msg), x, view, (void *)(intptr_t)modifiers, (void *)(intptr_t)pt.x,
+    if (x->listener && object_valid(x->listener) && zgetfn(x->listener, gensym(msg)))
+        object_method(x->listener, gensym(msg), x, view, (void *)(intptr_t)modifiers, (void *)(intptr_t)pt.x,
                       (void *)(intptr_t)pt.y);
 }
 
@@ -657,12 +656,12 @@ void clickscreen_class()
                             nullptr, ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attr_offset_new("listener", sym("object"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("listener", VEK_SYM("object"), 0, nullptr, nullptr,
                                      (long)offsetof(t_clickscreen, listener)));
     class_addmethod(c, (method)clickscreen_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)clickscreen_mousedown, "mousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)clickscreen_mouseup, "mouseup", ATOM_CANT, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_clickscreen = c;
 }
 

@@ -32,7 +32,6 @@ namespace {
 using colorpopup::clamp01;
 using colorpopup::plain_name;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 struct t_coloreditor {
     object ob;
@@ -111,7 +110,7 @@ t_vek_err styleattr_get(t_coloreditor *, void *attr, long *ac, atom **av)
     long n = 0;
     atom *v = nullptr;
     if (_style *g = style_getglobal();
-        g && style_getvalueof(g, attr_getname(attr), nullptr, sym("default"), &n, &v, nullptr) == 0 && n >= 4)
+        g && style_getvalueof(g, attr_getname(attr), nullptr, VEK_SYM("default"), &n, &v, nullptr) == 0 && n >= 4)
         c = {atom_getfloat(v), atom_getfloat(v + 1), atom_getfloat(v + 2), atom_getfloat(v + 3)};
     sysmem_freeptr(v);
     return answer(ac, av, &c);
@@ -125,7 +124,7 @@ t_vek_err styleattr_set(t_coloreditor *, void *attr, long ac, atom *av)
         return VEK_ERR_GENERIC;
     atom a[4];
     atom_setfloat(a, c.red), atom_setfloat(a + 1, c.green), atom_setfloat(a + 2, c.blue), atom_setfloat(a + 3, c.alpha);
-    return style_setvalueof(g, attr_getname(attr), sym("default"), 4, a);
+    return style_setvalueof(g, attr_getname(attr), VEK_SYM("default"), 4, a);
 }
 
 std::string quoted(const char *s)
@@ -138,15 +137,15 @@ void add_attr(symbol *name, method get, method set, const char *label, const cha
 {
     if (s_attrs->count(name))
         return;
-    class_addattr(s_class, attribute_new(name->name, sym("atom"), 0, get, set));
-    class_attr_addattr_parse(s_class, name->name, "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(s_class, name->name, "label", sym("symbol"), 0, quoted(str_tr(label)).c_str());
+    class_addattr(s_class, attribute_new(name->name, VEK_SYM("atom"), 0, get, set));
+    class_attr_addattr_parse(s_class, name->name, "style", VEK_SYM("symbol"), 0, "rgba");
+    class_attr_addattr_parse(s_class, name->name, "label", VEK_SYM("symbol"), 0, quoted(str_tr(label)).c_str());
     if (category && *category)
-        class_attr_addattr_parse(s_class, name->name, "category", sym("symbol"), 0,
+        class_attr_addattr_parse(s_class, name->name, "category", VEK_SYM("symbol"), 0,
                                  quoted(str_tr(category)).c_str());
     char text[128];
     std::snprintf(text, sizeof text, "%.4f %.4f %.4f %.4f", dflt.red, dflt.green, dflt.blue, dflt.alpha);
-    class_attr_addattr_parse(s_class, name->name, "default", sym("atom"), 0, text);
+    class_attr_addattr_parse(s_class, name->name, "default", VEK_SYM("atom"), 0, text);
     s_attrs->insert(name);
     s_order->push_back(name);
 }
@@ -169,8 +168,8 @@ void add_attributes()
             const std::string off = std::string(c->id->name) + "_off";
             char offlabel[512];
             std::snprintf(offlabel, sizeof offlabel, str_tr("%s (off)"), str_tr(label));
-            (*s_offmap)[sym(off.c_str())] = c->id;
-            add_attr(sym(off.c_str()), (method)attr_off_get, (method)attr_off_set, offlabel, category, c->offcolor);
+            (*s_offmap)[gensym(off.c_str())] = c->id;
+            add_attr(gensym(off.c_str()), (method)attr_off_get, (method)attr_off_set, offlabel, category, c->offcolor);
         }
     }
     sysmem_freeptr(ids);
@@ -178,17 +177,17 @@ void add_attributes()
         const style_defaultcolor *d = style_defaultcolor_get(i);
         if (!d || std::strstr(d->name, "bgfillcolor_"))
             continue;
-        s_styleattrs->insert(sym(d->name));
-        add_attr(sym(d->name), (method)styleattr_get, (method)styleattr_set, d->name, "Style", d->rgba);
+        s_styleattrs->insert(gensym(d->name));
+        add_attr(gensym(d->name), (method)styleattr_get, (method)styleattr_set, d->name, "Style", d->rgba);
     }
 }
 
 symbol *editor_title(t_coloreditor *) { return gensym_tr("Interface Colors"); }
-symbol *editor_toolbarid(t_coloreditor *) { return sym("coloreditorwindow"); }
+symbol *editor_toolbarid(t_coloreditor *) { return VEK_SYM("coloreditorwindow"); }
 void editor_customize(t_coloreditor *, object *inspector)
 {
     if (inspector)
-        object_attr_setfloat(inspector, sym("name_width"), 260);
+        object_attr_setfloat(inspector, VEK_SYM("name_width"), 260);
 }
 
 short folder_of(const char *name, short *cache)
@@ -239,8 +238,8 @@ void editor_listcolorfiles(object *, object *menu, object *)
     symbol **names = nullptr;
     const long n = coloreditor_getcolorfiles(&names);
     for (long i = 0; menu && i < n; i++)
-        if (zgetfn(menu, sym("append")))
-            object_method(menu, sym("append"), names[i]);
+        if (zgetfn(menu, VEK_SYM("append")))
+            object_method(menu, VEK_SYM("append"), names[i]);
     sysmem_freeptr(names);
 }
 
@@ -251,8 +250,8 @@ void *coloreditor_new(symbol *, long, atom *)
     add_attributes();
     s_editor = (t_coloreditor *)object_alloc(s_class);
     if (s_editor)
-        object_register(sym("nobox"), sym("__coloreditor__"), s_editor);
-    sym("__coloreditor__")->thing = (object *)s_editor;
+        object_register(VEK_SYM("nobox"), VEK_SYM("__coloreditor__"), s_editor);
+    VEK_SYM("__coloreditor__")->thing = (object *)s_editor;
     return s_editor;
 }
 
@@ -260,7 +259,7 @@ void coloreditor_free(t_coloreditor *x)
 {
     if (s_editor == x) {
         s_editor = nullptr;
-        sym("__coloreditor__")->thing = nullptr;
+        VEK_SYM("__coloreditor__")->thing = nullptr;
     }
 }
 
@@ -268,7 +267,7 @@ void coloreditor_free(t_coloreditor *x)
 void editor_vis(t_coloreditor *x)
 {
     if (object *s = singleinspector_new((object *)x))
-        object_method(s, sym("vis"));
+        object_method(s, VEK_SYM("vis"));
 }
 
 } // namespace
@@ -289,7 +288,7 @@ void coloreditor_initclass(void)
         class_addmethod(c, (method)editor_loadcolorfile, "loadcolorfile", ATOM_SYM, 0L);
         class_addmethod(c, (method)editor_vis, "vis", 0L);
         class_addmethod(c, (method)editor_listcolorfiles, "listcolorfiles", ATOM_CANT, 0L);
-        class_register(sym("nobox"), c);
+        class_register(VEK_SYM("nobox"), c);
         s_class = c;
     }
     if (!s_editor)
@@ -331,8 +330,8 @@ long coloreditor_savenamed(const char *name)
     object_free(d);
     if (err != VEK_ERR_NONE)
         return -1;
-    if (zgetfn(sym("vek")->thing, sym("invalidatecommand")))
-        object_method(sym("vek")->thing, sym("invalidatecommand"), sym("loadcolorfile"));
+    if (zgetfn(VEK_SYM("vek")->thing, VEK_SYM("invalidatecommand")))
+        object_method(VEK_SYM("vek")->thing, VEK_SYM("invalidatecommand"), VEK_SYM("loadcolorfile"));
     return 0;
 }
 

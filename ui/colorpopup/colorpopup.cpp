@@ -36,7 +36,6 @@ namespace {
 
 using namespace colorpopup;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 const char *const kDown = "  \xe2\x96\xbe";
 
@@ -76,28 +75,28 @@ _jrgba owner_rgba(t_colorpopup *x, const char *name)
 {
     double v[4] = {0, 0, 0, 1};
     if (x->owner)
-        object_attr_getdouble_array(x->owner, sym(name), 4, v);
+        object_attr_getdouble_array(x->owner, gensym(name), 4, v);
     return {v[0], v[1], v[2], v[3]};
 }
 
 void set_owner_rgba(t_colorpopup *x, const char *name, const _jrgba &c)
 {
     const double v[4] = {c.red, c.green, c.blue, c.alpha};
-    object_attr_setdouble_array(x->owner, sym(name), 4, v);
+    object_attr_setdouble_array(x->owner, gensym(name), 4, v);
 }
 
 void send_owner_color(t_colorpopup *x, const char *msg, const _jrgba &c)
 {
     _jrgba copy = c;
-    if (x->owner && zgetfn(x->owner, sym(msg)))
-        object_method(x->owner, sym(msg), &copy);
+    if (x->owner && zgetfn(x->owner, gensym(msg)))
+        object_method(x->owner, gensym(msg), &copy);
 }
 
 void picker(t_colorpopup *x, long open, const _jrgba &c)
 {
     _jrgba copy = c;
-    if (x->owner && zgetfn(x->owner, sym("picker")))
-        object_method(x->owner, sym("picker"), (void *)(t_ptr_int)open, &copy);
+    if (x->owner && zgetfn(x->owner, VEK_SYM("picker")))
+        object_method(x->owner, VEK_SYM("picker"), (void *)(t_ptr_int)open, &copy);
 }
 
 _jrgba edited(t_colorpopup *x)
@@ -112,7 +111,7 @@ void set_text(_jbox *b, const std::string &text)
     if (!b)
         return;
     object *o = (object *)jbox_get_object(b);
-    object_method(o, sym("settext"), text.c_str());
+    object_method(o, VEK_SYM("settext"), text.c_str());
     jbox_redraw(b);
 }
 
@@ -158,7 +157,7 @@ _jbox *comment(t_colorpopup *x, const char *role, double l, double t, double w, 
                     "@fontface %d @hidden %d",
                     l, t, w, h, systemfontname(), size, bold ? 1 : 0, hidden ? 1 : 0);
     if (b) {
-        jcolor_linkcolor(jbox_get_object(b), sym("toolbar_enabled_off"), sym("textcolor"));
+        jcolor_linkcolor(jbox_get_object(b), VEK_SYM("toolbar_enabled_off"), VEK_SYM("textcolor"));
         set_text(b, text);
     }
     return b;
@@ -168,7 +167,7 @@ _jbox *screen(t_colorpopup *x, const char *role, double l, double t, double w, d
 {
     _jbox *b = make(x, role, "@vekclass clickscreen @patching_rect %.2f %.2f %.2f %.2f", l, t, w, h);
     if (b)
-        object_attr_setobj(jbox_get_object(b), sym("listener"), (object *)x);
+        object_attr_setobj(jbox_get_object(b), VEK_SYM("listener"), (object *)x);
     return b;
 }
 
@@ -212,7 +211,7 @@ void make_paletteboxes(t_colorpopup *x)
         const double m[8] = {1, 1, 1, 1, 0.5, 0.5, 0.5, 1};
         for (int i = 0; i < 8; i++)
             atom_setfloat(a + i, m[i]);
-        typedmess(obj(x, "picker"), sym("remap_on"), 8, a);
+        typedmess(obj(x, "picker"), VEK_SYM("remap_on"), 8, a);
     }
     connect(x, "grid", 0, "field");
     connect(x, "grid", 0, "strip");
@@ -226,22 +225,22 @@ void make_paletteboxes(t_colorpopup *x)
 
 void make_captions(t_colorpopup *x)
 {
-    symbol *caption = x->owner ? object_attr_getsym(x->owner, sym("captiontext")) : nullptr;
+    symbol *caption = x->owner ? object_attr_getsym(x->owner, VEK_SYM("captiontext")) : nullptr;
     const char *fmt = "@vekclass comment @patching_rect %.2f %.2f %.2f %.2f @fontname \"%s\" @fontface 1 "
                       "@fontsize 11 @textjustification 1";
     if (_jbox *b = make(x, "caption1", fmt, 35.0, 2.0, 165.0, 18.0, systemfontname())) {
-        jcolor_linkcolor(jbox_get_object(b), sym("toolbar_enabled_off"), sym("textcolor"));
+        jcolor_linkcolor(jbox_get_object(b), VEK_SYM("toolbar_enabled_off"), VEK_SYM("textcolor"));
         set_text(b, caption ? caption->name : "");
     }
-    symbol *stylemap = x->owner ? object_attr_getsym(x->owner, sym("stylemapname")) : nullptr;
+    symbol *stylemap = x->owner ? object_attr_getsym(x->owner, VEK_SYM("stylemapname")) : nullptr;
     if (!stylemap || !*stylemap->name)
         return;
-    symbol *attrname = object_attr_getsym(x->owner, sym("colorattrname"));
+    symbol *attrname = object_attr_getsym(x->owner, VEK_SYM("colorattrname"));
     std::string second = attrname ? attrname->name : "";
     if (stylemap != attrname)
         second += std::string(" (") + stylemap->name + ")";
     if (_jbox *b = make(x, "caption2", fmt, 35.0, 20.0, 165.0, 18.0, systemfontname())) {
-        jcolor_linkcolor(jbox_get_object(b), sym("toolbar_enabled_off"), sym("textcolor"));
+        jcolor_linkcolor(jbox_get_object(b), VEK_SYM("toolbar_enabled_off"), VEK_SYM("textcolor"));
         set_text(b, second);
     }
 }
@@ -273,8 +272,8 @@ void make_dynamicboxes(t_colorpopup *x)
                         "@vekclass tab @tabs %s %s @fontsize 11.6 @fontname \"%s\" @fontface bold @valign 1 "
                         "@segmented 1 @colorselectedtext 1 @patching_rect %.2f %.2f %.2f %.2f",
                         quote(fixed).c_str(), quote(dyn).c_str(), systemfontname(), 0.0, t, 204.0, 22.0)) {
-        jcolor_linkcolor(jbox_get_object(b), sym("toolbar_enabled_off"), sym("tabcolor"));
-        jcolor_linkcolor(jbox_get_object(b), sym("inspector_tab"), sym("htabcolor"));
+        jcolor_linkcolor(jbox_get_object(b), VEK_SYM("toolbar_enabled_off"), VEK_SYM("tabcolor"));
+        jcolor_linkcolor(jbox_get_object(b), VEK_SYM("inspector_tab"), VEK_SYM("htabcolor"));
     }
     char label[256];
     std::snprintf(label, sizeof label, "%s %s", str_tr("pick a color"), kDown);
@@ -293,7 +292,7 @@ void set_opacity(t_colorpopup *x, double alpha)
     if (object *s = obj(x, "slider")) {
         atom a;
         atom_setlong(&a, percent);
-        typedmess(s, sym("set"), 1, &a);
+        typedmess(s, VEK_SYM("set"), 1, &a);
     }
     set_text(box(x, "opacity"), std::to_string(percent) + "%");
 }
@@ -301,8 +300,8 @@ void set_opacity(t_colorpopup *x, double alpha)
 symbol *current_transform(t_colorpopup *x)
 {
     object *v = obj(x, "variations");
-    symbol *t = v ? object_attr_getsym(v, sym("transform")) : nullptr;
-    return t ? t : sym("mix with black");
+    symbol *t = v ? object_attr_getsym(v, VEK_SYM("transform")) : nullptr;
+    return t ? t : VEK_SYM("mix with black");
 }
 
 void set_hexlabel(t_colorpopup *x, const _jrgba &c)
@@ -320,13 +319,13 @@ void showeditedcolor(t_colorpopup *x, const _jrgba &c)
     info_set(info, c, c, current_transform(x), 0, 0.0);
     for (const char *role : {"field", "strip", "variations"})
         if (object *o = obj(x, role))
-            typedmess(o, sym("colorinfo"), INFO_COUNT, info);
+            typedmess(o, VEK_SYM("colorinfo"), INFO_COUNT, info);
     set_opacity(x, c.alpha);
     if (object *g = obj(x, "grid")) {
         atom f;
         atom_setfloat(&f, c.alpha * 100);
-        typedmess(g, sym("float"), 1, &f);
-        typedmess(g, sym("colorinfo"), INFO_COUNT, info);
+        typedmess(g, VEK_SYM("float"), 1, &f);
+        typedmess(g, VEK_SYM("colorinfo"), INFO_COUNT, info);
     }
     set_hexlabel(x, c);
     x->updating = 0;
@@ -337,20 +336,20 @@ void recolor_icon(t_colorpopup *x, const char *role, const _jrgba &black, const 
     object *o = obj(x, role);
     if (!o)
         return;
-    object_method(o, sym("clear"), sym("off"));
+    object_method(o, VEK_SYM("clear"), VEK_SYM("off"));
     atom a[16];
     const double v[16] = {0, 0, 0, 1, black.red, black.green, black.blue, black.alpha,
                           1, 1, 1, 1, white.red, white.green, white.blue, white.alpha};
     for (int i = 0; i < 16; i++)
         atom_setfloat(a + i, v[i]);
-    typedmess(o, sym("remap_off"), 16, a);
+    typedmess(o, VEK_SYM("remap_off"), 16, a);
     jbox_redraw(box(x, role));
 }
 
 _jrgba named(const char *id)
 {
     _jrgba c = {0.5, 0.5, 0.5, 1};
-    jcolor_getcolor(sym(id), &c, nullptr);
+    jcolor_getcolor(gensym(id), &c, nullptr);
     return c;
 }
 
@@ -380,9 +379,9 @@ void refresh_gradientlabels(t_colorpopup *x)
     if (!g)
         return;
     char text[128];
-    std::snprintf(text, sizeof text, str_tr("Angle: %.1f%s"), object_attr_getfloat(g, sym("angle")), "\xc2\xb0");
+    std::snprintf(text, sizeof text, str_tr("Angle: %.1f%s"), object_attr_getfloat(g, VEK_SYM("angle")), "\xc2\xb0");
     set_text(box(x, "angle"), text);
-    std::snprintf(text, sizeof text, str_tr("Blend Point: %.1f%%"), object_attr_getfloat(g, sym("proportion")) * 100);
+    std::snprintf(text, sizeof text, str_tr("Blend Point: %.1f%%"), object_attr_getfloat(g, VEK_SYM("proportion")) * 100);
     set_text(box(x, "blend"), text);
 }
 
@@ -396,15 +395,15 @@ void updatesettings(t_colorpopup *x)
     if (!shown || !x->owner)
         return;
     _fillspec fs = {};
-    if (!zgetfn(x->owner, sym("get")))
+    if (!zgetfn(x->owner, VEK_SYM("get")))
         return;
-    object_method(x->owner, sym("get"), &fs);
+    object_method(x->owner, VEK_SYM("get"), &fs);
     _dictionary *d = dictionary_new();
     fillspec_setdictionary(&fs, d);
     atom a;
     atom_setobj(&a, d);
     x->fillupdating = 1;
-    object_attr_setvalueof(obj(x, "gradient"), sym("bgcolor"), 1, &a);
+    object_attr_setvalueof(obj(x, "gradient"), VEK_SYM("bgcolor"), 1, &a);
     x->fillupdating = 0;
     object_free(d);
     refresh_gradientlabels(x);
@@ -433,7 +432,7 @@ void setpalette(t_colorpopup *x)
     if (_dictionary *p = colorpopup_getpalette(i); p && obj(x, "grid")) {
         atom a;
         atom_setobj(&a, p);
-        typedmess(obj(x, "grid"), sym("palette"), 1, &a);
+        typedmess(obj(x, "grid"), VEK_SYM("palette"), 1, &a);
     }
 }
 
@@ -471,7 +470,7 @@ void refill(t_colorpopup *x)
 {
     if (!x->owner)
         return;
-    object_attr_setchar(x->owner, sym("filltype"), x->filltype);
+    object_attr_setchar(x->owner, VEK_SYM("filltype"), x->filltype);
     updatetoolbar(x);
     updatepalette(x);
     updatesettings(x);
@@ -551,7 +550,7 @@ void variationmenu(t_colorpopup *x)
         return;
     atom names[16];
     long n = 0;
-    object_method(v, sym("gettransforms"), &n, names);
+    object_method(v, VEK_SYM("gettransforms"), &n, names);
     symbol *current = current_transform(x);
     t_jpopupmenu *m = standard_menu();
     for (long i = 0; i < n; i++)
@@ -561,7 +560,7 @@ void variationmenu(t_colorpopup *x)
     jpopupmenu_destroy(m);
     if (choice < 1 || choice > n)
         return;
-    object_attr_setsym(v, sym("transform"), atom_getsym(names + choice - 1));
+    object_attr_setsym(v, VEK_SYM("transform"), atom_getsym(names + choice - 1));
     char text[256];
     std::snprintf(text, sizeof text, "%s %s", atom_getsym(names + choice - 1)->name, kDown);
     set_text(box(x, "variationlabel"), text);
@@ -632,15 +631,15 @@ void update_dynamic_ui(t_colorpopup *x, symbol *id, symbol *label)
     dynamiccolor_rgba_from_colorname(&c, id);
     if (object *p = obj(x, "preview")) {
         const double v[4] = {c.red, c.green, c.blue, c.alpha};
-        object_attr_setdouble_array(p, sym("bgcolor"), 4, v);
+        object_attr_setdouble_array(p, VEK_SYM("bgcolor"), 4, v);
         jbox_redraw(box(x, "preview"));
     }
     if (!x->owner)
         return;
     x->updating = 1;
     set_owner_rgba(x, "color", c);
-    if (zgetfn(x->owner, sym("updatecolor_dynamic")))
-        object_method(x->owner, sym("updatecolor_dynamic"), id);
+    if (zgetfn(x->owner, VEK_SYM("updatecolor_dynamic")))
+        object_method(x->owner, VEK_SYM("updatecolor_dynamic"), id);
     x->updating = 0;
 }
 
@@ -656,11 +655,11 @@ void update_dynamictab(t_colorpopup *x, bool on)
     if (on)
         hide(x, "picker", true);
     showeditedcolor(x, edited(x));
-    symbol *dyn = x->owner ? object_attr_getsym(x->owner, sym("dynamiccolor")) : nullptr;
+    symbol *dyn = x->owner ? object_attr_getsym(x->owner, VEK_SYM("dynamiccolor")) : nullptr;
     if (on && dyn && *dyn->name)
         update_dynamic_ui(x, dyn, nullptr);
     if (was && !on) {
-        x->filltype = x->gradient_on_leave ? 1 : (x->owner ? (char)object_attr_getchar(x->owner, sym("filltype")) : 0);
+        x->filltype = x->gradient_on_leave ? 1 : (x->owner ? (char)object_attr_getchar(x->owner, VEK_SYM("filltype")) : 0);
         x->gradient_on_leave = 0;
         refill(x);
     }
@@ -668,7 +667,7 @@ void update_dynamictab(t_colorpopup *x, bool on)
         x->tabupdating = 1;
         atom a;
         atom_setlong(&a, on ? 1 : 0);
-        typedmess(obj(x, "tab"), sym("int"), 1, &a);
+        typedmess(obj(x, "tab"), VEK_SYM("int"), 1, &a);
         x->tabupdating = 0;
     }
 }
@@ -710,11 +709,11 @@ void *colorpopup_new(symbol *, long argc, atom *argv)
     x->dynamic = x->editing = x->palettes_modified = 0;
     x->updating = x->fillupdating = x->tabupdating = 0;
     x->dynamiclabel = gensym_tr("Dynamic");
-    x->filltype = x->gradientmode ? (char)object_attr_getchar(x->owner, sym("filltype")) : 0;
+    x->filltype = x->gradientmode ? (char)object_attr_getchar(x->owner, VEK_SYM("filltype")) : 0;
     x->color = owner_rgba(x, "color");
     x->color1 = x->gradientmode ? owner_rgba(x, "color1") : x->color;
     x->color2 = x->gradientmode ? owner_rgba(x, "color2") : x->color;
-    object_attach_byptr_register(x->owner, x, sym("nobox"));
+    object_attach_byptr_register(x->owner, x, VEK_SYM("nobox"));
     object_attach_byptr(x, x->owner);
     if (s_firstpopup) {
         s_firstpopup = false;
@@ -731,7 +730,7 @@ void colorpopup_free(t_colorpopup *x)
         saveuserpalettes();
     if (x->owner && object_valid(x->owner)) {
         object_detach_byptr(x, x->owner);
-        object_notify(x->owner, sym("popuphiding"), x);
+        object_notify(x->owner, VEK_SYM("popuphiding"), x);
     }
     object *view = x->view;
     _jpatcher *patcher = x->patcher;
@@ -779,19 +778,19 @@ void colorpopup_show(t_colorpopup *x, symbol *, long argc, atom *argv)
                          atom_getfloat(argv + 5)};
     _rect r;
     place(x, owner, &r);
-    x->patcher = (_jpatcher *)object_new_typed(sym("nobox"), sym("jpatcher"), 0, nullptr);
+    x->patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!x->patcher)
         return;
     jpatcher_set_defrect(x->patcher, &r);
     jpatcher_set_title(x->patcher, gensym_tr("Palette"));
     const _jrgba bg = named("formatpalette_background");
     const double c[4] = {bg.red, bg.green, bg.blue, bg.alpha};
-    object_attr_setdouble_array(x->patcher, sym("bgcolor"), 4, c);
-    object_attr_setdouble_array(x->patcher, sym("locked_bgcolor"), 4, c);
+    object_attr_setdouble_array(x->patcher, VEK_SYM("bgcolor"), 4, c);
+    object_attr_setdouble_array(x->patcher, VEK_SYM("locked_bgcolor"), 4, c);
     for (const char *a : {"presentation", "toolbarvisible", "cansave", "enablehscroll", "enablevscroll"})
-        object_attr_setchar(x->patcher, sym(a), 0);
-    object_attr_setchar(x->patcher, sym("noedit"), 1);
-    object_attr_setchar(x->patcher, sym("locked"), 1);
+        object_attr_setchar(x->patcher, gensym(a), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("noedit"), 1);
+    object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
     make_paletteboxes(x);
     if (x->captionmode)
         make_captions(x);
@@ -809,33 +808,33 @@ void colorpopup_show(t_colorpopup *x, symbol *, long argc, atom *argv)
     updatesettings(x);
     _dictionary *d = dictionary_new();
     for (const char *k : {"autodismiss", "animationtime", "candragbackground"})
-        dictionary_appendlong(d, sym(k), 0);
-    dictionary_appendlong(d, sym("followownerview"), 1);
-    dictionary_appendlong(d, sym("followedges"), 6);
-    dictionary_appendlong(d, sym("animationgrowpos"), 1);
-    dictionary_appendfloat(d, sym("borderthickness"), 0);
-    dictionary_appendfloat(d, sym("bordercornersize"), 0);
+        dictionary_appendlong(d, gensym(k), 0);
+    dictionary_appendlong(d, VEK_SYM("followownerview"), 1);
+    dictionary_appendlong(d, VEK_SYM("followedges"), 6);
+    dictionary_appendlong(d, VEK_SYM("animationgrowpos"), 1);
+    dictionary_appendfloat(d, VEK_SYM("borderthickness"), 0);
+    dictionary_appendfloat(d, VEK_SYM("bordercornersize"), 0);
     atom border[4];
     for (int i = 0; i < 3; i++)
         atom_setfloat(border + i, 0.85);
     atom_setfloat(border + 3, 0);
-    dictionary_appendatoms(d, sym("bordercolor"), 4, border);
+    dictionary_appendatoms(d, VEK_SYM("bordercolor"), 4, border);
     if (x->ownerview)
-        dictionary_appendobject_flags(d, sym("ownerview"), x->ownerview, DICTIONARY_FLAG_NOFREE);
+        dictionary_appendobject_flags(d, VEK_SYM("ownerview"), x->ownerview, DICTIONARY_FLAG_NOFREE);
     atom args[3];
     atom_setobj(args, x->patcher);
-    atom_setsym(args + 1, sym("jpopupholder"));
+    atom_setsym(args + 1, VEK_SYM("jpopupholder"));
     atom_setobj(args + 2, d);
-    x->view = (object *)object_new_typed(sym("nobox"), sym("patcherview"), 3, args);
+    x->view = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 3, args);
     object_free(d);
     if (x->view) {
         object_attach_byptr(x, x->view);
-        object_method(x->view, sym("vis"));
+        object_method(x->view, VEK_SYM("vis"));
     }
     if (x->dynamicmode) {
-        symbol *dyn = x->owner ? object_attr_getsym(x->owner, sym("dynamiccolor")) : nullptr;
+        symbol *dyn = x->owner ? object_attr_getsym(x->owner, VEK_SYM("dynamiccolor")) : nullptr;
         if (dyn && *dyn->name) {
-            update_dynamictab(x, object_attr_getchar(x->owner, sym("dynamiccolor_on")) ? true : x->dynamic != 0);
+            update_dynamictab(x, object_attr_getchar(x->owner, VEK_SYM("dynamiccolor_on")) ? true : x->dynamic != 0);
             s_current = x;
             return;
         }
@@ -851,9 +850,9 @@ void colorpopup_updateviewrect(t_colorpopup *x, symbol *, long argc, atom *argv)
         return;
     _rect r;
     place(x, {atom_getfloat(argv), atom_getfloat(argv + 1), atom_getfloat(argv + 2), atom_getfloat(argv + 3)}, &r);
-    object *holder = (object *)object_method(x->view, sym("getholder"), nullptr);
+    object *holder = (object *)object_method(x->view, VEK_SYM("getholder"), nullptr);
     if (holder)
-        object_method(holder, sym("setrect"), &r);
+        object_method(holder, VEK_SYM("setrect"), &r);
 }
 
 void colorpopup_clickinscreen(t_colorpopup *x) { object_free(x); }
@@ -894,7 +893,7 @@ _jrgba data_color(void *data, long first)
 {
     long ac = 0;
     atom *av = nullptr;
-    if (data && object_classname(data) == sym("atomarray"))
+    if (data && object_classname(data) == VEK_SYM("atomarray"))
         atomarray_getatoms((_atomarray *)data, &ac, &av);
     return info_color(ac, av, first);
 }
@@ -915,8 +914,8 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
 {
     const std::string m = msg ? msg->name : "";
     if (sender == x->view && x->view) {
-        if (m == "attr_modified" && data && attr_getname(data) == sym("visible") &&
-            !object_attr_getchar(x->view, sym("visible"))) {
+        if (m == "attr_modified" && data && attr_getname(data) == VEK_SYM("visible") &&
+            !object_attr_getchar(x->view, VEK_SYM("visible"))) {
             defer_low(x, (method)object_free, nullptr, 0, nullptr);
         }
         return;
@@ -924,12 +923,12 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     if (sender == x->owner) {
         if (m == "attr_modified" && data) {
             symbol *name = attr_getname(data);
-            if (name == sym("pickercolor"))
+            if (name == VEK_SYM("pickercolor"))
                 apply_and_show(x, owner_rgba(x, "pickercolor"));
-            else if (name == sym("color") && !x->updating)
+            else if (name == VEK_SYM("color") && !x->updating)
                 set_opacity(x, edited(x).alpha);
         } else if (m == "colorchanged" && !x->updating && !x->fillupdating) {
-            x->filltype = x->gradientmode ? (char)object_attr_getchar(x->owner, sym("filltype")) : 0;
+            x->filltype = x->gradientmode ? (char)object_attr_getchar(x->owner, VEK_SYM("filltype")) : 0;
             x->color = owner_rgba(x, "color");
             if (x->gradientmode) {
                 x->color1 = owner_rgba(x, "color1");
@@ -943,21 +942,21 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     }
     auto is = [&](const char *role) { return sender && sender == (void *)obj(x, role); };
     if (m == "drag_start" || m == "drag_end" || m == "slider_mousedown" || m == "slider_mouseup") {
-        if (x->owner && zgetfn(x->owner, sym("colornotify")))
-            object_method(x->owner, sym("colornotify"),
-                          sym(m == "drag_start" || m == "slider_mousedown" ? "colorwell_begintransaction"
+        if (x->owner && zgetfn(x->owner, VEK_SYM("colornotify")))
+            object_method(x->owner, VEK_SYM("colornotify"),
+                          gensym(m == "drag_start" || m == "slider_mousedown" ? "colorwell_begintransaction"
                                                                            : "colorwell_endtransaction"));
         return;
     }
-    if (is("tab") && m == "attr_modified" && data && attr_getname(data) == sym("activetab")) {
+    if (is("tab") && m == "attr_modified" && data && attr_getname(data) == VEK_SYM("activetab")) {
         if (!x->tabupdating) {
             x->tabupdating = 1;
-            update_dynamictab(x, object_attr_getsym(obj(x, "tab"), sym("activetabname")) == x->dynamiclabel);
+            update_dynamictab(x, object_attr_getsym(obj(x, "tab"), VEK_SYM("activetabname")) == x->dynamiclabel);
             x->tabupdating = 0;
         }
     } else if (is("slider") && m == "modified") {
         long v = 0;
-        object_method(obj(x, "slider"), sym("getvalue"), &v);
+        object_method(obj(x, "slider"), VEK_SYM("getvalue"), &v);
         set_text(box(x, "opacity"), std::to_string(v) + "%");
     } else if (is("grid") && (m == "colorchosen" || m == "coloredited")) {
         if (!x->updating)
@@ -965,7 +964,7 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     } else if (is("grid") && m == "colorstored") {
         atom info[INFO_COUNT];
         long ac = 0;
-        object_method(obj(x, "grid"), sym("getcolorinfo"), (void *)data, &ac, info);
+        object_method(obj(x, "grid"), VEK_SYM("getcolorinfo"), (void *)data, &ac, info);
         if (storeinfo((long)(intptr_t)data, ac, info))
             x->palettes_modified = 1;
     } else if (is("variations") && m == "coloredited") {
@@ -973,9 +972,9 @@ void colorpopup_notify(t_colorpopup *x, symbol *, symbol *msg, void *sender, voi
     } else if (is("gradient") && m == "fill_dictionary_changed" && x->owner) {
         x->fillupdating = 1;
         _fillspec fs = {};
-        object_attr_getfillspec(obj(x, "gradient"), sym("bgcolor"), &fs);
-        if (zgetfn(x->owner, sym("set")))
-            object_method(x->owner, sym("set"), &fs, (void *)(t_ptr_int)1);
+        object_attr_getfillspec(obj(x, "gradient"), VEK_SYM("bgcolor"), &fs);
+        if (zgetfn(x->owner, VEK_SYM("set")))
+            object_method(x->owner, VEK_SYM("set"), &fs, (void *)(t_ptr_int)1);
         send_owner_color(x, "updatecolor", edited(x));
         refresh_gradientlabels(x);
         x->fillupdating = 0;
@@ -1012,7 +1011,7 @@ void popup_initclass()
     class_addmethod(c, (method)clickscreen_down, "clickscreen_mousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)clickscreen_up, "clickscreen_mouseup", ATOM_CANT, 0L);
     class_addmethod(c, (method)colorpopup_notify, "notify", ATOM_CANT, 0L);
-    class_register(sym("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_class = c;
 }
 
@@ -1031,7 +1030,7 @@ object *colorpopup_open(object *owner, double yoffset, long flags, object *view,
     atom_setobj(args, owner);
     atom_setfloat(args + 1, yoffset);
     atom_setlong(args + 2, flags);
-    object *p = (object *)object_new_typed(sym("nobox"), sym("colorpopup"), 3, args);
+    object *p = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("colorpopup"), 3, args);
     if (!p)
         return nullptr;
     atom show[6];
@@ -1039,7 +1038,7 @@ object *colorpopup_open(object *owner, double yoffset, long flags, object *view,
     atom_setobj(show + 1, view);
     atom_setfloat(show + 2, screen->x), atom_setfloat(show + 3, screen->y);
     atom_setfloat(show + 4, screen->width), atom_setfloat(show + 5, screen->height);
-    typedmess(p, sym("show"), 6, show);
+    typedmess(p, VEK_SYM("show"), 6, show);
     return p;
 }
 

@@ -24,7 +24,6 @@
 
 namespace {
 
-symbol *sym(const char *s) { return gensym(s); }
 
 enum { SWATCHES = 30 };
 
@@ -56,7 +55,7 @@ _dictionary *as_dict(atom *a)
     if (atom_gettype(a) != ATOM_OBJ)
         return nullptr;
     auto *d = (_dictionary *)atom_getobj(a);
-    return d && object_classname(d) == sym("dictionary") ? d : nullptr;
+    return d && object_classname(d) == VEK_SYM("dictionary") ? d : nullptr;
 }
 
 /* A user-colour palette of the right shape: "usercolors" an array of
@@ -65,7 +64,7 @@ bool usercolors_ok(_dictionary *d)
 {
     long ac = 0;
     atom *av = nullptr;
-    if (!d || dictionary_getatoms(d, sym("usercolors"), &ac, &av) != VEK_ERR_NONE)
+    if (!d || dictionary_getatoms(d, VEK_SYM("usercolors"), &ac, &av) != VEK_ERR_NONE)
         return false;
     for (long i = 0; i < ac; i++)
         if (!as_dict(av + i))
@@ -84,7 +83,7 @@ _dictionary *new_store()
         colorpopup_initpalette(p, label);
         atom_setobj(a + i, p);
     }
-    dictionary_appendatoms(store, sym("palettes"), 3, a);
+    dictionary_appendatoms(store, VEK_SYM("palettes"), 3, a);
     return store;
 }
 
@@ -93,12 +92,12 @@ _dictionary *read_store()
 {
     _dictionary *prefs = simpleprefs_dictionary();
     object *stored = nullptr;
-    if (!prefs || !dictionary_hasentry(prefs, sym("userpalettes")))
+    if (!prefs || !dictionary_hasentry(prefs, VEK_SYM("userpalettes")))
         return new_store();
     long ac = 0;
     atom *av = nullptr;
-    if (dictionary_getdictionary(prefs, sym("userpalettes"), &stored) == VEK_ERR_NONE && stored &&
-        dictionary_getatoms((_dictionary *)stored, sym("palettes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
+    if (dictionary_getdictionary(prefs, VEK_SYM("userpalettes"), &stored) == VEK_ERR_NONE && stored &&
+        dictionary_getatoms((_dictionary *)stored, VEK_SYM("palettes"), &ac, &av) == VEK_ERR_NONE && ac > 0) {
         bool ok = true;
         for (long i = 0; i < ac && ok; i++)
             ok = usercolors_ok(as_dict(av + i));
@@ -115,7 +114,7 @@ void add_userpalettes()
     l.store = read_store();
     long ac = 0;
     atom *av = nullptr;
-    dictionary_getatoms(l.store, sym("palettes"), &ac, &av);
+    dictionary_getatoms(l.store, VEK_SYM("palettes"), &ac, &av);
     for (long i = 0; i < ac; i++)
         if (_dictionary *p = as_dict(av + i))
             l.palettes.push_back(p);
@@ -129,7 +128,7 @@ void add_hostpalettes()
         _dictionary *p = dictionary_new();
         char label[64];
         std::snprintf(label, sizeof label, str_tr("Tarn Colors %d"), (int)i);
-        dictionary_appendsym(p, sym("label"), sym(label));
+        dictionary_appendsym(p, VEK_SYM("label"), gensym(label));
         std::vector<atom> colors(SWATCHES * 4);
         for (long k = 0; k < SWATCHES; k++) {
             _jrgba c = {0, 0, 0, 0};
@@ -139,9 +138,9 @@ void add_hostpalettes()
             for (int j = 0; j < 4; j++)
                 atom_setfloat(&colors[(size_t)(k * 4 + j)], v[j]);
         }
-        dictionary_appendatoms(p, sym("colors"), (long)colors.size(), colors.data());
-        dictionary_appendlong(p, sym("count"), SWATCHES);
-        dictionary_appendlong(p, sym("readonly"), 1);
+        dictionary_appendatoms(p, VEK_SYM("colors"), (long)colors.size(), colors.data());
+        dictionary_appendlong(p, VEK_SYM("count"), SWATCHES);
+        dictionary_appendlong(p, VEK_SYM("readonly"), 1);
         list().palettes.push_back(p);
     }
 }
@@ -150,7 +149,7 @@ void add_stylecolors()
 {
     _dictionary *p = dictionary_new();
     colorpopup_initpalette(p, "Style Colors");
-    dictionary_appendlong(p, sym("readonly"), 1);
+    dictionary_appendlong(p, VEK_SYM("readonly"), 1);
     _style *global = style_getglobal();
     const long n = std::min<long>(style_defaultcolor_count(), SWATCHES);
     for (long i = 0; i < n; i++) {
@@ -160,7 +159,7 @@ void add_stylecolors()
         _jrgba c = d->rgba;
         long ac = 0;
         atom *av = nullptr;
-        if (global && style_getvalueof(global, sym(d->name), nullptr, sym("default"), &ac, &av, nullptr) == 0 &&
+        if (global && style_getvalueof(global, gensym(d->name), nullptr, VEK_SYM("default"), &ac, &av, nullptr) == 0 &&
             ac >= 4)
             c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
         sysmem_freeptr(av);
@@ -172,9 +171,9 @@ void add_stylecolors()
 std::string display_name(_dictionary *p)
 {
     symbol *s = nullptr;
-    if (dictionary_getsym(p, sym("label"), &s) == VEK_ERR_NONE && s && *s->name)
+    if (dictionary_getsym(p, VEK_SYM("label"), &s) == VEK_ERR_NONE && s && *s->name)
         return s->name;
-    if (dictionary_getsym(p, sym("filename"), &s) == VEK_ERR_NONE && s)
+    if (dictionary_getsym(p, VEK_SYM("filename"), &s) == VEK_ERR_NONE && s)
         return s->name;
     return "";
 }
@@ -203,8 +202,8 @@ bool palette_readonly(long index)
     if (index < 0 || index >= (long)list().palettes.size())
         return true;
     t_atom_long ro = 0;
-    dictionary_getlong(list().palettes[(size_t)index], sym("readonly"), &ro);
-    return ro != 0 || !dictionary_hasentry(list().palettes[(size_t)index], sym("usercolors"));
+    dictionary_getlong(list().palettes[(size_t)index], VEK_SYM("readonly"), &ro);
+    return ro != 0 || !dictionary_hasentry(list().palettes[(size_t)index], VEK_SYM("usercolors"));
 }
 
 bool storeinfo(long index, long ac, const atom *av)
@@ -214,7 +213,7 @@ bool storeinfo(long index, long ac, const atom *av)
         return false;
     long n = 0;
     atom *swatches = nullptr;
-    if (dictionary_getatoms(list().palettes[(size_t)p], sym("usercolors"), &n, &swatches) != VEK_ERR_NONE ||
+    if (dictionary_getatoms(list().palettes[(size_t)p], VEK_SYM("usercolors"), &n, &swatches) != VEK_ERR_NONE ||
         index < 0 || index >= n)
         return false;
     _dictionary *s = as_dict(swatches + index);
@@ -224,11 +223,11 @@ bool storeinfo(long index, long ac, const atom *av)
         std::vector<atom> info(av, av + ac);
         for (int i = 0; i < 8; i++)
             atom_setfloat(&info[(size_t)i], clamp01(atom_getfloat(&info[(size_t)i])));
-        if (dictionary_hasentry(s, sym("colorinfo")))
-            dictionary_deleteentry(s, sym("colorinfo"));
-        dictionary_appendatoms(s, sym("colorinfo"), ac, info.data());
-    } else if (dictionary_hasentry(s, sym("colorinfo"))) {
-        dictionary_deleteentry(s, sym("colorinfo"));
+        if (dictionary_hasentry(s, VEK_SYM("colorinfo")))
+            dictionary_deleteentry(s, VEK_SYM("colorinfo"));
+        dictionary_appendatoms(s, VEK_SYM("colorinfo"), ac, info.data());
+    } else if (dictionary_hasentry(s, VEK_SYM("colorinfo"))) {
+        dictionary_deleteentry(s, VEK_SYM("colorinfo"));
     }
     return true;
 }
@@ -238,9 +237,9 @@ void saveuserpalettes()
     _dictionary *prefs = simpleprefs_dictionary();
     if (!prefs || !list().store)
         return;
-    if (dictionary_hasentry(prefs, sym("userpalettes")))
-        dictionary_deleteentry(prefs, sym("userpalettes"));
-    dictionary_appenddictionary(prefs, sym("userpalettes"), (object *)dictionary_clone(list().store));
+    if (dictionary_hasentry(prefs, VEK_SYM("userpalettes")))
+        dictionary_deleteentry(prefs, VEK_SYM("userpalettes"));
+    dictionary_appenddictionary(prefs, VEK_SYM("userpalettes"), (object *)dictionary_clone(list().store));
 }
 
 } // namespace colorpopup
@@ -249,22 +248,22 @@ using namespace colorpopup;
 
 void colorpopup_initpalette(_dictionary *p, const char *label)
 {
-    if (dictionary_hasentry(p, sym("label")))
-        dictionary_deleteentry(p, sym("label"));
-    dictionary_appendsym(p, sym("label"), gensym_tr(label));
+    if (dictionary_hasentry(p, VEK_SYM("label")))
+        dictionary_deleteentry(p, VEK_SYM("label"));
+    dictionary_appendsym(p, VEK_SYM("label"), gensym_tr(label));
     atom a[SWATCHES];
     for (long i = 0; i < SWATCHES; i++)
         atom_setobj(a + i, dictionary_new());
-    if (dictionary_hasentry(p, sym("usercolors")))
-        dictionary_deleteentry(p, sym("usercolors"));
-    dictionary_appendatoms(p, sym("usercolors"), SWATCHES, a);
+    if (dictionary_hasentry(p, VEK_SYM("usercolors")))
+        dictionary_deleteentry(p, VEK_SYM("usercolors"));
+    dictionary_appendatoms(p, VEK_SYM("usercolors"), SWATCHES, a);
 }
 
 void colorpopup_store(_dictionary *p, long index, const _jrgba *c)
 {
     long n = 0;
     atom *swatches = nullptr;
-    if (!p || !c || dictionary_getatoms(p, sym("usercolors"), &n, &swatches) != VEK_ERR_NONE || index < 0 ||
+    if (!p || !c || dictionary_getatoms(p, VEK_SYM("usercolors"), &n, &swatches) != VEK_ERR_NONE || index < 0 ||
         index >= n)
         return;
     _dictionary *s = as_dict(swatches + index);
@@ -272,10 +271,10 @@ void colorpopup_store(_dictionary *p, long index, const _jrgba *c)
         return;
     const _jrgba k = {clamp01(c->red), clamp01(c->green), clamp01(c->blue), clamp01(c->alpha)};
     atom info[INFO_COUNT];
-    info_set(info, k, k, sym("mix with black"), 0, 0.0);
-    if (dictionary_hasentry(s, sym("colorinfo")))
-        dictionary_deleteentry(s, sym("colorinfo"));
-    dictionary_appendatoms(s, sym("colorinfo"), INFO_COUNT, info);
+    info_set(info, k, k, VEK_SYM("mix with black"), 0, 0.0);
+    if (dictionary_hasentry(s, VEK_SYM("colorinfo")))
+        dictionary_deleteentry(s, VEK_SYM("colorinfo"));
+    dictionary_appendatoms(s, VEK_SYM("colorinfo"), INFO_COUNT, info);
 }
 
 long colorpopup_readpalette(const char *filename, short folder)
@@ -288,8 +287,8 @@ long colorpopup_readpalette(const char *filename, short folder)
     object *patcher = nullptr;
     long ac = 0;
     atom *boxes = nullptr;
-    if (dictionary_getdictionary(d, sym("patcher"), &patcher) != VEK_ERR_NONE || !patcher ||
-        dictionary_getatoms((_dictionary *)patcher, sym("boxes"), &ac, &boxes) != VEK_ERR_NONE) {
+    if (dictionary_getdictionary(d, VEK_SYM("patcher"), &patcher) != VEK_ERR_NONE || !patcher ||
+        dictionary_getatoms((_dictionary *)patcher, VEK_SYM("boxes"), &ac, &boxes) != VEK_ERR_NONE) {
         object_free(d);
         warn_once("the palette", filename);
         return -1;
@@ -299,13 +298,13 @@ long colorpopup_readpalette(const char *filename, short folder)
     for (long i = 0; i < ac; i++) {
         _dictionary *e = as_dict(boxes + i);
         object *box = nullptr;
-        if (!e || dictionary_getdictionary(e, sym("box"), &box) != VEK_ERR_NONE || !box)
+        if (!e || dictionary_getdictionary(e, VEK_SYM("box"), &box) != VEK_ERR_NONE || !box)
             continue;
         long n = 0;
         atom *bg = nullptr;
-        if (dictionary_hasentry((_dictionary *)box, sym("bgcolor"))) {
+        if (dictionary_hasentry((_dictionary *)box, VEK_SYM("bgcolor"))) {
             _jrgba c = {1, 1, 1, 1};
-            if (dictionary_getatoms((_dictionary *)box, sym("bgcolor"), &n, &bg) == VEK_ERR_NONE && n >= 4)
+            if (dictionary_getatoms((_dictionary *)box, VEK_SYM("bgcolor"), &n, &bg) == VEK_ERR_NONE && n >= 4)
                 c = {atom_getfloat(bg), atom_getfloat(bg + 1), atom_getfloat(bg + 2), atom_getfloat(bg + 3)};
             for (double v : {c.red, c.green, c.blue, c.alpha}) {
                 atom a;
@@ -315,20 +314,20 @@ long colorpopup_readpalette(const char *filename, short folder)
             continue;
         }
         symbol *varname = nullptr, *text = nullptr;
-        if (dictionary_getsym((_dictionary *)box, sym("varname"), &varname) == VEK_ERR_NONE &&
-            varname == sym("label")) {
-            if (dictionary_getsym((_dictionary *)box, sym("text"), &text) != VEK_ERR_NONE || !text || !*text->name)
+        if (dictionary_getsym((_dictionary *)box, VEK_SYM("varname"), &varname) == VEK_ERR_NONE &&
+            varname == VEK_SYM("label")) {
+            if (dictionary_getsym((_dictionary *)box, VEK_SYM("text"), &text) != VEK_ERR_NONE || !text || !*text->name)
                 text = symbol_unique();
-            if (dictionary_hasentry(p, sym("label")))
-                dictionary_deleteentry(p, sym("label"));
-            dictionary_appendsym(p, sym("label"), text);
+            if (dictionary_hasentry(p, VEK_SYM("label")))
+                dictionary_deleteentry(p, VEK_SYM("label"));
+            dictionary_appendsym(p, VEK_SYM("label"), text);
         }
     }
     object_free(d);
-    dictionary_appendatoms(p, sym("colors"), (long)colors.size(), colors.data());
-    dictionary_appendlong(p, sym("count"), (long)colors.size() / 4);
-    dictionary_appendsym(p, sym("filename"), gensym(filename));
-    dictionary_appendlong(p, sym("readonly"), 1);
+    dictionary_appendatoms(p, VEK_SYM("colors"), (long)colors.size(), colors.data());
+    dictionary_appendlong(p, VEK_SYM("count"), (long)colors.size() / 4);
+    dictionary_appendsym(p, VEK_SYM("filename"), gensym(filename));
+    dictionary_appendlong(p, VEK_SYM("readonly"), 1);
     list().palettes.push_back(p);
     return 0;
 }
@@ -361,9 +360,9 @@ long colorpopup_exportpalettefile(_dictionary *palette, const char *filename, sh
     std::string label = filename;
     if (size_t dot = label.rfind('.'); dot != std::string::npos && dot > 0)
         label.resize(dot);
-    if (dictionary_hasentry(copy, sym("label")))
-        dictionary_deleteentry(copy, sym("label"));
-    dictionary_appendsym(copy, sym("label"), gensym(label.c_str()));
+    if (dictionary_hasentry(copy, VEK_SYM("label")))
+        dictionary_deleteentry(copy, VEK_SYM("label"));
+    dictionary_appendsym(copy, VEK_SYM("label"), gensym(label.c_str()));
     const t_vek_err err = dictionary_write(copy, filename, folder);
     object_free(copy);
     return err == VEK_ERR_NONE ? 0 : -1;

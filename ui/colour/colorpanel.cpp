@@ -41,7 +41,6 @@ struct t_colorpanel {
 vekclass *s_panelclass, *s_proxyclass, *s_selectorclass;
 t_colorpanel *s_instance;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 class ColorPanelMouseTrackTimer : public juce::Timer {
 public:
@@ -50,7 +49,7 @@ public:
     {
         if (armed && !IsLeftMouseButtonDown()) {
             armed = 0;
-            object_notify(panel, sym("colormouseup"), nullptr);
+            object_notify(panel, VEK_SYM("colormouseup"), nullptr);
         }
     }
     t_colorpanel *panel;
@@ -71,7 +70,7 @@ void stop_tracking(t_colorpanel *x)
 void detach_attached(t_colorpanel *x)
 {
     if (t_colorproxy *p = x->attached) {
-        object_notify(x, sym("paneldetaching"), nullptr);
+        object_notify(x, VEK_SYM("paneldetaching"), nullptr);
         object_detach_byptr(p, x);
         x->attached = nullptr;
     }
@@ -86,7 +85,7 @@ t_colorpanel *panel_make()
     x->colour = {0, 0, 0, 1};
     x->shown = x->tracking = 0;
     x->timer = nullptr;
-    object_register(sym("nobox"), symbol_unique(), x);
+    object_register(VEK_SYM("nobox"), symbol_unique(), x);
     return x;
 }
 
@@ -113,18 +112,18 @@ void panel_closing(t_colorpanel *x, void *)
 
 void panel_notify(t_colorpanel *x, symbol *, symbol *msg, void *, void *)
 {
-    if (msg == sym("free"))
+    if (msg == VEK_SYM("free"))
         panel_closing(x, nullptr);
 }
 
 /* The attribute a panel colour sets on an object. */
 symbol *colour_attribute(object *o)
 {
-    symbol *name = object_attr_get(o, sym("colorattrname")) ? object_attr_getsym(o, sym("colorattrname")) : nullptr;
+    symbol *name = object_attr_get(o, VEK_SYM("colorattrname")) ? object_attr_getsym(o, VEK_SYM("colorattrname")) : nullptr;
     if (!name || !*name->name)
-        name = sym("color");
+        name = VEK_SYM("color");
     if (!object_attr_get(o, name))
-        name = object_attr_attrname_forstylemap(o, sym("color"));
+        name = object_attr_attrname_forstylemap(o, VEK_SYM("color"));
     return name;
 }
 
@@ -132,7 +131,7 @@ void objects_of(object *view, const char *attr, std::vector<object *> &out)
 {
     long ac = 0;
     atom *av = nullptr;
-    if (object_attr_getvalueof(view, sym(attr), &ac, &av) == 0 && av) {
+    if (object_attr_getvalueof(view, gensym(attr), &ac, &av) == 0 && av) {
         for (long i = 0; i < ac; i++)
             if (object *o = atom_getobj(av + i))
                 out.push_back(o);
@@ -151,14 +150,14 @@ void colorpanel_colorview(object *view, const _jrgba *colour)
     std::vector<object *> objects;
     objects_of(view, "selectedboxes", objects);
     objects_of(view, "selectedlines", objects);
-    auto *patcher = (object *)object_attr_getobj(view, sym("patcher"));
+    auto *patcher = (object *)object_attr_getobj(view, VEK_SYM("patcher"));
     auto *controller = patcher ? (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher) : nullptr;
     if (objects.empty() || !controller)
         return;
     jpatchercontroller_coalesce_next_transaction(controller);
     for (object *o : objects)
-        object_attr_setlong(o, sym("editactive"), 1);
-    jpatchercontroller_begintransaction_localized(controller, sym("colorchange"));
+        object_attr_setlong(o, VEK_SYM("editactive"), 1);
+    jpatchercontroller_begintransaction_localized(controller, VEK_SYM("colorchange"));
     atom rgba[4];
     atom_setfloat(rgba, colour->red), atom_setfloat(rgba + 1, colour->green);
     atom_setfloat(rgba + 2, colour->blue), atom_setfloat(rgba + 3, colour->alpha);
@@ -169,7 +168,7 @@ void colorpanel_colorview(object *view, const _jrgba *colour)
             jpatchercontroller_setattr(controller, 1, &target, name, -1, 4, rgba);   /* the value only */
     }
     for (object *o : objects)
-        object_attr_setlong(o, sym("editactive"), 0);
+        object_attr_setlong(o, VEK_SYM("editactive"), 0);
     jpatchercontroller_endtransaction(controller);
 }
 
@@ -179,14 +178,14 @@ void colorpanel_colorchanged(object *panelobject, _jrgba *colour)
     if (!x || !colour)
         return;
     if (x->attached) {
-        object_notify(x, sym("colorchanged"), colour);
+        object_notify(x, VEK_SYM("colorchanged"), colour);
         return;
     }
     object *window = interface_gettopnonfloatingwindow();
-    if (!window || object_classname(window) != sym("jwind"))
+    if (!window || object_classname(window) != VEK_SYM("jwind"))
         return;
-    auto *target = (object *)object_attr_getobj(window, sym("commandtarget"));
-    if (!target || object_classname(target) != sym("patcherview"))
+    auto *target = (object *)object_attr_getobj(window, VEK_SYM("commandtarget"));
+    if (!target || object_classname(target) != VEK_SYM("patcherview"))
         return;
     colorpanel_colorview(target, colour);
 }
@@ -222,7 +221,7 @@ void colorpanel_enable(object *proxyobject, _jrgba *colour, long show)
         if (proxy) {
             object_attach_byptr(proxy, x);
             x->attached = proxy;
-            object_notify(x, sym("panelattaching"), nullptr);
+            object_notify(x, VEK_SYM("panelattaching"), nullptr);
         }
     }
     x->colour = *colour;
@@ -273,9 +272,9 @@ void proxy_call(t_colorproxy *x, long type, _jrgba *c)
 void proxy_notify(t_colorproxy *x, symbol *, symbol *msg, void *sender, void *data)
 {
     auto *panel = (t_colorpanel *)sender;
-    if (msg == sym("panelattaching")) {
+    if (msg == VEK_SYM("panelattaching")) {
         x->state = 1;
-    } else if (msg == sym("colorchanged")) {
+    } else if (msg == VEK_SYM("colorchanged")) {
         if (x->state >= 3)
             x->state = 1;
         proxy_call(x, x->state, (_jrgba *)data);
@@ -287,12 +286,12 @@ void proxy_notify(t_colorproxy *x, symbol *, symbol *msg, void *sender, void *da
             panel->tracking = 1;
             x->state = 2;
         }
-    } else if (msg == sym("colormouseup")) {
+    } else if (msg == VEK_SYM("colormouseup")) {
         if (x->state <= 2) {
             proxy_call(x, 3, nullptr);
             x->state = 3;
         }
-    } else if (msg == sym("paneldetaching")) {
+    } else if (msg == VEK_SYM("paneldetaching")) {
         if (x->state != 1 && x->state != 3) {
             proxy_call(x, 3, nullptr);
             x->state = 3;
@@ -336,7 +335,7 @@ public:
         atom rgba[4];
         atom_setfloat(rgba, colour.getFloatRed()), atom_setfloat(rgba + 1, colour.getFloatGreen());
         atom_setfloat(rgba + 2, colour.getFloatBlue()), atom_setfloat(rgba + 3, colour.getFloatAlpha());
-        object_attr_setvalueof(box, sym("color"), 4, rgba);
+        object_attr_setvalueof(box, VEK_SYM("color"), 4, rgba);
     }
     t_colorselector *box;
 };
@@ -399,7 +398,7 @@ void selector_newpatcherview(t_colorselector *x, object *view)
     auto *c = new ColourSelectorWithSwatches(31, 4, 7);
     c->setEmbedded(true);
     c->setVisible(true);
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
     x->component = new juce::Component::SafePointer<ColourSelectorWithSwatches>(c);
     if (!x->listener)
         x->listener = new ColorSelectorListener(x);
@@ -446,9 +445,9 @@ t_vek_err selector_setcolor(t_colorselector *x, void *, long ac, atom *av)
 
 void selector_notify(t_colorselector *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == sym("attr_modified") && sender == x && data && attr_getname(data) == sym("color")) {
+    if (msg == VEK_SYM("attr_modified") && sender == x && data && attr_getname(data) == VEK_SYM("color")) {
         if (x->panel && object_valid(x->panel)) {
-            object_method(x->panel, sym("colorchanged"), &x->colour);
+            object_method(x->panel, VEK_SYM("colorchanged"), &x->colour);
             return;
         }
     }
@@ -469,7 +468,7 @@ void colorpanel_initclass(void)
     class_addmethod(c, (method)colorpanel_colorchanged, "colorchanged", ATOM_CANT, 0L);
     class_addmethod(c, (method)panel_closing, "panelclosing", ATOM_CANT, 0L);
     class_addmethod(c, (method)panel_notify, "notify", ATOM_CANT, 0L);
-    class_register(sym("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_panelclass = c;
 
     vekclass *p = class_new("colorproxy", (method)colorproxy_make, (method)colorproxy_destroy, sizeof(t_colorproxy), nullptr,
@@ -477,7 +476,7 @@ void colorpanel_initclass(void)
     class_obexoffset_set(p, offsetof(t_colorproxy, obex));
     class_addmethod(p, (method)proxy_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(p, (method)proxy_enable, "enable", ATOM_CANT, 0L);
-    class_register(sym("nobox"), p);
+    class_register(VEK_SYM("nobox"), p);
     s_proxyclass = p;
 
     s_instance = panel_make();
@@ -492,10 +491,10 @@ void colorselector_initclass(void)
                             nullptr, ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attr_offset_array_new("color", sym("float64"), 4, 0, (method)selector_getcolor,
+    class_addattr(c, attr_offset_array_new("color", VEK_SYM("float64"), 4, 0, (method)selector_getcolor,
                                            (method)selector_setcolor, -1, (long)offsetof(t_colorselector, colour)));
-    class_attr_addattr_parse(c, "color", "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, "color", "paint", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, "color", "style", VEK_SYM("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, "color", "paint", VEK_SYM("long"), 0, "1");
     class_addmethod(c, (method)selector_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)selector_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
     class_addmethod(c, (method)selector_freepatcherview, "freepatcherview", ATOM_CANT, 0L);
@@ -503,7 +502,7 @@ void colorselector_initclass(void)
         class_addmethod(c, (method)selector_nothing, nothing, ATOM_CANT, 0L);
     class_addmethod(c, (method)selector_setpanel, "setpanel", ATOM_OBJ, 0L);
     class_addmethod(c, (method)selector_list, "list", ATOM_GIMME, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_selectorclass = c;
 }
 
@@ -511,5 +510,5 @@ VEK_END_C
 
 JColourSelector *colorselector_component(object *box)
 {
-    return box && object_classname(box) == sym("colorselector") ? component_of((t_colorselector *)box) : nullptr;
+    return box && object_classname(box) == VEK_SYM("colorselector") ? component_of((t_colorselector *)box) : nullptr;
 }

@@ -47,7 +47,6 @@ struct t_colorwell {
 
 vekclass *s_class;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 ColorWellComponent *component_of(t_colorwell *x) { return x->component ? x->component->getComponent() : nullptr; }
 
@@ -91,11 +90,11 @@ void changecallback(void *userdata, long type, _jrgba *colour)
 {
     auto *x = (t_colorwell *)userdata;
     if (type == 1)
-        object_notify(x, sym("colorwell_begintransaction"), nullptr);
+        object_notify(x, VEK_SYM("colorwell_begintransaction"), nullptr);
     else if (type == 3)
-        object_notify(x, sym("colorwell_endtransaction"), nullptr);
+        object_notify(x, VEK_SYM("colorwell_endtransaction"), nullptr);
     else if (type == 4) {
-        object_notify(x, sym("colorwell_stop"), nullptr);
+        object_notify(x, VEK_SYM("colorwell_stop"), nullptr);
         set_active(x, false);
         if (object *p = x->proxy) { /* the panel let go: freed once its notification is over */
             x->proxy = nullptr;
@@ -107,7 +106,7 @@ void changecallback(void *userdata, long type, _jrgba *colour)
         atom a[4];
         atom_setfloat(a, colour->red), atom_setfloat(a + 1, colour->green);
         atom_setfloat(a + 2, colour->blue), atom_setfloat(a + 3, colour->alpha);
-        object_attr_setvalueof(x, sym("pickercolor"), 4, a);
+        object_attr_setvalueof(x, VEK_SYM("pickercolor"), 4, a);
     }
 }
 
@@ -138,9 +137,9 @@ void *colorwell_new(symbol *, long argc, atom *argv)
         return nullptr;
     x->component = nullptr;
     x->view = x->proxy = x->caption = x->captionview = x->popup = nullptr;
-    x->colorattrname = sym("color");
+    x->colorattrname = VEK_SYM("color");
     x->popupoffset = 4;
-    x->preview = x->dragrole = x->captiontext = x->dynamiccolor = sym("");
+    x->preview = x->dragrole = x->captiontext = x->dynamiccolor = VEK_SYM("");
     x->stylemapname = nullptr;
     x->bgcolor = x->pickercolor = {0, 0, 0, 0};
     x->fill = _fillspec{};
@@ -154,7 +153,7 @@ void *colorwell_new(symbol *, long argc, atom *argv)
     }
     x->box.b_object = (object *)x;
     x->out = outlet_new(x, nullptr);
-    x->caption = (object *)object_new(sym("nobox"), sym("caption"));
+    x->caption = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("caption"));
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);
     return x;
@@ -194,7 +193,7 @@ void colorwell_showpopup(t_colorwell *x)
     atom_setobj(args, x);
     atom_setlong(args + 1, x->popupoffset);
     atom_setlong(args + 2, flags);
-    object *popup = (object *)object_new_typed(sym("nobox"), sym("colorpopup"), 3, args);
+    object *popup = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("colorpopup"), 3, args);
     if (!popup)
         return;
     auto *patcher = (_jpatcher *)jbox_get_patcher(&x->box);
@@ -208,16 +207,16 @@ void colorwell_showpopup(t_colorwell *x)
     atom_setobj(show + 1, x->captionview);
     atom_setfloat(show + 2, screen.x), atom_setfloat(show + 3, screen.y);
     atom_setfloat(show + 4, screen.width), atom_setfloat(show + 5, screen.height);
-    typedmess(popup, sym("show"), 6, show);
+    typedmess(popup, VEK_SYM("show"), 6, show);
     if (x->popup != popup)
         return; /* gone while showing */
-    object_notify(x, sym("popupshowing"), nullptr);
+    object_notify(x, VEK_SYM("popupshowing"), nullptr);
     set_active(x, true);
 }
 
 void colorwell_notify(t_colorwell *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == sym("free")) {
+    if (msg == VEK_SYM("free")) {
         set_active(x, false);
         if (sender && sender == x->popup) {
             popup_gone(x);
@@ -225,25 +224,25 @@ void colorwell_notify(t_colorwell *x, symbol *s, symbol *msg, void *sender, void
         }
         if (sender && sender == x->view)
             x->view = nullptr;
-    } else if (msg == sym("popuphiding")) {
+    } else if (msg == VEK_SYM("popuphiding")) {
         if (x->popup && (sender == x->popup || data == x->popup)) {
             popup_gone(x);
             set_active(x, false);
             jbox_redraw(&x->box);
         }
-    } else if (msg == sym("attr_modified") && x->popup && data) {
-        symbol *name = (symbol *)object_method(data, sym("getname"));
-        if (sender && sender == x->view && (name == sym("rect") || name == sym("visiblecanvasrect"))) {
+    } else if (msg == VEK_SYM("attr_modified") && x->popup && data) {
+        symbol *name = (symbol *)object_method(data, VEK_SYM("getname"));
+        if (sender && sender == x->view && (name == VEK_SYM("rect") || name == VEK_SYM("visiblecanvasrect"))) {
             _rect canvas, screen;
             if (screen_rect(x, x->view, &canvas, &screen) && canvas.x != x->lastpopuprect.x) {
                 x->lastpopuprect = canvas;
                 atom a[4];
                 atom_setfloat(a, screen.x), atom_setfloat(a + 1, screen.y);
                 atom_setfloat(a + 2, screen.width), atom_setfloat(a + 3, screen.height);
-                typedmess(x->popup, sym("updateviewrect"), 4, a);
+                typedmess(x->popup, VEK_SYM("updateviewrect"), 4, a);
             }
-        } else if (sender == x && name == sym("color")) {
-            object_notify(x, sym("colorchanged"), nullptr);
+        } else if (sender == x && name == VEK_SYM("color")) {
+            object_notify(x, VEK_SYM("colorchanged"), nullptr);
         }
     }
     jbox_notify(&x->box, s, msg, sender, data);
@@ -255,7 +254,7 @@ void colorwell_patcherview_vis(t_colorwell *x, object *view)
         return;
     if (x->view)
         object_detach_byptr(x, x->view);
-    object_attach_byptr_register(x, view, sym("nobox"));
+    object_attach_byptr_register(x, view, VEK_SYM("nobox"));
     x->view = view;
 }
 
@@ -275,7 +274,7 @@ void colorwell_newpatcherview(t_colorwell *x, object *view)
     delete x->component;
     x->component = new juce::Component::SafePointer<ColorWellComponent>(c);
     c->setFill(x->fill);
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
 }
 
 void colorwell_freepatcherview(t_colorwell *x, object *)
@@ -301,7 +300,7 @@ void colorwell_updatecolor(t_colorwell *x, _jrgba *colour)
     x->dynamiccolor_on = 0;
     if (ColorWellComponent *c = component_of(x))
         c->setFill(x->fill);
-    object_notify(x, sym("colorchange"), &x->fill);
+    object_notify(x, VEK_SYM("colorchange"), &x->fill);
     tell_colour(x, *colour);
     make_proxy(x);
     if (!g_vek_testing_dialogsuppress && x->proxy)
@@ -313,9 +312,9 @@ void colorwell_updatecolor_dynamic(t_colorwell *x, symbol *name)
 {
     if (name == x->dynamiccolor && x->dynamiccolor_on)
         return;
-    x->dynamiccolor = name ? name : sym("");
+    x->dynamiccolor = name ? name : VEK_SYM("");
     x->dynamiccolor_on = 1;
-    object_notify(x, sym("colorchange_dynamic"), x->dynamiccolor);
+    object_notify(x, VEK_SYM("colorchange_dynamic"), x->dynamiccolor);
 }
 
 void colorwell_set(t_colorwell *x, const _fillspec *fill, long store, long notify)
@@ -328,7 +327,7 @@ void colorwell_set(t_colorwell *x, const _fillspec *fill, long store, long notif
     if (store)
         x->fill = *fill;
     if (notify)
-        object_notify(x, sym("colorchanged"), nullptr);
+        object_notify(x, VEK_SYM("colorchanged"), nullptr);
 }
 
 void colorwell_get(t_colorwell *x, _fillspec *fill)
@@ -351,43 +350,43 @@ void colorwell_showcaption(t_colorwell *x)
     jbox_get_patching_rect(&x->box, &r);
     if (x->captionview) {
         double v[4] = {0, 0, 0, 0};
-        object_attr_getdouble_array(x->captionview, sym("rect"), 4, v);
+        object_attr_getdouble_array(x->captionview, VEK_SYM("rect"), 4, v);
         viewrect = {v[0], v[1], v[2], v[3]};
     }
     const _rect place = {r.x + viewrect.x, r.y + viewrect.y, r.width, viewrect.height - r.y};
     _jrgba bg = {0, 0, 0, 1}, off;
-    jcolor_getcolor(sym("formatpalette_background"), &bg, &off);
-    object_method(x->caption, sym("show"), x->captionview, &place, x->captiontext->name, nullptr, &bg, (void *)1,
+    jcolor_getcolor(VEK_SYM("formatpalette_background"), &bg, &off);
+    object_method(x->caption, VEK_SYM("show"), x->captionview, &place, x->captiontext->name, nullptr, &bg, (void *)1,
                   (void *)1);
 }
 
 void colorwell_hidecaption(t_colorwell *x)
 {
     if (x->caption)
-        object_method(x->caption, sym("hide"));
+        object_method(x->caption, VEK_SYM("hide"));
 }
 
 void colorwell_dynamiccolor(t_colorwell *x, symbol *, long argc, atom *argv)
 {
     if (argc < 6 || !argv)
         return;
-    object_attr_setvalueof(x, sym("color"), 4, argv);
+    object_attr_setvalueof(x, VEK_SYM("color"), 4, argv);
     x->dynamiccolor = atom_getsym(argv + 4);
     x->dynamiccolor_on = atom_getlong(argv + 5) != 0;
     if (x->popup)
-        object_method(x->popup, sym("update_dynamic"));
+        object_method(x->popup, VEK_SYM("update_dynamic"));
 }
 
 void colorwell_enabledynamiccolor(t_colorwell *x, symbol *name, long on)
 {
     x->dynamiccolor_enable = 1;
-    object_attr_setsym(x, sym("dynamiccolor"), name ? name : sym(""));
-    object_attr_setchar(x, sym("dynamiccolor_on"), on ? 1 : 0);
+    object_attr_setsym(x, VEK_SYM("dynamiccolor"), name ? name : VEK_SYM(""));
+    object_attr_setchar(x, VEK_SYM("dynamiccolor_on"), on ? 1 : 0);
 }
 
 t_colorwell *well_of(object *box)
 {
-    return box && object_classname(box) == sym("colorwell") ? (t_colorwell *)box : nullptr;
+    return box && object_classname(box) == VEK_SYM("colorwell") ? (t_colorwell *)box : nullptr;
 }
 
 } // namespace
@@ -441,7 +440,7 @@ void ColorWellComponent::paint(juce::Graphics &g)
     const float s = (float)(h - 6);
     _jrgba cj = x->fill.color, off;
     if (!x->enable)
-        jcolor_getcolor(sym("toolbar_disabled_inactive"), &cj, &off);
+        jcolor_getcolor(VEK_SYM("toolbar_disabled_inactive"), &cj, &off);
     const juce::Colour c = juce_color_from_jrgba(cj);
     juce::Colour d = c;
     if (isMouseButtonDown() && mouseDownX <= 0.67 * getWidth())
@@ -501,20 +500,20 @@ void ColorWellComponent::paint(juce::Graphics &g)
 
 void ColorWellComponent::mouseEnter(const juce::MouseEvent &)
 {
-    object_method(box, sym("showcaption"));
+    object_method(box, VEK_SYM("showcaption"));
     repaint();
 }
 
 void ColorWellComponent::mouseExit(const juce::MouseEvent &)
 {
-    object_method(box, sym("hidecaption"));
+    object_method(box, VEK_SYM("hidecaption"));
     repaint();
 }
 
 void ColorWellComponent::mouseDown(const juce::MouseEvent &e)
 {
     mouseDownX = e.x;
-    object_method(box, sym("hidecaption"));
+    object_method(box, VEK_SYM("hidecaption"));
     repaint();
 }
 
@@ -551,9 +550,9 @@ void ColorWellComponent::showColorPopup()
     t_colorwell *x = well_of(box);
     if (!x)
         return;
-    object_method(box, sym("hidecaption"));
+    object_method(box, VEK_SYM("hidecaption"));
     if (now_ms() - x->popupclosetime > 500)
-        object_method(box, sym("showpopup"));
+        object_method(box, VEK_SYM("showpopup"));
 }
 
 ColorWellComponent *colorwell_component(object *box)
@@ -572,16 +571,16 @@ void colorwell_initclass(void)
                             ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_attr_addattr_parse(c, "patching_rect", "default", sym("atom"), 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
     const size_t fill = offsetof(t_colorwell, fill);
     auto attr = [c](const char *name, const char *type, size_t offset) {
-        class_addattr(c, attr_offset_new(name, sym(type), 0, nullptr, nullptr, (long)offset));
+        class_addattr(c, attr_offset_new(name, gensym(type), 0, nullptr, nullptr, (long)offset));
     };
     auto rgba = [c](const char *name, size_t offset) {
-        class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba,
+        class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba,
                                                -1, (long)offset));
-        class_attr_addattr_parse(c, name, "style", sym("symbol"), 0, "rgba");
-        class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
+        class_attr_addattr_parse(c, name, "style", VEK_SYM("symbol"), 0, "rgba");
+        class_attr_addattr_parse(c, name, "paint", VEK_SYM("long"), 0, "1");
     };
     attr("colorattrname", "symbol", offsetof(t_colorwell, colorattrname));
     attr("popupoffset", "long", offsetof(t_colorwell, popupoffset));
@@ -624,7 +623,7 @@ void colorwell_initclass(void)
     class_addmethod(c, (method)colorwell_hidecaption, "hidecaption", ATOM_CANT, 0L);
     class_addmethod(c, (method)colorwell_dynamiccolor, "dynamiccolor", ATOM_GIMME, 0L);
     class_addmethod(c, (method)colorwell_enabledynamiccolor, "enabledynamiccolor", ATOM_SYM, ATOM_LONG, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -26,7 +26,6 @@ struct t_filldemo {
 
 vekclass *s_class;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 bool outside(const _pt &p) { return !(p.x >= 0 && p.x < 1 && p.y >= 0 && p.y < 1); }
 
@@ -38,7 +37,7 @@ void recompute_outside(t_filldemo *x)
 
 void read_fill(t_filldemo *x)
 {
-    object_attr_getfillspec(x, sym("bgcolor"), &x->fill);
+    object_attr_getfillspec(x, VEK_SYM("bgcolor"), &x->fill);
     recompute_outside(x);
 }
 
@@ -48,7 +47,7 @@ void write_fill(t_filldemo *x)
     fillspec_setdictionary(&x->fill, d);
     atom a;
     atom_setobj(&a, d);
-    object_attr_setvalueof(x, sym("bgcolor"), 1, &a);
+    object_attr_setvalueof(x, VEK_SYM("bgcolor"), 1, &a);
     object_free(d);
 }
 
@@ -128,7 +127,7 @@ void filldemo_paint(t_filldemo *x, object *view)
     if (!g || !box_size(x, view, &w, &h))
         return;
     _fillspec fs;
-    object_attr_getfillspec(x, sym("bgcolor"), &fs);
+    object_attr_getfillspec(x, VEK_SYM("bgcolor"), &fs);
     const _rect r = {0, 0, w, h};
     t_jpattern *p = jgraphics_setfill_fromfillspec(g, &fs, &r);
     jgraphics_rectangle(g, 0, 0, w, h);
@@ -180,7 +179,7 @@ void filldemo_mousedrag(t_filldemo *x, object *view, _pt pt, long)
         (x->target == 0 ? x->outside1 : x->outside2) = !jgraphics_ptinrect(pt, _rect{0, 0, w, h});
     }
     write_fill(x);
-    object_notify(x, sym("fill_dictionary_changed"), nullptr);
+    object_notify(x, VEK_SYM("fill_dictionary_changed"), nullptr);
     jbox_redraw(&x->box);
 }
 
@@ -200,7 +199,7 @@ void filldemo_mousedown(t_filldemo *x, object *view, _pt pt, long)
         x->target = 2;
     else
         x->target = -1;
-    object_notify(x, sym("drag_start"), nullptr);
+    object_notify(x, VEK_SYM("drag_start"), nullptr);
 }
 
 void filldemo_mouseup(t_filldemo *x, object *view, _pt pt, long modifiers)
@@ -208,12 +207,12 @@ void filldemo_mouseup(t_filldemo *x, object *view, _pt pt, long modifiers)
     if (!x->editmode)
         return;
     filldemo_mousedrag(x, view, pt, modifiers);
-    object_notify(x, sym("drag_end"), nullptr);
+    object_notify(x, VEK_SYM("drag_end"), nullptr);
 }
 
 void filldemo_notify(t_filldemo *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == sym("attr_modified") && sender == x && data && attr_getname(data) == sym("bgcolor"))
+    if (msg == VEK_SYM("attr_modified") && sender == x && data && attr_getname(data) == VEK_SYM("bgcolor"))
         read_fill(x);
 }
 
@@ -267,28 +266,28 @@ void filldemo_initclass(void)
                             ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attr_offset_array_new("bgcolor", sym("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
+    class_addattr(c, attr_offset_array_new("bgcolor", VEK_SYM("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
                                            (long)offsetof(t_filldemo, fill.color)));
-    class_attr_addattr_parse(c, "bgcolor", "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, "bgcolor", "paint", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, "bgcolor", "label", sym("symbol"), 0, "Fill");
+    class_attr_addattr_parse(c, "bgcolor", "style", VEK_SYM("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, "bgcolor", "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "bgcolor", "label", VEK_SYM("symbol"), 0, "Fill");
     class_attr_setstyle(c, "bgcolor");
     class_attr_stylemap(c, "bgcolor", "bgfillcolor");
     class_attr_setfill(c, "bgcolor", 0);
-    class_attr_addattr_parse(c, "patching_rect", "default", sym("atom"), 0, "0 0 200 200");
-    class_addattr(c, attr_offset_new("editmode", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_filldemo, editmode)));
-    class_addattr(c, attr_offset_new("angle", sym("float64"), 0, (method)get_angle, (method)set_angle,
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0 0 200 200");
+    class_addattr(c, attr_offset_new("editmode", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(t_filldemo, editmode)));
+    class_addattr(c, attr_offset_new("angle", VEK_SYM("float64"), 0, (method)get_angle, (method)set_angle,
                                      (long)offsetof(t_filldemo, fill.angle)));
-    class_addattr(c, attr_offset_array_new("points", sym("float64"), 4, 0, nullptr, (method)set_points, -1,
+    class_addattr(c, attr_offset_array_new("points", VEK_SYM("float64"), 4, 0, nullptr, (method)set_points, -1,
                                            (long)offsetof(t_filldemo, fill.pt1)));
-    class_addattr(c, attr_offset_new("proportion", sym("float64"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("proportion", VEK_SYM("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_filldemo, fill.proportion)));
     class_addmethod(c, (method)filldemo_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)filldemo_mousedown, "mousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)filldemo_mousedrag, "mousedrag", ATOM_CANT, 0L);
     class_addmethod(c, (method)filldemo_mouseup, "mouseup", ATOM_CANT, 0L);
     class_addmethod(c, (method)filldemo_notify, "notify", ATOM_CANT, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -32,7 +32,6 @@ struct t_rectbar {
 
 vekclass *s_class;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 long find(t_rectbar *x, symbol *name)
 {
@@ -55,7 +54,7 @@ long state_of(t_rectbar *x, long i)
 {
     if (!x->supplier)
         return x->values[i];
-    const long s = (long)(t_ptr_int)object_method(x->supplier, sym("getstate"), (void *)(t_ptr_int)x->id,
+    const long s = (long)(t_ptr_int)object_method(x->supplier, VEK_SYM("getstate"), (void *)(t_ptr_int)x->id,
                                                    (void *)(t_ptr_int)i);
     return valid_state(x, s, "supplied") ? s : -1;
 }
@@ -64,13 +63,13 @@ void show_caption(t_rectbar *x, object *view)
 {
     if (!x->caption)
         return;
-    object_method(x->caption, sym("hide"));
+    object_method(x->caption, VEK_SYM("hide"));
     _rect v = {0, 0, 0, 0}, b = {0, 0, 0, 0};
     patcherview_get_rect(view, &v);
     jbox_get_rect_for_view(&x->box, view, &b);
     const long i = x->hovered;
     _rect r = {v.x + b.x + x->starts[i], v.y + b.y, x->ends[i] - x->starts[i], b.height};
-    object_method(x->caption, sym("show"), view, &r, "Set to Default Value", nullptr, nullptr, (void *)0, (void *)1);
+    object_method(x->caption, VEK_SYM("show"), view, &r, "Set to Default Value", nullptr, nullptr, (void *)0, (void *)1);
 }
 
 long track(t_rectbar *x, symbol *note, object *view, _pt pt)
@@ -88,7 +87,7 @@ long track(t_rectbar *x, symbol *note, object *view, _pt pt)
     if (x->showcaption && hit >= 0 && x->values[hit] != 0)
         show_caption(x, view);
     else if (x->caption)
-        object_method(x->caption, sym("hide"));
+        object_method(x->caption, VEK_SYM("hide"));
     return 1;
 }
 
@@ -103,10 +102,10 @@ void *rectbar_new(symbol *, long argc, atom *argv)
     for (auto &c : x->colours)
         c = {0, 0, 0, 0};
     _jrgba off;
-    jcolor_getcolor(sym("formatpalette_background"), &x->colours[0], &off);
-    jcolor_getcolor(sym("formatpalette_inherited"), &x->colours[1], &off);
+    jcolor_getcolor(VEK_SYM("formatpalette_background"), &x->colours[0], &off);
+    jcolor_getcolor(VEK_SYM("formatpalette_inherited"), &x->colours[1], &off);
     for (auto &n : x->names)
-        n = sym("");
+        n = VEK_SYM("");
     x->caption = x->supplier = nullptr;
     x->id = 0;
     for (int i = 0; i < 50; i++)
@@ -123,7 +122,7 @@ void *rectbar_new(symbol *, long argc, atom *argv)
     }
     x->box.b_object = (object *)x;
     attr_dictionary_process(x, d);
-    x->caption = (object *)object_new(sym("nobox"), sym("caption"));   /* the desktop windows' caption */
+    x->caption = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("caption"));   /* the desktop windows' caption */
     jbox_ready(&x->box);
     return x;
 }
@@ -188,22 +187,22 @@ void rectbar_paint(t_rectbar *x, object *view)
 void rectbar_mousedown(t_rectbar *x, object *view, _pt pt, long)
 {
     if (x->caption)
-        object_method(x->caption, sym("hide"));
+        object_method(x->caption, VEK_SYM("hide"));
     x->pressed = 1;
-    if (!track(x, sym("rectbar_track"), view, pt))
+    if (!track(x, VEK_SYM("rectbar_track"), view, pt))
         jbox_redraw(&x->box);
 }
 
-void rectbar_mousemove(t_rectbar *x, object *view, _pt pt, long) { track(x, sym("rectbar_track"), view, pt); }
+void rectbar_mousemove(t_rectbar *x, object *view, _pt pt, long) { track(x, VEK_SYM("rectbar_track"), view, pt); }
 
 void rectbar_mouseleave(t_rectbar *x, object *view, _pt, long)
 {
     if (x->hovered < 0)
         return;
     x->hovered = -1;
-    object_notify(x, sym("rectbar_track"), view);
+    object_notify(x, VEK_SYM("rectbar_track"), view);
     if (x->caption)
-        object_method(x->caption, sym("hide"));
+        object_method(x->caption, VEK_SYM("hide"));
     jbox_redraw(&x->box);
 }
 
@@ -212,10 +211,10 @@ void rectbar_mouseup(t_rectbar *x, object *view, _pt pt, long)
     x->pressed = 0;
     track(x, nullptr, view, pt);
     if (x->hovered >= 0) {
-        object_notify(x, sym("rectbar_click"), view);
+        object_notify(x, VEK_SYM("rectbar_click"), view);
         if (x->toggle) {
             x->values[x->hovered] = x->values[x->hovered] ? 0 : 1;
-            object_notify(x, sym("rectbar_modified"), x->names[x->hovered]);
+            object_notify(x, VEK_SYM("rectbar_modified"), x->names[x->hovered]);
         }
     }
     jbox_redraw(&x->box);
@@ -288,12 +287,12 @@ void rectbar_getvalue(t_rectbar *x, symbol *name, long *out)
 
 } // namespace
 
-long rectbar_hovered(object *box) { return box && object_classname(box) == sym("rectbar") ? ((t_rectbar *)box)->hovered : -1; }
-long rectbar_count(object *box) { return box && object_classname(box) == sym("rectbar") ? ((t_rectbar *)box)->count : 0; }
+long rectbar_hovered(object *box) { return box && object_classname(box) == VEK_SYM("rectbar") ? ((t_rectbar *)box)->hovered : -1; }
+long rectbar_count(object *box) { return box && object_classname(box) == VEK_SYM("rectbar") ? ((t_rectbar *)box)->count : 0; }
 
 bool rectbar_segment(object *box, long index, double *start, double *end, long *value)
 {
-    if (!box || object_classname(box) != sym("rectbar"))
+    if (!box || object_classname(box) != VEK_SYM("rectbar"))
         return false;
     auto *x = (t_rectbar *)box;
     if (index < 0 || index >= x->count)
@@ -312,12 +311,12 @@ void rectbar_initclass(void)
                             ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_attr_addattr_parse(c, "patching_rect", "default", sym("atom"), 0, "0 0 100 6");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0 0 100 6");
     for (int i = 0; i < RECTBAR_STATES; i++) {
-        class_addattr(c, attr_offset_array_new(kColours[i], sym("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba,
+        class_addattr(c, attr_offset_array_new(kColours[i], VEK_SYM("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba,
                                                -1, (long)(offsetof(t_rectbar, colours) + i * sizeof(_jrgba))));
-        class_attr_addattr_parse(c, kColours[i], "style", sym("symbol"), 0, "rgba");
-        class_attr_addattr_parse(c, kColours[i], "paint", sym("long"), 0, "1");
+        class_attr_addattr_parse(c, kColours[i], "style", VEK_SYM("symbol"), 0, "rgba");
+        class_attr_addattr_parse(c, kColours[i], "paint", VEK_SYM("long"), 0, "1");
     }
     const struct {
         const char *name, *type;
@@ -332,7 +331,7 @@ void rectbar_initclass(void)
                  {"mouseover", "long", offsetof(t_rectbar, hovered)},
                  {"id", "long", offsetof(t_rectbar, id)}};
     for (const auto &a : plain)
-        class_addattr(c, attr_offset_new(a.name, sym(a.type), 0, nullptr, nullptr, (long)a.offset));
+        class_addattr(c, attr_offset_new(a.name, gensym(a.type), 0, nullptr, nullptr, (long)a.offset));
     class_addmethod(c, (method)jbox_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)rectbar_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)rectbar_mousedown, "mousedown", ATOM_CANT, 0L);
@@ -345,7 +344,7 @@ void rectbar_initclass(void)
     class_addmethod(c, (method)rectbar_removerect, "removerect", ATOM_SYM, 0L);
     class_addmethod(c, (method)rectbar_set, "set", ATOM_SYM, ATOM_LONG, 0L);
     class_addmethod(c, (method)rectbar_getvalue, "getvalue", ATOM_CANT, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -42,7 +42,6 @@ vekclass *s_class;
 /* Every live component: a reload frees the cached drawing they may share. */
 std::set<SvgButtonComponent *> *s_live;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 const char *const kTableNames[SVGCOLOR_TABLES] = {"remap_global", "remap_mouseover", "remap_mousedown", "remap_on",
                                                   "remap_off"};
@@ -101,8 +100,8 @@ void *svgcolor_new(symbol *, long argc, atom *argv)
     if (!x)
         return nullptr;
     x->components = new std::map<object *, juce::Component::SafePointer<SvgButtonComponent>>;
-    x->filename = x->dataname = sym("");
-    x->dragrole = sym("object");
+    x->filename = x->dataname = VEK_SYM("");
+    x->dragrole = VEK_SYM("object");
     x->dataindex = x->value = 0;
     x->togglemode = x->freesize = x->pulsating = x->drawcontentarea = 0;
     x->draggable = x->visible = 1;
@@ -137,7 +136,7 @@ void svgcolor_newpatcherview(t_svgcolor *x, object *view)
         return;
     auto *c = new SvgButtonComponent((object *)x, view, x->filename);
     c->setVisible(x->visible != 0);
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
     (*x->components)[view] = c;
     c->setToggle(x->togglemode != 0);
     c->setValue((int)x->value);
@@ -199,7 +198,7 @@ void svgcolor_dictionary(t_svgcolor *x, symbol *name)
         dictobj_release(x->dictionary);
     x->dictionary = d;
     x->dataname = name;
-    x->dragrole = sym("patcherdictionary");
+    x->dragrole = VEK_SYM("patcherdictionary");
 }
 
 void svgcolor_pulsate(t_svgcolor *x, long n)
@@ -218,7 +217,7 @@ void svgcolor_reload(t_svgcolor *x)
 
 t_vek_err set_filename(t_svgcolor *x, void *, long ac, atom *av)
 {
-    x->filename = ac > 0 && av && atom_getsym(av) ? atom_getsym(av) : sym("");
+    x->filename = ac > 0 && av && atom_getsym(av) ? atom_getsym(av) : VEK_SYM("");
     symbol *name = x->filename;
     each_component(x, [name](SvgButtonComponent *c) { c->setFilename(name); });
     return VEK_ERR_NONE;
@@ -323,20 +322,20 @@ void SvgButtonComponent::timerCallback()
 
 void SvgButtonComponent::mouseEnter(const juce::MouseEvent &)
 {
-    object_notify(box, sym("mouseenter"), nullptr);
+    object_notify(box, VEK_SYM("mouseenter"), nullptr);
     repaint();
 }
 
 void SvgButtonComponent::mouseExit(const juce::MouseEvent &)
 {
     repaint();
-    object_notify(box, sym("mouseleave"), nullptr);
+    object_notify(box, VEK_SYM("mouseleave"), nullptr);
 }
 
 void SvgButtonComponent::mouseDown(const juce::MouseEvent &)
 {
     repaint();
-    object_notify(box, sym("mousedown"), nullptr);
+    object_notify(box, VEK_SYM("mousedown"), nullptr);
 }
 
 void SvgButtonComponent::mouseDrag(const juce::MouseEvent &e)
@@ -351,7 +350,7 @@ void SvgButtonComponent::mouseUp(const juce::MouseEvent &e)
         value = value ? 0 : 1;
     repaint();
     if (!e.mouseWasDraggedSinceMouseDown())
-        object_notify(box, sym("mouseup"), nullptr);
+        object_notify(box, VEK_SYM("mouseup"), nullptr);
 }
 
 juce::String SvgButtonComponent::getDragSourceDescription()
@@ -452,7 +451,7 @@ void SvgButtonComponent::reload()
 
 SvgButtonComponent *svgcolor_component(object *box, object *view)
 {
-    if (!box || object_classname(box) != sym("svgcolor"))
+    if (!box || object_classname(box) != VEK_SYM("svgcolor"))
         return nullptr;
     auto *x = (t_svgcolor *)box;
     auto it = x->components->find(view);
@@ -461,7 +460,7 @@ SvgButtonComponent *svgcolor_component(object *box, object *view)
 
 long svgcolor_getremap(object *box, long table, _jrgba *sources, _jrgba *targets)
 {
-    if (!box || object_classname(box) != sym("svgcolor") || table < 0 || table >= SVGCOLOR_TABLES)
+    if (!box || object_classname(box) != VEK_SYM("svgcolor") || table < 0 || table >= SVGCOLOR_TABLES)
         return 0;
     const t_remaptable &t = ((t_svgcolor *)box)->tables[table];
     for (long i = 0; i < t.count; i++) {
@@ -483,9 +482,9 @@ void svgcolor_initclass(void)
                             ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_attr_addattr_parse(c, "patching_rect", "default", sym("atom"), 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
     auto attr = [c](const char *name, const char *type, size_t offset, method setter) {
-        class_addattr(c, attr_offset_new(name, sym(type), 0, nullptr, setter, (long)offset));
+        class_addattr(c, attr_offset_new(name, gensym(type), 0, nullptr, setter, (long)offset));
     };
     attr("filename", "symbol", offsetof(t_svgcolor, filename), (method)set_filename);
     attr("dataname", "symbol", offsetof(t_svgcolor, dataname), nullptr);
@@ -498,19 +497,19 @@ void svgcolor_initclass(void)
     attr("bordersize", "long", offsetof(t_svgcolor, bordersize), nullptr);
     attr("drawcontentarea", "char", offsetof(t_svgcolor, drawcontentarea), (method)set_drawcontentarea);
     for (const char *saved : {"filename", "dataname", "dataindex", "togglemode", "draggable"})
-        class_attr_addattr_parse(c, saved, "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, "filename", "paint", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, "draggable", "style", sym("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, "draggable", "label", sym("symbol"), 0, "Draggable");
+        class_attr_addattr_parse(c, saved, "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "filename", "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "draggable", "style", VEK_SYM("symbol"), 0, "onoff");
+    class_attr_addattr_parse(c, "draggable", "label", VEK_SYM("symbol"), 0, "Draggable");
     const std::pair<const char *, method> remaps[] = {{"off_remap", (method)set_remapattr<SVGCOLOR_OFF>},
                                                       {"mouseover_remap", (method)set_remapattr<SVGCOLOR_MOUSEOVER>},
                                                       {"mousedown_remap", (method)set_remapattr<SVGCOLOR_MOUSEDOWN>},
                                                       {"on_remap", (method)set_remapattr<SVGCOLOR_ON>}};
     for (const auto &r : remaps) {
-        class_addattr(c, attr_offset_array_new(r.first, sym("float64"), 4, 0, nullptr, r.second, -1,
+        class_addattr(c, attr_offset_array_new(r.first, VEK_SYM("float64"), 4, 0, nullptr, r.second, -1,
                                                (long)offsetof(t_svgcolor, remapcolour)));
-        class_attr_addattr_parse(c, r.first, "style", sym("symbol"), 0, "rgba");
-        class_attr_addattr_parse(c, r.first, "paint", sym("long"), 0, "1");
+        class_attr_addattr_parse(c, r.first, "style", VEK_SYM("symbol"), 0, "rgba");
+        class_attr_addattr_parse(c, r.first, "paint", VEK_SYM("long"), 0, "1");
     }
     class_addmethod(c, (method)jbox_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)svgcolor_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
@@ -529,7 +528,7 @@ void svgcolor_initclass(void)
     class_addmethod(c, (method)svgcolor_dictionary, "dictionary", ATOM_SYM, 0L);
     class_addmethod(c, (method)svgcolor_pulsate, "pulsate", ATOM_LONG, 0L);
     class_addmethod(c, (method)svgcolor_reload, "reload", 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -18,7 +18,6 @@ struct t_textbutton {
 
 vekclass *s_class;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 class TextButtonBoxComponent : public juce::Button {
 public:
@@ -29,7 +28,7 @@ public:
     }
     void clicked() override
     {
-        object_notify(box, sym("mouseup"), nullptr);
+        object_notify(box, VEK_SYM("mouseup"), nullptr);
         outlet_bang(box->out);
     }
     void paintButton(juce::Graphics &g, bool over, bool down) override
@@ -52,7 +51,7 @@ void *textbutton_new(symbol *, long argc, atom *argv)
     auto *x = (t_textbutton *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    x->text = sym("Button");
+    x->text = VEK_SYM("Button");
     x->bgcolor = {0.8, 0.8, 0.8, 1};
     x->textoncolor = {0, 0, 0, 1};
     if (jbox_new(&x->box, BOXFLAG_DRAWFIRSTIN | BOXFLAG_NOBORDER | BOXFLAG_GROWBOTH, argc, argv) != VEK_ERR_NONE) {
@@ -74,7 +73,7 @@ void textbutton_newpatcherview(t_textbutton *x, object *view)
         return;
     auto *c = new TextButtonBoxComponent(x);
     c->setVisible(true);
-    object_method(view, sym("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
 }
 
 void textbutton_nothing(t_textbutton *, object *) {}
@@ -93,24 +92,24 @@ void textbutton_initclass(void)
                             nullptr, ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_attr_addattr_parse(c, "patching_rect", "default", sym("atom"), 0, "0. 0. 100. 20.");
-    class_addattr(c, attr_offset_new("text", sym("symbol"), 0, nullptr, nullptr, (long)offsetof(t_textbutton, text)));
-    class_attr_addattr_parse(c, "text", "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, "text", "paint", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 100. 20.");
+    class_addattr(c, attr_offset_new("text", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(t_textbutton, text)));
+    class_attr_addattr_parse(c, "text", "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "text", "paint", VEK_SYM("long"), 0, "1");
     const std::pair<const char *, size_t> colours[] = {{"bgcolor", offsetof(t_textbutton, bgcolor)},
                                                        {"textoncolor", offsetof(t_textbutton, textoncolor)}};
     for (const auto &a : colours) {
-        class_addattr(c, attr_offset_array_new(a.first, sym("float64"), 4, 0, nullptr, nullptr, -1, (long)a.second));
-        class_attr_addattr_parse(c, a.first, "style", sym("symbol"), 0, "rgba");
-        class_attr_addattr_parse(c, a.first, "paint", sym("long"), 0, "1");
-        class_attr_addattr_parse(c, a.first, "save", sym("long"), 0, "1");
+        class_addattr(c, attr_offset_array_new(a.first, VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, (long)a.second));
+        class_attr_addattr_parse(c, a.first, "style", VEK_SYM("symbol"), 0, "rgba");
+        class_attr_addattr_parse(c, a.first, "paint", VEK_SYM("long"), 0, "1");
+        class_attr_addattr_parse(c, a.first, "save", VEK_SYM("long"), 0, "1");
     }
     class_addmethod(c, (method)jbox_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)textbutton_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
     for (const char *nothing : {"freepatcherview", "patcherview_vis", "patcherview_invis"})
         class_addmethod(c, (method)textbutton_nothing, nothing, ATOM_CANT, 0L);
     class_addmethod(c, (method)textbutton_bang, "bang", 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -478,7 +478,6 @@ t_vek_err bgcolor_get(t_jucefontpanel *, void *, long *ac, atom **av)
 }
 
 t_vek_err title_get(t_jucefontpanel *, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, VEK_SYM("Fonts")); }
-t_vek_err refuse(t_jucefontpanel *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 vekclass *make_class()
 {
@@ -489,9 +488,9 @@ vekclass *make_class()
     class_obexoffset_set(c, offsetof(t_jucefontpanel, obex));
     class_addattr(c, attr_offset_array_new("windowrect", gensym("float64"), 4, 0, (method)windowrect_get,
                                            (method)windowrect_set, -1, 0));
-    class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, (method)bgcolor_get, (method)refuse,
+    class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, (method)bgcolor_get, (method)attr_setter_refuse,
                                            -1, 0));
-    class_addattr(c, attr_offset_new("title", gensym("symbol"), 0, (method)title_get, (method)refuse, 0));
+    class_addattr(c, attr_offset_new("title", gensym("symbol"), 0, (method)title_get, (method)attr_setter_refuse, 0));
     class_register(VEK_SYM("nobox"), c);
     return c;
 }

@@ -32,7 +32,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 /* Containers nested deeper than the document reader allows end their branch. */
 constexpr int kMaxDepth = 1024;
@@ -141,11 +140,11 @@ void add_dictionary(Snapshot &s, _dictionary *d, Node &parent, int depth)
         } else if (atom_gettype(&a) == ATOM_OBJ && atom_getobj(&a)) {
             object *o = (object *)atom_getobj(&a);
             symbol *cls = object_classname(o);
-            if (cls == S("dictionary"))
+            if (cls == VEK_SYM("dictionary"))
                 add_dictionary_branch(s, (_dictionary *)o, key, parent, depth + 1);
-            else if (cls == S("atomarray"))
+            else if (cls == VEK_SYM("atomarray"))
                 add_array(s, (_atomarray *)o, key, parent, depth + 1);
-            else if (cls == S("string")) /* what a text read from a file holds */
+            else if (cls == VEK_SYM("string")) /* what a text read from a file holds */
                 parent.children.push_back(leaf(key, string_text(o)));
             else
                 object_warn(s.owner, "unknown dictionary element type %s", cls ? cls->name : "?");
@@ -187,11 +186,11 @@ void add_array(Snapshot &s, _atomarray *a, const juce::String &name, Node &paren
             symbol *cls = o ? object_classname(o) : nullptr;
             if (!o)
                 b.children.push_back(leaf(label, "<empty>"));
-            else if (cls == S("dictionary"))
+            else if (cls == VEK_SYM("dictionary"))
                 add_dictionary_branch(s, (_dictionary *)o, label, b, depth + 1);
-            else if (cls == S("atomarray"))
+            else if (cls == VEK_SYM("atomarray"))
                 add_array(s, (_atomarray *)o, label, b, depth + 1);
-            else if (cls == S("string"))
+            else if (cls == VEK_SYM("string"))
                 b.children.push_back(leaf(label, string_text(o)));
             else
                 b.children.push_back(leaf(label, "<" + juce::String::fromUTF8(cls ? cls->name : "") + ">"));
@@ -414,7 +413,7 @@ void dv_dictionary(DictView *x, symbol *name)
         x->dict = d;
         x->name = name;
     }
-    object_attach_byptr_register(x, d, S("box"));
+    object_attach_byptr_register(x, d, VEK_SYM("box"));
     qelem_set(x->rebuild);
 }
 
@@ -436,7 +435,7 @@ void dv_bang(DictView *x)
 
 void dv_expand_now(DictView *x, symbol *s, long argc, atom *argv)
 {
-    const bool all = s == S("expandall");
+    const bool all = s == VEK_SYM("expandall");
     long level = 0;
     std::vector<juce::String> path;
     bool hasPath = false, open = true;
@@ -482,7 +481,7 @@ void dv_expand(DictView *x, symbol *s, long argc, atom *argv) { defer(x, (method
 
 void *dv_notify(DictView *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("modified") && sender && sender == x->dict) {
+    if (msg == VEK_SYM("modified") && sender && sender == x->dict) {
         qelem_set(x->rebuild); /* any thread: the rebuild runs on the main thread */
         return nullptr;
     }
@@ -492,14 +491,14 @@ void *dv_notify(DictView *x, symbol *s, symbol *msg, void *sender, void *data)
 void dv_newpatcherview(DictView *x, object *view)
 {
     juce::Component *holder = nullptr;
-    if (!view || !zgetfn(view, S("setcontainedcomponent")) || !zgetfn(view, S("boxcomponent")))
+    if (!view || !zgetfn(view, VEK_SYM("setcontainedcomponent")) || !zgetfn(view, VEK_SYM("boxcomponent")))
         return;
-    object_method(view, S("boxcomponent"), x, &holder);
+    object_method(view, VEK_SYM("boxcomponent"), x, &holder);
     if (!holder)
         return;
     auto *c = new DictionaryViewComponent(x);
     c->setVisible(true);
-    object_method(view, S("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
     x->views->emplace_back(view, c);
 }
 
@@ -523,7 +522,7 @@ void *dv_new(symbol *, long argc, atom *argv)
     x->views = new std::vector<std::pair<object *, juce::Component::SafePointer<DictionaryViewComponent>>>;
     x->lock = new std::mutex;
     x->dict = nullptr;
-    x->name = S("");
+    x->name = VEK_SYM("");
     x->rebuilds = 0;
     x->rebuild = qelem_new(x, (method)dv_rebuild);
     const double bg[4] = {1, 1, 1, 1}, stripe[4] = {0.93, 0.93, 0.93, 1}, text[4] = {0, 0, 0, 1};
@@ -555,13 +554,13 @@ void dv_free(DictView *x)
 
 void add_colour(vekclass *c, const char *name, const char *label, size_t offset, const char *preview)
 {
-    class_addattr(c, attr_offset_array_new(name, S("float64"), 4, 0, nullptr, nullptr, -1, (long)offset));
-    class_attr_addattr_parse(c, name, "style", S("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, name, "label", S("symbol"), 0, label);
-    class_attr_addattr_parse(c, name, "preview", S("symbol"), 0, preview);
-    class_attr_addattr_parse(c, name, "paint", S("long"), 0, "1");
-    class_attr_addattr_parse(c, name, "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, name, "introduced", S("symbol"), 0, "7.0.0");
+    class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, (long)offset));
+    class_attr_addattr_parse(c, name, "style", VEK_SYM("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, name, "label", VEK_SYM("symbol"), 0, label);
+    class_attr_addattr_parse(c, name, "preview", VEK_SYM("symbol"), 0, preview);
+    class_attr_addattr_parse(c, name, "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, name, "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, name, "introduced", VEK_SYM("symbol"), 0, "7.0.0");
 }
 
 /* ---- the test window ---- */
@@ -579,36 +578,36 @@ double s_bounds[4] = {0, 0, 0, 0};
 _dictionary *sample_dictionary()
 {
     _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, S("name"), S("sample"));
-    dictionary_appendlong(d, S("height"), 45);
+    dictionary_appendsym(d, VEK_SYM("name"), VEK_SYM("sample"));
+    dictionary_appendlong(d, VEK_SYM("height"), 45);
     _dictionary *food = dictionary_new();
-    dictionary_appendsym(food, S("breakfast"), S("eggs"));
-    dictionary_appendlong(food, S("calories"), 100);
-    dictionary_appendsym(food, S("quality"), S("poor"));
-    dictionary_appenddictionary(d, S("food"), (object *)food);
+    dictionary_appendsym(food, VEK_SYM("breakfast"), VEK_SYM("eggs"));
+    dictionary_appendlong(food, VEK_SYM("calories"), 100);
+    dictionary_appendsym(food, VEK_SYM("quality"), VEK_SYM("poor"));
+    dictionary_appenddictionary(d, VEK_SYM("food"), (object *)food);
     _dictionary *lunch = dictionary_new();
-    dictionary_appendsym(lunch, S("special"), S("waffles"));
-    dictionary_appendlong(lunch, S("ismainmeal"), 0);
+    dictionary_appendsym(lunch, VEK_SYM("special"), VEK_SYM("waffles"));
+    dictionary_appendlong(lunch, VEK_SYM("ismainmeal"), 0);
     _dictionary *hockey = dictionary_new();
-    dictionary_appendlong(hockey, S("slapshot"), 100);
+    dictionary_appendlong(hockey, VEK_SYM("slapshot"), 100);
     _dictionary *battleship = dictionary_new();
-    dictionary_appendsym(battleship, S("battleship"), S("fever"));
+    dictionary_appendsym(battleship, VEK_SYM("battleship"), VEK_SYM("fever"));
     atom exciting[2];
     atom_setobj(exciting, battleship);
     atom_setlong(exciting + 1, 38);
     _atomarray *excitement = atomarray_new(2, exciting);
     atomarray_flags(excitement, ATOMARRAY_FLAG_FREECHILDREN); /* it owns the dictionary it holds */
-    dictionary_appendatomarray(hockey, S("exciting"), (object *)excitement);
+    dictionary_appendatomarray(hockey, VEK_SYM("exciting"), (object *)excitement);
     atom list[4];
     atom_setlong(list, 1);
-    atom_setsym(list + 1, S("foo"));
+    atom_setsym(list + 1, VEK_SYM("foo"));
     atom_setfloat(list + 2, 66.5);
     atom_setlong(list + 3, -1);
-    dictionary_appendatoms(hockey, S("list"), 4, list);
-    dictionary_appenddictionary(lunch, S("hockey"), (object *)hockey);
-    dictionary_appenddictionary(d, S("lunch"), (object *)lunch);
-    dictionary_appendsym(d, S("dinner"), S("rice"));
-    dictionary_appendlong(d, S("sports"), 19);
+    dictionary_appendatoms(hockey, VEK_SYM("list"), 4, list);
+    dictionary_appenddictionary(lunch, VEK_SYM("hockey"), (object *)hockey);
+    dictionary_appenddictionary(d, VEK_SYM("lunch"), (object *)lunch);
+    dictionary_appendsym(d, VEK_SYM("dinner"), VEK_SYM("rice"));
+    dictionary_appendlong(d, VEK_SYM("sports"), 19);
     return d;
 }
 
@@ -618,7 +617,7 @@ void dw_fit(DvWindow *x)
         return;
     long ac = 0;
     atom *av = nullptr;
-    if (object_attr_getvalueof(x->view, S("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4) {
+    if (object_attr_getvalueof(x->view, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4) {
         const _rect r = {0, 0, atom_getfloat(av + 2), atom_getfloat(av + 3)};
         jbox_set_patching_rect((_jbox *)x->viewbox, &r);
     }
@@ -628,49 +627,49 @@ void dw_fit(DvWindow *x)
 void dw_open(DvWindow *x)
 {
     if (x->patcher) {
-        object_method(x->patcher, S("front"));
+        object_method(x->patcher, VEK_SYM("front"));
         return;
     }
     const bool remembered = s_bounds[2] != 0;
     const _rect r = remembered ? _rect{s_bounds[0], s_bounds[1], s_bounds[2], s_bounds[3]} : _rect{200, 200, 600, 400};
-    x->patcher = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    x->patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!x->patcher)
         return;
     jpatcher_set_defrect(x->patcher, &r);
-    object_attr_setsym(x->patcher, S("title"), gensym_tr("Dictionary"));
-    object_attr_setchar(x->patcher, S("presentation"), 0);
-    object_attr_setsym(x->patcher, S("toolbarid"), S("0"));
-    object_attr_setchar(x->patcher, S("noedit"), 1);
-    object_attr_setchar(x->patcher, S("cansave"), 0);
-    object_attr_setchar(x->patcher, S("locked"), 1);
-    object_attr_setchar(x->patcher, S("enablehscroll"), 0);
-    object_attr_setchar(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, S("nobox"));
+    object_attr_setsym(x->patcher, VEK_SYM("title"), gensym_tr("Dictionary"));
+    object_attr_setchar(x->patcher, VEK_SYM("presentation"), 0);
+    object_attr_setsym(x->patcher, VEK_SYM("toolbarid"), VEK_SYM("0"));
+    object_attr_setchar(x->patcher, VEK_SYM("noedit"), 1);
+    object_attr_setchar(x->patcher, VEK_SYM("cansave"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
+    object_attr_setchar(x->patcher, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("enablevscroll"), 0);
+    object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
     _jbox *b = newobject_sprintf(x->patcher, "@vekclass dictionaryview @patching_rect 0 0 100 100");
     x->viewbox = b ? jbox_get_object(b) : nullptr;
     if (x->viewbox)
-        object_method(x->viewbox, S("setdictionary"), x->dict);
-    object_method(x->patcher, S("vis"));
+        object_method(x->viewbox, VEK_SYM("setdictionary"), x->dict);
+    object_method(x->patcher, VEK_SYM("vis"));
     x->view = (object *)jpatcher_get_firstview(x->patcher);
     if (x->view)
-        object_attach_byptr_register(x, x->view, S("nobox"));
+        object_attach_byptr_register(x, x->view, VEK_SYM("nobox"));
     dw_fit(x);
 }
 
 void dw_notify(DvWindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free") && sender == x->patcher) {
+    if (msg == VEK_SYM("free") && sender == x->patcher) {
         if (x->view)
             object_detach_byptr(x, x->view);
         object_detach_byptr(x, x->patcher);
         x->patcher = nullptr;
         x->view = nullptr;
         x->viewbox = nullptr;
-    } else if (msg == S("attr_modified") && sender == x->view && data &&
-               (symbol *)object_method(data, S("getname")) == S("rect")) {
+    } else if (msg == VEK_SYM("attr_modified") && sender == x->view && data &&
+               (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("rect")) {
         long ac = 0;
         atom *av = nullptr;
-        if (object_attr_getvalueof(x->view, S("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
+        if (object_attr_getvalueof(x->view, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
             for (int i = 0; i < 4; i++)
                 s_bounds[i] = atom_getfloat(av + i);
         sysmem_freeptr(av);
@@ -759,18 +758,18 @@ void dictview_initclass(void)
     class_addmethod(s_dictview, (method)dv_nothing, "patcherview_invis", ATOM_CANT, 0L);
     class_addmethod(s_dictview, (method)dv_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
     class_addmethod(s_dictview, (method)dv_freepatcherview, "freepatcherview", ATOM_CANT, 0L);
-    class_attr_addattr_parse(s_dictview, "patching_rect", "default", S("atom"), 0, "0 0 100 100");
+    class_attr_addattr_parse(s_dictview, "patching_rect", "default", VEK_SYM("atom"), 0, "0 0 100 100");
     add_colour(s_dictview, "bgcolor", "Background Color", offsetof(DictView, bgcolor), "rect_fill");
     add_colour(s_dictview, "stripecolor", "Background Color 2", offsetof(DictView, stripecolor), "rect_fill");
     add_colour(s_dictview, "textcolor", "Text Color", offsetof(DictView, textcolor), "text_letter");
-    class_register(S("box"), s_dictview);
-    class_alias(s_dictview, S("dictionaryview"));
+    class_register(VEK_SYM("box"), s_dictview);
+    class_alias(s_dictview, VEK_SYM("dictionaryview"));
 
     s_dvwindow = class_new("dvwindow", (method)dw_new, (method)dw_free, sizeof(DvWindow), nullptr, ATOM_GIMME, 0L);
     class_addmethod(s_dvwindow, (method)dw_open, "dblclick", ATOM_CANT, 0L);
     class_addmethod(s_dvwindow, (method)dw_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(s_dvwindow, (method)dw_read, "read", ATOM_DEFSYM, 0L);
-    class_register(S("box"), s_dvwindow);
+    class_register(VEK_SYM("box"), s_dvwindow);
 }
 
 long dictview_rebuildcount(void *box) { return box ? ((DictView *)box)->rebuilds : 0; }

@@ -25,12 +25,11 @@ t_magnifier *s_instance = nullptr;
 double s_lastx = 0, s_lasty = 0;
 bool s_copying = false;
 
-symbol *sym(const char *s) { return gensym(s); }
 
 juce::Colour named(const char *name, juce::Colour fallback)
 {
     juce::Colour c = fallback;
-    jcolor_getjucecolor(sym(name), c);
+    jcolor_getjucecolor(gensym(name), c);
     return c;
 }
 
@@ -61,7 +60,7 @@ void set_view_attr(t_magnifier *x, const char *name, object *v)
 {
     atom a;
     atom_setobj(&a, v);
-    object_attr_setvalueof(x, sym(name), v ? 1 : 0, &a);
+    object_attr_setvalueof(x, gensym(name), v ? 1 : 0, &a);
 }
 
 void *magnifier_new()
@@ -86,13 +85,13 @@ void *magnifier_notify(t_magnifier *x, symbol *, symbol *msg, void *sender, void
     PatcherMagnifierComponent *c = x->component;
     if (!c || (sender != x->patcherview && sender != x->floatingpatcherview))
         return nullptr;
-    if (msg == sym("free")) {
+    if (msg == VEK_SYM("free")) {
         c->releaseViews();
-    } else if (msg == sym("attr_modified") && data) {
-        symbol *name = (symbol *)object_method(data, sym("getname"));
+    } else if (msg == VEK_SYM("attr_modified") && data) {
+        symbol *name = (symbol *)object_method(data, VEK_SYM("getname"));
         if (!name)
             return nullptr;
-        if (name == sym("visible") && sender == x->patcherview)
+        if (name == VEK_SYM("visible") && sender == x->patcherview)
             c->releaseViews();
         else
             c->synchronizeAttr(name, sender == x->patcherview);
@@ -124,7 +123,7 @@ void SettingsButtonComponent::paint(juce::Graphics &g)
 /* ---- the window ---- */
 
 PatcherMagnifierComponent::PatcherMagnifierComponent(object *magnifier)
-    : synchronised_{sym("presentation"), sym("locked"), sym("selectedboxes"), sym("selectedlines")},
+    : synchronised_{VEK_SYM("presentation"), VEK_SYM("locked"), VEK_SYM("selectedboxes"), VEK_SYM("selectedlines")},
       magnifier_(magnifier), settings_(std::make_unique<SettingsButtonComponent>(this)),
       holder_(std::make_unique<ClippedToPathComponent>())
 {
@@ -252,9 +251,9 @@ void PatcherMagnifierComponent::updateWithScreenPosition(juce::Point<int> p)
             object *view = candidate->getView();
             if (!view || view == magnifyingView_)
                 return;
-            object *owner = (object *)object_attr_getobj(view, sym("owner"));
+            object *owner = (object *)object_attr_getobj(view, VEK_SYM("owner"));
             if (owner) {
-                method allow = zgetfn(owner, sym("allowmagnifier"));
+                method allow = zgetfn(owner, VEK_SYM("allowmagnifier"));
                 void *answer = nullptr;
                 if (!allow)
                     return;
@@ -262,8 +261,8 @@ void PatcherMagnifierComponent::updateWithScreenPosition(juce::Point<int> p)
                 if (!answer)
                     return;
             }
-            symbol *toolbar = object_attr_getsym(view, sym("toolbarid"));
-            if (!toolbar || toolbar == sym(""))
+            symbol *toolbar = object_attr_getsym(view, VEK_SYM("toolbarid"));
+            if (!toolbar || toolbar == VEK_SYM(""))
                 return;
             sourceCanvas_ = candidate;
             createPatcherview();
@@ -287,16 +286,16 @@ void PatcherMagnifierComponent::createPatcherview()
         return;
     atom av[2];
     atom_setobj(av, source->getPatcher());
-    atom_setsym(av + 1, sym(""));
-    magnifyingView_ = (object *)object_new_typed(sym("nobox"), sym("patcherview"), 2, av);
+    atom_setsym(av + 1, VEK_SYM(""));
+    magnifyingView_ = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 2, av);
     sourceView_ = source->getView();
     if (magnifyingView_) {
         PatcherComponent *canvas = nullptr;
-        object_method(magnifyingView_, sym("patchercomponent"), &canvas);
+        object_method(magnifyingView_, VEK_SYM("patchercomponent"), &canvas);
         if (canvas) {
             canvas->getViewport().setClamp(false);
-            object_attr_setlong(magnifyingView_, sym("enablehscroll"), 0);
-            object_attr_setlong(magnifyingView_, sym("enablevscroll"), 0);
+            object_attr_setlong(magnifyingView_, VEK_SYM("enablehscroll"), 0);
+            object_attr_setlong(magnifyingView_, VEK_SYM("enablevscroll"), 0);
             holder_->setContentComponent(canvas);
             canvas->getContent().setWantsKeyboardFocus(false);
         }
@@ -316,14 +315,14 @@ void PatcherMagnifierComponent::centerMagnifierOnPosition(juce::Point<int> p)
     atom span[4];
     atom_setfloat(span, -0.5 * w), atom_setfloat(span + 1, -0.5 * h);
     atom_setfloat(span + 2, r.width + w), atom_setfloat(span + 3, r.height + h);
-    object_attr_setvalueof(magnifyingView_, sym("minimumviewspan"), 4, span);
+    object_attr_setvalueof(magnifyingView_, VEK_SYM("minimumviewspan"), 4, span);
     double cx = 0, cy = 0;
-    object_method(sourceView_, sym("screentocanvas"), (void *)(t_ptr_int)p.x, (void *)(t_ptr_int)p.y, &cx, &cy);
+    object_method(sourceView_, VEK_SYM("screentocanvas"), (void *)(t_ptr_int)p.x, (void *)(t_ptr_int)p.y, &cx, &cy);
     const int hw = (int)(w / 2), hh = (int)(h / 2);
     atom visible[4];
     atom_setfloat(visible, cx - 0.5 * hw), atom_setfloat(visible + 1, cy - 0.5 * hh);
     atom_setfloat(visible + 2, hw), atom_setfloat(visible + 3, hh);
-    object_attr_setvalueof(magnifyingView_, sym("visiblecanvasrect"), 4, visible);
+    object_attr_setvalueof(magnifyingView_, VEK_SYM("visiblecanvasrect"), 4, visible);
     repaint();
 }
 
@@ -411,12 +410,12 @@ void magnifier_initclass(void)
         return;
     vekclass *c = class_new("magnifier", (method)magnifier_new, (method)magnifier_free, sizeof(t_magnifier), nullptr, 0L);
     class_addmethod(c, (method)magnifier_notify, "notify", ATOM_CANT, 0L);
-    class_addattr(c, attr_offset_new("patcherview", sym("object"), 0, nullptr, (method)magnifier_attrsetpatcherview,
+    class_addattr(c, attr_offset_new("patcherview", VEK_SYM("object"), 0, nullptr, (method)magnifier_attrsetpatcherview,
                                      (long)offsetof(t_magnifier, patcherview)));
-    class_addattr(c, attr_offset_new("floatingpatcherview", sym("object"), 0, nullptr,
+    class_addattr(c, attr_offset_new("floatingpatcherview", VEK_SYM("object"), 0, nullptr,
                                      (method)magnifier_attrsetfloatingpatcherview,
                                      (long)offsetof(t_magnifier, floatingpatcherview)));
-    class_register(sym("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_class = c;
     s_lastx = s_lasty = 0;
     quittask_install((method)magnifier_shutdown, nullptr);
@@ -426,7 +425,7 @@ void magnifier_toggle(void)
 {
     if (!s_instance) {
         magnifier_initclass();
-        s_instance = (t_magnifier *)object_new(sym("nobox"), sym("magnifier"));
+        s_instance = (t_magnifier *)object_new(VEK_SYM("nobox"), VEK_SYM("magnifier"));
     }
     if (s_instance && s_instance->component)
         s_instance->component->toggle();

@@ -28,7 +28,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 void *L(long v) { return (void *)(t_ptr_int)v; }
 
 struct DeviceViewer;
@@ -75,7 +74,7 @@ DevDisplay *row_new(DeviceViewer *v, _midiportinfo *port, bool input)
     r->viewer = v;
     r->input = input ? 1 : 0;
     r->dimmed = 0;
-    object_register(S("nobox"), symbol_unique(), r);
+    object_register(VEK_SYM("nobox"), symbol_unique(), r);
     return r;
 }
 
@@ -128,14 +127,14 @@ void dv_getcelltext(DeviceViewer *, symbol *col, DevDisplay *r, char *text, long
 {
     if (!r || size < 1)
         return;
-    if (col == S("abbrev")) {
+    if (col == VEK_SYM("abbrev")) {
         if (r->port->p_abbrev >= 1 && r->port->p_abbrev <= kLetters)
             snprintf(text, (size_t)size, "%c", 'a' + r->port->p_abbrev - 1);
         else
             snprintf(text, (size_t)size, "-");
-    } else if (col == S("offset")) {
+    } else if (col == VEK_SYM("offset")) {
         snprintf(text, (size_t)size, "%d", (int)r->port->p_offset);
-    } else if (col == S("name")) {
+    } else if (col == VEK_SYM("name")) {
         snprintf(text, (size_t)size, "%s", r->port->p_name ? r->port->p_name->name : "");
     }
 }
@@ -145,13 +144,13 @@ void dv_getcellvalue(DeviceViewer *, symbol *col, DevDisplay *r, long *count, at
     if (!r)
         return;
     long v = 0;
-    if (col == S("offset"))
+    if (col == VEK_SYM("offset"))
         v = r->port->p_offset / 16;
-    else if (col == S("abbrev"))
+    else if (col == VEK_SYM("abbrev"))
         v = r->port->p_abbrev;
-    else if (col == S("enable"))
+    else if (col == VEK_SYM("enable"))
         v = r->port->p_enabled;
-    else if (col == S("mappingenable"))
+    else if (col == VEK_SYM("mappingenable"))
         v = r->port->p_mapping;
     else {
         *count = 0;
@@ -167,9 +166,9 @@ void dv_getcellmenu(DeviceViewer *, symbol *col, DevDisplay *r, long *count, ato
     *count = 0;
     if (!r)
         return;
-    if (col == S("abbrev") && room >= kLetters + 1) {
+    if (col == VEK_SYM("abbrev") && room >= kLetters + 1) {
         char *on = (char *)sysmem_newptr(kLetters + 1);
-        atom_setsym(av, S("_"));
+        atom_setsym(av, VEK_SYM("_"));
         if (on)
             on[0] = 1;
         for (long i = 1; i <= kLetters; i++) {
@@ -182,7 +181,7 @@ void dv_getcellmenu(DeviceViewer *, symbol *col, DevDisplay *r, long *count, ato
         }
         *enabled = on;
         *count = kLetters + 1;
-    } else if (col == S("offset") && room >= kOffsets) {
+    } else if (col == VEK_SYM("offset") && room >= kOffsets) {
         for (long i = 0; i < kOffsets; i++)
             atom_setlong(av + i, 16 * i);
         *count = kOffsets;
@@ -299,8 +298,8 @@ void *dv_notify(DeviceViewer *x, symbol *s, symbol *msg, void *sender, void *dat
 void link_colour(DeviceViewer *x, const char *attr, const char *name)
 {
     _jrgba on = {0, 0, 0, 1}, off = on;
-    if (jcolor_getcolor(S(name), &on, &off) == VEK_ERR_NONE)
-        object_attr_setdouble_array(x->dv, S(attr), 4, &on.red);
+    if (jcolor_getcolor(gensym(name), &on, &off) == VEK_ERR_NONE)
+        object_attr_setdouble_array(x->dv, gensym(attr), 4, &on.red);
 }
 
 struct ColumnSpec {
@@ -337,7 +336,7 @@ void make_dataview(DeviceViewer *x)
         {"offset", "Offset", 60, 30, 100, false, "offset"},
     };
     for (const ColumnSpec &c : columns) {
-        t_jcolumn *col = jdataview_addcolumn(x->dv, S(c.name), nullptr);
+        t_jcolumn *col = jdataview_addcolumn(x->dv, gensym(c.name), nullptr);
         jcolumn_setlabel(col, gensym_tr(c.label));
         jcolumn_setwidth(col, c.width);
         jcolumn_setminwidth(col, c.min);
@@ -346,12 +345,12 @@ void make_dataview(DeviceViewer *x)
         if (c.component) {
             char msg[64];
             snprintf(msg, sizeof msg, "%s_rowcomponent", c.component);
-            jcolumn_setrowcomponentmsg(col, S(msg));
+            jcolumn_setrowcomponentmsg(col, gensym(msg));
             snprintf(msg, sizeof msg, "%s_setvalue", c.component);
-            jcolumn_setvaluemsg(col, S(msg), nullptr, nullptr);
+            jcolumn_setvaluemsg(col, gensym(msg), nullptr, nullptr);
         }
         if (!std::strcmp(c.name, "name") || !std::strcmp(c.name, "abbrev") || !std::strcmp(c.name, "offset")) {
-            jcolumn_setcelltextstylemsg(col, S("textstyle"));
+            jcolumn_setcelltextstylemsg(col, VEK_SYM("textstyle"));
             jcolumn_setindentspacing(col, 5);
         }
     }
@@ -408,17 +407,17 @@ void setup_rebuild(MidiSetup *x)
 
 void setup_notify(MidiSetup *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (msg == S("sysmidi_changed") && sender == sysmidi_getinstance()) {
+    if (msg == VEK_SYM("sysmidi_changed") && sender == sysmidi_getinstance()) {
         setup_rebuild(x);
-    } else if (msg == S("free") && sender == x->patcher) {
+    } else if (msg == VEK_SYM("free") && sender == x->patcher) {
         /* the window's place: the view's while it shows, else the one the
          * view left with the patcher as it closed */
         void *view = jpatcher_get_firstview(x->patcher);
         long ac = 0;
         atom *av = nullptr;
         _rect closed;
-        if (view && object_attr_getchar(view, S("visible")) &&
-            object_attr_getvalueof(view, S("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
+        if (view && object_attr_getchar(view, VEK_SYM("visible")) &&
+            object_attr_getvalueof(view, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
             for (int i = 0; i < 4; i++)
                 s_rect[i] = atom_getfloat(av + i);
         else if (jpatcher_get_defrect(x->patcher, &closed), closed.width > 0 && closed.height > 0)
@@ -440,25 +439,25 @@ MidiSetup *setup_new()
     if (!x)
         return nullptr;
     x->viewer = nullptr;
-    x->patcher = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    x->patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!x->patcher) {
         object_free(x);
         return nullptr;
     }
     const _rect r = {s_rect[0], s_rect[1], s_rect[2], s_rect[3]};
     jpatcher_set_defrect(x->patcher, &r);
-    object_attr_setsym(x->patcher, S("title"), gensym_tr("MIDI Setup"));
+    object_attr_setsym(x->patcher, VEK_SYM("title"), gensym_tr("MIDI Setup"));
     const double bg[4] = {1, 1, 1, 1};
-    object_attr_setdouble_array(x->patcher, S("bgcolor"), 4, bg);
-    object_attr_setchar(x->patcher, S("presentation"), 0);
-    object_attr_setchar(x->patcher, S("noedit"), 1);
-    object_attr_setchar(x->patcher, S("cansave"), 0);
-    object_attr_setsym(x->patcher, S("toolbarid"), S(""));
-    object_attr_setchar(x->patcher, S("locked"), 1);
-    object_attr_setchar(x->patcher, S("enablehscroll"), 0);
-    object_attr_setchar(x->patcher, S("enablevscroll"), 0);
-    object_attach_byptr_register(x, x->patcher, S("nobox"));
-    object_attach_byptr_register(x, sysmidi_getinstance(), S("nobox"));
+    object_attr_setdouble_array(x->patcher, VEK_SYM("bgcolor"), 4, bg);
+    object_attr_setchar(x->patcher, VEK_SYM("presentation"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("noedit"), 1);
+    object_attr_setchar(x->patcher, VEK_SYM("cansave"), 0);
+    object_attr_setsym(x->patcher, VEK_SYM("toolbarid"), VEK_SYM(""));
+    object_attr_setchar(x->patcher, VEK_SYM("locked"), 1);
+    object_attr_setchar(x->patcher, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(x->patcher, VEK_SYM("enablevscroll"), 0);
+    object_attach_byptr_register(x, x->patcher, VEK_SYM("nobox"));
+    object_attach_byptr_register(x, sysmidi_getinstance(), VEK_SYM("nobox"));
     _jbox *box = newobject_sprintf(x->patcher,
                                    "@vekclass deviceviewer @patching_rect %.6f %.6f %.6f %.6f @fontname \"%s\" "
                                    "@fontsize 14. @rowheight 21. @frgba .87 .97 .89 1.0 @brgba 1.0 1.0 1.0 1.0",
@@ -490,7 +489,7 @@ void midisetup_initclass(void)
     jdataview_initclass();
     s_devdisplay = class_new("devdisplay", nullptr, nullptr, sizeof(DevDisplay), nullptr, ATOM_CANT, 0L);
     class_addmethod(s_devdisplay, (method)method_false, "notify", ATOM_CANT, 0L);
-    class_register(S("nobox"), s_devdisplay);
+    class_register(VEK_SYM("nobox"), s_devdisplay);
 
     s_viewer = class_new("deviceviewer", (method)dv_new, (method)dv_free, sizeof(DeviceViewer), nullptr, ATOM_GIMME,
                          0L);
@@ -520,15 +519,15 @@ void midisetup_initclass(void)
     for (const auto &m : cant)
         class_addmethod(s_viewer, m.first, m.second, ATOM_CANT, 0L);
     class_addmethod(s_viewer, (method)dv_containersizechange, "containersizechange", ATOM_CANT, 0L);
-    class_addattr(s_viewer, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
+    class_addattr(s_viewer, attr_offset_new("rowheight", VEK_SYM("float64"), 0, nullptr, nullptr,
                                             (long)offsetof(DeviceViewer, rowheight)));
-    class_attr_addattr_parse(s_viewer, "rowheight", "default", S("float64"), 0, "18");
-    class_attr_addattr_parse(s_viewer, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
-    class_register(S("box"), s_viewer);
+    class_attr_addattr_parse(s_viewer, "rowheight", "default", VEK_SYM("float64"), 0, "18");
+    class_attr_addattr_parse(s_viewer, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
+    class_register(VEK_SYM("box"), s_viewer);
 
     s_setup = class_new("midisetup", nullptr, (method)setup_free, sizeof(MidiSetup), nullptr, ATOM_CANT, 0L);
     class_addmethod(s_setup, (method)setup_notify, "notify", ATOM_CANT, 0L);
-    class_register(S("nobox"), s_setup);
+    class_register(VEK_SYM("nobox"), s_setup);
 }
 
 void midisetup_show(void)
@@ -537,7 +536,7 @@ void midisetup_show(void)
     if (!s_instance)
         s_instance = setup_new();
     if (s_instance && s_instance->patcher)
-        object_method(s_instance->patcher, S("front"));
+        object_method(s_instance->patcher, VEK_SYM("front"));
 }
 
 void midisetup_invalidate(void)

@@ -19,8 +19,6 @@ namespace {
 
 juce::ComponentAnimator &animator() { return juce::Desktop::getInstance().getAnimator(); }
 
-_jpatcher *patcher_of(object *view) { return view ? (_jpatcher *)object_attr_getobj(view, VEK_SYM("patcher")) : nullptr; }
-
 /* The frame's painting: a clip within one of the components painted
  * directly goes to it alone, at the origin and in the clip the levels
  * between would give it; any other paints the frame as usual. */
@@ -167,7 +165,7 @@ object *PatcherFrameComponent::getActivePatcherview() const
 
 void PatcherFrameComponent::updateTabs()
 {
-    _linklist *list = jpatcher_gettablist((_jpatcher *)patcher_of(patcherview_));
+    _linklist *list = jpatcher_gettablist((_jpatcher *)(_jpatcher *)patcherview_get_patcher(patcherview_));
     const bool wanted = list && linklist_getsize(list) > 0;
     juce::Component *shown = patcherComponent_.getComponent();
     if (wanted && !tabbed_) {
@@ -219,7 +217,7 @@ object *PatcherFrameComponent::getDragReceiverAt(juce::Point<int> local)
     long result = HitNothing, index = 0;
     _jbox *box = nullptr;
     object *view = getActivePatcherview();
-    if (jpatcher_hittest(patcher_of(view), view, &result, &box, &index, p.x, p.y) < 0 || result == HitNothing)
+    if (jpatcher_hittest((_jpatcher *)patcherview_get_patcher(view), view, &result, &box, &index, p.x, p.y) < 0 || result == HitNothing)
         return nullptr;
     return box && zgetfn((object *)box, VEK_SYM("acceptsdrag")) ? (object *)box : nullptr;
 }
@@ -697,7 +695,7 @@ void PatcherFrameComponent::setFindVisible(bool visible, bool selectAllVisible)
 
 void PatcherFrameComponent::updateObtrusiveErrors()
 {
-    _jpatcher *p = patcher_of(patcherview_);
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(patcherview_);
     if (!p || !messageBar_)
         return;
     void *subject = nullptr;
@@ -716,7 +714,7 @@ void PatcherFrameComponent::updateObtrusiveErrors()
 
 void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
 {
-    _jpatcher *p = patcher_of(patcherview_);
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(patcherview_);
     void *subject = nullptr;
     if (!p || jpatcher_get_obtrusiveerror(p, 0, &subject, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0 ||
         !subject)
@@ -737,13 +735,13 @@ void PatcherFrameComponent::messageBarClicked(MessageBarComponent *)
 
 void PatcherFrameComponent::messageBarClearButtonClicked(MessageBarComponent *)
 {
-    if (_jpatcher *p = patcher_of(patcherview_))
+    if (_jpatcher *p = (_jpatcher *)patcherview_get_patcher(patcherview_))
         jpatcher_clear_obtrusiveerror(p, 0);
 }
 
 void PatcherFrameComponent::messageBarLinkButtonClicked(MessageBarComponent *bar, juce::Button *link)
 {
-    _jpatcher *p = patcher_of(patcherview_);
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(patcherview_);
     if (!p || !link || !dynamic_cast<juce::HyperlinkButton *>(link))
         return;
     const juce::URL *url = bar->getLinkURL();

@@ -9,8 +9,6 @@
 
 namespace {
 
-object *patcher_of(object *view) { return view ? (object *)patcherview_get_patcher(view) : nullptr; }
-
 } // namespace
 
 /* ---- records ---- */
@@ -18,7 +16,7 @@ object *patcher_of(object *view) { return view ? (object *)patcherview_get_patch
 PatcherTabbedComponent::TabData::TabData(object *view, object *tab) : patcherview(view), tabObject(tab), tabView(view)
 {
     object *tabPatcher = (object *)object_attr_getobj(tab, VEK_SYM("tabpatcher"));
-    if (tabPatcher != patcher_of(view)) {
+    if (tabPatcher != (object *)patcherview_get_patcher(view)) {
         object *holder = nullptr;
         object_method(view, VEK_SYM("getholder"), &holder);
         atom args[3];
@@ -61,7 +59,7 @@ void PatcherTabbedComponent::TabBarMouseListener::mouseDown(const juce::MouseEve
 {
     if (!e.mods.isPopupMenu())
         return;
-    object *patcher = patcher_of(owner_.patcherview_);
+    object *patcher = (object *)patcherview_get_patcher(owner_.patcherview_);
     if (!patcher)
         return;
     const bool on = object_attr_getlong(patcher, VEK_SYM("showrootpatcherontab")) != 0;
@@ -126,7 +124,7 @@ object *PatcherTabbedComponent::getCurrentTabView() const
 
 void PatcherTabbedComponent::updateTabs()
 {
-    object *patcher = patcher_of(patcherview_);
+    object *patcher = (object *)patcherview_get_patcher(patcherview_);
     if (!patcher)
         return;
     TabData *current = getCurrentTabData();

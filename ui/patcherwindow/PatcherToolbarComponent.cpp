@@ -1,6 +1,7 @@
 /* The toolbars of a patcher window frame, their pins, the slide-in
  * listener and the edit menu (see the header). */
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
+#include "patcher/accessors.h"
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherview/PatcherToolbarProgressBar.h"
 #include "ui/popupmenu/jpopupmenu.h"
@@ -16,8 +17,6 @@
 namespace {
 
 juce::ComponentAnimator &animator() { return juce::Desktop::getInstance().getAnimator(); }
-
-_jpatcher *patcher_of(object *view) { return view ? (_jpatcher *)object_attr_getobj(view, VEK_SYM("patcher")) : nullptr; }
 
 } // namespace
 
@@ -139,7 +138,7 @@ void PatcherToolbarComponent::setMouseInside(bool inside)
 void PatcherToolbarComponent::updateTimer()
 {
     bool transaction = false;
-    if (_jpatcher *p = patcher_of(frame_->getActivePatcherview()))
+    if (_jpatcher *p = (_jpatcher *)patcherview_get_patcher(frame_->getActivePatcherview()))
         if (auto *controller = (_jpatchercontroller *)jpatcher_get_controller(p))
             transaction = jpatchercontroller_insidetransaction(controller) != 0;
     if (isVisible() && isWindowActive() && !transaction)
@@ -223,7 +222,7 @@ bool PatcherToolbarComponent::getPatcherToolbarPinnedAttribute() const
     static const char *const names[] = {"bottomtoolbarpinned", "toptoolbarpinned", "lefttoolbarpinned",
                                         "righttoolbarpinned"};
     static const int bits[] = {8, 2, 1, 4};
-    _jpatcher *p = patcher_of(frame_->getPatcherview());
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(frame_->getPatcherview());
     if (!p)
         return true;
     const char v = object_attr_getchar(p, gensym(names[position_]));
@@ -347,7 +346,7 @@ bool PatcherToolbarComponent::buildEditMenu(PatcherToolbarItemComponent *item, j
 void PatcherToolbarComponent::applyEditMenuChoice(int choice, _jtoolbaritem *removable,
                                                   const std::vector<_jtoolbaritem *> &addable)
 {
-    _jpatcher *p = patcher_of(frame_->getActivePatcherview());
+    _jpatcher *p = (_jpatcher *)patcherview_get_patcher(frame_->getActivePatcherview());
     if (!p || choice <= 0)
         return;
     if (choice == removeItemId && removable)

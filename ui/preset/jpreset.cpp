@@ -73,8 +73,6 @@ struct t_preset {
 
 vekclass *s_class;
 
-symbol *sym(const char *s) { return gensym(s); }
-
 enum { MOD_SHIFT = 2, MOD_OPTION = 8 };
 
 /* ---- slots ---- */
@@ -127,23 +125,16 @@ template <typename Fn> void each_record(long count, atom *atoms, Fn fn)
 
 /* ---- the pattrstorage link ---- */
 
-_jpatcher *patcher_of(t_preset *x)
-{
-    void *p = nullptr;
-    object_obex_lookup(x, sym("#P"), &p);
-    return (_jpatcher *)p;
-}
-
 void redraw(t_preset *x) { jbox_redraw(&x->box); }
 
 void detach(t_preset *x)
 {
-    if (x->pattrstorage == sym(""))
+    if (x->pattrstorage == VEK_SYM(""))
         return;
-    if (_jpatcher *p = patcher_of(x))
+    if (_jpatcher *p = object_get_patcher(x))
         if (_jbox *b = jpatcher_resolvebox(p, x->pattrstorage, nullptr))
             object_detach_byptr(x, b);
-    x->pattrstorage = sym("");
+    x->pattrstorage = VEK_SYM("");
     x->linked = nullptr;
     if (!x->busy) {
         for (long n = 1; n <= slot_count(x); n++)
@@ -155,18 +146,18 @@ void detach(t_preset *x)
 
 long attach(t_preset *x, symbol *name)
 {
-    _jpatcher *p = patcher_of(x);
+    _jpatcher *p = object_get_patcher(x);
     _jbox *b = p ? jpatcher_resolvebox(p, name, nullptr) : nullptr;
     if (!b)
         return -1;
-    object_attach_byptr_register(x, b, sym("box"));
+    object_attach_byptr_register(x, b, VEK_SYM("box"));
     x->pattrstorage = name;
     x->linked = (object *)jbox_get_object(b);
     long ac = 0;
     atom *av = nullptr;
-    if (x->linked && zgetfn(x->linked, sym("usedslotlist"))) {
+    if (x->linked && zgetfn(x->linked, VEK_SYM("usedslotlist"))) {
         /* the answer comes as (long *count, atom **slots), the caller's to free */
-        object_method(x->linked, sym("usedslotlist"), &ac, &av);
+        object_method(x->linked, VEK_SYM("usedslotlist"), &ac, &av);
         for (long i = 0; i < ac; i++) {
             const long n = (long)atom_getlong(av + i);
             if (n > 0 && n <= kMaxSlot)
@@ -183,7 +174,7 @@ long attach(t_preset *x, symbol *name)
  * (then the preset is detached) or names no box. */
 object *linked(t_preset *x, symbol *wanted)
 {
-    if (wanted == sym("")) {
+    if (wanted == VEK_SYM("")) {
         detach(x);
         return nullptr;
     }
@@ -193,7 +184,7 @@ object *linked(t_preset *x, symbol *wanted)
 }
 
 /* The name the preset links to: kept while detached by a failed attach. */
-symbol *link_name(t_preset *x) { return x->pattrstorage ? x->pattrstorage : sym(""); }
+symbol *link_name(t_preset *x) { return x->pattrstorage ? x->pattrstorage : VEK_SYM(""); }
 
 /* ---- saved form ---- */
 
@@ -208,7 +199,7 @@ void to_save_format(long count, atom *atoms)
             return;
         }
         atom *o = atoms + i + 1;
-        symbol *id = sym("<invalid>");
+        symbol *id = VEK_SYM("<invalid>");
         if (atom_gettype(o) == ATOM_OBJ) {
             void *obj = atom_getobj(o);
             if (obj && object_valid(obj)) {
@@ -216,13 +207,13 @@ void to_save_format(long count, atom *atoms)
                     id = jbox_get_id((_jbox *)obj);
                 else {
                     void *b = nullptr;
-                    object_obex_lookup(obj, sym("#B"), &b);
+                    object_obex_lookup(obj, VEK_SYM("#B"), &b);
                     if (b && jbox_isbox(b))
                         id = jbox_get_id((_jbox *)b);
                 }
             }
         }
-        atom_setsym(o, id ? id : sym("<invalid>"));
+        atom_setsym(o, id ? id : VEK_SYM("<invalid>"));
         i += len;
     }
 }
@@ -233,7 +224,7 @@ void from_save_format(t_preset *x, _atomarray *container)
     atom *atoms = nullptr;
     if (atomarray_getatoms(container, &count, &atoms) != VEK_ERR_NONE || !atoms)
         return;
-    _jpatcher *p = patcher_of(x);
+    _jpatcher *p = object_get_patcher(x);
     for (long i = 0; i < count;) {
         const long len = atom_gettype(atoms + i) == ATOM_LONG ? (long)atom_getlong(atoms + i) : 0;
         if (len < 2 || len > count - i)
@@ -242,7 +233,7 @@ void from_save_format(t_preset *x, _atomarray *container)
         if (atom_gettype(o) == ATOM_SYM) {
             symbol *id = atom_getsym(o);
             void *found = nullptr;
-            if (id != sym("<invalid>") && p)
+            if (id != VEK_SYM("<invalid>") && p)
                 if (_jbox *b = jpatcher_getboxfromid(p, id))
                     found = jbox_get_object(b); /* the object of an object box or standard box, else the box */
             atom_setobj(o, found);
@@ -262,17 +253,17 @@ void convert_legacy_slot(t_preset *x, preobj_rec *s)
     std::vector<atom> records;
     long start = 0;
     for (long i = 0; i < count; i++) {
-        const bool semi = atom_gettype(atoms + i) == ATOM_SYM && atom_getsym(atoms + i) == sym(";");
+        const bool semi = atom_gettype(atoms + i) == ATOM_SYM && atom_getsym(atoms + i) == VEK_SYM(";");
         if (!semi)
             continue;
         const long stretch = i - start + 1; /* with its ";" */
         if (stretch - 1 >= 5) {
-            _jbox *b = jpatcher_getnthobject(patcher_of(x), (long)atom_getlong(atoms + start));
+            _jbox *b = jpatcher_getnthobject(object_get_patcher(x), (long)atom_getlong(atoms + start));
             void *o = b ? jbox_get_object(b) : nullptr;
             atom head[3];
             atom_setlong(head, stretch - 1);
             atom_setobj(head + 1, o);
-            atom_setsym(head + 2, o ? object_classname(o) : sym("<invalid>"));
+            atom_setsym(head + 2, o ? object_classname(o) : VEK_SYM("<invalid>"));
             records.insert(records.end(), head, head + 3);
             records.insert(records.end(), atoms + start + 4, atoms + i);
         }
@@ -301,8 +292,8 @@ void jsave(t_preset *x, _dictionary *d)
     if (!d)
         return;
     run_pending(x);
-    if (link_name(x) != sym("")) {
-        dictionary_appendsym(d, sym("pattrstorage"), link_name(x));
+    if (link_name(x) != VEK_SYM("")) {
+        dictionary_appendsym(d, VEK_SYM("pattrstorage"), link_name(x));
         return;
     }
     std::vector<atom> entries;
@@ -316,8 +307,8 @@ void jsave(t_preset *x, _dictionary *d)
         if (count > 0) {
             to_save_format(count, atoms);
             _dictionary *e = dictionary_new();
-            dictionary_appendlong(e, sym("number"), n);
-            dictionary_appendatoms(e, sym("data"), count, atoms);
+            dictionary_appendlong(e, VEK_SYM("number"), n);
+            dictionary_appendatoms(e, VEK_SYM("data"), count, atoms);
             atom a;
             atom_setobj(&a, e);
             entries.push_back(a);
@@ -328,7 +319,7 @@ void jsave(t_preset *x, _dictionary *d)
         return;
     _atomarray *array = atomarray_new((long)entries.size(), entries.data());
     atomarray_flags(array, ATOMARRAY_FLAG_FREECHILDREN);
-    dictionary_appendatomarray(d, sym("preset_data"), (object *)array);
+    dictionary_appendatomarray(d, VEK_SYM("preset_data"), (object *)array);
 }
 
 /* Saved slots, each a dictionary {"number", "data"}. */
@@ -336,10 +327,10 @@ void load_entries(t_preset *x, long argc, atom *argv)
 {
     for (long i = 0; i < argc; i++) {
         _dictionary *e = atom_gettype(argv + i) == ATOM_OBJ ? (_dictionary *)atom_getobj(argv + i) : nullptr;
-        if (!e || !object_valid(e) || object_classname(e) != sym("dictionary"))
+        if (!e || !object_valid(e) || object_classname(e) != VEK_SYM("dictionary"))
             continue;
         t_atom_long number = 0;
-        if (dictionary_getlong(e, sym("number"), &number) != VEK_ERR_NONE || number == 0)
+        if (dictionary_getlong(e, VEK_SYM("number"), &number) != VEK_ERR_NONE || number == 0)
             continue;
         if (number < 1 || number > kMaxSlot) {
             object_error((object *)x, "preset: slot %lld is outside 1 to %ld", (long long)number, kMaxSlot);
@@ -347,7 +338,7 @@ void load_entries(t_preset *x, long argc, atom *argv)
         }
         long ac = 0;
         atom *av = nullptr;
-        if (dictionary_getatoms(e, sym("data"), &ac, &av) != VEK_ERR_NONE)
+        if (dictionary_getatoms(e, VEK_SYM("data"), &ac, &av) != VEK_ERR_NONE)
             continue;
         preobj_rec *s = grow(x, (long)number);
         if (!s)
@@ -409,7 +400,7 @@ template <typename Fn> void collect(preobj_rec *s, Fn fill)
     binbuf *b = binbuf_new();
     if (!b)
         return;
-    symbol *buffer = sym("_preset"), *target = sym("_presetobj");
+    symbol *buffer = VEK_SYM("_preset"), *target = VEK_SYM("_presetobj");
     buffer->thing = b;
     target->thing = s;
     fill();
@@ -426,7 +417,7 @@ bool connected_to(void *out, void *o)
         void *dest = outlet_nthconnection((outlet *)out, i);
         if (dest == o)
             return true;
-        if (dest && object_valid(dest) && object_classname(dest) == sym("inlet") && inlet_owner((inlet *)dest) == o)
+        if (dest && object_valid(dest) && object_classname(dest) == VEK_SYM("inlet") && inlet_owner((inlet *)dest) == o)
             return true;
     }
     return false;
@@ -468,14 +459,14 @@ long store_box(void *context, void *item)
 {
     auto *c = (walk_context *)context;
     _jbox *b = (_jbox *)item;
-    if (!b || (void *)b == (void *)c->x || jbox_getclassname(b) == sym("newobj"))
+    if (!b || (void *)b == (void *)c->x || jbox_getclassname(b) == VEK_SYM("newobj"))
         return 0;
     object *o = (object *)jbox_get_object(b);
-    if (!o || o == (object *)c->x || object_classname(o) == sym("jpatcher") || !zgetfn(o, sym("preset")))
+    if (!o || o == (object *)c->x || object_classname(o) == VEK_SYM("jpatcher") || !zgetfn(o, VEK_SYM("preset")))
         return 0;
     if (outlet_connectioncount((outlet *)c->x->exclude_out) > 0 && connected_to(c->x->exclude_out, o))
         return 0;
-    collect(c->s, [o] { object_method(o, sym("preset")); });
+    collect(c->s, [o] { object_method(o, VEK_SYM("preset")); });
     return 0;
 }
 
@@ -495,7 +486,7 @@ void store(t_preset *x, long n)
     if (object *l = linked(x, link_name(x))) {
         atom a;
         atom_setlong(&a, n);
-        object_method_typed(l, sym("store"), 1, &a, nullptr);
+        object_method_typed(l, VEK_SYM("store"), 1, &a, nullptr);
         s->used = 1;
         redraw(x);
         return;
@@ -504,14 +495,14 @@ void store(t_preset *x, long n)
     const bool capture = outlet_connectioncount((outlet *)x->capture_out) > 0;
     if (include || capture) {
         if (include)
-            collect(s, [x] { outlet_anything_exact((outlet *)x->include_out, sym("preset"), 0, nullptr); });
+            collect(s, [x] { outlet_anything_exact((outlet *)x->include_out, VEK_SYM("preset"), 0, nullptr); });
         if (capture)
             for (long i = 0, k = (long)linklist_getsize(x->captures); i < k; i++) {
                 object *o = (object *)linklist_getindex(x->captures, i);
                 if (o && object_valid(o) && connected_to(x->capture_out, o))
                     capture_object(x, o, s);
             }
-    } else if (_jpatcher *p = patcher_of(x)) {
+    } else if (_jpatcher *p = object_get_patcher(x)) {
         walk_context c = {x, s};
         jpatcher_iterate(p, store_box, &c, 4, nullptr);
     }
@@ -530,7 +521,7 @@ void recall(t_preset *x, long n)
     if (object *l = linked(x, link_name(x))) {
         atom a;
         atom_setlong(&a, n);
-        object_method_typed(l, sym("int"), 1, &a, nullptr);
+        object_method_typed(l, VEK_SYM("int"), 1, &a, nullptr);
         x->current = n;
         redraw(x);
         return;
@@ -545,8 +536,8 @@ void recall(t_preset *x, long n)
                 return;
             symbol *cls = atom_gettype(r + 2) == ATOM_SYM ? atom_getsym(r + 2) : nullptr;
             symbol *real = nullptr;
-            if (object_attr_get(o, sym("realclass")))
-                real = object_attr_getsym(o, sym("realclass"));
+            if (object_attr_get(o, VEK_SYM("realclass")))
+                real = object_attr_getsym(o, VEK_SYM("realclass"));
             if (cls != object_classname(o) && (!real || cls != real))
                 return;
             object_method_typed(o, atom_getsym(r + 3), len - 4, r + 4, nullptr);
@@ -563,7 +554,7 @@ void doclear(t_preset *x, long n)
     if (object *l = linked(x, link_name(x))) {
         atom a;
         atom_setlong(&a, n);
-        object_method_typed(l, sym("delete"), n > 0 ? 1 : 0, &a, nullptr);
+        object_method_typed(l, VEK_SYM("delete"), n > 0 ? 1 : 0, &a, nullptr);
         redraw(x);
         return;
     }
@@ -622,7 +613,7 @@ void doread(t_preset *x, symbol *, long argc, atom *argv)
         snprintf(name, sizeof name, "%s", atom_getsym(argv)->name);
     t_fourcc types[TYPELIST_MAX];
     short ntypes = 0;
-    if (x->name == sym("")) {
+    if (x->name == VEK_SYM("")) {
         typelist_make(types, 1, &ntypes);
     } else {
         char four[5] = "    ";
@@ -651,7 +642,7 @@ void doread(t_preset *x, symbol *, long argc, atom *argv)
     }
     long ac = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(d, sym("preset_data"), &ac, &av) == VEK_ERR_NONE)
+    if (dictionary_getatoms(d, VEK_SYM("preset_data"), &ac, &av) == VEK_ERR_NONE)
         load_entries(x, ac, av);
     run_pending(x);
     object_free(d);
@@ -722,24 +713,24 @@ void preset_write(t_preset *x, symbol *s, long argc, atom *argv) { file_message(
 void preset_name(t_preset *x, symbol *s, long argc, atom *argv)
 {
     (void)s;
-    x->name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : sym("");
+    x->name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : VEK_SYM("");
 }
 
 /* ---- the pattrstorage attribute ---- */
 
 void relink(t_preset *x, symbol *, long argc, atom *argv)
 {
-    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : sym("");
-    if (name == sym("")) {
+    symbol *name = argc > 0 && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : VEK_SYM("");
+    if (name == VEK_SYM("")) {
         detach(x);
-    } else if (patcher_of(x)) {
+    } else if (object_get_patcher(x)) {
         detach(x);
         if (attach(x, name) != 0)
             x->pattrstorage = name; /* unlinked; kept for a later attach */
     } else {
         x->pattrstorage = name;
     }
-    object_attr_touch((object *)x, sym("pattrstorage"));
+    object_attr_touch((object *)x, VEK_SYM("pattrstorage"));
     redraw(x);
 }
 
@@ -755,17 +746,17 @@ void preset_notify(t_preset *x, symbol *s, symbol *msg, void *sender, void *data
         jbox_notify(&x->box, s, msg, sender, data);
         return;
     }
-    _jpatcher *p = patcher_of(x);
-    _jbox *b = p && link_name(x) != sym("") ? jpatcher_resolvebox(p, link_name(x), nullptr) : nullptr;
+    _jpatcher *p = object_get_patcher(x);
+    _jbox *b = p && link_name(x) != VEK_SYM("") ? jpatcher_resolvebox(p, link_name(x), nullptr) : nullptr;
     if (!b || sender != b) {
         jbox_notify(&x->box, s, msg, sender, data);
         return;
     }
-    if (msg == sym("slot_modified")) {
+    if (msg == VEK_SYM("slot_modified")) {
         symbol *name = link_name(x);
         detach(x);
         attach(x, name);
-    } else if (msg == sym("free")) {
+    } else if (msg == VEK_SYM("free")) {
         object_detach_byptr(x, b);
         x->linked = nullptr;
     }
@@ -832,10 +823,10 @@ long slot_at(t_preset *x, double px, double py)
 void label_text(t_preset *x, long n, char *out, size_t size)
 {
     snprintf(out, size, "%ld", n);
-    if (object *l = link_name(x) != sym("") ? linked(x, link_name(x)) : nullptr)
-        if (zgetfn(l, sym("slotname_get"))) {
-            symbol *name = (symbol *)object_method(l, sym("slotname_get"), (void *)(t_ptr_int)n);
-            if (name && name != sym(""))
+    if (object *l = link_name(x) != VEK_SYM("") ? linked(x, link_name(x)) : nullptr)
+        if (zgetfn(l, VEK_SYM("slotname_get"))) {
+            symbol *name = (symbol *)object_method(l, VEK_SYM("slotname_get"), (void *)(t_ptr_int)n);
+            if (name && name != VEK_SYM(""))
                 snprintf(out + strlen(out), size - strlen(out), ": %s", name->name);
         }
 }
@@ -1028,10 +1019,10 @@ void preset_stdargs(t_preset *, _dictionary *d, long argc, atom *argv)
 {
     if (!d)
         return;
-    dictionary_appendatoms(d, sym("patching_rect"), argc, argv);
-    dictionary_appendlong(d, sym("bubblesize"), 8);
-    dictionary_appendlong(d, sym("margin"), 4);
-    dictionary_appendlong(d, sym("spacing"), 2);
+    dictionary_appendatoms(d, VEK_SYM("patching_rect"), argc, argv);
+    dictionary_appendlong(d, VEK_SYM("bubblesize"), 8);
+    dictionary_appendlong(d, VEK_SYM("margin"), 4);
+    dictionary_appendlong(d, VEK_SYM("spacing"), 2);
 }
 
 /* ---- making and freeing ---- */
@@ -1058,8 +1049,8 @@ void *preset_new(symbol *, long argc, atom *argv)
     x->include_out = outlet_new(x, "preset");
     x->captures = linklist_new();
     linklist_flags(x->captures, LINKLIST_FLAG_DATA);
-    x->name = sym("");
-    x->pattrstorage = sym("");
+    x->name = VEK_SYM("");
+    x->pattrstorage = VEK_SYM("");
     x->linked = nullptr;
     if (_linklist *legacy = vpreset_adopt()) {
         x->slots = legacy;
@@ -1084,8 +1075,8 @@ void *preset_new(symbol *, long argc, atom *argv)
 
 void preset_free(t_preset *x)
 {
-    if (link_name(x) != sym("") && x->linked)
-        if (_jpatcher *p = patcher_of(x))
+    if (link_name(x) != VEK_SYM("") && x->linked)
+        if (_jpatcher *p = object_get_patcher(x))
             if (_jbox *b = jpatcher_resolvebox(p, link_name(x), nullptr))
                 object_detach_byptr(x, b);
     x->linked = nullptr;
@@ -1110,14 +1101,14 @@ t_vek_err set_bubblesize(t_preset *x, void *, long argc, atom *argv)
 void colour_attr(vekclass *c, const char *name, size_t offset, const char *label, const char *dflt,
                  const char *preview, const char *stylemap)
 {
-    class_addattr(c, attr_offset_array_new(name, sym("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
+    class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 4, 0, nullptr, (method)jgraphics_attr_setrgba, -1,
                                            (long)offset));
-    class_attr_addattr_parse(c, name, "style", sym("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, name, "label", sym("symbol"), 0, label);
-    class_attr_addattr_parse(c, name, "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, name, "paint", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, name, "default", sym("float64"), 0, dflt);
-    class_attr_addattr_parse(c, name, "preview", sym("symbol"), 0, preview);
+    class_attr_addattr_parse(c, name, "style", VEK_SYM("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, name, "label", VEK_SYM("symbol"), 0, label);
+    class_attr_addattr_parse(c, name, "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, name, "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, name, "default", VEK_SYM("float64"), 0, dflt);
+    class_attr_addattr_parse(c, name, "preview", VEK_SYM("symbol"), 0, preview);
     class_attr_setstyle(c, name);
     if (stylemap)
         class_attr_stylemap(c, name, stylemap);
@@ -1125,23 +1116,23 @@ void colour_attr(vekclass *c, const char *name, size_t offset, const char *label
 
 } // namespace
 
-long jpreset_slotcount(object *preset) { return preset && object_classname(preset) == sym("preset") ? slot_count((t_preset *)preset) : 0; }
+long jpreset_slotcount(object *preset) { return preset && object_classname(preset) == VEK_SYM("preset") ? slot_count((t_preset *)preset) : 0; }
 
 long jpreset_holds(object *preset, long n)
 {
-    return preset && object_classname(preset) == sym("preset") && holds((t_preset *)preset, n) ? 1 : 0;
+    return preset && object_classname(preset) == VEK_SYM("preset") && holds((t_preset *)preset, n) ? 1 : 0;
 }
 
 long jpreset_current(object *preset)
 {
-    return preset && object_classname(preset) == sym("preset") ? ((t_preset *)preset)->current : 0;
+    return preset && object_classname(preset) == VEK_SYM("preset") ? ((t_preset *)preset)->current : 0;
 }
 
 long jpreset_slotatoms(object *preset, long n, long *count, atom **atoms)
 {
     *count = 0;
     *atoms = nullptr;
-    if (!preset || object_classname(preset) != sym("preset") || !holds((t_preset *)preset, n))
+    if (!preset || object_classname(preset) != VEK_SYM("preset") || !holds((t_preset *)preset, n))
         return 0;
     return atomarray_copyatoms(slot((t_preset *)preset, n)->data, count, atoms) == VEK_ERR_NONE ? 1 : 0;
 }
@@ -1156,33 +1147,33 @@ void jpreset_initclass(void)
                             0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, BOXFLAG_FONTATTR);
-    class_attr_addattr_parse(c, "patching_rect", "default", sym("atom"), 0, "0. 0. 100. 40.");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 100. 40.");
 
-    class_addattr(c, attr_offset_new("embed", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_preset, embed)));
-    class_addattr(c, attr_offset_new("paramonly", sym("char"), 0, nullptr, nullptr, (long)offsetof(t_preset, paramonly)));
+    class_addattr(c, attr_offset_new("embed", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(t_preset, embed)));
+    class_addattr(c, attr_offset_new("paramonly", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(t_preset, paramonly)));
     const struct {
         const char *name, *label;
     } flags[] = {{"embed", "Save Preset in Patcher"}, {"paramonly", "Capture Only Object Parameters"}};
     for (const auto &f : flags) {
-        class_attr_addattr_parse(c, f.name, "style", sym("symbol"), 0, "onoff");
-        class_attr_addattr_parse(c, f.name, "label", sym("symbol"), 0, f.label);
-        class_attr_addattr_parse(c, f.name, "save", sym("long"), 0, "1");
-        class_attr_addattr_parse(c, f.name, "category", sym("symbol"), 0, "Behavior");
-        class_attr_addattr_parse(c, f.name, "basic", sym("long"), 0, "1");
+        class_attr_addattr_parse(c, f.name, "style", VEK_SYM("symbol"), 0, "onoff");
+        class_attr_addattr_parse(c, f.name, "label", VEK_SYM("symbol"), 0, f.label);
+        class_attr_addattr_parse(c, f.name, "save", VEK_SYM("long"), 0, "1");
+        class_attr_addattr_parse(c, f.name, "category", VEK_SYM("symbol"), 0, "Behavior");
+        class_attr_addattr_parse(c, f.name, "basic", VEK_SYM("long"), 0, "1");
     }
-    class_attr_addattr_parse(c, "embed", "default", sym("char"), 0, "1");
-    class_attr_addattr_parse(c, "paramonly", "default", sym("char"), 0, "0");
-    class_addattr(c, attr_offset_new("bubblesize", sym("long"), 0, nullptr, (method)set_bubblesize,
+    class_attr_addattr_parse(c, "embed", "default", VEK_SYM("char"), 0, "1");
+    class_attr_addattr_parse(c, "paramonly", "default", VEK_SYM("char"), 0, "0");
+    class_addattr(c, attr_offset_new("bubblesize", VEK_SYM("long"), 0, nullptr, (method)set_bubblesize,
                                      (long)offsetof(t_preset, bubblesize)));
-    class_attr_addattr_parse(c, "bubblesize", "save", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, "bubblesize", "paint", sym("long"), 0, "1");
-    class_attr_addattr_parse(c, "bubblesize", "label", sym("symbol"), 0, "Slot Size");
-    class_attr_addattr_parse(c, "bubblesize", "category", sym("symbol"), 0, "Appearance");
-    class_attr_addattr_parse(c, "bubblesize", "default", sym("long"), 0, "8");
+    class_attr_addattr_parse(c, "bubblesize", "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "bubblesize", "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "bubblesize", "label", VEK_SYM("symbol"), 0, "Slot Size");
+    class_attr_addattr_parse(c, "bubblesize", "category", VEK_SYM("symbol"), 0, "Appearance");
+    class_attr_addattr_parse(c, "bubblesize", "default", VEK_SYM("long"), 0, "8");
 
     colour_attr(c, "bgcolor", offsetof(t_preset, bgcolor), "Background Color", ".94 .94 .94 1.", "rect_fill", nullptr);
-    class_attr_addattr_parse(c, "bgcolor", "category", sym("symbol"), 0, "Color");
-    class_attr_addattr_parse(c, "bgcolor", "basic", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, "bgcolor", "category", VEK_SYM("symbol"), 0, "Color");
+    class_attr_addattr_parse(c, "bgcolor", "basic", VEK_SYM("long"), 0, "1");
     colour_attr(c, "textcolor", offsetof(t_preset, textcolor), "Text Color", ".5 .5 .5 1.", "text_number", nullptr);
     colour_attr(c, "stored1", offsetof(t_preset, stored1), "Stored Color", ".412 .412 .412 1.", "rect_fill",
                 "accentcolor");
@@ -1190,18 +1181,18 @@ void jpreset_initclass(void)
     colour_attr(c, "emptycolor", offsetof(t_preset, emptycolor), "Empty Color", ".83 .83 .83 1.", "rect_fill",
                 "elementcolor");
     for (const char *font : {"fontname", "fontsize", "fontface"})
-        if (class_attr_get(c, sym(font)))
+        if (class_attr_get(c, gensym(font)))
             class_attr_setstyle(c, font);
 
-    class_addattr(c, attr_offset_new("pattrstorage", sym("symbol"), 0, nullptr, (method)set_pattrstorage,
+    class_addattr(c, attr_offset_new("pattrstorage", VEK_SYM("symbol"), 0, nullptr, (method)set_pattrstorage,
                                      (long)offsetof(t_preset, pattrstorage)));
-    class_attr_addattr_parse(c, "pattrstorage", "label", sym("symbol"), 0, "Pattrstorage");
-    class_addattr(c, attr_offset_new("preset_data", sym("atom"), 0, (method)get_nothing, (method)set_preset_data, 0));
-    class_attr_addattr_parse(c, "preset_data", "invisible", sym("long"), 0, "1");
+    class_attr_addattr_parse(c, "pattrstorage", "label", VEK_SYM("symbol"), 0, "Pattrstorage");
+    class_addattr(c, attr_offset_new("preset_data", VEK_SYM("atom"), 0, (method)get_nothing, (method)set_preset_data, 0));
+    class_attr_addattr_parse(c, "preset_data", "invisible", VEK_SYM("long"), 0, "1");
     for (const char *old : {"active2", "bordercolor", "circlecolor", "clicked1", "clicked2", "margin", "showtrack",
                             "spacing", "stored2"}) {
-        class_addattr(c, attr_offset_new(old, sym("atom"), 0, (method)get_nothing, nullptr, 0));
-        class_attr_addattr_parse(c, old, "invisible", sym("long"), 0, "1");
+        class_addattr(c, attr_offset_new(old, VEK_SYM("atom"), 0, (method)get_nothing, nullptr, 0));
+        class_attr_addattr_parse(c, old, "invisible", VEK_SYM("long"), 0, "1");
     }
 
     class_addmethod(c, (method)preset_bang, "bang", 0L);
@@ -1226,7 +1217,7 @@ void jpreset_initclass(void)
     class_addmethod(c, (method)preset_loadbang, "loadbang", ATOM_CANT, 0L);
     class_addmethod(c, (method)preset_patchlineupdate, "patchlineupdate", ATOM_CANT, 0L);
     class_addmethod(c, (method)preset_stdargs, "stdargs", ATOM_CANT, 0L);
-    class_register(sym("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 vekclass *s_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
 
 void refresh(t_snapshotlistview *x);
 
@@ -28,12 +27,12 @@ void refresh(t_snapshotlistview *x);
 
 long snapshots_ask(object *o, const char *msg)
 {
-    return o && zgetfn(o, S(msg)) ? (long)(t_ptr_int)object_method(o, S(msg)) : 0;
+    return o && zgetfn(o, gensym(msg)) ? (long)(t_ptr_int)object_method(o, gensym(msg)) : 0;
 }
 
 long snapshots_ask(object *o, const char *msg, long arg)
 {
-    return o && zgetfn(o, S(msg)) ? (long)(t_ptr_int)object_method(o, S(msg), (void *)(t_ptr_int)arg) : 0;
+    return o && zgetfn(o, gensym(msg)) ? (long)(t_ptr_int)object_method(o, gensym(msg), (void *)(t_ptr_int)arg) : 0;
 }
 
 _jbox *snapshots_newbox(vekclass *c, long argc, atom *argv, _dictionary **d)
@@ -55,7 +54,7 @@ void snapshots_edit(object *o, const char *msg, long argc, atom *argv)
     if (!o)
         return;
     eventcontext *ec = eventcontext_begin(2, 772, 0, o);
-    object_method_typed(o, S(msg), argc, argv, nullptr);
+    object_method_typed(o, gensym(msg), argc, argv, nullptr);
     eventcontext_end(ec);
 }
 
@@ -63,16 +62,16 @@ namespace {
 
 symbol *snapshot_name(object *o, long i)
 {
-    symbol *s = o && zgetfn(o, S("getsnapshotname")) ? (symbol *)object_method(o, S("getsnapshotname"), (void *)(t_ptr_int)i)
+    symbol *s = o && zgetfn(o, VEK_SYM("getsnapshotname")) ? (symbol *)object_method(o, VEK_SYM("getsnapshotname"), (void *)(t_ptr_int)i)
                                                        : nullptr;
-    return s ? s : S("");
+    return s ? s : VEK_SYM("");
 }
 
 void tell_owner(t_snapshotlistview *x, const char *msg)
 {
     if (!x->owner)
         return;
-    object_method(x->owner, S(msg));
+    object_method(x->owner, gensym(msg));
     if (x->component)
         x->component->repaint();
 }
@@ -114,7 +113,7 @@ public:
         if (getParentComponent() && box)
             juce::MessageManager::callAsync([b = box, safe = juce::Component::SafePointer<SnapshotLabel>(this)] {
                 if (safe && safe->getParentComponent())
-                    object_attr_setlong(b, S("rowtoedit"), -1);
+                    object_attr_setlong(b, VEK_SYM("rowtoedit"), -1);
             });
     }
     long indent = 54;
@@ -156,7 +155,7 @@ void SnapshotListBoxModel::renderIcons()
     };
     const int h = getRowHeight();
     for (int i = 0; i < 7; ++i) {
-        std::unique_ptr<juce::Drawable> d = PatcherToolbarItemComponent::createDrawableForIcon(S(table[i].file));
+        std::unique_ptr<juce::Drawable> d = PatcherToolbarItemComponent::createDrawableForIcon(gensym(table[i].file));
         if (!d)
             continue;
         const int size = (int)(h / table[i].divisor);
@@ -193,7 +192,7 @@ void SnapshotListBoxModel::getSectionItem(void *, int r, juce::Image &icon, juce
     text = {};
     icon = {};
     if (r == snapshots_ask(o, "getcurrentsnapshot") && icons[0].isValid()) {
-        const bool valid = object_attr_getlong(o, S("snapshotvalid")) != 0;
+        const bool valid = object_attr_getlong(o, VEK_SYM("snapshotvalid")) != 0;
         icon = valid || !icons[2].isValid() ? icons[0] : icons[2];
     } else if (icons[1].isValid())
         icon = icons[1];
@@ -263,26 +262,26 @@ void SnapshotListBoxModel::sectionItemClicked(void *, int r, const juce::MouseEv
         return;
     object *o = box->refobject;
     if (isNewRow(r)) {
-        object_method(box, S("addsnapshot"));
+        object_method(box, VEK_SYM("addsnapshot"));
         return;
     }
     const int x = e.getMouseDownX();
     if (x <= 41) {
-        object_method(box, S("doubleclicked"));
+        object_method(box, VEK_SYM("doubleclicked"));
         return;
     }
     if (x <= 53) {
-        if (o && zgetfn(o, S("setembedsnapshot")))
-            object_method(o, S("setembedsnapshot"), (void *)(t_ptr_int)r,
+        if (o && zgetfn(o, VEK_SYM("setembedsnapshot")))
+            object_method(o, VEK_SYM("setembedsnapshot"), (void *)(t_ptr_int)r,
                           (void *)(t_ptr_int)(snapshots_ask(o, "getembedsnapshot", r) ? 0 : 1));
         return;
     }
     if (!e.mods.isPopupMenu()) {
-        object_attr_setlong(box, S("rowtoedit"), -1);
+        object_attr_setlong(box, VEK_SYM("rowtoedit"), -1);
         selectedRowsChangedInSection(nullptr, r);
         return;
     }
-    object *view = box->owner ? (object *)object_attr_getobj(box->owner, S("patcherview")) : nullptr;
+    object *view = box->owner ? (object *)object_attr_getobj(box->owner, VEK_SYM("patcherview")) : nullptr;
     if (!view)
         return;
     const bool embedded = snapshots_ask(o, "getembedsnapshot", r) != 0;
@@ -302,19 +301,19 @@ void SnapshotListBoxModel::sectionItemClicked(void *, int r, const juce::MouseEv
 void SnapshotListBoxModel::sectionItemDoubleClicked(void *, int r, const juce::MouseEvent &)
 {
     if (box && !isNewRow(r))
-        object_method(box, S("renameselectedsnapshot"));
+        object_method(box, VEK_SYM("renameselectedsnapshot"));
 }
 
 void SnapshotListBoxModel::returnKeyPressed(void *, int r)
 {
     if (box)
-        object_method(box, S(isNewRow(r) ? "addsnapshot" : "doubleclicked"));
+        object_method(box, gensym(isNewRow(r) ? "addsnapshot" : "doubleclicked"));
 }
 
 void SnapshotListBoxModel::deleteKeyPressed(void *, int r)
 {
     if (box && !isNewRow(r))
-        object_method(box, S("deleteselectedsnapshot"));
+        object_method(box, VEK_SYM("deleteselectedsnapshot"));
 }
 
 void SnapshotListBoxModel::selectedRowsChangedInSection(void *, int r)
@@ -323,8 +322,8 @@ void SnapshotListBoxModel::selectedRowsChangedInSection(void *, int r)
         return;
     if (!isNewRow(r))
         box->lastselectedrow = r;
-    if (box->owner && zgetfn(box->owner, S("refreshcommands")))
-        object_method(box->owner, S("refreshcommands"));
+    if (box->owner && zgetfn(box->owner, VEK_SYM("refreshcommands")))
+        object_method(box->owner, VEK_SYM("refreshcommands"));
 }
 
 juce::Component *SnapshotListBoxModel::refreshComponentForSectionRow(void *, int r, bool selected,
@@ -337,8 +336,8 @@ juce::Component *SnapshotListBoxModel::refreshComponentForSectionRow(void *, int
                 atom_setlong(a, editingRow);
                 atom_setsym(a + 1, gensym(label->getText().toRawUTF8()));
                 eventcontext *ec = eventcontext_begin(2, 772, 0, box->refobject);
-                if (zgetfn(box->refobject, S("setsnapshotname")))
-                    object_method(box->refobject, S("setsnapshotname"), (void *)(t_ptr_int)editingRow,
+                if (zgetfn(box->refobject, VEK_SYM("setsnapshotname")))
+                    object_method(box->refobject, VEK_SYM("setsnapshotname"), (void *)(t_ptr_int)editingRow,
                                   atom_getsym(a + 1));
                 eventcontext_end(ec);
             }
@@ -456,8 +455,8 @@ void SnapshotListViewComponent::mouseUp(const juce::MouseEvent &e)
         if (to >= from)
             to -= 1;
         eventcontext *ec = eventcontext_begin(2, 772, 0, box->refobject);
-        if (zgetfn(box->refobject, S("movesnapshot")))
-            object_method(box->refobject, S("movesnapshot"), (void *)(t_ptr_int)from, (void *)(t_ptr_int)to);
+        if (zgetfn(box->refobject, VEK_SYM("movesnapshot")))
+            object_method(box->refobject, VEK_SYM("movesnapshot"), (void *)(t_ptr_int)from, (void *)(t_ptr_int)to);
         eventcontext_end(ec);
         moved = true;
     }
@@ -477,16 +476,16 @@ void snapshotlistview_menuchoice(t_snapshotlistview *x, int row, int chosen)
     if (!x || chosen < 1 || chosen > 7)
         return;
     if (chosen <= 6) {
-        object_method(x, S(sent[chosen - 1]));
+        object_method(x, gensym(sent[chosen - 1]));
         return;
     }
     symbol *name = nullptr;
     short path = 0;
-    if (!x->refobject || !zgetfn(x->refobject, S("getfileinfo")) ||
-        object_method(x->refobject, S("getfileinfo"), (void *)(t_ptr_int)row, &name, &path) != nullptr || !name)
+    if (!x->refobject || !zgetfn(x->refobject, VEK_SYM("getfileinfo")) ||
+        object_method(x->refobject, VEK_SYM("getfileinfo"), (void *)(t_ptr_int)row, &name, &path) != nullptr || !name)
         return;
-    if (object *w = (object *)object_new(S("nobox"), S("workspace"))) {
-        object_method(w, S("revealinfinder"), (void *)(t_ptr_int)path, (void *)name->name);
+    if (object *w = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("workspace"))) {
+        object_method(w, VEK_SYM("revealinfinder"), (void *)(t_ptr_int)path, (void *)name->name);
         object_free(w);
     }
 }
@@ -528,7 +527,7 @@ void lv_newpatcherview(t_snapshotlistview *x, object *view)
     auto *c = new SnapshotListViewComponent(x);
     c->setVisible(true);
     x->component = c;
-    object_method(view, S("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
     refresh(x);
 }
 
@@ -633,7 +632,7 @@ void snapshotlistview_initclass(void)
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
     auto offset = [&](const char *name, const char *type, long off, method set) {
-        class_addattr(c, attr_offset_new(name, S(type), 0, nullptr, set, off));
+        class_addattr(c, attr_offset_new(name, gensym(type), 0, nullptr, set, off));
     };
     offset("fontname", "symbol", (long)offsetof(t_snapshotlistview, fontname), nullptr);
     offset("scrollpos", "float64", (long)offsetof(t_snapshotlistview, scrollpos), nullptr);
@@ -644,8 +643,8 @@ void snapshotlistview_initclass(void)
     offset("insertionindex", "long", (long)offsetof(t_snapshotlistview, insertionindex), nullptr);
     offset("lastselectedrow", "long", (long)offsetof(t_snapshotlistview, lastselectedrow), nullptr);
     offset("focused", "char", (long)offsetof(t_snapshotlistview, focused), nullptr);
-    class_addattr(c, attribute_new("selectedsnapshot", S("long"), 0, (method)get_selected, (method)set_selected));
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0 0 100 100");
-    class_register(S("box"), c);
+    class_addattr(c, attribute_new("selectedsnapshot", VEK_SYM("long"), 0, (method)get_selected, (method)set_selected));
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0 0 100 100");
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }

@@ -17,8 +17,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-
 vekclass *s_class = nullptr;
 char s_showPatcherSnapshots = 1;
 
@@ -38,7 +36,7 @@ struct t_snapshotwindow {
 void attach(t_snapshotwindow *x, void *o)
 {
     if (o)
-        object_attach_byptr_register(x, o, S("nobox"));
+        object_attach_byptr_register(x, o, VEK_SYM("nobox"));
 }
 void detach(t_snapshotwindow *x, void *o)
 {
@@ -53,17 +51,17 @@ void set_title(t_snapshotwindow *x)
     char title[512];
     if (object *o = x->snapshotObject) {
         char name[256] = "";
-        if (object_classname(o) == S("jpatcher"))
+        if (object_classname(o) == VEK_SYM("jpatcher"))
             sprintf_tr(name, "%s", "patcher");
-        else if (zgetfn(o, S("helpname")))
-            object_method(o, S("helpname"), name);
+        else if (zgetfn(o, VEK_SYM("helpname")))
+            object_method(o, VEK_SYM("helpname"), name);
         else
             std::snprintf(name, sizeof name, "%s", object_classname(o)->name);
         name[sizeof name - 1] = 0;
         sprintf_tr(title, "%s snapshots", name);
     } else
         sprintf_tr(title, "%s", "snapshots");
-    object_attr_setsym(x->patcher, S("title"), gensym(title));
+    object_attr_setsym(x->patcher, VEK_SYM("title"), gensym(title));
 }
 
 void set_snapshotobject(t_snapshotwindow *x, object *o)
@@ -72,9 +70,9 @@ void set_snapshotobject(t_snapshotwindow *x, object *o)
     x->snapshotObject = o;
     attach(x, o);
     if (x->listview)
-        object_attr_setobj(x->listview, S("refobject"), o);
+        object_attr_setobj(x->listview, VEK_SYM("refobject"), o);
     set_title(x);
-    object_notify(x, S("updateautosavesnapshotstate"), nullptr);
+    object_notify(x, VEK_SYM("updateautosavesnapshotstate"), nullptr);
 }
 
 void place_list(t_snapshotwindow *x)
@@ -82,7 +80,7 @@ void place_list(t_snapshotwindow *x)
     if (!x->view || !x->listview)
         return;
     _rect r{};
-    object_attr_get_rect(x->view, S("rect"), &r);
+    object_attr_get_rect(x->view, VEK_SYM("rect"), &r);
     const _rect at{0, 0, r.width, r.height};
     jbox_set_rect_for_view(&x->listview->box, x->view, &at);
 }
@@ -95,20 +93,20 @@ void check_selection(t_snapshotwindow *x)
     long n = 0;
     if (x->targetView) {
         atom *boxes = nullptr;
-        object_attr_getvalueof(x->targetView, S("selectedboxes"), &n, &boxes);
+        object_attr_getvalueof(x->targetView, VEK_SYM("selectedboxes"), &n, &boxes);
         if (n == 1) {
             auto *b = (_jbox *)atom_getobj(boxes);
             auto *o = b ? (object *)jbox_get_object(b) : nullptr;
-            if (o && zgetfn(o, S("cansnapshot")) && object_method(o, S("cansnapshot")))
+            if (o && zgetfn(o, VEK_SYM("cansnapshot")) && object_method(o, VEK_SYM("cansnapshot")))
                 candidate = o;
         }
         sysmem_freeptr(boxes);
     }
     if (n == 0 && s_showPatcherSnapshots && x->targetView) {
         object *root = nullptr;
-        object_method(x->targetView, S("rootpatcherview"), &root);
+        object_method(x->targetView, VEK_SYM("rootpatcherview"), &root);
         auto *p = root ? (object *)patcherview_get_patcher(root) : nullptr;
-        if (p && zgetfn(p, S("cansnapshot")))
+        if (p && zgetfn(p, VEK_SYM("cansnapshot")))
             candidate = p;
     }
     if (candidate == x->snapshotObject && x->listview && x->listview->rowtoedit != -1)
@@ -119,12 +117,12 @@ void check_selection(t_snapshotwindow *x)
 
 void active_window(t_snapshotwindow *x, object *w)
 {
-    object *a = w && zgetfn(w, S("getassoc")) ? (object *)object_method(w, S("getassoc")) : nullptr;
+    object *a = w && zgetfn(w, VEK_SYM("getassoc")) ? (object *)object_method(w, VEK_SYM("getassoc")) : nullptr;
     if (a == x->view || !x->container || a == x->targetView || w != x->holder)
         return;
     detach(x, x->targetView);
     object *tab = nullptr;
-    object_method(x->container, S("currenttabpatcherview"), &tab);
+    object_method(x->container, VEK_SYM("currenttabpatcherview"), &tab);
     x->targetView = tab;
     attach(x, tab);
     check_selection(x);
@@ -139,39 +137,39 @@ object *sw_makepatcherview(t_snapshotwindow *x, long standalone)
     }
     atom args[2];
     atom_setobj(args, x->patcher);
-    atom_setsym(args + 1, S(""));
-    auto *v = (object *)object_new_typed(S("nobox"), S("patcherview"), standalone ? 2 : 1, args);
+    atom_setsym(args + 1, VEK_SYM(""));
+    auto *v = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), standalone ? 2 : 1, args);
     if (!v)
         return nullptr;
     x->view = v;
     attach(x, v);
-    object_attr_setobj(v, S("owner"), x);
+    object_attr_setobj(v, VEK_SYM("owner"), x);
     return v;
 }
 
 bool build_patcher(t_snapshotwindow *x, object *s)
 {
-    auto *p = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    auto *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!p)
         return false;
     const double rect[4] = {600, 100, 250, 600};
-    object_attr_setdouble_array(p, S("defrect"), 4, rect);
-    object_attr_setsym(p, S("title"), S("snapshots"));
-    object_attr_setchar(p, S("presentation"), 0);
-    object_attr_setchar(p, S("noedit"), 1);
-    object_attr_setsym(p, S("toolbarid"), S("snapshots"));
-    jcolor_linkcolor(p, S("inspector_background"), S("locked_bgcolor"));
-    object_attr_setchar(p, S("locked"), 1);
-    object_attr_setchar(p, S("enablehscroll"), 0);
-    object_attr_setchar(p, S("enablevscroll"), 0);
+    object_attr_setdouble_array(p, VEK_SYM("defrect"), 4, rect);
+    object_attr_setsym(p, VEK_SYM("title"), VEK_SYM("snapshots"));
+    object_attr_setchar(p, VEK_SYM("presentation"), 0);
+    object_attr_setchar(p, VEK_SYM("noedit"), 1);
+    object_attr_setsym(p, VEK_SYM("toolbarid"), VEK_SYM("snapshots"));
+    jcolor_linkcolor(p, VEK_SYM("inspector_background"), VEK_SYM("locked_bgcolor"));
+    object_attr_setchar(p, VEK_SYM("locked"), 1);
+    object_attr_setchar(p, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(p, VEK_SYM("enablevscroll"), 0);
     x->patcher = p;
     attach(x, p);
     auto *box = (_jbox *)newobject_sprintf(p, "@vekclass snapshotlistview @patching_rect %.2f %.2f %.2f %.2f", 600.0,
                                            100.0, 250.0, 600.0);
     x->listview = box ? (t_snapshotlistview *)jbox_get_object(box) : nullptr;
     if (x->listview) {
-        object_attr_setobj(x->listview, S("owner"), x);
-        object_attach_byptr_register(x, x->listview, S("box"));
+        object_attr_setobj(x->listview, VEK_SYM("owner"), x);
+        object_attach_byptr_register(x, x->listview, VEK_SYM("box"));
     }
     set_snapshotobject(x, s);
     return true;
@@ -180,8 +178,8 @@ bool build_patcher(t_snapshotwindow *x, object *s)
 void *sw_new(symbol *, long argc, atom *argv)
 {
     auto arg = [&](long i) { return argc > i && atom_gettype(argv + i) == ATOM_OBJ ? (object *)atom_getobj(argv + i) : nullptr; };
-    object *vek = (object *)S("vek")->thing;
-    object *w = vek ? (object *)object_attr_getobj(vek, S("activewindow")) : nullptr;
+    object *vek = (object *)VEK_SYM("vek")->thing;
+    object *w = vek ? (object *)object_attr_getobj(vek, VEK_SYM("activewindow")) : nullptr;
     auto *x = (t_snapshotwindow *)object_alloc(s_class);
     if (!x)
         return nullptr;
@@ -198,9 +196,9 @@ void *sw_new(symbol *, long argc, atom *argv)
      * one of its own */
     sw_makepatcherview(x, 1);
     if (x->container)
-        object_method(x->container, S("getholder"), &x->holder);
+        object_method(x->container, VEK_SYM("getholder"), &x->holder);
     else
-        object_method(x->patcher, S("vis"));
+        object_method(x->patcher, VEK_SYM("vis"));
     x->appObject = vek;
     attach(x, vek);
     active_window(x, w);
@@ -222,12 +220,12 @@ void sw_free(t_snapshotwindow *x)
 
 symbol *changed_attr(symbol *msg, void *data)
 {
-    return msg == S("attr_modified") && data ? (symbol *)object_method(data, S("getname")) : nullptr;
+    return msg == VEK_SYM("attr_modified") && data ? (symbol *)object_method(data, VEK_SYM("getname")) : nullptr;
 }
 
 void sw_notify(t_snapshotwindow *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free")) {
+    if (msg == VEK_SYM("free")) {
         if (sender == x->patcher) {
             detach(x, x->patcher);
             detach(x, x->view);
@@ -240,7 +238,7 @@ void sw_notify(t_snapshotwindow *x, symbol *, symbol *msg, void *sender, void *d
         else if (sender == x->snapshotObject) {
             x->snapshotObject = nullptr;
             if (x->listview)
-                object_attr_setobj(x->listview, S("refobject"), nullptr);
+                object_attr_setobj(x->listview, VEK_SYM("refobject"), nullptr);
         } else if (sender == x->view)
             x->view = nullptr;
         else if (sender == x->listview)
@@ -250,28 +248,28 @@ void sw_notify(t_snapshotwindow *x, symbol *, symbol *msg, void *sender, void *d
         return;
     }
     if (symbol *attr = changed_attr(msg, data)) {
-        if (sender == x->appObject && attr == S("activewindow"))
-            active_window(x, (object *)object_attr_getobj(x->appObject, S("activewindow")));
-        else if (sender == x->view && attr == S("rect"))
+        if (sender == x->appObject && attr == VEK_SYM("activewindow"))
+            active_window(x, (object *)object_attr_getobj(x->appObject, VEK_SYM("activewindow")));
+        else if (sender == x->view && attr == VEK_SYM("rect"))
             place_list(x);
-        else if (sender == x->view && attr == S("visible"))
+        else if (sender == x->view && attr == VEK_SYM("visible"))
             check_selection(x); /* shown in the drawer after it was made */
-        else if (sender == x->targetView && attr == S("selectedboxes") && !x->dragging)
+        else if (sender == x->targetView && attr == VEK_SYM("selectedboxes") && !x->dragging)
             check_selection(x);
-        else if (sender == x->snapshotObject && attr == S("snapshotvalid"))
+        else if (sender == x->snapshotObject && attr == VEK_SYM("snapshotvalid"))
             check_selection(x);
         return;
     }
-    if (sender == x->targetView && msg == S("startdrag"))
+    if (sender == x->targetView && msg == VEK_SYM("startdrag"))
         x->dragging = 1;
-    else if (sender == x->targetView && msg == S("enddrag")) {
+    else if (sender == x->targetView && msg == VEK_SYM("enddrag")) {
         x->dragging = 0;
         check_selection(x);
-    } else if (sender == x->snapshotObject && msg == S("snapshotlistchanged"))
+    } else if (sender == x->snapshotObject && msg == VEK_SYM("snapshotlistchanged"))
         check_selection(x);
 }
 
-long selected(t_snapshotwindow *x) { return (long)object_attr_getlong(x->listview, S("selectedsnapshot")); }
+long selected(t_snapshotwindow *x) { return (long)object_attr_getlong(x->listview, VEK_SYM("selectedsnapshot")); }
 bool ready(t_snapshotwindow *x) { return x->snapshotObject && x->listview; }
 
 t_vek_err answer(atom *result, long v)
@@ -294,13 +292,13 @@ void send_index(object *o, const char *msg, long i, bool edit)
     if (edit)
         snapshots_edit(o, msg, 1, &a);
     else
-        object_method_typed(o, S(msg), 1, &a, nullptr);
+        object_method_typed(o, gensym(msg), 1, &a, nullptr);
 }
 
 long en_always(t_snapshotwindow *, symbol *) { return 1; }
 long en_title(t_snapshotwindow *x, symbol *cmd)
 {
-    jmenu_command_setstate(cmd, x->view && object_method(x->view, S("hasfocus")) ? 1 : 0);
+    jmenu_command_setstate(cmd, x->view && object_method(x->view, VEK_SYM("hasfocus")) ? 1 : 0);
     return 1;
 }
 long en_patchersnapshots(t_snapshotwindow *, symbol *cmd)
@@ -314,32 +312,27 @@ long en_object(t_snapshotwindow *x, symbol *) { return x->snapshotObject != null
 /* Exporting every snapshot and importing files need a receiver. */
 long en_exportall(t_snapshotwindow *x, symbol *)
 {
-    return ready(x) && zgetfn(x->snapshotObject, S("exportallsnapshots")) &&
+    return ready(x) && zgetfn(x->snapshotObject, VEK_SYM("exportallsnapshots")) &&
            snapshots_ask(x->snapshotObject, "getnumsnapshots") > 0;
 }
 long en_import(t_snapshotwindow *x, symbol *)
 {
-    return x->snapshotObject && zgetfn(x->snapshotObject, S("importsnapshots"));
+    return x->snapshotObject && zgetfn(x->snapshotObject, VEK_SYM("importsnapshots"));
 }
 
-object *controller_of(t_snapshotwindow *x)
-{
-    auto *p = x->targetView ? (_jpatcher *)patcherview_get_patcher(x->targetView) : nullptr;
-    return p ? (object *)jpatcher_get_controller(p) : nullptr;
-}
 long en_undo(t_snapshotwindow *x, symbol *cmd)
 {
-    object *c = controller_of(x);
-    const bool undo = cmd == S("undo");
-    return c && object_method(c, S(undo ? "canundo" : "canredo")) &&
-           (symbol *)object_method(c, S(undo ? "topundocategory" : "topredocategory")) == S("snapshotlist");
+    object *c = (object *)patcherview_get_controller(x->targetView);
+    const bool undo = cmd == VEK_SYM("undo");
+    return c && object_method(c, gensym(undo ? "canundo" : "canredo")) &&
+           (symbol *)object_method(c, gensym(undo ? "topundocategory" : "topredocategory")) == VEK_SYM("snapshotlist");
 }
 
 t_vek_err ac_none(t_snapshotwindow *, symbol *, long, atom *, atom *result) { return answer(result, 0); }
 t_vek_err ac_close(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
 {
     if (x->targetView)
-        object_method(x->targetView, S("closesidebar"));
+        object_method(x->targetView, VEK_SYM("closesidebar"));
     return answer(result, 0);
 }
 t_vek_err ac_patchersnapshots(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
@@ -364,9 +357,9 @@ t_vek_err ac_snapshot(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
     eventcontext *ec = eventcontext_begin(2, 772, 0, x->snapshotObject);
     atom a;
     atom_setlong(&a, index);
-    object_method_typed(x->snapshotObject, S("snapshot"), 1, &a, nullptr);
-    if (zgetfn(x->snapshotObject, S("setcurrentsnapshot")))
-        object_method(x->snapshotObject, S("setcurrentsnapshot"), (void *)(t_ptr_int)i);
+    object_method_typed(x->snapshotObject, VEK_SYM("snapshot"), 1, &a, nullptr);
+    if (zgetfn(x->snapshotObject, VEK_SYM("setcurrentsnapshot")))
+        object_method(x->snapshotObject, VEK_SYM("setcurrentsnapshot"), (void *)(t_ptr_int)i);
     eventcontext_end(ec);
     return answer(result, 0);
 }
@@ -375,21 +368,21 @@ t_vek_err ac_add(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
     if (!ready(x))
         return answer(result, -1);
     object *o = x->snapshotObject;
-    auto *name = zgetfn(o, S("proposename"))
-                     ? (symbol *)object_method(o, S("proposename"), (void *)(t_ptr_int)x->listview->lastselectedrow)
+    auto *name = zgetfn(o, VEK_SYM("proposename"))
+                     ? (symbol *)object_method(o, VEK_SYM("proposename"), (void *)(t_ptr_int)x->listview->lastselectedrow)
                      : nullptr;
     atom a[2];
     atom_setlong(a, snapshots_ask(o, "getnumsnapshots"));
-    atom_setsym(a + 1, name ? name : S(""));
+    atom_setsym(a + 1, name ? name : VEK_SYM(""));
     snapshots_edit(o, "addsnapshot", 2, a);
-    object_attr_setlong(x->listview, S("selectedsnapshot"), snapshots_ask(o, "getcurrentsnapshot"));
+    object_attr_setlong(x->listview, VEK_SYM("selectedsnapshot"), snapshots_ask(o, "getcurrentsnapshot"));
     return answer(result, 0);
 }
 t_vek_err ac_edit(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
 {
     if (!ready(x))
         return answer(result, -1);
-    object_attr_setlong(x->listview, S("rowtoedit"), selected(x));
+    object_attr_setlong(x->listview, VEK_SYM("rowtoedit"), selected(x));
     return answer(result, 0);
 }
 t_vek_err ac_embed(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
@@ -397,8 +390,8 @@ t_vek_err ac_embed(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
     if (!ready(x))
         return answer(result, -1);
     const long i = selected(x);
-    if (zgetfn(x->snapshotObject, S("setembedsnapshot")))
-        object_method(x->snapshotObject, S("setembedsnapshot"), (void *)(t_ptr_int)i,
+    if (zgetfn(x->snapshotObject, VEK_SYM("setembedsnapshot")))
+        object_method(x->snapshotObject, VEK_SYM("setembedsnapshot"), (void *)(t_ptr_int)i,
                       (void *)(t_ptr_int)!snapshots_ask(x->snapshotObject, "getembedsnapshot", i));
     return answer(result, 0);
 }
@@ -413,7 +406,7 @@ t_vek_err ac_exportall(t_snapshotwindow *x, symbol *, long, atom *, atom *result
 {
     if (!ready(x))
         return answer(result, -1);
-    object_method(x->snapshotObject, S("exportallsnapshots"));
+    object_method(x->snapshotObject, VEK_SYM("exportallsnapshots"));
     return answer(result, 0);
 }
 t_vek_err ac_export(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
@@ -422,22 +415,22 @@ t_vek_err ac_export(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
         return answer(result, -1);
     atom a;
     atom_setlong(&a, selected(x));
-    object_method_typed(x->snapshotObject, S("exportsnapshot"), 1, &a, nullptr);
+    object_method_typed(x->snapshotObject, VEK_SYM("exportsnapshot"), 1, &a, nullptr);
     return answer(result, 0);
 }
 t_vek_err ac_import(t_snapshotwindow *x, symbol *, long, atom *, atom *result)
 {
     if (!x->snapshotObject)
         return answer(result, -1);
-    object_method(x->snapshotObject, S("importsnapshots"));
+    object_method(x->snapshotObject, VEK_SYM("importsnapshots"));
     return answer(result, 0);
 }
 t_vek_err ac_undo(t_snapshotwindow *x, symbol *cmd, long, atom *, atom *result)
 {
-    object *c = controller_of(x);
+    object *c = (object *)patcherview_get_controller(x->targetView);
     if (!c)
         return answer(result, -1);
-    object_method(c, cmd == S("undo") ? S("undo") : S("redo"));
+    object_method(c, cmd == VEK_SYM("undo") ? VEK_SYM("undo") : VEK_SYM("redo"));
     return answer(result, 0);
 }
 
@@ -445,7 +438,7 @@ t_vek_err ac_undo(t_snapshotwindow *x, symbol *cmd, long, atom *, atom *result)
 
 long sw_getautosave(t_snapshotwindow *x)
 {
-    return x->snapshotObject ? (long)object_attr_getlong(x->snapshotObject, S("autosave")) : 0;
+    return x->snapshotObject ? (long)object_attr_getlong(x->snapshotObject, VEK_SYM("autosave")) : 0;
 }
 
 void sw_setautosave(t_snapshotwindow *x, long state)
@@ -454,15 +447,15 @@ void sw_setautosave(t_snapshotwindow *x, long state)
     if (!o)
         return;
     /* the patcher controller keeps no autosave step yet: set directly */
-    object_attr_setlong(o, S("autosave"), state != 0);
-    object_notify(x, S("updateautosavesnapshotstate"), nullptr);
+    object_attr_setlong(o, VEK_SYM("autosave"), state != 0);
+    object_notify(x, VEK_SYM("updateautosavesnapshotstate"), nullptr);
 }
 
 long sw_commandvisible(t_snapshotwindow *x, symbol *cmd, long)
 {
-    if (cmd != S("sidebarpatchersnapshots"))
+    if (cmd != VEK_SYM("sidebarpatchersnapshots"))
         return 1;
-    return !x->snapshotObject || object_classname(x->snapshotObject) == S("jpatcher");
+    return !x->snapshotObject || object_classname(x->snapshotObject) == VEK_SYM("jpatcher");
 }
 
 long sw_updatecommand(t_snapshotwindow *x, symbol *cmd, long *handled)
@@ -475,7 +468,7 @@ long sw_updatecommand(t_snapshotwindow *x, symbol *cmd, long *handled)
 void sw_refreshcommands(t_snapshotwindow *x)
 {
     if (object *v = x->patcher ? (object *)jpatcher_get_firstview(x->patcher) : nullptr)
-        object_method(v, S("commandupdate"));
+        object_method(v, VEK_SYM("commandupdate"));
 }
 
 void sw_doubleclicked(t_snapshotwindow *x)
@@ -512,7 +505,7 @@ void snapshotwindow_initclass(void)
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
-    class_addattr(c, attribute_new("patcherview", S("object"), ATTR_READONLY, (method)get_view, nullptr));
+    class_addattr(c, attribute_new("patcherview", VEK_SYM("object"), ATTR_READONLY, (method)get_view, nullptr));
     const struct {
         const char *name;
         Action action;
@@ -535,8 +528,8 @@ void snapshotwindow_initclass(void)
         {"redo", ac_undo, en_undo},
     };
     for (const auto &m : commands)
-        class_addcommand(c, (method)m.action, (method)m.enabler, nullptr, S(m.name));
-    class_register(S("nobox"), c);
+        class_addcommand(c, (method)m.action, (method)m.enabler, nullptr, gensym(m.name));
+    class_register(VEK_SYM("nobox"), c);
     s_class = c;
 }
 

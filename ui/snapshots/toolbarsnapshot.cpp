@@ -14,7 +14,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 /* ---- the autosave check box ---- */
 
@@ -35,7 +34,7 @@ public:
         checkBox.setWantsKeyboardFocus(false);
         checkBox.setClickingTogglesState(true);
         checkBox.setTriggeredOnMouseDown(true);
-        checkBox.setColourName(S("vekwindow_posttext"));
+        checkBox.setColourName(VEK_SYM("vekwindow_posttext"));
         symbol *face = systemfontsym();
         juce::String name = face && *face->name ? juce::String::fromUTF8(face->name) : juce::String();
         checkBox.setFont(juce::Font(name.replace("Regular", "Light"), 14.0f, juce::Font::plain));
@@ -46,7 +45,7 @@ public:
     void resized() override { checkBox.setBounds(getLocalBounds().reduced(2)); }
     void buttonClicked(juce::Button *) override
     {
-        object_method(item, S("setstate"), (void *)(t_ptr_int)(checkBox.getToggleState() ? 1 : 0));
+        object_method(item, VEK_SYM("setstate"), (void *)(t_ptr_int)(checkBox.getToggleState() ? 1 : 0));
     }
     CheckBoxToggleButton checkBox;
 };
@@ -55,8 +54,8 @@ void as_read(t_toolbarautosavesnapshot *x)
 {
     if (!x->owner)
         return;
-    const bool on = zgetfn(x->owner, S("getautosavesnapshotstate")) &&
-                    object_method(x->owner, S("getautosavesnapshotstate"));
+    const bool on = zgetfn(x->owner, VEK_SYM("getautosavesnapshotstate")) &&
+                    object_method(x->owner, VEK_SYM("getautosavesnapshotstate"));
     if (auto *c = dynamic_cast<ToolbarAutosavesnapshotComponent *>(x->head.component))
         c->checkBox.setToggleState(on, juce::dontSendNotification);
 }
@@ -65,10 +64,10 @@ void as_updateowner(t_toolbarautosavesnapshot *x, object *view)
 {
     if (x->owner)
         object_detach_byptr(x, x->owner);
-    x->owner = view ? (object *)object_attr_getobj(view, S("owner")) : nullptr;
+    x->owner = view ? (object *)object_attr_getobj(view, VEK_SYM("owner")) : nullptr;
     if (!x->owner)
         return;
-    object_attach_byptr_register(x, x->owner, S("nobox"));
+    object_attach_byptr_register(x, x->owner, VEK_SYM("nobox"));
     as_read(x);
 }
 
@@ -95,31 +94,31 @@ void as_createcomponent(t_toolbarautosavesnapshot *x, juce::Component **out)
     x->view = x->head.host ? x->head.host->getActivePatcherview() : nullptr;
     if (!x->view)
         return;
-    object_attach_byptr_register(x, x->view, S("nobox"));
-    if (object_attr_getobj(x->view, S("owner")))
+    object_attach_byptr_register(x, x->view, VEK_SYM("nobox"));
+    if (object_attr_getobj(x->view, VEK_SYM("owner")))
         as_updateowner(x, x->view);
 }
 
 void as_notify(t_toolbarautosavesnapshot *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free")) {
+    if (msg == VEK_SYM("free")) {
         if (sender == x->owner)
             x->owner = nullptr;
         if (sender == x->view)
             x->view = nullptr;
         return;
     }
-    if (sender == x->view && msg == S("attr_modified") && data &&
-        (symbol *)object_method(data, S("getname")) == S("owner"))
+    if (sender == x->view && msg == VEK_SYM("attr_modified") && data &&
+        (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("owner"))
         as_updateowner(x, x->view);
-    else if (sender == x->owner && msg == S("updateautosavesnapshotstate"))
+    else if (sender == x->owner && msg == VEK_SYM("updateautosavesnapshotstate"))
         as_read(x);
 }
 
 void as_setstate(t_toolbarautosavesnapshot *x, long v)
 {
-    if (x->owner && zgetfn(x->owner, S("setautosavesnapshotstate")))
-        object_method(x->owner, S("setautosavesnapshotstate"), (void *)(t_ptr_int)v);
+    if (x->owner && zgetfn(x->owner, VEK_SYM("setautosavesnapshotstate")))
+        object_method(x->owner, VEK_SYM("setautosavesnapshotstate"), (void *)(t_ptr_int)v);
 }
 
 /* ---- the snapshot menu box ---- */
@@ -156,7 +155,7 @@ vekclass *s_menu = nullptr;
 void ToolbarSnapshotMenuComponent::itemSelected()
 {
     const long v = selected >= 0 && (size_t)selected < items.size() ? (long)items[(size_t)selected].value : 0;
-    object_method(box, S("itemselected"), (void *)(t_ptr_int)v);
+    object_method(box, VEK_SYM("itemselected"), (void *)(t_ptr_int)v);
 }
 
 void fillmenu(t_toolbarsnapshotmenu *x)
@@ -164,8 +163,8 @@ void fillmenu(t_toolbarsnapshotmenu *x)
     object *o = x->snapshotObject;
     if (!o)
         return;
-    if (zgetfn(o, S("updatefilesnapshots")))
-        object_method(o, S("updatefilesnapshots"));
+    if (zgetfn(o, VEK_SYM("updatefilesnapshots")))
+        object_method(o, VEK_SYM("updatefilesnapshots"));
     ToolbarSnapshotMenuComponent *m = x->menuComponent;
     if (!m)
         return;
@@ -174,7 +173,7 @@ void fillmenu(t_toolbarsnapshotmenu *x)
     m->selected = -1;
     m->items.reserve((size_t)std::min<long>(n, SNAPSHOTMENU_MAX) + 1);
     for (long i = 0; i < n && i < SNAPSHOTMENU_MAX; ++i) {
-        auto *name = (symbol *)object_method(o, S("getsnapshotname"), (void *)(t_ptr_int)i);
+        auto *name = (symbol *)object_method(o, VEK_SYM("getsnapshotname"), (void *)(t_ptr_int)i);
         m->items.emplace_back(name ? name->name : "", (double)i);
     }
     for (size_t i = 0; i < m->items.size(); ++i)
@@ -192,17 +191,17 @@ void menu_itemselected(t_toolbarsnapshotmenu *x, long v)
     if (!o)
         return;
     if (v == SNAPSHOTMENU_NEW) {
-        auto *name = zgetfn(o, S("proposename")) ? (symbol *)object_method(o, S("proposename"),
+        auto *name = zgetfn(o, VEK_SYM("proposename")) ? (symbol *)object_method(o, VEK_SYM("proposename"),
                                                                         (void *)(t_ptr_int)snapshots_ask(o, "getcurrentsnapshot"))
                                                  : nullptr;
         atom a[2];
         atom_setlong(a, snapshots_ask(o, "getnumsnapshots"));
-        atom_setsym(a + 1, name ? name : S(""));
+        atom_setsym(a + 1, name ? name : VEK_SYM(""));
         snapshots_edit(o, "addsnapshot", 2, a);
     } else if (v >= 0 && v < SNAPSHOTMENU_MAX) {
         atom a;
         atom_setlong(&a, v);
-        object_method_typed(o, S("restore"), 1, &a, nullptr);
+        object_method_typed(o, VEK_SYM("restore"), 1, &a, nullptr);
     }
 }
 
@@ -235,7 +234,7 @@ void menu_newpatcherview(t_toolbarsnapshotmenu *x, object *view)
     auto *c = new ToolbarSnapshotMenuComponent(x, view);
     c->setAlwaysOnTop(true);
     c->setVisible(true);
-    object_method(view, S("setcontainedcomponent"), x, c);
+    object_method(view, VEK_SYM("setcontainedcomponent"), x, c);
     x->menuComponent = c;
     fillmenu(x);
 }
@@ -244,7 +243,7 @@ void menu_nothing(t_toolbarsnapshotmenu *, object *) {}
 
 void menu_vis(t_toolbarsnapshotmenu *x, object *view)
 {
-    object_attach_byptr_register(x, view, S("nobox"));
+    object_attach_byptr_register(x, view, VEK_SYM("nobox"));
     x->boxView = view;
     if (x->menuComponent)
         x->menuComponent->setVisible(x->visible != 0);
@@ -258,11 +257,11 @@ void menu_invis(t_toolbarsnapshotmenu *x, object *view)
 
 void *menu_notify(t_toolbarsnapshotmenu *x, symbol *s, symbol *msg, void *sender, void *data)
 {
-    if (sender == x->snapshotObject && msg == S("free"))
+    if (sender == x->snapshotObject && msg == VEK_SYM("free"))
         x->snapshotObject = nullptr;
-    else if (sender == x->snapshotObject && x->menuComponent && x->boxView && msg == S("snapshotlistchanged"))
+    else if (sender == x->snapshotObject && x->menuComponent && x->boxView && msg == VEK_SYM("snapshotlistchanged"))
         fillmenu(x);
-    else if (sender == x->boxView && msg == S("free")) {
+    else if (sender == x->boxView && msg == VEK_SYM("free")) {
         object_detach_byptr(x, x->boxView);
         x->boxView = nullptr;
     }
@@ -283,7 +282,7 @@ t_vek_err set_snapshotobject(t_toolbarsnapshotmenu *x, void *, long ac, atom *av
         object_detach_byptr(x, x->snapshotObject);
     x->snapshotObject = ac && av ? (object *)atom_getobj(av) : nullptr;
     if (x->snapshotObject) {
-        object_attach_byptr_register(x, x->snapshotObject, S("nobox"));
+        object_attach_byptr_register(x, x->snapshotObject, VEK_SYM("nobox"));
         fillmenu(x);
     }
     return VEK_ERR_NONE;
@@ -319,12 +318,12 @@ void toolbarsnapshotmenu_initclass(void)
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
-    class_addattr(c, attr_offset_new("visible", S("char"), 0, nullptr, (method)set_visible,
+    class_addattr(c, attr_offset_new("visible", VEK_SYM("char"), 0, nullptr, (method)set_visible,
                                      (long)offsetof(t_toolbarsnapshotmenu, visible)));
-    class_addattr(c, attr_offset_new("snapshotobject", S("object"), 0, nullptr, (method)set_snapshotobject,
+    class_addattr(c, attr_offset_new("snapshotobject", VEK_SYM("object"), 0, nullptr, (method)set_snapshotobject,
                                      (long)offsetof(t_toolbarsnapshotmenu, snapshotObject)));
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
-    class_register(S("box"), c);
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
+    class_register(VEK_SYM("box"), c);
     s_menu = c;
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 vekclass *s_mask, *s_button, *s_patcher, *s_listener;
 
@@ -94,7 +93,7 @@ void paint_outline(_jbox *box, object *view, double dash, symbol *text)
 
 void *mask_new(symbol *, long argc, atom *argv)
 {
-    return box_new<t_tourmask>(s_mask, argc, argv, [](t_tourmask *x) { x->command = S(""); });
+    return box_new<t_tourmask>(s_mask, argc, argv, [](t_tourmask *x) { x->command = VEK_SYM(""); });
 }
 
 void mask_free(t_tourmask *x) { jbox_free(&x->box); }
@@ -108,20 +107,20 @@ void mask_paint(t_tourmask *x, object *view)
 void mask_mousedown(t_tourmask *x, object *, _pt, long)
 {
     if (x->clickenabled && x->command && *x->command->name)
-        object_notify(x, S("tourmask_mousedown"), x->command);
+        object_notify(x, VEK_SYM("tourmask_mousedown"), x->command);
 }
 
 void mask_toolbarmousedown(t_tourmask *x, object *, _pt, long)
 {
     if ((x->command && *x->command->name) || x->clickenabled)
-        object_notify(x, S("tourmask_mousedown"), x->command);
+        object_notify(x, VEK_SYM("tourmask_mousedown"), x->command);
 }
 
 /* ---- tourbutton ---- */
 
 void *button_new(symbol *, long argc, atom *argv)
 {
-    return box_new<t_tourbutton>(s_button, argc, argv, [](t_tourbutton *x) { x->identifier = S(""); });
+    return box_new<t_tourbutton>(s_button, argc, argv, [](t_tourbutton *x) { x->identifier = VEK_SYM(""); });
 }
 
 void button_free(t_tourbutton *x)
@@ -138,21 +137,21 @@ void button_paint(t_tourbutton *x, object *view)
         paint_outline(&x->box, view, 2, x->identifier);
 }
 
-void button_mousedown(t_tourbutton *x, object *, _pt, long) { object_notify(x, S("tour_mousedown"), x->identifier); }
-void button_mouseup(t_tourbutton *x, object *, _pt, long) { object_notify(x, S("tour_mouseup"), x->identifier); }
+void button_mousedown(t_tourbutton *x, object *, _pt, long) { object_notify(x, VEK_SYM("tour_mousedown"), x->identifier); }
+void button_mouseup(t_tourbutton *x, object *, _pt, long) { object_notify(x, VEK_SYM("tour_mouseup"), x->identifier); }
 void button_mouseenter(t_tourbutton *x, object *view, _pt, long) { jmouse_setcursor(view, &x->box, 6); }
 void button_mouseleave(t_tourbutton *x, object *view, _pt, long) { jmouse_setcursor(view, &x->box, 1); }
 
 void button_boxmousedown(t_tourbutton *x, _jbox *b, object *, _pt *, long)
 {
     if (b && jbox_get_object(b) == x)
-        object_notify(x, S("tour_mousedown"), x->identifier);
+        object_notify(x, VEK_SYM("tour_mousedown"), x->identifier);
 }
 
 void button_boxmouseup(t_tourbutton *x, _jbox *b, object *, _pt *, long)
 {
     if (b && jbox_get_object(b) == x)
-        object_notify(x, S("tour_mouseup"), x->identifier);
+        object_notify(x, VEK_SYM("tour_mouseup"), x->identifier);
 }
 
 t_vek_err set_unlockedclick(t_tourbutton *x, void *, long ac, atom *av)
@@ -180,14 +179,14 @@ void *tourpatcher_new(symbol *, long, atom *)
     auto *x = (t_tourpatcher *)object_alloc(s_patcher);
     if (!x)
         return nullptr;
-    t_tourguide *g = tourguide_ofpatcher(S("#P")->thing);
+    t_tourguide *g = tourguide_ofpatcher(VEK_SYM("#P")->thing);
     if (!g)
         g = tourguide_loading();
     if (g && g->tourPatcher) {
-        void *before = S("#P")->thing;
-        S("#P")->thing = g->tourPatcher;
-        x->thispatcher = (object *)object_new_typed(S("box"), S("thispatcher"), 0, nullptr);
-        S("#P")->thing = before;
+        void *before = VEK_SYM("#P")->thing;
+        VEK_SYM("#P")->thing = g->tourPatcher;
+        x->thispatcher = (object *)object_new_typed(VEK_SYM("box"), VEK_SYM("thispatcher"), 0, nullptr);
+        VEK_SYM("#P")->thing = before;
     }
     return x;
 }
@@ -226,7 +225,7 @@ symbol *box_name(_jbox *b)
     if (name && *name->name)
         return name;
     object *o = (object *)jbox_get_object(b);
-    return o ? object_classname(o) : S("");
+    return o ? object_classname(o) : VEK_SYM("");
 }
 
 void tourlistener_report(t_tourlistener *x, symbol *s, long argc, atom *argv)
@@ -239,7 +238,7 @@ void report_line(t_tourlistener *x, const char *what, _jbox *from, _jbox *to)
     atom names[2];
     atom_setsym(names, box_name(from));
     atom_setsym(names + 1, box_name(to));
-    defer_low(x, (method)tourlistener_report, S(what), 2, names);
+    defer_low(x, (method)tourlistener_report, gensym(what), 2, names);
 }
 
 void tourlistener_connected(t_tourlistener *x, _jbox *from, _jbox *to) { report_line(x, "lineconnected", from, to); }
@@ -252,18 +251,18 @@ void tourlistener_disconnected(t_tourlistener *x, _jbox *from, _jbox *to)
 
 symbol *tourmask_command(object *mask)
 {
-    return mask && object_classname(mask) == S("tourmask") ? ((t_tourmask *)mask)->command : nullptr;
+    return mask && object_classname(mask) == VEK_SYM("tourmask") ? ((t_tourmask *)mask)->command : nullptr;
 }
 
 void tourmask_toolbarmousedown(object *mask, object *view, _pt pt, long modifiers)
 {
-    if (mask && object_classname(mask) == S("tourmask"))
+    if (mask && object_classname(mask) == VEK_SYM("tourmask"))
         mask_toolbarmousedown((t_tourmask *)mask, view, pt, modifiers);
 }
 
 symbol *tourbutton_identifier(object *button)
 {
-    return button && object_classname(button) == S("tourbutton") ? ((t_tourbutton *)button)->identifier : nullptr;
+    return button && object_classname(button) == VEK_SYM("tourbutton") ? ((t_tourbutton *)button)->identifier : nullptr;
 }
 
 void tourboxes_initclass(void)
@@ -273,36 +272,36 @@ void tourboxes_initclass(void)
     vekclass *c = class_new("tourmask", (method)mask_new, (method)mask_free, sizeof(t_tourmask), nullptr, ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attr_offset_new("command", S("symbol"), 0, nullptr, nullptr, (long)offsetof(t_tourmask, command)));
-    class_attr_addattr_parse(c, "command", "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "command", "paint", S("long"), 0, "1");
-    class_addattr(c, attr_offset_new("clickenabled", S("char"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("command", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(t_tourmask, command)));
+    class_attr_addattr_parse(c, "command", "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "command", "paint", VEK_SYM("long"), 0, "1");
+    class_addattr(c, attr_offset_new("clickenabled", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_tourmask, clickenabled)));
-    class_attr_addattr_parse(c, "clickenabled", "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "clickenabled", "style", S("symbol"), 0, "onoff");
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 50. 50.");
+    class_attr_addattr_parse(c, "clickenabled", "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "clickenabled", "style", VEK_SYM("symbol"), 0, "onoff");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 50. 50.");
     class_addmethod(c, (method)mask_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)mask_mousedown, "mousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)mask_toolbarmousedown, "toolbarmousedown", ATOM_CANT, 0L);
     class_addmethod(c, (method)jbox_notify, "notify", ATOM_CANT, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_mask = c;
 
     c = class_new("tourbutton", (method)button_new, (method)button_free, sizeof(t_tourbutton), nullptr, ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attr_offset_new("identifier", S("symbol"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("identifier", VEK_SYM("symbol"), 0, nullptr, nullptr,
                                      (long)offsetof(t_tourbutton, identifier)));
-    class_attr_addattr_parse(c, "identifier", "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "identifier", "paint", S("long"), 0, "1");
-    class_addattr(c, attr_offset_new("unlockedclick", S("char"), 0, nullptr, (method)set_unlockedclick,
+    class_attr_addattr_parse(c, "identifier", "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "identifier", "paint", VEK_SYM("long"), 0, "1");
+    class_addattr(c, attr_offset_new("unlockedclick", VEK_SYM("char"), 0, nullptr, (method)set_unlockedclick,
                                      (long)offsetof(t_tourbutton, unlockedclick)));
-    class_attr_addattr_parse(c, "unlockedclick", "save", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "unlockedclick", "paint", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "unlockedclick", "default", S("atom"), 0, "0");
-    class_attr_addattr_parse(c, "unlockedclick", "style", S("symbol"), 0, "onoff");
-    class_attr_addattr_format(c, "unlockedclick", "label", S("symbol"), 0, "s", gensym_tr("Unlocked Click"));
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 50. 50.");
+    class_attr_addattr_parse(c, "unlockedclick", "save", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "unlockedclick", "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "unlockedclick", "default", VEK_SYM("atom"), 0, "0");
+    class_attr_addattr_parse(c, "unlockedclick", "style", VEK_SYM("symbol"), 0, "onoff");
+    class_attr_addattr_format(c, "unlockedclick", "label", VEK_SYM("symbol"), 0, "s", gensym_tr("Unlocked Click"));
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 50. 50.");
     const std::pair<method, const char *> methods[] = {
         {(method)button_paint, "paint"},         {(method)button_mousedown, "mousedown"},
         {(method)button_mouseup, "mouseup"},     {(method)button_mouseenter, "mouseenter"},
@@ -311,19 +310,19 @@ void tourboxes_initclass(void)
     };
     for (const auto &m : methods)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_button = c;
 
     c = class_new("tourpatcher", (method)tourpatcher_new, (method)tourpatcher_free, sizeof(t_tourpatcher), nullptr,
                   ATOM_GIMME, 0L);
     class_addmethod(c, (method)tourpatcher_anything, "anything", ATOM_GIMME, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_patcher = c;
 
     c = class_new("tourlistener", (method)tourlistener_new, (method)tourlistener_free, sizeof(t_tourlistener), nullptr,
                   ATOM_GIMME, 0L);
     class_addmethod(c, (method)tourlistener_connected, "lineconnected", ATOM_CANT, 0L);
     class_addmethod(c, (method)tourlistener_disconnected, "linedisconnected", ATOM_CANT, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_listener = c;
 }

@@ -28,13 +28,12 @@ namespace {
 vekclass *s_class;
 short s_folder;
 
-symbol *S(const char *s) { return gensym(s); }
 
 void read_colour(_dictionary *d, const char *key, _jrgba &c)
 {
     long ac = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(d, S(key), &ac, &av) != VEK_ERR_NONE || ac < 4 || !av)
+    if (dictionary_getatoms(d, gensym(key), &ac, &av) != VEK_ERR_NONE || ac < 4 || !av)
         return;
     c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
 }
@@ -42,14 +41,14 @@ void read_colour(_dictionary *d, const char *key, _jrgba &c)
 symbol *sym_or(_dictionary *d, const char *key, symbol *def)
 {
     symbol *s = nullptr;
-    return dictionary_hasentry(d, S(key)) && dictionary_getsym(d, S(key), &s) == VEK_ERR_NONE && s ? s : def;
+    return dictionary_hasentry(d, gensym(key)) && dictionary_getsym(d, gensym(key), &s) == VEK_ERR_NONE && s ? s : def;
 }
 
 long long_or(_dictionary *d, const char *key, long def)
 {
     t_atom_long v = def;
-    if (dictionary_hasentry(d, S(key)))
-        dictionary_getlong(d, S(key), &v);
+    if (dictionary_hasentry(d, gensym(key)))
+        dictionary_getlong(d, gensym(key), &v);
     return (long)v;
 }
 
@@ -67,20 +66,20 @@ void read_tour(t_tourguide *x)
     read_colour(d, "bgcolor", x->bgColor);
     long ac = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(d, S("size"), &ac, &av) == VEK_ERR_NONE && ac == 2 && av) {
+    if (dictionary_getatoms(d, VEK_SYM("size"), &ac, &av) == VEK_ERR_NONE && ac == 2 && av) {
         x->width = (long)atom_getlong(av);
         x->height = (long)atom_getlong(av + 1);
     }
     ac = 0;
     av = nullptr;
-    if (dictionary_getatoms(d, S("stops"), &ac, &av) == VEK_ERR_NONE && av)
+    if (dictionary_getatoms(d, VEK_SYM("stops"), &ac, &av) == VEK_ERR_NONE && av)
         for (long i = 0; i < ac; ++i) {
             object *o = atom_gettype(av + i) == ATOM_OBJ ? (object *)atom_getobj(av + i) : nullptr;
-            if (!o || object_classname(o) != S("dictionary"))
+            if (!o || object_classname(o) != VEK_SYM("dictionary"))
                 continue;
             auto *s = (_dictionary *)o;
-            TourStop stop = {sym_or(s, "id", S("")),  sym_or(s, "patcher", S("")), long_or(s, "locked", 1),
-                             long_or(s, "opaque", 0) == 0, long_or(s, "lockedit", 0), sym_or(s, "subpatcher", S(""))};
+            TourStop stop = {sym_or(s, "id", VEK_SYM("")),  sym_or(s, "patcher", VEK_SYM("")), long_or(s, "locked", 1),
+                             long_or(s, "opaque", 0) == 0, long_or(s, "lockedit", 0), sym_or(s, "subpatcher", VEK_SYM(""))};
             x->stops->push_back(stop);
             (*x->stopsById)[stop.id] = x->stops->size() - 1;
         }
@@ -92,7 +91,7 @@ void *guide_new(symbol *name)
     auto *x = (t_tourguide *)object_alloc(s_class);
     if (!x)
         return nullptr;
-    x->name = name ? name : S("");
+    x->name = name ? name : VEK_SYM("");
     x->stops = new std::vector<TourStop>();
     x->stopsById = new std::unordered_map<symbol *, size_t>();
     x->width = 800;
@@ -146,7 +145,7 @@ juce::Component *frame_of(t_tourguide *x)
 {
     juce::Component *frame = nullptr;
     if (x->tourView)
-        object_method(x->tourView, S("getframecomponent"), &frame);
+        object_method(x->tourView, VEK_SYM("getframecomponent"), &frame);
     return frame;
 }
 
@@ -178,7 +177,7 @@ void setup_masks(t_tourguide *x)
     x->maskRects = new std::vector<_rect>();
     x->maskBoxes = new std::vector<object *>();
     x->maskedCommands = new std::set<symbol *>();
-    each_box_of(x->stopPatcher, S("tourmask"), [x](_jbox *b, object *mask) {
+    each_box_of(x->stopPatcher, VEK_SYM("tourmask"), [x](_jbox *b, object *mask) {
         _rect r = {0, 0, 0, 0};
         symbol *command = tourmask_command(mask);
         if (command && *command->name) {
@@ -197,7 +196,7 @@ void setup_masks(t_tourguide *x)
         }
         x->maskRects->push_back(r);
         x->maskBoxes->push_back(mask);
-        object_attach_byptr_register(x, mask, S("box"));
+        object_attach_byptr_register(x, mask, VEK_SYM("box"));
     });
 }
 
@@ -222,7 +221,7 @@ _jpatcher *find_subpatcher(_jpatcher *p, symbol *name)
         long index = 0;
         object *o = (object *)jbox_get_object(b);
         auto *sub = o ? (_jpatcher *)object_subpatcher(o, &index, nullptr) : nullptr;
-        if (sub && (object_attr_getsym(sub, S("name")) == name || object_attr_getsym(sub, S("title")) == name))
+        if (sub && (object_attr_getsym(sub, VEK_SYM("name")) == name || object_attr_getsym(sub, VEK_SYM("title")) == name))
             found = sub;
     }
     return found;
@@ -234,9 +233,9 @@ void load_stop(t_tourguide *x, symbol *file, symbol *subpatcher, long transparen
     const short folder = tourguide_getfolder();
     if (!folder || !file || !tour_plainname(file->name))
         return;
-    S("__tourguide__")->thing = x;
+    VEK_SYM("__tourguide__")->thing = x;
     void *loaded = fileload(file->name, folder);
-    S("__tourguide__")->thing = nullptr;
+    VEK_SYM("__tourguide__")->thing = nullptr;
     if (!loaded || !jpatcher_is_patcher(loaded)) {
         if (loaded)
             object_free(loaded);
@@ -248,50 +247,50 @@ void load_stop(t_tourguide *x, symbol *file, symbol *subpatcher, long transparen
         stop = patcher;
     double colour[4] = {0, 0, 0, 0};
     if (transparent) {
-        object_attr_getdouble_array(stop, S("locked_bgcolor"), 4, colour);
-        object_attr_setdouble_array(x->tourPatcher, S("locked_bgcolor"), 4, colour);
-        object_attr_setdouble_array(x->tourPatcher, S("editing_bgcolor"), 4, colour);
+        object_attr_getdouble_array(stop, VEK_SYM("locked_bgcolor"), 4, colour);
+        object_attr_setdouble_array(x->tourPatcher, VEK_SYM("locked_bgcolor"), 4, colour);
+        object_attr_setdouble_array(x->tourPatcher, VEK_SYM("editing_bgcolor"), 4, colour);
         const double clear[4] = {0, 0, 0, 0};
-        object_attr_setdouble_array(stop, S("locked_bgcolor"), 4, clear);
+        object_attr_setdouble_array(stop, VEK_SYM("locked_bgcolor"), 4, clear);
     } else {
         const double bg[4] = {x->bgColor.red, x->bgColor.green, x->bgColor.blue, x->bgColor.alpha};
-        object_attr_setdouble_array(x->tourPatcher, S("locked_bgcolor"), 4, bg);
-        object_attr_setdouble_array(x->tourPatcher, S("editing_bgcolor"), 4, bg);
+        object_attr_setdouble_array(x->tourPatcher, VEK_SYM("locked_bgcolor"), 4, bg);
+        object_attr_setdouble_array(x->tourPatcher, VEK_SYM("editing_bgcolor"), 4, bg);
     }
-    object_obex_storeflags(stop, S("__tourguide__"), x, 1); /* not freed with the patcher */
+    object_obex_storeflags(stop, VEK_SYM("__tourguide__"), x, 1); /* not freed with the patcher */
     x->stopPatcher = stop;
     x->loadedPatcher = (object *)patcher;
     _dictionary *d = dictionary_new();
-    dictionary_appendobject_flags(d, S("ownerview"), x->tourView, DICTIONARY_FLAG_NOFREE);
+    dictionary_appendobject_flags(d, VEK_SYM("ownerview"), x->tourView, DICTIONARY_FLAG_NOFREE);
     atom args[3];
     atom_setobj(args, stop);
-    atom_setsym(args + 1, S("tourholder"));
+    atom_setsym(args + 1, VEK_SYM("tourholder"));
     atom_setobj(args + 2, d);
-    x->stopView = (object *)object_new_typed(S("nobox"), S("patcherview"), 3, args);
+    x->stopView = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("patcherview"), 3, args);
     object_free(d);
     if (!x->stopView)
         return;
-    object_attr_setobj(x->stopView, S("owner"), x);
-    object_attr_setchar(stop, S("noedit"), (char)(lockedit != 0));
-    object_attr_setchar(x->tourView, S("overridelockedcommandenable"), 1);
-    object_method(x->stopView, S("getholder"), &x->holder);
+    object_attr_setobj(x->stopView, VEK_SYM("owner"), x);
+    object_attr_setchar(stop, VEK_SYM("noedit"), (char)(lockedit != 0));
+    object_attr_setchar(x->tourView, VEK_SYM("overridelockedcommandenable"), 1);
+    object_method(x->stopView, VEK_SYM("getholder"), &x->holder);
     _rect r = {0, 0, 0, 0};
     if (x->holder) {
-        object_method(x->holder, S("setguide"), x);
-        object_method(x->holder, S("vis")); /* the view is whole now: show it */
-        object_method(x->holder, S("getpatcherrect"), &r);
+        object_method(x->holder, VEK_SYM("setguide"), x);
+        object_method(x->holder, VEK_SYM("vis")); /* the view is whole now: show it */
+        object_method(x->holder, VEK_SYM("getpatcherrect"), &r);
     }
     x->stopOffsetX = r.x;
     x->stopOffsetY = r.y;
     setup_masks(x);
     x->buttonCommands = new std::set<symbol *>();
-    each_box_of(stop, S("tourbutton"), [x](_jbox *, object *button) {
-        object_attach_byptr_register(x, button, S("box"));
+    each_box_of(stop, VEK_SYM("tourbutton"), [x](_jbox *, object *button) {
+        object_attach_byptr_register(x, button, VEK_SYM("box"));
         symbol *id = tourbutton_identifier(button);
         if (id && !strncmp(id->name, "pv_", 3))
             x->buttonCommands->insert(gensym(id->name + 3));
     });
-    object_attach_byptr_register(x, x->stopView, S("nobox"));
+    object_attach_byptr_register(x, x->stopView, VEK_SYM("nobox"));
 }
 
 /* Shows the stop at an index (its record, so that two stops of one id are
@@ -304,14 +303,14 @@ void show(t_tourguide *x, long index)
     x->current = index;
     x->direction = x->previous - x->current;
     x->previous = x->current;
-    object_attr_setchar(x->tourPatcher, S("locked"), (char)(stop.locked != 0));
-    object_attr_setchar(x->tourPatcher, S("noedit"), (char)(stop.locked != 0));
+    object_attr_setchar(x->tourPatcher, VEK_SYM("locked"), (char)(stop.locked != 0));
+    object_attr_setchar(x->tourPatcher, VEK_SYM("noedit"), (char)(stop.locked != 0));
     unload_stop(x);
     load_stop(x, stop.patcher, stop.subpatcher, stop.transparent, stop.lockedit);
     if (x->stopPatcher)
-        object_attr_setchar(x->stopPatcher, S("locked"), (char)(stop.locked != 0));
+        object_attr_setchar(x->stopPatcher, VEK_SYM("locked"), (char)(stop.locked != 0));
     if (x->tourView)
-        object_attr_setchar(x->tourView, S("locked"), (char)(stop.locked != 0));
+        object_attr_setchar(x->tourView, VEK_SYM("locked"), (char)(stop.locked != 0));
 }
 
 void go_to(t_tourguide *x, symbol *id)
@@ -325,25 +324,25 @@ void go_to(t_tourguide *x, symbol *id)
 
 void build_window(t_tourguide *x)
 {
-    auto *p = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    auto *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!p)
         return;
     const _rect r = {0, 0, (double)x->width, (double)x->height};
     jpatcher_set_defrect(p, &r);
-    object_attr_setsym(p, S("title"), x->title);
-    object_attr_setchar(p, S("presentation"), 0);
-    object_attr_setchar(p, S("locked"), (char)(x->locked != 0));
-    object_method_parse(p, S("window"), "flags nogrow", nullptr);
-    object_method_parse(p, S("window"), "exec", nullptr);
+    object_attr_setsym(p, VEK_SYM("title"), x->title);
+    object_attr_setchar(p, VEK_SYM("presentation"), 0);
+    object_attr_setchar(p, VEK_SYM("locked"), (char)(x->locked != 0));
+    object_method_parse(p, VEK_SYM("window"), "flags nogrow", nullptr);
+    object_method_parse(p, VEK_SYM("window"), "exec", nullptr);
     x->tourPatcher = p;
-    object_attach_byptr_register(x, p, S("nobox"));
-    object_method(p, S("vis"));
+    object_attach_byptr_register(x, p, VEK_SYM("nobox"));
+    object_method(p, VEK_SYM("vis"));
     x->tourView = (object *)jpatcher_get_firstview(p);
     if (!x->tourView)
         return;
-    object_attr_setobj(x->tourView, S("owner"), x);
-    object_attr_setchar(x->tourView, S("drawer_cantresize"), 1);
-    object_attach_byptr_register(x, x->tourView, S("nobox"));
+    object_attr_setobj(x->tourView, VEK_SYM("owner"), x);
+    object_attr_setchar(x->tourView, VEK_SYM("drawer_cantresize"), 1);
+    object_attach_byptr_register(x, x->tourView, VEK_SYM("nobox"));
 }
 
 void guide_bang(t_tourguide *x)
@@ -360,7 +359,7 @@ void guide_bang(t_tourguide *x)
 void end_tour(t_tourguide *x)
 {
     if (x->tourView)
-        object_attr_setobj(x->tourView, S("owner"), nullptr);
+        object_attr_setobj(x->tourView, VEK_SYM("owner"), nullptr);
     if (x->tourPatcher)
         object_free(x->tourPatcher); /* its "free" frees the guide */
 }
@@ -371,31 +370,31 @@ void open_lessons(t_tourguide *x)
 {
     auto *p = (_jpatcher *)vekpatcher_jpatcher_newdefault();
     object *view = p ? (object *)jpatcher_get_firstview(p) : nullptr;
-    if (view && zgetfn(view, S("lessonbrowser")))
-        object_method(view, S("lessonbrowser"));
+    if (view && zgetfn(view, VEK_SYM("lessonbrowser")))
+        object_method(view, VEK_SYM("lessonbrowser"));
     else
         object_post((object *)x, "there are no lessons to show");
 }
 
 void step(t_tourguide *x, symbol *, long argc, atom *argv)
 {
-    symbol *s = argc > 0 ? atom_getsym(argv) : S("");
-    if (s == S("prev"))
+    symbol *s = argc > 0 ? atom_getsym(argv) : VEK_SYM("");
+    if (s == VEK_SYM("prev"))
         show(x, x->current - 1);
-    else if (s == S("end"))
+    else if (s == VEK_SYM("end"))
         end_tour(x);
-    else if (s == S("next"))
+    else if (s == VEK_SYM("next"))
         show(x, x->current + 1);
-    else if (s == S("unlock") || s == S("lock")) {
+    else if (s == VEK_SYM("unlock") || s == VEK_SYM("lock")) {
         if (x->tourView)
-            object_attr_setchar(x->tourView, S("locked"), s == S("lock"));
-    } else if (s == S("presentation") || s == S("patching")) {
+            object_attr_setchar(x->tourView, VEK_SYM("locked"), s == VEK_SYM("lock"));
+    } else if (s == VEK_SYM("presentation") || s == VEK_SYM("patching")) {
         if (x->tourView)
-            object_attr_setchar(x->tourView, S("presentation"), s == S("presentation"));
-    } else if (s == S("meta_docs")) {
-        if (object *vek = (object *)S("vek")->thing; vek && zgetfn(vek, S("showunibrowser")))
-            object_method(vek, S("showunibrowser"));
-    } else if (s == S("meta_lessons")) {
+            object_attr_setchar(x->tourView, VEK_SYM("presentation"), s == VEK_SYM("presentation"));
+    } else if (s == VEK_SYM("meta_docs")) {
+        if (object *vek = (object *)VEK_SYM("vek")->thing; vek && zgetfn(vek, VEK_SYM("showunibrowser")))
+            object_method(vek, VEK_SYM("showunibrowser"));
+    } else if (s == VEK_SYM("meta_lessons")) {
         open_lessons(x);
     } else if (strncmp(s->name, "pv_", 3) != 0)
         go_to(x, s);
@@ -425,14 +424,14 @@ void after_rect(t_tourguide *x, symbol *, long, atom *)
 
 void guide_notify(t_tourguide *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (msg == S("tour_mouseup")) {
+    if (msg == VEK_SYM("tour_mouseup")) {
         atom a;
-        atom_setsym(&a, data ? (symbol *)data : S(""));
+        atom_setsym(&a, data ? (symbol *)data : VEK_SYM(""));
         defer_low(x, (method)step, nullptr, 1, &a);
-    } else if (msg == S("tourmask_mousedown")) {
+    } else if (msg == VEK_SYM("tourmask_mousedown")) {
         if (x->tourView && data && *((symbol *)data)->name)
             object_method_typed(x->tourView, (symbol *)data, 0, nullptr, nullptr);
-    } else if (msg == S("free") && sender == x->tourPatcher) {
+    } else if (msg == VEK_SYM("free") && sender == x->tourPatcher) {
         object_detach_byptr(x, x->tourPatcher);
         if (x->tourView)
             object_detach_byptr(x, x->tourView);
@@ -440,22 +439,22 @@ void guide_notify(t_tourguide *x, symbol *, symbol *msg, void *sender, void *dat
         x->tourView = nullptr;
         if (!x->freeing)
             object_free(x);
-    } else if (msg == S("free") && sender == x->tourView) {
+    } else if (msg == VEK_SYM("free") && sender == x->tourView) {
         object_detach_byptr(x, x->tourView);
         x->tourView = nullptr;
-    } else if (msg == S("attr_modified") && sender == x->tourView && data) {
+    } else if (msg == VEK_SYM("attr_modified") && sender == x->tourView && data) {
         symbol *name = attr_getname(data);
-        if (name == S("rect"))
+        if (name == VEK_SYM("rect"))
             defer_low(x, (method)after_rect, nullptr, 0, nullptr);
-        else if (name == S("locked") && x->stopPatcher)
-            object_attr_setchar(x->stopPatcher, S("locked"), patcherview_get_locked(x->tourView));
-    } else if ((msg == S("lineconnected") || msg == S("linedisconnected")) && data && x->listeners) {
+        else if (name == VEK_SYM("locked") && x->stopPatcher)
+            object_attr_setchar(x->stopPatcher, VEK_SYM("locked"), patcherview_get_locked(x->tourView));
+    } else if ((msg == VEK_SYM("lineconnected") || msg == VEK_SYM("linedisconnected")) && data && x->listeners) {
         auto *from = (_jbox *)jpatchline_get_box1((_jpatchline *)data);
         auto *to = (_jbox *)jpatchline_get_box2((_jpatchline *)data);
         if (from && to)
             for (object *l : std::vector<object *>(*x->listeners))
                 object_method(l, msg, from, to);
-    } else if (msg == S("free") && x->maskBoxes) {
+    } else if (msg == VEK_SYM("free") && x->maskBoxes) {
         auto &boxes = *x->maskBoxes;
         for (size_t i = 0; i < boxes.size(); ++i)
             if (boxes[i] == sender) {
@@ -474,15 +473,15 @@ void guide_dblclick(t_tourguide *x)
     if (!x->tourView)
         return;
     unload_stop(x);
-    load_stop(x, S("tourtester.vekpat"), S(""), 0, 0);
+    load_stop(x, VEK_SYM("tourtester.vekpat"), VEK_SYM(""), 0, 0);
 }
 
 void vek_showtour_method(object *, symbol *name) { vek_showtour(name); }
 
 void vek_startuptour(object *, symbol *s, long, atom *)
 {
-    if (s == S("forcestartuptour") || g_pref_startuptour)
-        vek_showtour(S("vek_startuptour.vektour"));
+    if (s == VEK_SYM("forcestartuptour") || g_pref_startuptour)
+        vek_showtour(VEK_SYM("vek_startuptour.vektour"));
 }
 
 } // namespace
@@ -495,16 +494,16 @@ bool tour_plainname(const char *name)
 
 t_tourguide *tourguide_loading(void)
 {
-    auto *g = (t_tourguide *)S("__tourguide__")->thing;
-    return g && object_classname(g) == S("tourguide") ? g : nullptr;
+    auto *g = (t_tourguide *)VEK_SYM("__tourguide__")->thing;
+    return g && object_classname(g) == VEK_SYM("tourguide") ? g : nullptr;
 }
 
 t_tourguide *tourguide_ofpatcher(void *patcher)
 {
     void *g = nullptr;
-    if (!patcher || object_obex_lookup(patcher, S("__tourguide__"), &g) != VEK_ERR_NONE || !g)
+    if (!patcher || object_obex_lookup(patcher, VEK_SYM("__tourguide__"), &g) != VEK_ERR_NONE || !g)
         return nullptr;
-    return object_classname(g) == S("tourguide") ? (t_tourguide *)g : nullptr;
+    return object_classname(g) == VEK_SYM("tourguide") ? (t_tourguide *)g : nullptr;
 }
 
 bool tourguide_freeing(t_tourguide *g) { return !g || g->freeing; }
@@ -539,10 +538,10 @@ void *vek_showtour(symbol *name)
 {
     tourguide_initclass();
     atom a;
-    atom_setsym(&a, name ? name : S(""));
-    object *g = (object *)object_new_typed(S("box"), S("tourguide"), 1, &a);
+    atom_setsym(&a, name ? name : VEK_SYM(""));
+    object *g = (object *)object_new_typed(VEK_SYM("box"), VEK_SYM("tourguide"), 1, &a);
     if (g)
-        object_method(g, S("bang"));
+        object_method(g, VEK_SYM("bang"));
     return g;
 }
 
@@ -557,7 +556,7 @@ void tourguide_initclass(void)
     class_addmethod(c, (method)guide_dblclick, "dblclick", 0L);
     class_addmethod(c, (method)guide_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)step, "step", ATOM_GIMME, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
     tourholder_initclass();
     tourboxes_initclass();

@@ -16,7 +16,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 vekclass *s_class;
 
@@ -28,8 +27,8 @@ class TourHolderComponent : public juce::Component {
 public:
     explicit TourHolderComponent(object *view) : stopView(view)
     {
-        object_method(view, S("patchercomponent"), &patcherComponent);
-        guide = tourguide_ofpatcher(object_attr_getobj(view, S("patcher")));
+        object_method(view, VEK_SYM("patchercomponent"), &patcherComponent);
+        guide = tourguide_ofpatcher(object_attr_getobj(view, VEK_SYM("patcher")));
         setWantsKeyboardFocus(false);
         if (patcherComponent)
             addAndMakeVisible(patcherComponent);
@@ -47,7 +46,7 @@ public:
             return;
         ownerView = view;
         juce::Component *frame = nullptr;
-        object_method(view, S("getframecomponent"), &frame);
+        object_method(view, VEK_SYM("getframecomponent"), &frame);
         if (!frame)
             return;
         frame->addChildComponent(this);
@@ -77,7 +76,7 @@ public:
             return;
         busy = true;
         if (ownerView)
-            object_method(ownerView, S("makefrontmost"));
+            object_method(ownerView, VEK_SYM("makefrontmost"));
         patcherview_set_visible(stopView, 1);
         if (patcherComponent)
             savedBounds = patcherComponent->getBounds();
@@ -228,7 +227,7 @@ void *holder_new(symbol *, long argc, atom *argv)
     x->view = (object *)atom_getobj(argv);
     x->component = new TourHolderComponent(x->view);
     if (argc >= 2 && atom_gettype(argv + 1) == ATOM_OBJ)
-        if (auto *d = (_dictionary *)atom_getobj(argv + 1); d && object_classname(d) == S("dictionary"))
+        if (auto *d = (_dictionary *)atom_getobj(argv + 1); d && object_classname(d) == VEK_SYM("dictionary"))
             attr_dictionary_process(x, d);
     return x;
 }
@@ -298,7 +297,7 @@ void holder_helpok(t_tourholder *, long *out)
 
 void holder_setguide(t_tourholder *x, object *guide)
 {
-    if (x->component && (!guide || object_classname(guide) == S("tourguide")))
+    if (x->component && (!guide || object_classname(guide) == VEK_SYM("tourguide")))
         x->component->guide = (t_tourguide *)guide;
 }
 
@@ -318,7 +317,7 @@ t_vek_err ownerview_set(t_tourholder *x, void *, long ac, atom *av)
 
 void tourholder_updaterect(object *holder)
 {
-    if (holder && object_classname(holder) == S("tourholder"))
+    if (holder && object_classname(holder) == VEK_SYM("tourholder"))
         if (auto *x = (t_tourholder *)holder; x->component)
             x->component->updateRect();
 }
@@ -346,7 +345,7 @@ void tourholder_initclass(void)
     for (const auto &m : methods)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
     for (const char *name : {"ownerview", "assoc"})
-        class_addattr(c, attr_offset_new(name, S("object"), 0, (method)ownerview_get, (method)ownerview_set, 0));
-    class_register(S("nobox"), c);
+        class_addattr(c, attr_offset_new(name, VEK_SYM("object"), 0, (method)ownerview_get, (method)ownerview_set, 0));
+    class_register(VEK_SYM("nobox"), c);
     s_class = c;
 }

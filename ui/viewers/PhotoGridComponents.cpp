@@ -6,17 +6,16 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 juce::Colour colour_of(object *owner, const char *name)
 {
     double v[4] = {0, 0, 0, 0};
     if (owner)
-        object_attr_getdouble_array(owner, S(name), 4, v);
+        object_attr_getdouble_array(owner, gensym(name), 4, v);
     return juce::Colour::fromFloatRGBA((float)v[0], (float)v[1], (float)v[2], (float)v[3]);
 }
 
-long long_of(object *owner, const char *name) { return owner ? (long)object_attr_getlong(owner, S(name)) : 0; }
+long long_of(object *owner, const char *name) { return owner ? (long)object_attr_getlong(owner, gensym(name)) : 0; }
 
 /* Tile i of a grid `width` wide in `columns` columns. */
 juce::Rectangle<int> cell_of(int i, int width, int columns)
@@ -104,8 +103,8 @@ void PhotoGrid2ContentComponent::resized()
     for (size_t i = 0; i < items_.size(); ++i)
         items_[i]->setBounds(cell_of((int)i, getWidth(), columns_));
     const int cell = getWidth() / columns_;
-    if (object *supplier = owner_ ? (object *)object_attr_getobj(owner_, S("imagesupplier")) : nullptr)
-        object_method(supplier, S("imagedimensions"), (void *)(t_ptr_int)cell, (void *)(t_ptr_int)cell);
+    if (object *supplier = owner_ ? (object *)object_attr_getobj(owner_, VEK_SYM("imagesupplier")) : nullptr)
+        object_method(supplier, VEK_SYM("imagedimensions"), (void *)(t_ptr_int)cell, (void *)(t_ptr_int)cell);
 }
 
 void PhotoGrid2ContentComponent::setSelectedItems(const juce::SparseSet<int> &set, bool)

@@ -16,7 +16,8 @@
 
 namespace {
 
-long refuse(t_jwind *x)
+/* The close does not happen: the associate hears "close_canceled". */
+long cancel_close(t_jwind *x)
 {
     if (x->w_assoc)
         object_method(x->w_assoc, VEK_SYM("close_canceled"));
@@ -127,15 +128,15 @@ long close_steps(t_jwind *x)
     object *owner = x->w_assoc;
     long override = owner ? (long)(t_ptr_int)object_method(owner, VEK_SYM("refcountoverride")) : 0;
     if (blocked_by_modal(x))
-        return refuse(x);
+        return cancel_close(x);
     if (!override && x->w_refcount)
         return hide_only(x);
     if (owner && object_method(owner, VEK_SYM("forbidclose")))
-        return refuse(x);
+        return cancel_close(x);
     if (owner && jwind_owner_flag(x, "dirty")) {
         asked a = ask_dirty(x);
         if (a == asked::refused)
-            return refuse(x);
+            return cancel_close(x);
         if (a == asked::failed_save)
             return -1;
         if (a != asked::skip_to_close && close_subwindows(x) == -1)

@@ -1,7 +1,9 @@
 # Starts vek with "--log trace" on a patcher that quits once it is loaded:
 # each layer's class extensions run where their class is made, traced as
-# "extension LABEL of CLASS: MADE", and the end of start-up finds none that
-# no class took.
+# "extension LABEL of CLASS: MADE" (the font table's "importfontscale"
+# follower as "extension LABEL of importfontscale: SCALE"), the patcher
+# layer's kernel hooks are installed between trace lines of their own, and
+# the end of start-up finds no extension that no class took.
 #   cmake -DVEK=... -DPATCHER=... -P extensions.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 vek_make_test_home(home)
@@ -16,7 +18,9 @@ foreach(line "extension objects: qnew_register_internals of #N: #N"
     "extension ui/patchlines: jpatchline_register_gui of jpatchline: jpatchline"
     "extension ui/boxpaint: box_class_made of jbox: newobj"
     "extension ui/paramwindow: add_show_window of param_hub: param_hub"
-    "extension environment: defaults_register_editor of defaults: defaults")
+    "extension environment: defaults_register_editor of defaults: defaults"
+    "extension graphics: fontinfo_setimportfontscale of importfontscale: 1"
+    "-> vek_set_patcher_hooks()")
   string(FIND "${all}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "no \"${line}\" in the trace\n${all}")

@@ -370,7 +370,7 @@ TEST_F(Clip, HostilePastesAreRefusedOrMadeInOneStep)
 namespace {
 
 /* A clipboard of n boxes, each second one corded to the one before. */
-std::string patcher_of(long n)
+std::string clipboard_of_boxes(long n)
 {
     std::string text = "{\"boxes\": [";
     for (long i = 0; i < n; i++)
@@ -406,7 +406,7 @@ TEST_F(Clip, AHundredThousandBoxesPasteInOneStep)
     const long n = 100000;
 #endif
     _jbox *kept = box(5, 5, "keep");
-    std::string text = patcher_of(n);
+    std::string text = clipboard_of_boxes(n);
     systemclip_puttext(text.data(), (long)text.size());
     ASSERT_EQ(jpatchercontroller_paste(c), 0);
     EXPECT_EQ((long)boxes().size(), n + 1);
@@ -426,7 +426,7 @@ TEST_F(Clip, AStoppedPasteLeavesThePatcherAsItWas)
     _jbox *a = box(5, 5, "obj-a"), *b = box(5, 60, "obj-b");
     ASSERT_EQ(drag_cord(a, 0, b, 0), 0);
     long before = steps();
-    std::string text = patcher_of(2000);
+    std::string text = clipboard_of_boxes(2000);
     systemclip_puttext(text.data(), (long)text.size());
     for (long at : {512L, 2496L}) { /* among the boxes, among the cords */
         Stop stop{at};

@@ -1,6 +1,7 @@
 // The drawer's "Vek" tab: a console of its own that knows the window it
 // sits in, follows that window's tab changes and closes the drawer.
 #include "ui/patcherwindow/tests/frametest.h"
+#include "tests/support/symbols.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/console/view/VekWindowEventViewerModel.h"
 #include "ui/console/view/vekviewerbox.h"
@@ -12,7 +13,7 @@ using namespace frametest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
+using vektest::S;
 
 class DrawerConsole : public FrameTest {};
 

@@ -2,6 +2,7 @@
 // following the view's selection, empty with nothing selected, and the
 // view state its one inspected box keeps for the next time.
 #include "ui/patcherwindow/tests/frametest.h"
+#include "tests/support/symbols.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/inspector/inspector_internal.h"
 #include "patcher/accessors.h"
@@ -13,7 +14,7 @@ using namespace frametest;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
+using vektest::S;
 
 class SidebarInspector : public FrameTest {
 protected:
