@@ -15,6 +15,7 @@
 #include "parameters/core/hubcalls.h"
 #include "parameters/core/paramnames.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 
@@ -32,13 +33,6 @@ _jbox *box_of(object *o)
 {
     void *box = nullptr;
     return o && object_obex_lookup(o, _sym->s_B, &box) == VEK_ERR_NONE && is_box(box) ? (_jbox *)box : nullptr;
-}
-
-_jpatcher *patcher_of(object *o)
-{
-    void *p = nullptr;
-    return o && object_obex_lookup(o, _sym->s_P, &p) == VEK_ERR_NONE && jpatcher_is_patcher(p) ? (_jpatcher *)p
-                                                                                               : nullptr;
 }
 
 t_param_object *holder_of(_hashtab *table, symbol *name)
@@ -337,7 +331,7 @@ void param_object_loadfn(t_param_object *x)
     if (!x || !x->owner)
         return;
     symbol *entrylong = x->parameter_longname, *entryshort = x->parameter_shortname;
-    _jpatcher *p = patcher_of(x->owner);
+    _jpatcher *p = object_get_patcher(x->owner);
     _jpatcher *holder = p ? jpatcher_get_hubholder(p) : nullptr;
     if (!holder)
         return;

@@ -11,8 +11,7 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
-symbol *dash() { return S("-"); }
+symbol *dash() { return VEK_SYM("-"); }
 
 t_param_bank *new_record(_linklist *list, t_atom_long index, symbol *name, long ac, const atom *av)
 {
@@ -27,7 +26,7 @@ t_param_bank *new_record(_linklist *list, t_atom_long index, symbol *name, long 
             char *text = nullptr;
             long size = 0;
             if (atom_gettext(1, av + i, &size, &text, ATOM_GETTEXT_NOQUOTE) == VEK_ERR_NONE && text)
-                r->params[i] = S(text);
+                r->params[i] = gensym(text);
             if (text)
                 sysmem_freeptr(text);
         }
@@ -219,9 +218,9 @@ void read_entries(t_param_hub *x, _linklist *list, _dictionary *d)
         symbol *name = nullptr;
         long ac = 0;
         atom *av = nullptr;
-        if (!dictionary_hasentry(e, S("index")) || dictionary_getlong(e, S("index"), &index) != VEK_ERR_NONE ||
-            dictionary_getsym(e, S("name"), &name) != VEK_ERR_NONE || !dictionary_entryisatomarray(e, S("parameters")) ||
-            dictionary_getatoms(e, S("parameters"), &ac, &av) != VEK_ERR_NONE)
+        if (!dictionary_hasentry(e, VEK_SYM("index")) || dictionary_getlong(e, VEK_SYM("index"), &index) != VEK_ERR_NONE ||
+            dictionary_getsym(e, VEK_SYM("name"), &name) != VEK_ERR_NONE || !dictionary_entryisatomarray(e, VEK_SYM("parameters")) ||
+            dictionary_getatoms(e, VEK_SYM("parameters"), &ac, &av) != VEK_ERR_NONE)
             continue;
         insert(x, nullptr, list, index, name, ac, av);
     }
@@ -352,7 +351,7 @@ t_vek_err state_get(t_param_hub *x, void *, long *ac, atom **av)
 t_vek_err state_set(t_param_hub *x, void *, long ac, atom *av)
 {
     object *d = ac > 0 && av && atom_gettype(av) == ATOM_OBJ ? atom_getobj(av) : nullptr;
-    if (!d || object_classname(d) != S("dictionary"))
+    if (!d || object_classname(d) != VEK_SYM("dictionary"))
         return VEK_ERR_GENERIC;
     param_banks_fromdictionary(x, (_dictionary *)d);
     return VEK_ERR_NONE;
@@ -361,7 +360,7 @@ t_vek_err state_set(t_param_hub *x, void *, long ac, atom *av)
 void tell_window(t_param_hub *x, const char *msg, long position, t_param_bank *record)
 {
     if (x->bankswindow)
-        object_method(x->bankswindow, S(msg), (void *)position, record);
+        object_method(x->bankswindow, gensym(msg), (void *)position, record);
 }
 
 } // namespace
@@ -540,15 +539,15 @@ _dictionary *param_banks_todictionary(t_param_hub *x)
     for (long i = 0, n = (long)linklist_getsize(list); i < n; ++i) {
         auto *b = (t_param_bank *)linklist_getindex(list, i);
         _dictionary *e = dictionary_new();
-        dictionary_appendlong(e, S("index"), b->index);
-        dictionary_appendsym(e, S("name"), b->name ? b->name : gensym(""));
+        dictionary_appendlong(e, VEK_SYM("index"), b->index);
+        dictionary_appendsym(e, VEK_SYM("name"), b->name ? b->name : gensym(""));
         atom slots[PARAM_BANK_SLOTS];
         for (long j = 0; j < PARAM_BANK_SLOTS; ++j)
             atom_setsym(slots + j, b->params[j] ? b->params[j] : dash());
-        dictionary_appendatoms(e, S("parameters"), PARAM_BANK_SLOTS, slots);
+        dictionary_appendatoms(e, VEK_SYM("parameters"), PARAM_BANK_SLOTS, slots);
         char key[32];
         std::snprintf(key, sizeof key, "%ld", (long)b->index);
-        dictionary_appenddictionary(d, S(key), (object *)e);
+        dictionary_appenddictionary(d, gensym(key), (object *)e);
     }
     return d;
 }
@@ -558,7 +557,7 @@ void param_banks_fromdictionary(t_param_hub *x, _dictionary *d)
     if (x->banks) {
         linklist_clear((_linklist *)x->banks);
         if (x->bankswindow)
-            object_method(x->bankswindow, S("clear"));
+            object_method(x->bankswindow, VEK_SYM("clear"));
     }
     _linklist *list = param_banks_getbanks(x);
     if (d)
@@ -570,10 +569,10 @@ void param_banks_do_bankschanged(t_param_hub *x)
 {
     for (; x->banks_refreshes > 0; x->banks_refreshes--) {
         if (x->plugdevice)
-            object_method(x->plugdevice, S("bankschanged"));
+            object_method(x->plugdevice, VEK_SYM("bankschanged"));
         _linklist *list = param_banks_getbanks(x);
         if (x->bankswindow)
-            object_method(x->bankswindow, S("addsomerows"), list);
+            object_method(x->bankswindow, VEK_SYM("addsomerows"), list);
     }
 }
 
@@ -596,8 +595,8 @@ void param_banks_addmethods(vekclass *c)
     };
     for (const auto &m : messages)
         class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
-    class_addattr(c, attribute_new("parameterbanks_state", S("object"), 0, (method)state_get, (method)state_set));
-    class_attr_addattr_parse(c, "parameterbanks_state", "invisible", S("long"), 0, "1");
+    class_addattr(c, attribute_new("parameterbanks_state", VEK_SYM("object"), 0, (method)state_get, (method)state_set));
+    class_attr_addattr_parse(c, "parameterbanks_state", "invisible", VEK_SYM("long"), 0, "1");
 }
 
 VEK_END_C

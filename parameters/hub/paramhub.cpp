@@ -18,6 +18,7 @@
 #include "parameters/core/paramsyms.h"
 #include "parameters/core/paramvalue.h"
 #include "kernel/vek.h"
+#include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 
@@ -269,13 +270,6 @@ t_param_hub_data *current(t_param_hub *x)
     return x->curdata;
 }
 
-_jpatcher *patcher_of(object *o)
-{
-    void *p = nullptr;
-    return o && object_obex_lookup(o, _sym->s_P, &p) == VEK_ERR_NONE && jpatcher_is_patcher(p) ? (_jpatcher *)p
-                                                                                               : nullptr;
-}
-
 /* ---- remotes and modulators ---- */
 
 
@@ -300,10 +294,10 @@ void gather_kind(t_param_hub *x, t_param_hub_data *target, symbol *key, object *
     }
     if (keeporder && old) {
         for (t_atom_long i = 0; i < oldcount; i++)
-            if (object_valid(old[i]) && patcher_of(old[i]) == x->owner)
+            if (object_valid(old[i]) && object_get_patcher(old[i]) == x->owner)
                 list.push_back(old[i]);
         for (object *o : all)
-            if (patcher_of(o) != x->owner)
+            if (object_get_patcher(o) != x->owner)
                 list.push_back(o);
     } else {
         list = all;
@@ -998,7 +992,7 @@ void param_hub_gather(t_param_hub *x, long keeporder)
         members_put(target, p);
         if (!automatable(p))
             continue;
-        if (keeporder && p->parameter_index == -1 && patcher_of(p->owner) == x->owner)
+        if (keeporder && p->parameter_index == -1 && object_get_patcher(p->owner) == x->owner)
             continue;
         count++;
     }
@@ -1083,7 +1077,7 @@ void param_hub_swap_data(t_param_hub *x)
         if (p->parameter_bogus >= 2)
             bogus = 1;
         bool counted = automatable(p) &&
-                       !(target->keeporder && p->parameter_index == -1 && patcher_of(p->owner) == x->owner);
+                       !(target->keeporder && p->parameter_index == -1 && object_get_patcher(p->owner) == x->owner);
         if (counted && handed < target->param_count) {
             target->index_table[handed] = p;
             set_index(p, handed++);

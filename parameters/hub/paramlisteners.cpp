@@ -12,7 +12,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 vekclass *s_listener_class, *s_provider_class;
 
@@ -35,7 +34,7 @@ struct t_paraminfoprovider {
     _hashtab *previous;   /* the names the last "getchanges" reported */
 };
 
-void announce_modified(object *x) { object_notify(x, S("modified"), nullptr); }
+void announce_modified(object *x) { object_notify(x, VEK_SYM("modified"), nullptr); }
 
 /* Binds to the top patcher's hub (made when needed) and its name table. */
 template <typename T> bool bind(T *x, bool attach_table)
@@ -238,29 +237,29 @@ void *provider_getinfo(t_paraminfoprovider *x, symbol *name, _dictionary **out, 
     if (!p || !p->owner)
         return (void *)-1;
     void *box = nullptr;
-    object_obex_lookup(p->owner, S("#B"), &box);
+    object_obex_lookup(p->owner, VEK_SYM("#B"), &box);
     _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, S("longname"), p->parameter_longname);
-    dictionary_appendsym(d, S("shortname"), p->parameter_shortname ? p->parameter_shortname : S(""));
+    dictionary_appendsym(d, VEK_SYM("longname"), p->parameter_longname);
+    dictionary_appendsym(d, VEK_SYM("shortname"), p->parameter_shortname ? p->parameter_shortname : VEK_SYM(""));
     symbol *script = box ? jbox_get_varname((_jbox *)box) : nullptr;
-    dictionary_appendsym(d, S("scriptname"), script ? script : S(""));
+    dictionary_appendsym(d, VEK_SYM("scriptname"), script ? script : VEK_SYM(""));
     static const char *const types[] = {"float", "int", "enum", "blob", "file"};
     static const char *const visibility[] = {"automated", "storedonly", "hidden"};
     long t = p->parameter_type, v = p->parameter_invisible;
-    dictionary_appendsym(d, S("type"), S(t >= 0 && t <= 4 ? types[t] : "<unknown>"));
-    dictionary_appendsym(d, S("visibility"), S(v >= 0 && v <= 2 ? visibility[v] : "<unknown>"));
+    dictionary_appendsym(d, VEK_SYM("type"), gensym(t >= 0 && t <= 4 ? types[t] : "<unknown>"));
+    dictionary_appendsym(d, VEK_SYM("visibility"), gensym(v >= 0 && v <= 2 ? visibility[v] : "<unknown>"));
     if (t == PARAM_TYPE_ENUM)
-        dictionary_appendatoms(d, S("enumvals"), (long)p->enum_count, p->enum_items);
+        dictionary_appendatoms(d, VEK_SYM("enumvals"), (long)p->enum_count, p->enum_items);
     if (p->parameter_initial_enable && p->initial_value) {
         long ac = 0;
         atom *av = nullptr;
         atomarray_getatoms(p->initial_value, &ac, &av);
-        dictionary_appendatoms(d, S("initial"), ac, av);
+        dictionary_appendatoms(d, VEK_SYM("initial"), ac, av);
     }
     if (t >= PARAM_TYPE_FLOAT && t <= PARAM_TYPE_ENUM) {
-        dictionary_appendfloat(d, S("min"), t == PARAM_TYPE_ENUM ? 0. : p->parameter_mmin);
-        dictionary_appendfloat(d, S("max"), t == PARAM_TYPE_ENUM ? (double)p->enum_count - 1 : p->parameter_mmax);
-        dictionary_appendfloat(d, S("exponent"), p->parameter_exponent);
+        dictionary_appendfloat(d, VEK_SYM("min"), t == PARAM_TYPE_ENUM ? 0. : p->parameter_mmin);
+        dictionary_appendfloat(d, VEK_SYM("max"), t == PARAM_TYPE_ENUM ? (double)p->enum_count - 1 : p->parameter_mmax);
+        dictionary_appendfloat(d, VEK_SYM("exponent"), p->parameter_exponent);
     }
     *out = d;
     if (boxout)

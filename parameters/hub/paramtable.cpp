@@ -13,7 +13,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 /* name, label, prefix, width, min, max, shown, hideable, sortable, draggable, numeric, autosize, textcolor,
  * editor, options */
@@ -91,7 +90,7 @@ bool numeric_row(t_param_object *x) { return x->parameter_type <= PARAM_TYPE_ENU
 bool listed(const char *const *list, symbol *column)
 {
     for (; *list; ++list)
-        if (column == S(*list))
+        if (column == gensym(*list))
             return true;
     return false;
 }
@@ -119,13 +118,13 @@ long entries_of(t_param_object *x, const atom *a, long ac)
     if (ac < 1 || atom_gettype(a) != ATOM_OBJ)
         return -1;
     object *o = atom_getobj(a);
-    if (!o || object_classname(o) != S("dictionary"))
+    if (!o || object_classname(o) != VEK_SYM("dictionary"))
         return -1;
     auto *d = (_dictionary *)o;
-    if (x->owner && object_classname(x->owner) == S("pattrstorage")) {
+    if (x->owner && object_classname(x->owner) == VEK_SYM("pattrstorage")) {
         object *storage = nullptr, *slots = nullptr;
-        if (dictionary_getdictionary(d, S("pattrstorage"), &storage) != VEK_ERR_NONE || !storage ||
-            dictionary_getdictionary((_dictionary *)storage, S("slots"), &slots) != VEK_ERR_NONE || !slots)
+        if (dictionary_getdictionary(d, VEK_SYM("pattrstorage"), &storage) != VEK_ERR_NONE || !storage ||
+            dictionary_getdictionary((_dictionary *)storage, VEK_SYM("slots"), &slots) != VEK_ERR_NONE || !slots)
             return 0;
         return (long)dictionary_getentrycount((_dictionary *)slots);
     }
@@ -149,7 +148,7 @@ _jpatcher *owner_patcher(t_param_object *x)
     void *p = nullptr;
     if (!x || !x->owner)
         return nullptr;
-    if (object_obex_lookup(x->owner, S("#P"), &p) != VEK_ERR_NONE || !p)
+    if (object_obex_lookup(x->owner, VEK_SYM("#P"), &p) != VEK_ERR_NONE || !p)
         p = x->patcher;
     return (_jpatcher *)p;
 }
@@ -237,7 +236,7 @@ long param_table_cellvalue(t_param_object *x, symbol *column, long capacity, ato
                 if (entries >= 0) {
                     char t[64];
                     std::snprintf(t, sizeof t, "%ld entries", entries);
-                    atom_setsym(out, S(t));
+                    atom_setsym(out, gensym(t));
                     written = 1;
                 } else {
                     written = ac < capacity ? ac : capacity;
@@ -253,7 +252,7 @@ long param_table_cellvalue(t_param_object *x, symbol *column, long capacity, ato
         if (c && c->numeric)
             atom_setlong(out, 0);
         else
-            atom_setsym(out, S("empty"));
+            atom_setsym(out, VEK_SYM("empty"));
         written = 1;
     }
     return written;
@@ -302,7 +301,7 @@ long param_table_cellmenu(t_param_object *x, symbol *column, atom *items, char *
         add(kVisibility[0], numeric_row(x));
         add(kVisibility[1], true);
         add(kVisibility[2], true);
-    } else if (column == S("tool")) {
+    } else if (column == VEK_SYM("tool")) {
         add("Reveal in Patcher", true);
         add("-", false);
         add("Set to Initial Value", has_initial(x));
@@ -317,7 +316,7 @@ long param_table_itemnumber(symbol *column, long ac, const atom *av)
     long fallback = column == s_ps->parameter_unitstyle ? PARAM_UNITSTYLE_NATIVE : 0;
     symbol *s = ac > 0 && av && atom_gettype(av) == ATOM_SYM ? atom_getsym(av) : nullptr;
     for (long i = 0; s && i < n.count; ++i)
-        if (s == gensym_tr(n.items[i]) || s == S(n.items[i]))
+        if (s == gensym_tr(n.items[i]) || s == gensym(n.items[i]))
             return i;
     return fallback;
 }
@@ -356,12 +355,12 @@ void param_table_reveal(t_param_object *x)
 {
     void *box = nullptr;
     _jpatcher *p = owner_patcher(x);
-    if (!p || object_obex_lookup(x->owner, S("#B"), &box) != VEK_ERR_NONE || !box)
+    if (!p || object_obex_lookup(x->owner, VEK_SYM("#B"), &box) != VEK_ERR_NONE || !box)
         return;
     if (object *view = (object *)jpatcher_get_firstview(p)) {
         atom a;
         atom_setobj(&a, box);
-        object_method(view, S("tinge"), (void *)1, &a, nullptr, (void *)1, (void *)1, (void *)0);
+        object_method(view, VEK_SYM("tinge"), (void *)1, &a, nullptr, (void *)1, (void *)1, (void *)0);
     }
 }
 

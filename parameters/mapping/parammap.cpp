@@ -25,7 +25,6 @@ vekclass *s_map_class = nullptr;
 std::mutex s_all_lock;
 std::vector<t_parameter_map *> *s_all_maps = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
 
 bool differs(double a, double b) { return std::fabs(a - b) > DBL_EPSILON; }
 
@@ -53,9 +52,9 @@ _jpatcher *top_of(void *patcher)
     if (!patcher || !object_valid(patcher))
         return nullptr;
     void *p = patcher;
-    if (object_classname(p) != S("jpatcher")) {
+    if (object_classname(p) != VEK_SYM("jpatcher")) {
         void *owner = nullptr;
-        if (object_obex_lookup(p, S("#P"), &owner) != VEK_ERR_NONE || !owner)
+        if (object_obex_lookup(p, VEK_SYM("#P"), &owner) != VEK_ERR_NONE || !owner)
             return nullptr;
         p = owner;
     }
@@ -72,7 +71,7 @@ void attach_param(t_parameter_map *x, symbol *dst)
             param_hub_gather_if_needed(hub);
             p = object_parameter_get_param_object(x->patcher, dst);
         }
-    if (p && object_attach_byptr_register(x, p, S("nobox")) == VEK_ERR_NONE)
+    if (p && object_attach_byptr_register(x, p, VEK_SYM("nobox")) == VEK_ERR_NONE)
         (*x->attached)[dst] = (object *)p;
 }
 
@@ -194,7 +193,7 @@ void clear_locked(t_parameter_map *x)
     x->attached->clear();
 }
 
-_jpatchercontroller *controller_of(t_parameter_map *x)
+_jpatchercontroller *map_controller(t_parameter_map *x)
 {
     return x && x->patcher ? (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)x->patcher) : nullptr;
 }
@@ -223,12 +222,12 @@ bool param_range(void *patcher, symbol *name, double *lo, double *hi)
 long repaint_views(_jpatcher *p, void *)
 {
     for (void *v = jpatcher_get_firstview(p); v; v = patcherview_get_nextview(v))
-        object_method(v, S("repaintlearningfocusbox"));
+        object_method(v, VEK_SYM("repaintlearningfocusbox"));
     return 0;
 }
 void map_qfn(t_parameter_map *x)
 {
-    object_notify(x, S("updatewindow"), nullptr);
+    object_notify(x, VEK_SYM("updatewindow"), nullptr);
     if (x->patcher) {
         long result = 0;
         jpatcher_traverse((_jpatcher *)x->patcher, repaint_views, nullptr, &result);
@@ -295,7 +294,7 @@ void rename_destination(t_parameter_map *x, symbol *old, symbol *now)
 
 void map_notify(t_parameter_map *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (!sender || object_classname(sender) != S("param_object"))
+    if (!sender || object_classname(sender) != VEK_SYM("param_object"))
         return;
     auto *p = (t_param_object *)sender;
     symbol *was = name_of_sender(x, sender);
@@ -306,7 +305,7 @@ void map_notify(t_parameter_map *x, symbol *, symbol *msg, void *sender, void *d
             p->parameter_bogus == 3 && x->patcher ? object_parameter_get_param_object(x->patcher, was) : nullptr;
         if (other && other != p) {
             object_detach_byptr(x, sender);
-            if (object_attach_byptr_register(x, other, S("nobox")) == VEK_ERR_NONE)
+            if (object_attach_byptr_register(x, other, VEK_SYM("nobox")) == VEK_ERR_NONE)
                 (*x->attached)[was] = (object *)other;
             else
                 x->attached->erase(was);
@@ -318,18 +317,18 @@ void map_notify(t_parameter_map *x, symbol *, symbol *msg, void *sender, void *d
         return;
     }
     if (msg == _sym->s_attr_modified) {
-        symbol *attr = data ? (symbol *)object_method(data, S("getname")) : nullptr;
-        if (attr == S("parameter_longname")) {
+        symbol *attr = data ? (symbol *)object_method(data, VEK_SYM("getname")) : nullptr;
+        if (attr == VEK_SYM("parameter_longname")) {
             if (was && p->parameter_longname && p->parameter_longname != was)
                 rename_destination(x, was, p->parameter_longname);
             return;
         }
-        if (attr == S("parameter_bogus")) {
+        if (attr == VEK_SYM("parameter_bogus")) {
             if (was && p->parameter_bogus != 0 && p->parameter_bogus != 3)
                 drop_destination(x, was);
             return;
         }
-        if (was && (attr == S("parameter_range") || attr == S("parameter_mmin") || attr == S("parameter_mmax"))) {
+        if (was && (attr == VEK_SYM("parameter_range") || attr == VEK_SYM("parameter_mmin") || attr == VEK_SYM("parameter_mmax"))) {
             double nmin = param_object_parameter_do_mmin_get(p), nmax = param_object_parameter_do_mmax_get(p);
             WriteLock w(x);
             bool changed = false;
@@ -433,7 +432,7 @@ void parameter_map_initclass(void)
     class_addmethod(c, (method)map_doupdate_msg, "doupdate_direct", ATOM_CANT, 0);
     class_addmethod(c, (method)map_fromdictionary_msg, "fromdictionary_direct", ATOM_CANT, 0);
     class_addmethod(c, (method)map_append_msg, "appendtodictionary", ATOM_CANT, 0);
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_map_class = c;
 }
 
@@ -443,14 +442,14 @@ t_parameter_map *parameter_map_get(void *patcher, long create)
     if (!top || !s_map_class)
         return nullptr;
     void *m = nullptr;
-    if (object_obex_lookup(top, S("##parameter_maps##"), &m) == VEK_ERR_NONE && m)
+    if (object_obex_lookup(top, VEK_SYM("##parameter_maps##"), &m) == VEK_ERR_NONE && m)
         return (t_parameter_map *)m;
     if (!create)
         return nullptr;
     parameter_map_router_attach();
     m = map_new(top);
     if (m)
-        object_obex_store(top, S("##parameter_maps##"), m);
+        object_obex_store(top, VEK_SYM("##parameter_maps##"), m);
     return (t_parameter_map *)m;
 }
 
@@ -517,26 +516,26 @@ _dictionary *parameter_mapinfo_todictionary(const t_parameter_mapinfo *r, long f
         return nullptr;
     _dictionary *d = dictionary_new();
     if (full)
-        dictionary_appendsym(d, S("srctype"), r->srctype);
-    dictionary_appendsym(d, S("srcname"), r->srcname);
+        dictionary_appendsym(d, VEK_SYM("srctype"), r->srctype);
+    dictionary_appendsym(d, VEK_SYM("srcname"), r->srcname);
     if (full)
-        dictionary_appendsym(d, S("dstname"), r->dstname);
-    dictionary_appendfloat(d, S("min"), r->min);
-    dictionary_appendfloat(d, S("max"), r->max);
+        dictionary_appendsym(d, VEK_SYM("dstname"), r->dstname);
+    dictionary_appendfloat(d, VEK_SYM("min"), r->min);
+    dictionary_appendfloat(d, VEK_SYM("max"), r->max);
     if (differs(r->scale, 1.0))
-        dictionary_appendfloat(d, S("scale"), r->scale);
+        dictionary_appendfloat(d, VEK_SYM("scale"), r->scale);
     if (r->steps)
-        dictionary_appendfloat(d, S("steps"), (double)r->steps);
+        dictionary_appendfloat(d, VEK_SYM("steps"), (double)r->steps);
     if (r->flags)
-        dictionary_appendlong(d, S("flags"), r->flags);
+        dictionary_appendlong(d, VEK_SYM("flags"), r->flags);
     if (!r->active)
-        dictionary_appendlong(d, S("active"), 0);
+        dictionary_appendlong(d, VEK_SYM("active"), 0);
     if (r->relative)
-        dictionary_appendlong(d, S("relative"), r->relative);
+        dictionary_appendlong(d, VEK_SYM("relative"), r->relative);
     if (r->trigger)
-        dictionary_appendlong(d, S("trigger"), r->trigger);
+        dictionary_appendlong(d, VEK_SYM("trigger"), r->trigger);
     if (r->pickup)
-        dictionary_appendlong(d, S("pickup"), r->pickup);
+        dictionary_appendlong(d, VEK_SYM("pickup"), r->pickup);
     return d;
 }
 
@@ -544,11 +543,11 @@ t_parameter_mapinfo *parameter_mapinfo_fromdictionary(object *patcher, symbol *s
                                                       _dictionary *d)
 {
     symbol *srcname = nullptr;
-    if (!d || dictionary_getsym(d, S("srcname"), &srcname) != VEK_ERR_NONE || !srcname || !srcname->name[0])
+    if (!d || dictionary_getsym(d, VEK_SYM("srcname"), &srcname) != VEK_ERR_NONE || !srcname || !srcname->name[0])
         return nullptr;
-    if (!srctype && (dictionary_getsym(d, S("srctype"), &srctype) != VEK_ERR_NONE || !srctype))
+    if (!srctype && (dictionary_getsym(d, VEK_SYM("srctype"), &srctype) != VEK_ERR_NONE || !srctype))
         return nullptr;
-    if (!dstname && (dictionary_getsym(d, S("dstname"), &dstname) != VEK_ERR_NONE || !dstname))
+    if (!dstname && (dictionary_getsym(d, VEK_SYM("dstname"), &dstname) != VEK_ERR_NONE || !dstname))
         return nullptr;
     t_parameter_mapinfo *r = new_record();
     r->patcher = patcher;
@@ -557,23 +556,23 @@ t_parameter_mapinfo *parameter_mapinfo_fromdictionary(object *patcher, symbol *s
     r->dstname = dstname;
     t_atom_long l = 0;
     double f = 0;
-    if (dictionary_getlong(d, S("flags"), &l) == VEK_ERR_NONE)
+    if (dictionary_getlong(d, VEK_SYM("flags"), &l) == VEK_ERR_NONE)
         r->flags = (uint32_t)l;
-    if (dictionary_getfloat(d, S("min"), &f) == VEK_ERR_NONE)
+    if (dictionary_getfloat(d, VEK_SYM("min"), &f) == VEK_ERR_NONE)
         r->min = f;
-    if (dictionary_getfloat(d, S("max"), &f) == VEK_ERR_NONE)
+    if (dictionary_getfloat(d, VEK_SYM("max"), &f) == VEK_ERR_NONE)
         r->max = f;
-    if (dictionary_getfloat(d, S("scale"), &f) == VEK_ERR_NONE)
+    if (dictionary_getfloat(d, VEK_SYM("scale"), &f) == VEK_ERR_NONE)
         r->scale = f;
-    if (dictionary_getlong(d, S("steps"), &l) == VEK_ERR_NONE)
+    if (dictionary_getlong(d, VEK_SYM("steps"), &l) == VEK_ERR_NONE)
         r->steps = l;
-    if (dictionary_getlong(d, S("active"), &l) == VEK_ERR_NONE)
+    if (dictionary_getlong(d, VEK_SYM("active"), &l) == VEK_ERR_NONE)
         r->active = l ? 1 : 0;
-    if (dictionary_getlong(d, S("relative"), &l) == VEK_ERR_NONE)
+    if (dictionary_getlong(d, VEK_SYM("relative"), &l) == VEK_ERR_NONE)
         r->relative = (uint32_t)l;
-    if (dictionary_getlong(d, S("trigger"), &l) == VEK_ERR_NONE || dictionary_getlong(d, S("toggle"), &l) == VEK_ERR_NONE)
+    if (dictionary_getlong(d, VEK_SYM("trigger"), &l) == VEK_ERR_NONE || dictionary_getlong(d, VEK_SYM("toggle"), &l) == VEK_ERR_NONE)
         r->trigger = (uint32_t)l;
-    if (dictionary_getlong(d, S("pickup"), &l) == VEK_ERR_NONE)
+    if (dictionary_getlong(d, VEK_SYM("pickup"), &l) == VEK_ERR_NONE)
         r->pickup = (uint32_t)l;
     return r;
 }
@@ -592,8 +591,8 @@ long parameter_map_dodelete_direct(void *patcher, _dictionary *d)
 {
     t_parameter_map *x = parameter_map_get(patcher, 0);
     symbol *type = nullptr, *dst = nullptr;
-    if (!x || !d || dictionary_getsym(d, S("srctype"), &type) != VEK_ERR_NONE ||
-        dictionary_getsym(d, S("dstname"), &dst) != VEK_ERR_NONE)
+    if (!x || !d || dictionary_getsym(d, VEK_SYM("srctype"), &type) != VEK_ERR_NONE ||
+        dictionary_getsym(d, VEK_SYM("dstname"), &dst) != VEK_ERR_NONE)
         return -1;
     t_parameter_mapinfo key = {};
     key.srctype = type;
@@ -606,8 +605,8 @@ long parameter_map_doupdate_direct(void *patcher, _dictionary *keyd, _dictionary
 {
     t_parameter_map *x = parameter_map_get(patcher, 0);
     symbol *type = nullptr, *dst = nullptr;
-    if (!x || !keyd || dictionary_getsym(keyd, S("srctype"), &type) != VEK_ERR_NONE ||
-        dictionary_getsym(keyd, S("dstname"), &dst) != VEK_ERR_NONE)
+    if (!x || !keyd || dictionary_getsym(keyd, VEK_SYM("srctype"), &type) != VEK_ERR_NONE ||
+        dictionary_getsym(keyd, VEK_SYM("dstname"), &dst) != VEK_ERR_NONE)
         return -1;
     t_parameter_mapinfo *n = parameter_mapinfo_fromdictionary(x->patcher, nullptr, nullptr, d);
     if (!n)
@@ -637,7 +636,7 @@ long parameter_map_fromdictionary_direct(void *patcher, _dictionary *d, long onl
         return -1;
     t_parameter_map *x = parameter_map_get(top, 1);
     object *pm = nullptr;
-    if (!x || !d || dictionary_getdictionary(d, S("parameter_map"), &pm) != VEK_ERR_NONE || !pm)
+    if (!x || !d || dictionary_getdictionary(d, VEK_SYM("parameter_map"), &pm) != VEK_ERR_NONE || !pm)
         return -1;
     WriteLock w(x);
     clear_locked(x);
@@ -684,7 +683,7 @@ long parameter_map_appendtodictionary(void *patcher, _dictionary *d)
             dictionary_appenddictionary(td, m->dstname, (object *)parameter_mapinfo_todictionary(m, 0));
         dictionary_appenddictionary(pm, t.type, (object *)td);
     }
-    dictionary_appenddictionary(d, S("parameter_map"), (object *)pm);
+    dictionary_appenddictionary(d, VEK_SYM("parameter_map"), (object *)pm);
     return 0;
 }
 
@@ -695,14 +694,14 @@ long parameter_map_docreate(t_parameter_map *x, const t_parameter_mapinfo *info)
     if (!x || !info)
         return -1;
     bool exists = parameter_map_lookup_dst(x, info->srctype, info->dstname) != nullptr;
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = map_controller(x);
     if (systhread_ismainthread()) {
         _dictionary *d = full_form(info);
         long err = -1;
         if (!c) {
             err = parameter_map_docreate_direct(x->patcher, d);
         } else if (exists) {
-            jpatchercontroller_wrapper_begin(c, S("mapping_create_wrapper"));
+            jpatchercontroller_wrapper_begin(c, VEK_SYM("mapping_create_wrapper"));
             t_parameter_mapinfo *old = parameter_map_lookup_dst(x, info->srctype, info->dstname);
             _dictionary *od = full_form(old);
             err = jpatchercontroller_mapping_delete(c, od, 1);
@@ -719,12 +718,12 @@ long parameter_map_docreate(t_parameter_map *x, const t_parameter_mapinfo *info)
     }
     /* an event thread learning: applied now, recorded on the main thread */
     _dictionary *t = dictionary_new();
-    dictionary_appenddictionary(t, S("create"), (object *)full_form(info));
+    dictionary_appenddictionary(t, VEK_SYM("create"), (object *)full_form(info));
     long err;
     {
         WriteLock w(x);
         if (t_parameter_mapinfo *old = find(x, info->srctype, info->dstname)) {
-            dictionary_appenddictionary(t, S("delete"), (object *)full_form(old));
+            dictionary_appenddictionary(t, VEK_SYM("delete"), (object *)full_form(old));
             t_parameter_mapinfo key = *old;
             delete_locked(x, &key);
         }
@@ -765,7 +764,7 @@ long parameter_map_delete(t_parameter_map *x, const t_parameter_mapinfo *info, l
     if (!x || !info || !parameter_map_global_verify_srctype(info->srctype))
         return -1;
     _dictionary *d = full_form(info);
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = map_controller(x);
     long err = c ? jpatchercontroller_mapping_delete(c, d, 1) : parameter_map_dodelete_direct(x->patcher, d);
     object_free(d);
     if (dorefresh && !err) {
@@ -796,16 +795,16 @@ long parameter_map_deletemaps(void *patcher, long count, const t_parameter_mapin
     t_parameter_map *x = parameter_map_get(patcher, 0);
     if (!x)
         return -1;
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = map_controller(x);
     if (c)
-        jpatchercontroller_wrapper_begin(c, S("mapping_delete_wrapper"));
+        jpatchercontroller_wrapper_begin(c, VEK_SYM("mapping_delete_wrapper"));
     if (infos) {
         for (long i = 0; i < count; i++)
             if (parameter_map_global_verify_srctype(infos[i].srctype))
                 parameter_map_delete(x, infos + i, 0);
     } else {
         _dictionary *empty = dictionary_new();
-        dictionary_appenddictionary(empty, S("parameter_map"), (object *)dictionary_new());
+        dictionary_appenddictionary(empty, VEK_SYM("parameter_map"), (object *)dictionary_new());
         if (c)
             jpatchercontroller_mapping_state(c, empty);
         else
@@ -830,7 +829,7 @@ long parameter_map_updatemap(void *patcher, const t_parameter_mapinfo *o, const 
             return -1;
     }
     _dictionary *od = full_form(o), *nd = full_form(n);
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = map_controller(x);
     long err = c ? jpatchercontroller_mapping_update(c, od, nd) : parameter_map_doupdate_direct(x->patcher, od, nd);
     object_free(od);
     object_free(nd);
@@ -854,9 +853,9 @@ long parameter_map_updatesrcdst(void *patcher, const t_parameter_mapinfo *info, 
             return -1;
         copy.srcname = src;
     }
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = map_controller(x);
     if (c)
-        jpatchercontroller_wrapper_begin(c, S("mapping_update_wrapper"));
+        jpatchercontroller_wrapper_begin(c, VEK_SYM("mapping_update_wrapper"));
     long err = parameter_map_delete(x, info, 0);
     if (!err)
         err = parameter_map_docreate(x, &copy);
@@ -889,7 +888,7 @@ void parameter_map_showmappings(void *patcher)
         return;
     atom a;
     atom_setobj(&a, x->patcher);
-    x->window = (object *)object_new_typed(S("nobox"), S("parameter_map_window"), 1, &a);
+    x->window = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("parameter_map_window"), 1, &a);
 }
 
 object *parameter_map_getwindow(void *patcher)
@@ -901,11 +900,11 @@ object *parameter_map_getwindow(void *patcher)
 long parameter_map_dofromdictionary(t_parameter_map *x, _dictionary *d)
 {
     object *pm = nullptr;
-    if (!x || !d || dictionary_getdictionary(d, S("parameter_map"), &pm) != VEK_ERR_NONE || !pm)
+    if (!x || !d || dictionary_getdictionary(d, VEK_SYM("parameter_map"), &pm) != VEK_ERR_NONE || !pm)
         return -1;
     _dictionary *state = dictionary_new();
-    dictionary_appenddictionary(state, S("parameter_map"), (object *)object_clone(pm));
-    _jpatchercontroller *c = controller_of(x);
+    dictionary_appenddictionary(state, VEK_SYM("parameter_map"), (object *)object_clone(pm));
+    _jpatchercontroller *c = map_controller(x);
     if (c)
         jpatchercontroller_mapping_state(c, state);
     else
@@ -923,14 +922,14 @@ void deferred_transaction(t_parameter_map *x, symbol *, long argc, atom *argv)
     _dictionary *t = argc > 0 && atomisdictionary(argv) ? (_dictionary *)argv->a_w.w_obj : nullptr;
     if (!t)
         return;
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = map_controller(x);
     object *create = nullptr, *del = nullptr;
-    dictionary_getdictionary(t, S("create"), &create);
-    dictionary_getdictionary(t, S("delete"), &del);
+    dictionary_getdictionary(t, VEK_SYM("create"), &create);
+    dictionary_getdictionary(t, VEK_SYM("delete"), &del);
     if (c) {
         bool wrap = create && del;
         if (wrap)
-            jpatchercontroller_wrapper_begin(c, S("mapping_create_wrapper"));
+            jpatchercontroller_wrapper_begin(c, VEK_SYM("mapping_create_wrapper"));
         long err = -1;
         if (del)
             err = jpatchercontroller_mapping_delete(c, (_dictionary *)del, 0);

@@ -72,7 +72,6 @@ extern vekclass *s_map_class;
 extern std::mutex s_all_lock;
 extern std::vector<t_parameter_map *> *s_all_maps;
 
-symbol *S(const char *s);
 bool differs(double a, double b);
 TypeStore *type_of(t_parameter_map *x, symbol *type);
 t_parameter_mapinfo *find(t_parameter_map *x, symbol *type, symbol *dst);

@@ -24,7 +24,6 @@ namespace {
 
 vekclass *s_window_class = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
 
 const char *const kRelative[] = {"Off", "Relative (two's complement)", "Relative (offset 64)",
                                  "Relative (offset 16)"};
@@ -56,9 +55,9 @@ void window_notify(t_parameter_map_window *x, symbol *, symbol *msg, void *sende
             x->map = nullptr;
         return;
     }
-    if (msg == S("updatewindow"))
+    if (msg == VEK_SYM("updatewindow"))
         refill(x);
-    else if (msg == S("updatefilter") && data) {
+    else if (msg == VEK_SYM("updatefilter") && data) {
         x->filter = (symbol *)data;
         refill(x);
     }
@@ -79,11 +78,11 @@ void *window_new(symbol *, long ac, atom *av)
     symbol *type = nullptr;
     if (parameter_map_ismapping(patcher, &type))
         x->filter = type;
-    else if (!parameter_map_mapcount_forsource(patcher, S("midi")) && parameter_map_mapcount_forsource(patcher, S("key")))
-        x->filter = S("key");
+    else if (!parameter_map_mapcount_forsource(patcher, VEK_SYM("midi")) && parameter_map_mapcount_forsource(patcher, VEK_SYM("key")))
+        x->filter = VEK_SYM("key");
     else
-        x->filter = S("midi");
-    object_attach_byptr_register(x, map, S("nobox"));
+        x->filter = VEK_SYM("midi");
+    object_attach_byptr_register(x, map, VEK_SYM("nobox"));
     refill(x);
     return x;
 }
@@ -120,7 +119,7 @@ void parameter_map_window_initclass(void)
                             sizeof(t_parameter_map_window), nullptr, ATOM_GIMME, 0);
     class_addmethod(c, (method)window_notify, "notify", ATOM_CANT, 0);
     class_extensions_run(&parameter_map_window_extensions, c); /* the window's view ("makepatcherview") joins the class here */
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_window_class = c;
 }
 
@@ -140,7 +139,7 @@ void parameter_map_window_settab(t_parameter_map_window *x, long tab)
 {
     if (tab != 0 && tab != 1)
         return;
-    x->filter = S(tab == 0 ? "midi" : "key");
+    x->filter = gensym(tab == 0 ? "midi" : "key");
     refill(x);
     if (parameter_map_ismapping(x->patcher, nullptr))
         parameter_map_mappingenabled(x->patcher, x->filter, 1);
@@ -155,18 +154,18 @@ const t_parameter_mapinfo *parameter_map_window_row(t_parameter_map_window *x, l
 const char *parameter_map_window_columnlabel(symbol *column)
 {
     for (const auto &c : kColumns)
-        if (column == S(c.name))
+        if (column == gensym(c.name))
             return c.label;
     return nullptr;
 }
 
 const char *const *parameter_map_window_cellmenu(symbol *column, long *n)
 {
-    if (column == S("relative"))
+    if (column == VEK_SYM("relative"))
         return *n = 4, kRelative;
-    if (column == S("trigger"))
+    if (column == VEK_SYM("trigger"))
         return *n = 4, kTrigger;
-    if (column == S("pickup"))
+    if (column == VEK_SYM("pickup"))
         return *n = 3, kPickup;
     *n = 0;
     return nullptr;
@@ -178,22 +177,22 @@ void parameter_map_window_celltext(t_parameter_map_window *x, long row, symbol *
     std::snprintf(text, (size_t)size, "INVALID");
     if (!r)
         return;
-    if (c == S("active"))
+    if (c == VEK_SYM("active"))
         std::snprintf(text, (size_t)size, "%d", (int)r->active);
-    else if (c == S("type") && parameter_map_global_verify_srctype(r->srctype))
+    else if (c == VEK_SYM("type") && parameter_map_global_verify_srctype(r->srctype))
         std::snprintf(text, (size_t)size, "%s", r->srctype->name);
-    else if (c == S("source"))
+    else if (c == VEK_SYM("source"))
         std::snprintf(text, (size_t)size, "%s", parameter_map_readablesrcname_fromsrcname(r->srctype, r->srcname)->name);
-    else if (c == S("parameter"))
+    else if (c == VEK_SYM("parameter"))
         std::snprintf(text, (size_t)size, "%s", r->dstname->name);
-    else if (c == S("min") || c == S("max") || c == S("exponent"))
-        std::snprintf(text, (size_t)size, "%0.3f", c == S("min") ? r->min : c == S("max") ? r->max : r->scale);
-    else if (c == S("steps"))
+    else if (c == VEK_SYM("min") || c == VEK_SYM("max") || c == VEK_SYM("exponent"))
+        std::snprintf(text, (size_t)size, "%0.3f", c == VEK_SYM("min") ? r->min : c == VEK_SYM("max") ? r->max : r->scale);
+    else if (c == VEK_SYM("steps"))
         std::snprintf(text, (size_t)size, "%lld", (long long)r->steps);
-    else if (c == S("relative") || c == S("trigger") || c == S("pickup")) {
+    else if (c == VEK_SYM("relative") || c == VEK_SYM("trigger") || c == VEK_SYM("pickup")) {
         long n = 0;
         const char *const *items = parameter_map_window_cellmenu(c, &n);
-        uint32_t v = c == S("relative") ? r->relative : c == S("trigger") ? r->trigger : r->pickup;
+        uint32_t v = c == VEK_SYM("relative") ? r->relative : c == VEK_SYM("trigger") ? r->trigger : r->pickup;
         std::snprintf(text, (size_t)size, "%s", menu_text(items, n, v));
     }
 }
@@ -201,23 +200,23 @@ void parameter_map_window_celltext(t_parameter_map_window *x, long row, symbol *
 void parameter_map_window_cellvalue(t_parameter_map_window *x, long row, symbol *c, atom *value)
 {
     const t_parameter_mapinfo *r = row_of(x, row);
-    atom_setsym(value, S("INVALID"));
+    atom_setsym(value, VEK_SYM("INVALID"));
     if (!r)
         return;
-    if (c == S("active"))
+    if (c == VEK_SYM("active"))
         atom_setlong(value, r->active ? 1 : 0);
-    else if (c == S("type") && parameter_map_global_verify_srctype(r->srctype))
+    else if (c == VEK_SYM("type") && parameter_map_global_verify_srctype(r->srctype))
         atom_setsym(value, r->srctype);
-    else if (c == S("source"))
+    else if (c == VEK_SYM("source"))
         atom_setsym(value, parameter_map_readablesrcname_fromsrcname(r->srctype, r->srcname));
-    else if (c == S("parameter"))
+    else if (c == VEK_SYM("parameter"))
         atom_setsym(value, r->dstname);
-    else if (c == S("min") || c == S("max") || c == S("exponent"))
-        atom_setfloat(value, c == S("min") ? r->min : c == S("max") ? r->max : r->scale);
-    else if (c == S("steps"))
+    else if (c == VEK_SYM("min") || c == VEK_SYM("max") || c == VEK_SYM("exponent"))
+        atom_setfloat(value, c == VEK_SYM("min") ? r->min : c == VEK_SYM("max") ? r->max : r->scale);
+    else if (c == VEK_SYM("steps"))
         atom_setlong(value, (t_atom_long)r->steps);
-    else if (c == S("relative") || c == S("trigger") || c == S("pickup"))
-        atom_setlong(value, c == S("relative") ? r->relative : c == S("trigger") ? r->trigger : r->pickup);
+    else if (c == VEK_SYM("relative") || c == VEK_SYM("trigger") || c == VEK_SYM("pickup"))
+        atom_setlong(value, c == VEK_SYM("relative") ? r->relative : c == VEK_SYM("trigger") ? r->trigger : r->pickup);
 }
 
 long parameter_map_window_celldimmed(t_parameter_map_window *x, long row, symbol *c)
@@ -225,14 +224,14 @@ long parameter_map_window_celldimmed(t_parameter_map_window *x, long row, symbol
     const t_parameter_mapinfo *r = row_of(x, row);
     if (!r)
         return 0;
-    if ((c == S("exponent") || c == S("steps")) && (r->flags & PARAMETER_MAP_TRIGGER))
+    if ((c == VEK_SYM("exponent") || c == VEK_SYM("steps")) && (r->flags & PARAMETER_MAP_TRIGGER))
         return 1;
-    return c == S("relative") && !(r->flags & PARAMETER_MAP_MIDI) ? 1 : 0;
+    return c == VEK_SYM("relative") && !(r->flags & PARAMETER_MAP_MIDI) ? 1 : 0;
 }
 
 long parameter_map_window_celleditable(t_parameter_map_window *x, long row, symbol *c)
 {
-    return row_of(x, row) && c != S("type") && !parameter_map_window_celldimmed(x, row, c) ? 1 : 0;
+    return row_of(x, row) && c != VEK_SYM("type") && !parameter_map_window_celldimmed(x, row, c) ? 1 : 0;
 }
 
 long parameter_map_window_setvalue(t_parameter_map_window *x, long row, symbol *c, long ac, atom *av)
@@ -243,27 +242,27 @@ long parameter_map_window_setvalue(t_parameter_map_window *x, long row, symbol *
         return -1;
     t_parameter_mapinfo r = *found;
     long err = -1;
-    if (c == S("source") || c == S("parameter")) {
+    if (c == VEK_SYM("source") || c == VEK_SYM("parameter")) {
         symbol *name = atom_getsym(av);
-        err = name && name->name[0] ? parameter_map_updatesrcdst(x->patcher, &r, name, c == S("parameter"), nullptr)
+        err = name && name->name[0] ? parameter_map_updatesrcdst(x->patcher, &r, name, c == VEK_SYM("parameter"), nullptr)
                                     : -1;
-    } else if (c == S("active")) {
+    } else if (c == VEK_SYM("active")) {
         err = parameter_map_active(x->patcher, &r, atom_getlong(av) != 0);
     } else {
         t_parameter_mapinfo n = r;
-        if (c == S("min"))
+        if (c == VEK_SYM("min"))
             n.min = atom_getfloat(av);
-        else if (c == S("max"))
+        else if (c == VEK_SYM("max"))
             n.max = atom_getfloat(av);
-        else if (c == S("exponent"))
+        else if (c == VEK_SYM("exponent"))
             n.scale = atom_getfloat(av);
-        else if (c == S("steps"))
+        else if (c == VEK_SYM("steps"))
             n.steps = atom_getlong(av);
-        else if (c == S("relative"))
+        else if (c == VEK_SYM("relative"))
             n.relative = (uint32_t)atom_getlong(av);
-        else if (c == S("trigger"))
+        else if (c == VEK_SYM("trigger"))
             n.trigger = (uint32_t)atom_getlong(av);
-        else if (c == S("pickup"))
+        else if (c == VEK_SYM("pickup"))
             n.pickup = (uint32_t)atom_getlong(av);
         err = parameter_map_updatemap(x->patcher, &r, &n);
     }
@@ -282,26 +281,26 @@ long parameter_map_window_command(t_parameter_map_window *x, symbol *command, lo
 {
     VEK_ASSERT_MAIN_THREAD();
     long err = -1;
-    if (command == S("removemap")) {
+    if (command == VEK_SYM("removemap")) {
         std::vector<t_parameter_mapinfo> chosen;
         for (long i = 0; i < count; i++)
             if (const t_parameter_mapinfo *r = row_of(x, rows[i]))
                 chosen.push_back(*r);
         err = chosen.empty() ? -1 : parameter_map_deletemaps(x->patcher, (long)chosen.size(), chosen.data());
-    } else if (command == S("removeallmaps")) {
+    } else if (command == VEK_SYM("removeallmaps")) {
         err = parameter_map_deletemaps(x->patcher, 0, nullptr);
-    } else if (command == S("undo") || command == S("redo")) {
+    } else if (command == VEK_SYM("undo") || command == VEK_SYM("redo")) {
         if (!parameter_map_window_commandenabled(x, command, nullptr))
             return -1;
         _jpatchercontroller *c = controller(x);
-        if (command == S("undo"))
+        if (command == VEK_SYM("undo"))
             jpatchercontroller_undo(c);
         else
             jpatchercontroller_redo(c);
         err = 0;
-    } else if (command == S("savemappings")) {
+    } else if (command == VEK_SYM("savemappings")) {
         err = parameter_map_savemappings(x->patcher, nullptr);
-    } else if (command == S("loadmappings")) {
+    } else if (command == VEK_SYM("loadmappings")) {
         err = parameter_map_loadmappings(x->patcher, nullptr);
     }
     refill(x);
@@ -311,7 +310,7 @@ long parameter_map_window_command(t_parameter_map_window *x, symbol *command, lo
 long parameter_map_window_commandenabled(t_parameter_map_window *x, symbol *command, char *text)
 {
     _jpatchercontroller *c = controller(x);
-    bool undo = command == S("undo"), redo = command == S("redo");
+    bool undo = command == VEK_SYM("undo"), redo = command == VEK_SYM("redo");
     if (text)
         std::snprintf(text, 256, "%s", undo ? "Undo" : redo ? "Redo" : command->name);
     if (!undo && !redo)
@@ -319,7 +318,7 @@ long parameter_map_window_commandenabled(t_parameter_map_window *x, symbol *comm
     if (!c || !(undo ? jpatchercontroller_canundo(c) : jpatchercontroller_canredo(c)))
         return 0;
     symbol *category = undo ? jpatchercontroller_topundocategory(c) : jpatchercontroller_topredocategory(c);
-    bool ours = category == S("parameter_map");
+    bool ours = category == VEK_SYM("parameter_map");
     if (ours && text)
         std::snprintf(text, 256, "%s %s", undo ? "Undo" : "Redo",
                       undo ? jpatchercontroller_topundoname(c) : jpatchercontroller_topredoname(c));

@@ -14,6 +14,7 @@
 #include "kernel/time/clock.h"
 #include "kernel/time/defer.h"
 #include "kernel/vek.h"
+#include "patcher/accessors.h"
 #include "patcher/controller/snapshotedits.h"
 #include "patcher/jpatcher.h"
 
@@ -427,20 +428,16 @@ bool in_edit_context(object *owner)
     return false;
 }
 
-_jpatchercontroller *controller_of(object *owner)
+_jpatchercontroller *owner_controller(object *owner)
 {
-    void *patcher = nullptr;
-    if (object_classname(owner) == gensym("jpatcher"))
-        patcher = owner;
-    else
-        object_obex_lookup(owner, gensym("#P"), &patcher);
-    return patcher ? (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher) : nullptr;
+    _jpatcher *patcher = object_classname(owner) == VEK_SYM("jpatcher") ? (_jpatcher *)owner : object_get_patcher(owner);
+    return patcher ? (_jpatchercontroller *)jpatcher_get_controller(patcher) : nullptr;
 }
 
 /* The controller when the owner's edit context is open and there is one. */
 _jpatchercontroller *editing_controller(t_snapshotlist *x)
 {
-    return in_edit_context(x->owner) ? controller_of(x->owner) : nullptr;
+    return in_edit_context(x->owner) ? owner_controller(x->owner) : nullptr;
 }
 
 /* ---- taking, restoring, deleting ---- */
@@ -646,7 +643,7 @@ void delete_snapshot(t_snapshotlist *x, long index, long newcurrent, bool throug
     _dictionary *c = at(x, index);
     if (!c)
         return;
-    _jpatchercontroller *controller = throughcontroller ? controller_of(x->owner) : nullptr;
+    _jpatchercontroller *controller = throughcontroller ? owner_controller(x->owner) : nullptr;
     if (controller) {
         /* the payload in memory, so that undo can bring a file-only snapshot back */
         if (_dictionary *s = snapshot_of(c))

@@ -28,7 +28,6 @@ namespace {
 
 vekclass *s_proxy = nullptr;
 
-symbol *S(const char *s) { return gensym(s); }
 
 _jrgba rgba_of(juce::Colour c)
 {
@@ -50,9 +49,9 @@ void proxy_notify(t_colorcomponentproxy *x, symbol *, symbol *msg, void *sender,
     ColorCustomComponent *cell = x->owner;
     if (!cell)
         return;
-    if (msg == S("colorchange")) {
+    if (msg == VEK_SYM("colorchange")) {
         /* a plain well tells its colour as an atom array of four, a fill's as its fill record */
-        if (data && object_valid(data) && object_classname(data) == S("atomarray")) {
+        if (data && object_valid(data) && object_classname(data) == VEK_SYM("atomarray")) {
             long n = 0;
             atom *av = nullptr;
             atomarray_getatoms((_atomarray *)data, &n, &av);
@@ -64,20 +63,20 @@ void proxy_notify(t_colorcomponentproxy *x, symbol *, symbol *msg, void *sender,
             return;
         }
         cell->handleGradientColorChange((const _fillspec *)data, x->intransaction != 0);
-    } else if (msg == S("colorchange_dynamic")) {
+    } else if (msg == VEK_SYM("colorchange_dynamic")) {
         cell->handleDynamicColorChangeNotification((symbol *)data);
-    } else if (msg == S("popuphiding")) {
+    } else if (msg == VEK_SYM("popuphiding")) {
         x->hidetime = juce::Time::currentTimeMillis();
         cell->popupHidden();
-    } else if (msg == S("colorwell_begintransaction")) {
+    } else if (msg == VEK_SYM("colorwell_begintransaction")) {
         x->intransaction = 1;
         if (!cell->isChangeOpen())
             cell->beginChange();
-    } else if (msg == S("colorwell_endtransaction")) {
+    } else if (msg == VEK_SYM("colorwell_endtransaction")) {
         if (cell->isChangeOpen())
             cell->endChange();
         x->intransaction = 0;
-    } else if (msg == S("free") && sender && object_classname(sender) == S("colorpopup")) {
+    } else if (msg == VEK_SYM("free") && sender && object_classname(sender) == VEK_SYM("colorpopup")) {
         cell->forgetPopup();
         x->popupfreed = 1;
     }
@@ -97,7 +96,7 @@ t_colorcomponentproxy *proxy_new(ColorCustomComponent *owner)
                             ATOM_CANT, 0L);
         class_addmethod(s_proxy, (method)proxy_notify, "notify", ATOM_CANT, 0L);
         class_addmethod(s_proxy, (method)proxy_clickinscreen, "clickinscreen", 0L);
-        class_register(S("nobox"), s_proxy);
+        class_register(VEK_SYM("nobox"), s_proxy);
     }
     auto *x = (t_colorcomponentproxy *)object_alloc(s_proxy);
     if (x) {
@@ -112,7 +111,7 @@ t_colorcomponentproxy *proxy_new(ColorCustomComponent *owner)
 } // namespace
 
 ColorCustomComponent::ColorCustomComponent(DataViewComponent *owner, int flags, symbol *sym)
-    : DataTableComponent(owner, flags, sym), dynamicName_(S(""))
+    : DataTableComponent(owner, flags, sym), dynamicName_(VEK_SYM(""))
 {
     fillspec_.color = {1, 1, 1, 1};
     proxy_ = proxy_new(this);
@@ -176,14 +175,14 @@ void ColorCustomComponent::setState()
     } else if (n == 12) {
         handleDynamicColorValue(n, av);
     } else if ((n == 1 || n == 2) && atom_gettype(av) == ATOM_OBJ && atom_getobj(av) &&
-               object_classname(atom_getobj(av)) == S("dictionary")) {
+               object_classname(atom_getobj(av)) == VEK_SYM("dictionary")) {
         auto *d = (_dictionary *)atom_getobj(av);
         fill_ = true;
         dynamicMode_ = n == 2 ? 1 : 0;
         fillspec_fromdictionary(d, &fillspec_);
         long ac = 0;
         atom *dyn = nullptr;
-        if (dictionary_getatoms(d, S("dynamiccolor"), &ac, &dyn) == VEK_ERR_NONE && ac >= 12)
+        if (dictionary_getatoms(d, VEK_SYM("dynamiccolor"), &ac, &dyn) == VEK_ERR_NONE && ac >= 12)
             handleDynamicColorValue(ac, dyn);
     }
     if (!well_)
@@ -192,16 +191,16 @@ void ColorCustomComponent::setState()
         atom a[2];
         atom_setobj(a, &fillspec_);
         atom_setlong(a + 1, dynamicMode_ == 2 && dynamicOn_ ? 0 : 1);
-        object_method_typed(well_, S("set"), 2, a, nullptr);
+        object_method_typed(well_, VEK_SYM("set"), 2, a, nullptr);
         if (dynamicMode_ == 2 && dynamicOn_)
-            object_attr_setlong(well_, S("dynamiccolor_on"), 1);
+            object_attr_setlong(well_, VEK_SYM("dynamiccolor_on"), 1);
     } else if (dynamicMode_ == 2 && dynamicOn_) {
-        object_method_typed(well_, S("dynamiccolor"), 6, av, nullptr);
+        object_method_typed(well_, VEK_SYM("dynamiccolor"), 6, av, nullptr);
         if (popup_)
-            object_method(popup_, S("update_dynamic"));
+            object_method(popup_, VEK_SYM("update_dynamic"));
     } else {
         const _jrgba c = rgba_of(base_);
-        object_attr_setdouble_array(well_, S("color"), 4, &c.red);
+        object_attr_setdouble_array(well_, VEK_SYM("color"), 4, &c.red);
     }
 }
 
@@ -232,13 +231,13 @@ void ColorCustomComponent::paint(juce::Graphics &g)
     juce::Colour outline = juce::Colours::black;
     float thickness = 1;
     if (hover_) {
-        jcolor_getjucecolor(S("patcher_box_selection"), outline);
+        jcolor_getjucecolor(VEK_SYM("patcher_box_selection"), outline);
         thickness = 2;
     } else if (popupShowing_) {
-        jcolor_getjucecolor(S("text_editingcolor"), outline);
+        jcolor_getjucecolor(VEK_SYM("text_editingcolor"), outline);
         thickness = 2;
     } else {
-        jcolor_getjucecolor(S("vekwindow_posttext"), outline);
+        jcolor_getjucecolor(VEK_SYM("vekwindow_posttext"), outline);
     }
     g.setColour(outline);
     g.strokePath(swatch, juce::PathStrokeType(thickness));
@@ -262,7 +261,7 @@ void ColorCustomComponent::handleColorChange(const _jrgba &c, bool dynamicOn, sy
     jrgba_to_atoms(&c, av);
     long n = 4;
     if (dynamicMode_ == 2) {
-        atom_setsym(av + 4, dynamicName ? dynamicName : S(""));
+        atom_setsym(av + 4, dynamicName ? dynamicName : VEK_SYM(""));
         atom_setlong(av + 5, dynamicOn ? 1 : 0);
         n = 6;
     }
@@ -368,7 +367,7 @@ void ColorCustomComponent::popUpColourSelector()
     if (!proxy_ || juce::Time::currentTimeMillis() - proxy_->hidetime < 500)
         return;
     object *view = owner_->getPatcherView();
-    auto *patcher = view ? (_jpatcher *)object_attr_getobj(view, S("patcher")) : nullptr;
+    auto *patcher = view ? (_jpatcher *)object_attr_getobj(view, VEK_SYM("patcher")) : nullptr;
     if (well_) {
         object_free(well_);
         well_ = nullptr;
@@ -387,22 +386,22 @@ void ColorCustomComponent::popUpColourSelector()
             atom a[2];
             atom_setsym(a, dynamicName_);
             atom_setlong(a + 1, dynamicOn_);
-            object_method_typed(well_, S("enabledynamiccolor"), 2, a, nullptr);
+            object_method_typed(well_, VEK_SYM("enabledynamiccolor"), 2, a, nullptr);
             if (fillGradient_)
-                object_attr_setlong(well_, S("dynamiccolor_fillgradient"), 1);
+                object_attr_setlong(well_, VEK_SYM("dynamiccolor_fillgradient"), 1);
         }
-        object_attach_byptr_register(proxy_, well_, S("box"));
+        object_attach_byptr_register(proxy_, well_, VEK_SYM("box"));
         const _jrgba c = rgba_of(base_);
-        object_attr_setdouble_array(well_, S("color"), 4, &c.red);
+        object_attr_setdouble_array(well_, VEK_SYM("color"), 4, &c.red);
     }
     owner_->addClickScreen((object *)proxy_);
     atom args[2];
     atom_setobj(args, well_);
     atom_setlong(args + 1, 0);
-    popup_ = (object *)object_new_typed(S("nobox"), S("colorpopup"), 2, args);
+    popup_ = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("colorpopup"), 2, args);
     if (popup_) {
         proxy_->popupfreed = 0;
-        object_attach_byptr_register(proxy_, popup_, S("nobox"));
+        object_attach_byptr_register(proxy_, popup_, VEK_SYM("nobox"));
         const juce::Rectangle<int> r = getScreenBounds();
         atom show[6];
         atom_setobj(show, view);
@@ -411,7 +410,7 @@ void ColorCustomComponent::popUpColourSelector()
         atom_setfloat(show + 3, r.getY());
         atom_setfloat(show + 4, r.getWidth());
         atom_setfloat(show + 5, r.getHeight());
-        object_method_typed(popup_, S("show"), 6, show, nullptr);
+        object_method_typed(popup_, VEK_SYM("show"), 6, show, nullptr);
     }
     owner_->setOpenColourCell(this);
     changeOpen_ = false;
@@ -486,7 +485,7 @@ bool ColorCustomComponent::isInterestedInDragSource(const SourceDetails &details
     if (!drag)
         return false;
     jdrag_clearactions(drag);
-    return jdrag_matchdragrole(drag, S("attribute"), 0) || jdrag_matchdragrole(drag, S("color"), 0);
+    return jdrag_matchdragrole(drag, VEK_SYM("attribute"), 0) || jdrag_matchdragrole(drag, VEK_SYM("color"), 0);
 }
 
 void ColorCustomComponent::itemDragEnter(const SourceDetails &)
@@ -506,15 +505,15 @@ void ColorCustomComponent::itemDropped(const SourceDetails &details)
     juce::Component::SafePointer<ColorCustomComponent> alive(this);
     t_jdrag *drag = jdrag_fromstring(details.description.toString().toRawUTF8());
     object *o = drag ? jdrag_getobject(drag, 0) : nullptr;
-    if (drag && o && jdrag_matchdragrole(drag, S("color"), 0) && !jdrag_matchdragrole(drag, S("attribute"), 0)) {
+    if (drag && o && jdrag_matchdragrole(drag, VEK_SYM("color"), 0) && !jdrag_matchdragrole(drag, VEK_SYM("attribute"), 0)) {
         long ac = 0;
         atom *av = nullptr;
         _jrgba c = {0, 0, 0, 1};
-        if (object_attr_getvalueof(o, S("color"), &ac, &av) == VEK_ERR_NONE && atoms_to_jrgba(ac, av, &c) == 0) {
-            if (object_attr_getlong(o, S("dynamic_mode"))) {
-                dynamicName_ = object_attr_getsym(o, S("dynamic_name"));
+        if (object_attr_getvalueof(o, VEK_SYM("color"), &ac, &av) == VEK_ERR_NONE && atoms_to_jrgba(ac, av, &c) == 0) {
+            if (object_attr_getlong(o, VEK_SYM("dynamic_mode"))) {
+                dynamicName_ = object_attr_getsym(o, VEK_SYM("dynamic_name"));
                 humanName_ = dynamiccolor_colorname_to_humanname(dynamicName_);
-                dynamicOn_ = object_attr_getlong(o, S("dynamic_on")) != 0;
+                dynamicOn_ = object_attr_getlong(o, VEK_SYM("dynamic_on")) != 0;
                 _jrgba v;
                 dynamiccolor_rgba_from_colorname(&v, dynamicName_);
                 dynamicValue_ = juce_color_from_jrgba(v);

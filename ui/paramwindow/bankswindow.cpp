@@ -20,7 +20,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 struct t_bankdata {
     _jbox box;
@@ -53,7 +52,7 @@ long slot_of(symbol *col)
     return n >= 1 && n <= PARAM_BANK_SLOTS ? n - 1 : -1;
 }
 
-_jpatchercontroller *controller_of(t_param_hub *hub)
+_jpatchercontroller *hub_controller(t_param_hub *hub)
 {
     return hub && hub->owner ? (_jpatchercontroller *)jpatcher_get_controller(hub->owner) : nullptr;
 }
@@ -75,14 +74,14 @@ void *bankdata_new(symbol *, long ac, atom *av)
         char name[16], label[16];
         std::snprintf(name, sizeof name, i ? "param%ld" : "bankname", i);
         std::snprintf(label, sizeof label, "%ld", i);
-        t_jcolumn *c = jdataview_addcolumn(x->dv, S(name), nullptr);
-        jcolumn_setlabel(c, i ? S(label) : S("Name"));
+        t_jcolumn *c = jdataview_addcolumn(x->dv, gensym(name), nullptr);
+        jcolumn_setlabel(c, i ? gensym(label) : VEK_SYM("Name"));
         jcolumn_setwidth(c, 100);
         jcolumn_setsortable(c, 1);
         jcolumn_setdraggable(c, 0);
-        jcolumn_setrowcomponentmsg(c, S("banks_rowcomponent"));
-        jcolumn_setvaluemsg(c, S("banks_setvalue"), nullptr, nullptr);
-        jcolumn_setcelltextcolormsg(c, S("getcelltextcolor"));
+        jcolumn_setrowcomponentmsg(c, VEK_SYM("banks_rowcomponent"));
+        jcolumn_setvaluemsg(c, VEK_SYM("banks_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextcolormsg(c, VEK_SYM("getcelltextcolor"));
     }
     object_attach_byptr_register(x, x->dv, _sym->s_nobox);
     jbox_ready(&x->box);
@@ -107,9 +106,9 @@ void b_getcelltext(t_bankdata *, symbol *col, void *row, char *text, long size)
     long slot = slot_of(col);
     if (!b)
         std::snprintf(text, (size_t)size, "INVALID");
-    else if (col == S("bankname") && b->name && b->name->name[0])
+    else if (col == VEK_SYM("bankname") && b->name && b->name->name[0])
         std::snprintf(text, (size_t)size, "%s", b->name->name);
-    else if (col == S("bankname"))
+    else if (col == VEK_SYM("bankname"))
         std::snprintf(text, (size_t)size, "Bank %ld", (long)b->index + 1);
     else if (slot >= 0)
         std::snprintf(text, (size_t)size, "%s", b->params[slot] && b->params[slot]->name[0] ? b->params[slot]->name : "-");
@@ -124,14 +123,14 @@ void b_getcellvalue(t_bankdata *, symbol *col, void *row, long *count, atom *av)
     if (!count || !av || *count < 1)
         return;
     *count = 1;
-    if (b && col == S("bankname")) {
+    if (b && col == VEK_SYM("bankname")) {
         char index[32];
         std::snprintf(index, sizeof index, "%ld", (long)b->index);
-        atom_setsym(av, b->name ? b->name : S(index));
+        atom_setsym(av, b->name ? b->name : gensym(index));
     } else if (b && slot >= 0) {
-        atom_setsym(av, b->params[slot] ? b->params[slot] : S("-"));
+        atom_setsym(av, b->params[slot] ? b->params[slot] : VEK_SYM("-"));
     } else {
-        atom_setsym(av, S("empty"));
+        atom_setsym(av, VEK_SYM("empty"));
     }
 }
 
@@ -145,10 +144,10 @@ void b_getcellmenu(t_bankdata *x, symbol *col, void *, long *count, atom *items,
         *current = -1;
     if (slot_of(col) < 0)
         return;
-    std::vector<symbol *> names{S("--")};
+    std::vector<symbol *> names{VEK_SYM("--")};
     if (t_param_hub_data *d = x->hub ? x->hub->curdata : nullptr)
         for (t_atom_long i = 0; i < d->param_count && (long)names.size() < std::min(room, 512L); ++i)
-            names.push_back(d->index_table && d->index_table[i] ? d->index_table[i]->parameter_longname : S("--"));
+            names.push_back(d->index_table && d->index_table[i] ? d->index_table[i]->parameter_longname : VEK_SYM("--"));
     if (room < 1)
         return;
     if (enabled)
@@ -174,7 +173,7 @@ void *b_getrowobject(t_bankdata *, void *row) { return row; }
 void b_rowcomponent(t_bankdata *, symbol *col, void *, long *kind, long *options, symbol **)
 {
     if (kind)
-        *kind = col == S("bankname") ? JDV_CELL_TEXT : JDV_CELL_MENU;
+        *kind = col == VEK_SYM("bankname") ? JDV_CELL_TEXT : JDV_CELL_MENU;
     if (options)
         *options = 0;
 }
@@ -190,17 +189,17 @@ void *b_setvalue(t_bankdata *x, symbol *col, void *row, long ac, atom *av)
     t_param_bank copy = *b;
     long slot = slot_of(col);
     symbol *s = ac > 0 && av && atom_gettype(av) == ATOM_SYM ? atom_getsym(av) : nullptr;
-    if (col == S("bankname"))
-        copy.name = s ? s : S("");
+    if (col == VEK_SYM("bankname"))
+        copy.name = s ? s : VEK_SYM("");
     else if (slot >= 0)
-        copy.params[slot] = !s || !s->name[0] || s == S("--") ? S("-") : s;
+        copy.params[slot] = !s || !s->name[0] || s == VEK_SYM("--") ? VEK_SYM("-") : s;
     else
         return nullptr;
     atom slots[PARAM_BANK_SLOTS];
     for (long i = 0; i < PARAM_BANK_SLOTS; ++i)
-        atom_setsym(slots + i, copy.params[i] ? copy.params[i] : S("-"));
+        atom_setsym(slots + i, copy.params[i] ? copy.params[i] : VEK_SYM("-"));
     x->notifying = 1;
-    if (_jpatchercontroller *c = controller_of(x->hub))
+    if (_jpatchercontroller *c = hub_controller(x->hub))
         jpatchercontroller_editbank(c, copy.index, copy.name, PARAM_BANK_SLOTS, slots);
     else
         param_banks_editbank_direct(x->hub, nullptr, &copy);
@@ -212,7 +211,7 @@ void b_selection(t_bankdata *x)
 {
     auto *w = (t_bankswindow *)x->owner;
     if (w && w->view)
-        object_method(w->view, S("invalidatetoolbar"));
+        object_method(w->view, VEK_SYM("invalidatetoolbar"));
 }
 
 void b_notify(t_bankdata *x, symbol *, symbol *msg, void *sender, void *)
@@ -258,26 +257,26 @@ void *bankswindow_new(symbol *, long ac, atom *av)
     if (!x)
         return nullptr;
     x->hub = hub;
-    symbol *name = hub->owner ? object_attr_getsym(hub->owner, S("name")) : nullptr;
+    symbol *name = hub->owner ? object_attr_getsym(hub->owner, VEK_SYM("name")) : nullptr;
     if ((!name || !name->name[0]) && hub->plugdevice)
-        name = object_attr_getsym(hub->plugdevice, S("name"));
+        name = object_attr_getsym(hub->plugdevice, VEK_SYM("name"));
     char title[256];
     std::snprintf(title, sizeof title, str_tr("Parameter Banks in %s"), name && name->name[0] ? name->name : "[unknown]");
-    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, S("jpatcher"), 0, nullptr);
+    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, VEK_SYM("jpatcher"), 0, nullptr);
     if (!p) {
         object_free(x);
         return nullptr;
     }
     const _rect r = {s_saverect[0], s_saverect[1], s_saverect[2], s_saverect[3]};
     jpatcher_set_defrect(p, &r);
-    jpatcher_set_title(p, S(title));
-    object_attr_setchar(p, S("presentation"), 0);
-    object_attr_setchar(p, S("noedit"), 1);
-    object_attr_setchar(p, S("cansave"), 0);
-    object_attr_setsym(p, S("toolbarid"), S("parameterbankswindow"));
-    object_attr_setchar(p, S("locked"), 1);
-    object_attr_setchar(p, S("enablehscroll"), 0);
-    object_attr_setchar(p, S("enablevscroll"), 0);
+    jpatcher_set_title(p, gensym(title));
+    object_attr_setchar(p, VEK_SYM("presentation"), 0);
+    object_attr_setchar(p, VEK_SYM("noedit"), 1);
+    object_attr_setchar(p, VEK_SYM("cansave"), 0);
+    object_attr_setsym(p, VEK_SYM("toolbarid"), VEK_SYM("parameterbankswindow"));
+    object_attr_setchar(p, VEK_SYM("locked"), 1);
+    object_attr_setchar(p, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(p, VEK_SYM("enablevscroll"), 0);
     x->windowpatcher = p;
     object_attach_byptr_register(x, p, _sym->s_nobox);
     auto *box = (_jbox *)newobject_sprintf(p, "@vekclass param_banks_windata @patching_rect %.6f %.6f %.6f %.6f "
@@ -287,12 +286,12 @@ void *bankswindow_new(symbol *, long ac, atom *av)
         x->windata = (t_bankdata *)jbox_get_object(box);
         x->windata->owner = (object *)x;
         x->windata->hub = hub;
-        object_attach_byptr_register(x, x->windata, S("box"));
+        object_attach_byptr_register(x, x->windata, VEK_SYM("box"));
     }
-    object_method(p, S("vis"));
+    object_method(p, VEK_SYM("vis"));
     x->view = (object *)jpatcher_get_firstview(p);
     if (x->view) {
-        object_attr_setobj(x->view, S("owner"), x);
+        object_attr_setobj(x->view, VEK_SYM("owner"), x);
         object_attach_byptr_register(x, x->view, _sym->s_nobox);
     }
     object_attach_byptr_register(x, hub, _sym->s_nobox);
@@ -303,7 +302,7 @@ void bankswindow_free(t_bankswindow *x)
 {
     /* the view outlives the window for a moment when its patcher goes */
     if (x->view)
-        object_attr_setobj(x->view, S("owner"), nullptr);
+        object_attr_setobj(x->view, VEK_SYM("owner"), nullptr);
     for (object *o : {(object *)x->view, (object *)x->windata, (object *)x->hub})
         if (o)
             object_detach_byptr(x, o);
@@ -352,10 +351,10 @@ void cmd_addbank(t_bankswindow *x)
     VEK_ASSERT_MAIN_THREAD();
     std::vector<t_param_bank *> sel = selected(x);
     t_atom_long index = sel.empty() ? -1 : sel[0]->index < 0 ? sel[0]->index : sel[0]->index + 1;
-    if (_jpatchercontroller *c = controller_of(x->hub))
-        jpatchercontroller_newbank(c, index, S(""), 0, nullptr);
+    if (_jpatchercontroller *c = hub_controller(x->hub))
+        jpatchercontroller_newbank(c, index, VEK_SYM(""), 0, nullptr);
     else if (x->hub)
-        param_banks_newbank(x->hub, nullptr, index, S(""), 0, nullptr);
+        param_banks_newbank(x->hub, nullptr, index, VEK_SYM(""), 0, nullptr);
 }
 
 void cmd_removebank(t_bankswindow *x)
@@ -364,7 +363,7 @@ void cmd_removebank(t_bankswindow *x)
     std::vector<t_atom_long> indices;
     for (t_param_bank *b : selected(x))
         indices.push_back(b->index);
-    _jpatchercontroller *c = controller_of(x->hub);
+    _jpatchercontroller *c = hub_controller(x->hub);
     for (t_atom_long index : indices)
         if (c)
             jpatchercontroller_deletebank(c, index);
@@ -441,12 +440,12 @@ void param_banks_window_initclass(void)
         };
         for (const auto &m : cant)
             class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
-        class_addattr(c, attr_offset_new("dv", S("object"), 514, nullptr, nullptr, (long)offsetof(t_bankdata, dv)));
-        class_addattr(c, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new("dv", VEK_SYM("object"), 514, nullptr, nullptr, (long)offsetof(t_bankdata, dv)));
+        class_addattr(c, attr_offset_new("rowheight", VEK_SYM("float64"), 0, nullptr, nullptr,
                                          (long)offsetof(t_bankdata, rowheight)));
-        class_addattr(c, attr_offset_new("owner", S("object"), 514, nullptr, nullptr, (long)offsetof(t_bankdata, owner)));
-        class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
-        class_register(S("box"), c);
+        class_addattr(c, attr_offset_new("owner", VEK_SYM("object"), 514, nullptr, nullptr, (long)offsetof(t_bankdata, owner)));
+        class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
+        class_register(VEK_SYM("box"), c);
         s_bankdata_class = c;
     }
     if (s_bankswindow_class)
@@ -461,10 +460,10 @@ void param_banks_window_initclass(void)
     class_addmethod(c, (method)bw_getviewer, "getviewer", ATOM_CANT, 0);
     class_addmethod(c, (method)bw_getpatcherview, "getpatcherview", ATOM_CANT, 0);
     class_addmethod(c, (method)bw_updatecommand, "updatecommand", ATOM_CANT, 0);
-    class_addcommand(c, (method)cmd_addbank, (method)en_always, nullptr, S("addbank"));
-    class_addcommand(c, (method)cmd_removebank, (method)en_selection, nullptr, S("removebank"));
-    class_addcommand(c, (method)cmd_undoredo, (method)en_undoredo, nullptr, S("undo"));
-    class_addcommand(c, (method)cmd_undoredo, (method)en_undoredo, nullptr, S("redo"));
+    class_addcommand(c, (method)cmd_addbank, (method)en_always, nullptr, VEK_SYM("addbank"));
+    class_addcommand(c, (method)cmd_removebank, (method)en_selection, nullptr, VEK_SYM("removebank"));
+    class_addcommand(c, (method)cmd_undoredo, (method)en_undoredo, nullptr, VEK_SYM("undo"));
+    class_addcommand(c, (method)cmd_undoredo, (method)en_undoredo, nullptr, VEK_SYM("redo"));
     class_register(_sym->s_nobox, c);
     s_bankswindow_class = c;
 }
@@ -481,7 +480,7 @@ void param_banks_show_window(t_param_hub *hub)
     }
     atom a;
     atom_setobj(&a, hub);
-    auto *x = (t_bankswindow *)object_new_typed(_sym->s_nobox, S("param_banks_window"), 1, &a);
+    auto *x = (t_bankswindow *)object_new_typed(_sym->s_nobox, VEK_SYM("param_banks_window"), 1, &a);
     if (!x)
         return;
     hub->bankswindow = (object *)x;

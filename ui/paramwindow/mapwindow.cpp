@@ -29,7 +29,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 const char *const kColumns[] = {"active", "type",     "source",   "parameter", "min",   "max",
                                 "exponent", "steps", "relative", "trigger",   "pickup"};
@@ -82,12 +81,12 @@ void *mapdata_new(symbol *, long ac, atom *av)
     }
     x->dv = paramwindow_newdataview((object *)x, 18);
     for (const char *name : kColumns) {
-        t_jcolumn *c = jdataview_addcolumn(x->dv, S(name), nullptr);
-        jcolumn_setlabel(c, S(parameter_map_window_columnlabel(S(name))));
+        t_jcolumn *c = jdataview_addcolumn(x->dv, gensym(name), nullptr);
+        jcolumn_setlabel(c, gensym(parameter_map_window_columnlabel(gensym(name))));
         jcolumn_setwidth(c, 80);
-        jcolumn_setrowcomponentmsg(c, S("map_rowcomponent"));
-        jcolumn_setvaluemsg(c, S("map_setvalue"), nullptr, nullptr);
-        jcolumn_setcelltextcolormsg(c, S("getcelltextcolor"));
+        jcolumn_setrowcomponentmsg(c, VEK_SYM("map_rowcomponent"));
+        jcolumn_setvaluemsg(c, VEK_SYM("map_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextcolormsg(c, VEK_SYM("getcelltextcolor"));
     }
     jdataview_setautosizerightcolumn(x->dv, 1);
     jbox_ready(&x->box);
@@ -139,7 +138,7 @@ void m_getcellmenu(t_mapdata *, symbol *col, void *, long *count, atom *items, c
     if (!names || n <= 0)
         return;
     for (long i = 0; i < n; ++i)
-        atom_setsym(items + i, S(names[i]));
+        atom_setsym(items + i, gensym(names[i]));
     *count = n;
 }
 
@@ -166,7 +165,7 @@ void m_rowcomponent(t_mapdata *, symbol *col, void *, long *kind, long *options,
 {
     long n = 0;
     if (kind)
-        *kind = col == S("active")                       ? JDV_CELL_CHECKBOX
+        *kind = col == VEK_SYM("active")                       ? JDV_CELL_CHECKBOX
                 : parameter_map_window_cellmenu(col, &n) ? JDV_CELL_MENU
                                                          : JDV_CELL_TEXT;
     if (options)
@@ -188,15 +187,15 @@ void m_selectedrow(t_mapdata *x, void *row)
         parameter_map_window_selectrow(x->model, row_of(row));
 }
 
-long tab_of(symbol *filter) { return filter == S("key") ? 1 : 0; }
+long tab_of(symbol *filter) { return filter == VEK_SYM("key") ? 1 : 0; }
 
 /* The tab shows the model's type (a tab already showing it is left). */
 void show_filter(t_mapdata *x)
 {
     if (x->tab && x->model) {
         long tab = tab_of(parameter_map_window_getfilter(x->model));
-        if (object_attr_getlong(x->tab, S("activetab")) != tab)
-            object_attr_setlong(x->tab, S("activetab"), tab);
+        if (object_attr_getlong(x->tab, VEK_SYM("activetab")) != tab)
+            object_attr_setlong(x->tab, VEK_SYM("activetab"), tab);
     }
 }
 
@@ -230,7 +229,7 @@ void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *data)
             if (x->own) {         /* and the own window with them, once this notice is over */
                 forget_own(x);
                 if (x->view)      /* its owner, the window model, goes before the view does */
-                    object_attr_setobj(x->view, S("owner"), nullptr);
+                    object_attr_setobj(x->view, VEK_SYM("owner"), nullptr);
                 defer_low(jbox_get_patcher(&x->box), (method)close_patcher, nullptr, 0, nullptr);
             }
         } else if (sender == x->tab) {
@@ -241,19 +240,19 @@ void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *data)
         return;
     }
     const bool modified = msg == _sym->s_attr_modified && data;
-    symbol *attr = modified ? (symbol *)object_method(data, S("getname")) : nullptr;
-    if (sender == x->map && (msg == S("updatewindow") || msg == S("updatefilter"))) {
+    symbol *attr = modified ? (symbol *)object_method(data, VEK_SYM("getname")) : nullptr;
+    if (sender == x->map && (msg == VEK_SYM("updatewindow") || msg == VEK_SYM("updatefilter"))) {
         if (x->model)
             parameter_map_window_update(x->model);
         fill(x);
         show_filter(x);
-    } else if (sender == x->tab && attr == S("activetab") && x->model) {
-        long tab = object_attr_getlong(x->tab, S("activetab"));
+    } else if (sender == x->tab && attr == VEK_SYM("activetab") && x->model) {
+        long tab = object_attr_getlong(x->tab, VEK_SYM("activetab"));
         if (tab != tab_of(parameter_map_window_getfilter(x->model))) {
             parameter_map_window_settab(x->model, tab);
             fill(x);
         }
-    } else if (sender == x->view && attr == S("rect")) {
+    } else if (sender == x->view && attr == VEK_SYM("rect")) {
         layout(x);
     }
 }
@@ -261,17 +260,17 @@ void m_notify(t_mapdata *x, symbol *, symbol *msg, void *sender, void *data)
 /* A locked patcher for the table, attached to nothing yet. */
 _jpatcher *new_patcher()
 {
-    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, S("jpatcher"), 0, nullptr);
+    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, VEK_SYM("jpatcher"), 0, nullptr);
     if (!p)
         return nullptr;
     const double white[4] = {1, 1, 1, 1};
-    object_attr_setdouble_array(p, S("bgcolor"), 4, white);
-    jcolor_linkcolor(p, S("inspector_background"), S("locked_bgcolor"));
-    object_attr_setchar(p, S("locked"), 1);
-    object_attr_setchar(p, S("noedit"), 1);
-    object_attr_setchar(p, S("cansave"), 0);
-    object_attr_setchar(p, S("enablehscroll"), 0);
-    object_attr_setchar(p, S("enablevscroll"), 0);
+    object_attr_setdouble_array(p, VEK_SYM("bgcolor"), 4, white);
+    jcolor_linkcolor(p, VEK_SYM("inspector_background"), VEK_SYM("locked_bgcolor"));
+    object_attr_setchar(p, VEK_SYM("locked"), 1);
+    object_attr_setchar(p, VEK_SYM("noedit"), 1);
+    object_attr_setchar(p, VEK_SYM("cansave"), 0);
+    object_attr_setchar(p, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(p, VEK_SYM("enablevscroll"), 0);
     return p;
 }
 
@@ -302,13 +301,13 @@ object *make_own(object *window)
         return nullptr;
     auto *model = (t_parameter_map_window *)window;
     auto *top = (object *)parameter_map_window_getpatcher(model);
-    symbol *name = top ? object_attr_getsym(top, S("name")) : nullptr;
+    symbol *name = top ? object_attr_getsym(top, VEK_SYM("name")) : nullptr;
     char title[512];
     std::snprintf(title, sizeof title, str_tr("Mappings in %s"), name && name->name[0] ? name->name : "");
     const _rect rect = {600, 100, 600, 600};
     jpatcher_set_defrect(p, &rect);
-    jpatcher_set_title(p, S(title));
-    object_attr_setsym(p, S("toolbarid"), S("mappings_notitle"));
+    jpatcher_set_title(p, gensym(title));
+    object_attr_setsym(p, VEK_SYM("toolbarid"), VEK_SYM("mappings_notitle"));
     auto *tab = (_jbox *)newobject_sprintf(p,
                                            "@vekclass tab @patching_rect 0. 0. 600. 30. @fontsize 11.6 @fontname \"%s\" "
                                            "@fontface 1 @tabs MIDI Keyboard @mode 1 @valign 1 @segmented 1 "
@@ -325,16 +324,16 @@ object *make_own(object *window)
     x->line = line;
     if (tab) {
         x->tab = (object *)jbox_get_object(tab);
-        jcolor_linkcolor(x->tab, S("toolbar_enabled_off"), S("tabcolor"));
-        jcolor_linkcolor(x->tab, S("inspector_tab"), S("htabcolor"));
+        jcolor_linkcolor(x->tab, VEK_SYM("toolbar_enabled_off"), VEK_SYM("tabcolor"));
+        jcolor_linkcolor(x->tab, VEK_SYM("inspector_tab"), VEK_SYM("htabcolor"));
         show_filter(x);
-        object_attach_byptr_register(x, x->tab, S("box"));
+        object_attach_byptr_register(x, x->tab, VEK_SYM("box"));
     }
     s_own[model] = x;
     s_ownpatchers.insert((object *)p);
-    object_method(p, S("vis"));
+    object_method(p, VEK_SYM("vis"));
     if ((x->view = (object *)jpatcher_get_firstview(p))) {
-        object_attr_setobj(x->view, S("owner"), window);
+        object_attr_setobj(x->view, VEK_SYM("owner"), window);
         object_attach_byptr_register(x, x->view, _sym->s_nobox);
         layout(x);
     }
@@ -366,8 +365,8 @@ object *makepatcherview(object *window, long embedded)
     }
     atom args[2];
     atom_setobj(args, p);
-    atom_setsym(args + 1, S(""));
-    auto *view = (object *)object_new_typed(_sym->s_nobox, S("patcherview"), 2, args);
+    atom_setsym(args + 1, VEK_SYM(""));
+    auto *view = (object *)object_new_typed(_sym->s_nobox, VEK_SYM("patcherview"), 2, args);
     if (!view)
         object_free(p);
     return view;
@@ -407,8 +406,8 @@ void param_map_window_initclass(void)
     };
     for (const auto &m : cant)
         class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
-    class_register(S("box"), c);
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
+    class_register(VEK_SYM("box"), c);
     s_mapdata_class = c;
 }
 

@@ -32,7 +32,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 const char *const kPrefsFile = "parameter_window.json";
 
@@ -64,7 +63,7 @@ void enable_cells(t_windata *x, void *row)
         "parameter_annotation_name", "parameter_info"};
     t_param_object *p = row_of(row);
     for (const char *c : kColumns)
-        jdataview_enablecell(x->dv, S(c), row, param_table_cellenabled(p, S(c), x->disabled));
+        jdataview_enablecell(x->dv, gensym(c), row, param_table_cellenabled(p, gensym(c), x->disabled));
 }
 
 void enable_row(t_windata *x, void *row)
@@ -101,12 +100,12 @@ void initdataview(t_windata *x)
     x->restoring = 1;
     t_jdataview *dv = paramwindow_newdataview((object *)x, x->rowheight);
     x->dv = dv;
-    jdataview_setcolumnheadercluemsg(dv, S("columnclue"));
+    jdataview_setcolumnheadercluemsg(dv, VEK_SYM("columnclue"));
     jdataview_setshowcolumnheadercaptions(dv, 1);
     for (long i = 0; i < PARAM_TABLE_COLUMNS; ++i) {
         const t_param_table_column *d = param_table_column(i);
-        t_jcolumn *c = jdataview_addcolumn(dv, S(d->name), nullptr);
-        jcolumn_setlabel(c, S(d->label));
+        t_jcolumn *c = jdataview_addcolumn(dv, gensym(d->name), nullptr);
+        jcolumn_setlabel(c, gensym(d->label));
         if (d->width)
             jcolumn_setwidth(c, d->width);
         if (d->minwidth)
@@ -118,18 +117,18 @@ void initdataview(t_windata *x)
         jcolumn_setdraggable(c, d->draggable);
         jcolumn_setnumeric(c, d->numeric);
         jcolumn_setautosize(c, d->autosize);
-        jcolumn_setcellcluemsg(c, S("cellclue"));
+        jcolumn_setcellcluemsg(c, VEK_SYM("cellclue"));
         if (d->textcolor)
-            jcolumn_setcelltextcolormsg(c, S("getcelltextcolor"));
+            jcolumn_setcelltextcolormsg(c, VEK_SYM("getcelltextcolor"));
         char msg[64];
         std::snprintf(msg, sizeof msg, "%s_rowcomponent", d->prefix);
-        jcolumn_setrowcomponentmsg(c, S(msg));
+        jcolumn_setrowcomponentmsg(c, gensym(msg));
         std::snprintf(msg, sizeof msg, "%s_setvalue", d->prefix);
-        jcolumn_setvaluemsg(c, S(msg), nullptr, nullptr);
+        jcolumn_setvaluemsg(c, gensym(msg), nullptr, nullptr);
         if (!std::strcmp(d->prefix, "tool"))
-            jcolumn_setcustompaint(c, S("tool_paint"));
+            jcolumn_setcustompaint(c, VEK_SYM("tool_paint"));
         if (!std::strcmp(d->prefix, "order"))
-            jcolumn_setcustomsort(c, S("order_sort"));
+            jcolumn_setcustomsort(c, VEK_SYM("order_sort"));
         jcolumn_setvisible(c, d->shown);
     }
     jdataview_setautosizerightcolumn(dv, 1);
@@ -195,7 +194,7 @@ void getcellmenu(t_windata *, symbol *col, void *row, long *count, atom *items, 
     if (enabled && (*enabled = (char *)sysmem_newptr((size_t)n)))
         std::memcpy(*enabled, on, (size_t)n);
     *count = n;
-    if (current && row_of(row) && col != S("tool")) {
+    if (current && row_of(row) && col != VEK_SYM("tool")) {
         atom v;
         if (param_table_cellvalue(row_of(row), col, 1, &v) == 1)
             for (long i = 0; i < n; ++i)
@@ -222,12 +221,12 @@ void selectedrow(t_windata *, void *row)
     t_param_object *p = row_of(row);
     if (p && p->owner) {
         void *box = nullptr;
-        if (object_obex_lookup(p->owner, S("#B"), &box) == VEK_ERR_NONE && box && p->patcher)
+        if (object_obex_lookup(p->owner, VEK_SYM("#B"), &box) == VEK_ERR_NONE && box && p->patcher)
             if (object *view = (object *)jpatcher_get_firstview((_jpatcher *)p->patcher))
                 if (patcherview_get_visible(view)) {
                     atom a;
                     atom_setobj(&a, box);
-                    object_method(view, S("tinge"), (void *)1, &a, nullptr, (void *)1, (void *)0, (void *)0);
+                    object_method(view, VEK_SYM("tinge"), (void *)1, &a, nullptr, (void *)1, (void *)0, (void *)0);
                 }
     }
 }
@@ -252,9 +251,9 @@ void sortdata(t_windata *, symbol *, t_jdv_sortrec *rec)
 void columnclue(t_windata *, t_jcolumn *c, void *, symbol **group, symbol **key, long *flag)
 {
     if (group)
-        *group = S("paramswindow");
+        *group = VEK_SYM("paramswindow");
     if (key)
-        *key = c ? jcolumn_getname(c) : S("");
+        *key = c ? jcolumn_getname(c) : VEK_SYM("");
     if (flag)
         *flag = 1;
 }
@@ -262,7 +261,7 @@ void columnclue(t_windata *, t_jcolumn *c, void *, symbol **group, symbol **key,
 void cellclue(t_windata *, symbol *col, void *, symbol **group, symbol **key, long *flag, long *textflag)
 {
     if (group)
-        *group = S("paramswindow");
+        *group = VEK_SYM("paramswindow");
     if (key)
         *key = col;
     if (flag)
@@ -309,7 +308,7 @@ void *setvalue(t_windata *, symbol *col, void *row, long ac, atom *av)
     t_param_object *p = row_of(row);
     if (!p)
         return nullptr;
-    if (col == S("tool")) {
+    if (col == VEK_SYM("tool")) {
         long index = -1;
         if (ac > 0 && atom_gettype(av) == ATOM_LONG) {
             index = (long)atom_getlong(av);
@@ -335,9 +334,9 @@ void windata_notify(t_windata *x, symbol *, symbol *msg, void *sender, void *dat
         return;
     }
     if (sender == x->dv) {
-        if (msg == S("visibilitychanged") && !x->restoring) {
+        if (msg == VEK_SYM("visibilitychanged") && !x->restoring) {
             enable_rows(x);
-            object_notify(x, S("visibilitychanged"), nullptr);
+            object_notify(x, VEK_SYM("visibilitychanged"), nullptr);
         }
         return;
     }
@@ -357,7 +356,7 @@ void windata_notify(t_windata *x, symbol *, symbol *msg, void *sender, void *dat
         long sortcol = jdataview_getsortcolumn(x->dv);
         if (sortcol >= 0 && jdataview_id2colname(x->dv, sortcol) == rec->name)
             jdataview_resort(x->dv);
-    } else if (msg == S("param_valuechanged")) {
+    } else if (msg == VEK_SYM("param_valuechanged")) {
         jdataview_redrawcolumn(x->dv, s_ps->parameter_tarnval);
         jdataview_redrawcolumn(x->dv, s_ps->parameter_vekval);
     } else if (msg == s_ps->param_add && row_of(data)) {
@@ -426,7 +425,7 @@ void savestate(t_window *x)
     atom r[4];
     for (int i = 0; i < 4; ++i)
         atom_setfloat(r + i, s_saverect[i]);
-    dictionary_appendatoms(d, S("rect"), 4, r);
+    dictionary_appendatoms(d, VEK_SYM("rect"), 4, r);
     _dictionary *state = dictionary_new();
     t_jdataview *dv = x->windata->dv;
     if (dv && jdataview_getnumcolumns(dv) > 0) {
@@ -436,20 +435,20 @@ void savestate(t_window *x)
             if (!c || !jcolumn_getvisible(c))
                 continue;
             _dictionary *e = dictionary_new();
-            dictionary_appendsym(e, S("name"), jcolumn_getname(c));
-            dictionary_appendlong(e, S("width"), jcolumn_getwidth(c));
+            dictionary_appendsym(e, VEK_SYM("name"), jcolumn_getname(c));
+            dictionary_appendlong(e, VEK_SYM("width"), jcolumn_getwidth(c));
             atom a;
             atom_setobj(&a, e);
             columns.push_back(a);
         }
-        dictionary_appendatoms(state, S("columns"), (long)columns.size(), columns.data());
+        dictionary_appendatoms(state, VEK_SYM("columns"), (long)columns.size(), columns.data());
         long sortcol = jdataview_getsortcolumn(dv);
         if (t_jcolumn *c = sortcol >= 0 ? jdataview_id2column(dv, sortcol) : nullptr) {
-            dictionary_appendsym(state, S("sortcolumn"), jcolumn_getname(c));
-            dictionary_appendlong(state, S("sortdirection"), jcolumn_getsortdirection(c));
+            dictionary_appendsym(state, VEK_SYM("sortcolumn"), jcolumn_getname(c));
+            dictionary_appendlong(state, VEK_SYM("sortdirection"), jcolumn_getsortdirection(c));
         }
     }
-    dictionary_appenddictionary(d, S("state"), (object *)state);
+    dictionary_appenddictionary(d, VEK_SYM("state"), (object *)state);
     dictionary_write(d, kPrefsFile, path);
     object_free(d);
 }
@@ -459,7 +458,7 @@ void restorestate(t_window *x)
     _dictionary *d = read_prefs();
     object *state = nullptr;
     t_windata *w = x->windata;
-    if (!d || dictionary_getdictionary(d, S("state"), &state) != VEK_ERR_NONE || !state || !w->dv) {
+    if (!d || dictionary_getdictionary(d, VEK_SYM("state"), &state) != VEK_ERR_NONE || !state || !w->dv) {
         if (d)
             object_free(d);
         return;
@@ -468,18 +467,18 @@ void restorestate(t_window *x)
     w->restoring = 1;
     long ac = 0;
     atom *av = nullptr;
-    if (dictionary_entryisatomarray(s, S("columns")) && dictionary_getatoms(s, S("columns"), &ac, &av) == VEK_ERR_NONE) {
+    if (dictionary_entryisatomarray(s, VEK_SYM("columns")) && dictionary_getatoms(s, VEK_SYM("columns"), &ac, &av) == VEK_ERR_NONE) {
         for (long i = 0, n = jdataview_getnumcolumns(w->dv); i < n; ++i)
             jcolumn_setvisible(jdataview_getnthcolumn(w->dv, i), 0);
         for (long i = 0; i < ac; ++i) {
             object *o = atom_gettype(av + i) == ATOM_OBJ ? atom_getobj(av + i) : nullptr;
-            if (!o || object_classname(o) != S("dictionary"))
+            if (!o || object_classname(o) != VEK_SYM("dictionary"))
                 continue;
             auto *e = (_dictionary *)o;
             symbol *name = nullptr;
             t_atom_long width = 0;
-            if (dictionary_getsym(e, S("name"), &name) != VEK_ERR_NONE ||
-                dictionary_getlong(e, S("width"), &width) != VEK_ERR_NONE)
+            if (dictionary_getsym(e, VEK_SYM("name"), &name) != VEK_ERR_NONE ||
+                dictionary_getlong(e, VEK_SYM("width"), &width) != VEK_ERR_NONE)
                 continue;
             t_jcolumn *c = jdataview_getnamedcolumn(w->dv, name);
             if (!c)
@@ -495,8 +494,8 @@ void restorestate(t_window *x)
     }
     symbol *sortcol = nullptr;
     t_atom_long direction = 0;
-    if (dictionary_getsym(s, S("sortcolumn"), &sortcol) == VEK_ERR_NONE &&
-        dictionary_getlong(s, S("sortdirection"), &direction) == VEK_ERR_NONE && sortcol)
+    if (dictionary_getsym(s, VEK_SYM("sortcolumn"), &sortcol) == VEK_ERR_NONE &&
+        dictionary_getlong(s, VEK_SYM("sortdirection"), &direction) == VEK_ERR_NONE && sortcol)
         jdataview_sortcolumn(w->dv, sortcol, (long)direction);
     w->restoring = 0;
     enable_rows(w);
@@ -506,7 +505,7 @@ void restorestate(t_window *x)
 void set_disabled_from_patcher(t_window *x)
 {
     if (x->windata && x->hubpatcher)
-        object_attr_setlong(x->windata, S("disabled"), object_attr_getlong(x->hubpatcher, S("cansave")) ? 0 : 1);
+        object_attr_setlong(x->windata, VEK_SYM("disabled"), object_attr_getlong(x->hubpatcher, VEK_SYM("cansave")) ? 0 : 1);
 }
 
 void addsomerows(t_window *x, long count, void **rows)
@@ -529,22 +528,22 @@ std::vector<void *> hub_rows(t_param_hub *hub)
 
 _jpatcher *make_patcher(t_window *x, const char *title)
 {
-    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, S("jpatcher"), 0, nullptr);
+    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, VEK_SYM("jpatcher"), 0, nullptr);
     if (!p)
         return nullptr;
     const _rect r = {s_saverect[0], s_saverect[1], s_saverect[2], s_saverect[3]};
     jpatcher_set_defrect(p, &r);
-    jpatcher_set_title(p, S(title));
+    jpatcher_set_title(p, gensym(title));
     const double white[4] = {1, 1, 1, 1};
-    object_attr_setdouble_array(p, S("bgcolor"), 4, white);
-    object_attr_setchar(p, S("presentation"), 0);
-    object_attr_setchar(p, S("noedit"), 1);
-    object_attr_setchar(p, S("cansave"), 0);
-    object_attr_setsym(p, S("toolbarid"), S("parameterwindow"));
-    jcolor_linkcolor(p, S("inspector_background"), S("locked_bgcolor"));
-    object_attr_setchar(p, S("locked"), 1);
-    object_attr_setchar(p, S("enablehscroll"), 0);
-    object_attr_setchar(p, S("enablevscroll"), 0);
+    object_attr_setdouble_array(p, VEK_SYM("bgcolor"), 4, white);
+    object_attr_setchar(p, VEK_SYM("presentation"), 0);
+    object_attr_setchar(p, VEK_SYM("noedit"), 1);
+    object_attr_setchar(p, VEK_SYM("cansave"), 0);
+    object_attr_setsym(p, VEK_SYM("toolbarid"), VEK_SYM("parameterwindow"));
+    jcolor_linkcolor(p, VEK_SYM("inspector_background"), VEK_SYM("locked_bgcolor"));
+    object_attr_setchar(p, VEK_SYM("locked"), 1);
+    object_attr_setchar(p, VEK_SYM("enablehscroll"), 0);
+    object_attr_setchar(p, VEK_SYM("enablevscroll"), 0);
     object_attach_byptr_register(x, p, _sym->s_nobox);
     return p;
 }
@@ -559,7 +558,7 @@ void *window_new(symbol *, long ac, atom *av)
         if (_dictionary *d = read_prefs()) {
             long n = 0;
             atom *r = nullptr;
-            if (dictionary_getatoms(d, S("rect"), &n, &r) == VEK_ERR_NONE && n >= 4)
+            if (dictionary_getatoms(d, VEK_SYM("rect"), &n, &r) == VEK_ERR_NONE && n >= 4)
                 for (int i = 0; i < 4; ++i)
                     s_saverect[i] = atom_getfloat(r + i);
             object_free(d);
@@ -570,7 +569,7 @@ void *window_new(symbol *, long ac, atom *av)
         return nullptr;
     x->hub = hub;
     x->hubpatcher = hub->owner;
-    symbol *name = x->hubpatcher ? object_attr_getsym(x->hubpatcher, S("name")) : nullptr;
+    symbol *name = x->hubpatcher ? object_attr_getsym(x->hubpatcher, VEK_SYM("name")) : nullptr;
     char title[256];
     std::snprintf(title, sizeof title, str_tr("Parameter Objects in %s"), name && name->name[0] ? name->name : "");
     x->windowpatcher = make_patcher(x, title);
@@ -581,19 +580,19 @@ void *window_new(symbol *, long ac, atom *av)
     x->separator = newobject_sprintf(x->windowpatcher, "@vekclass tarn.line @patching_rect 0. 0. %.2f 1.",
                                      s_saverect[2]);
     if (x->separator)
-        jcolor_linkcolor(jbox_get_object(x->separator), S("toolbar_disabled_active"), S("linecolor"));
+        jcolor_linkcolor(jbox_get_object(x->separator), VEK_SYM("toolbar_disabled_active"), VEK_SYM("linecolor"));
     auto *box = (_jbox *)newobject_sprintf(x->windowpatcher,
                                            "@vekclass param_hub_windata @patching_rect 0. 1. %.6f %.6f @fontname \"%s\" "
                                            "@fontsize 12. @rowheight 18.",
                                            s_saverect[2], s_saverect[3] - 1, systemfontname());
     if (box) {
         x->windata = (t_windata *)jbox_get_object(box);
-        object_attach_byptr_register(x, x->windata, S("box"));
+        object_attach_byptr_register(x, x->windata, VEK_SYM("box"));
     }
-    object_method(x->windowpatcher, S("vis"));
+    object_method(x->windowpatcher, VEK_SYM("vis"));
     x->view = (object *)jpatcher_get_firstview(x->windowpatcher);
     if (x->view) {
-        object_attr_setobj(x->view, S("owner"), x);
+        object_attr_setobj(x->view, VEK_SYM("owner"), x);
         object_attach_byptr_register(x, x->view, _sym->s_nobox);
     }
     if (x->windata)
@@ -611,7 +610,7 @@ void window_free(t_window *x)
 {
     /* the view outlives the window for a moment when its patcher goes */
     if (x->view)
-        object_attr_setobj(x->view, S("owner"), nullptr);
+        object_attr_setobj(x->view, VEK_SYM("owner"), nullptr);
     if (x->windata && x->hub)
         object_detach_byptr(x->windata, x->hub);
     for (object *o : {(object *)x->view, (object *)x->windata, (object *)x->hubpatcher})
@@ -632,10 +631,10 @@ void window_notify(t_window *x, symbol *, symbol *msg, void *sender, void *data)
         if (sender == x->windowpatcher) {
             _rect r = {0, 0, 0, 0};
             if (x->view && patcherview_get_rect(x->view, &r) == VEK_ERR_NONE && r.width > 0) {
-                if (object *w = (object *)object_method(x->view, S("getwind"))) {
+                if (object *w = (object *)object_method(x->view, VEK_SYM("getwind"))) {
                     long ac = 0;
                     atom *av = nullptr;
-                    if (object_attr_getvalueof(w, S("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
+                    if (object_attr_getvalueof(w, VEK_SYM("rect"), &ac, &av) == VEK_ERR_NONE && ac >= 4)
                         r.x = atom_getfloat(av), r.y = atom_getfloat(av + 1);
                     sysmem_freeptr(av);
                 }
@@ -658,7 +657,7 @@ void window_notify(t_window *x, symbol *, symbol *msg, void *sender, void *data)
         return;
     }
     if (msg == _sym->s_attr_modified && sender == x->view && data &&
-        (symbol *)object_method(data, S("getname")) == S("rect")) {
+        (symbol *)object_method(data, VEK_SYM("getname")) == VEK_SYM("rect")) {
         _rect r = {0, 0, 0, 0};
         patcherview_get_rect(x->view, &r);
         if (x->windata) {
@@ -670,12 +669,12 @@ void window_notify(t_window *x, symbol *, symbol *msg, void *sender, void *data)
             jbox_set_patching_rect(x->separator, &line);
         }
     } else if (msg == _sym->s_attr_modified && sender == x->hubpatcher && data) {
-        symbol *name = (symbol *)object_method(data, S("getname"));
-        if (name == S("autosavesnapshot"))
-            object_notify(x, S("updateautosavesnapshotstate"), nullptr);
-        else if (name == S("cansave"))
+        symbol *name = (symbol *)object_method(data, VEK_SYM("getname"));
+        if (name == VEK_SYM("autosavesnapshot"))
+            object_notify(x, VEK_SYM("updateautosavesnapshotstate"), nullptr);
+        else if (name == VEK_SYM("cansave"))
             set_disabled_from_patcher(x);
-    } else if (msg == S("visibilitychanged") && sender == x->windata) {
+    } else if (msg == VEK_SYM("visibilitychanged") && sender == x->windata) {
         savestate(x);
     }
 }
@@ -694,7 +693,7 @@ bool own_holder(t_window *x) { return x->hubpatcher && jpatcher_get_hubholder(x-
 long en_snapshot(t_window *x, symbol *) { return own_holder(x); }
 long en_restore(t_window *x, symbol *)
 {
-    return own_holder(x) && object_method(x->hubpatcher, S("restoreenabled")) != nullptr;
+    return own_holder(x) && object_method(x->hubpatcher, VEK_SYM("restoreenabled")) != nullptr;
 }
 long en_always(t_window *, symbol *) { return 1; }
 
@@ -702,19 +701,19 @@ void cmd_snapshot(t_window *x)
 {
     VEK_ASSERT_MAIN_THREAD();
     if (en_snapshot(x, nullptr))
-        object_method(x->hubpatcher, S("snapshot"));
+        object_method(x->hubpatcher, VEK_SYM("snapshot"));
 }
 void cmd_restore(t_window *x)
 {
     VEK_ASSERT_MAIN_THREAD();
     if (en_restore(x, nullptr))
-        object_method(x->hubpatcher, S("restore"));
+        object_method(x->hubpatcher, VEK_SYM("restore"));
 }
 void cmd_backtodefault(t_window *x)
 {
     VEK_ASSERT_MAIN_THREAD();
     if (en_snapshot(x, nullptr))
-        object_method(x->hubpatcher, S("backtodefault"));
+        object_method(x->hubpatcher, VEK_SYM("backtodefault"));
 }
 void cmd_nothing(t_window *) {}
 
@@ -739,13 +738,13 @@ long w_updatecommand(t_window *x, symbol *cmd, long *flag)
 
 t_atom_long w_getautosave(t_window *x)
 {
-    return own_holder(x) ? object_attr_getlong(x->hubpatcher, S("autosavesnapshot")) : 0;
+    return own_holder(x) ? object_attr_getlong(x->hubpatcher, VEK_SYM("autosavesnapshot")) : 0;
 }
 
 void w_setautosave(t_window *x, t_atom_long v)
 {
     if (own_holder(x))
-        object_attr_setlong(x->hubpatcher, S("autosavesnapshot"), v);
+        object_attr_setlong(x->hubpatcher, VEK_SYM("autosavesnapshot"), v);
 }
 
 /* The toolbar's search field calls this directly with its text. */
@@ -764,7 +763,7 @@ void add_show_window(vekclass *c)
 void tester_dblclick(object *x)
 {
     void *found = nullptr;
-    object_obex_lookup(x, S("#P"), &found);
+    object_obex_lookup(x, VEK_SYM("#P"), &found);
     _jpatcher *holder = found ? jpatcher_get_hubholder((_jpatcher *)found) : nullptr;
     if (t_param_hub *hub = holder ? parameter_get_hub_for_patcher(holder, 0) : nullptr)
         param_hub_show_window(hub);
@@ -868,15 +867,15 @@ void param_hub_windata_initclass(void)
         std::snprintf(msg, sizeof msg, "%s_setvalue", param_table_column(i)->prefix);
         class_addmethod(c, (method)setvalue, msg, ATOM_CANT, 0);
     }
-    class_addattr(c, attr_offset_new("dv", S("object"), 514, nullptr, nullptr, (long)offsetof(t_windata, dv)));
-    class_addattr(c, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("dv", VEK_SYM("object"), 514, nullptr, nullptr, (long)offsetof(t_windata, dv)));
+    class_addattr(c, attr_offset_new("rowheight", VEK_SYM("float64"), 0, nullptr, nullptr,
                                      (long)offsetof(t_windata, rowheight)));
-    class_addattr(c, attr_offset_new("disabled", S("char"), 0, nullptr, (method)set_disabled,
+    class_addattr(c, attr_offset_new("disabled", VEK_SYM("char"), 0, nullptr, (method)set_disabled,
                                      (long)offsetof(t_windata, disabled)));
-    class_addattr(c, attr_offset_new("floatprecision", S("char"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("floatprecision", VEK_SYM("char"), 0, nullptr, nullptr,
                                      (long)offsetof(t_windata, floatprecision)));
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
-    class_register(S("box"), c);
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
+    class_register(VEK_SYM("box"), c);
     s_windata_class = c;
 }
 
@@ -906,7 +905,7 @@ void param_hub_window_initclass(void)
         {"floatprecision", (method)cmd_floatprecision, (method)en_always},
     };
     for (const auto &cmd : commands)
-        class_addcommand(c, cmd.action, cmd.enabler, nullptr, S(cmd.name));
+        class_addcommand(c, cmd.action, cmd.enabler, nullptr, gensym(cmd.name));
     class_register(_sym->s_nobox, c);
     s_window_class = c;
 }
@@ -918,18 +917,18 @@ void param_hub_show_window(t_param_hub *hub)
         return;
     param_hub_window_initclass();
     if (hub->window) {
-        object *view = (object *)object_method(hub->window, S("getpatcherview"));
+        object *view = (object *)object_method(hub->window, VEK_SYM("getpatcherview"));
         if (!view)
             return;
         if (patcherview_get_visible(view))
-            defer(view, (method)object_method, S("vis"), 0, nullptr);
+            defer(view, (method)object_method, VEK_SYM("vis"), 0, nullptr);
         else
             patcherview_set_visible(view, 1);
         return;
     }
     atom a;
     atom_setobj(&a, hub);
-    auto *x = (t_window *)object_new_typed(_sym->s_nobox, S("param_hub_window"), 1, &a);
+    auto *x = (t_window *)object_new_typed(_sym->s_nobox, VEK_SYM("param_hub_window"), 1, &a);
     if (!x)
         return;
     hub->window = (object *)x;

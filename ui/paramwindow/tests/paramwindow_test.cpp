@@ -29,6 +29,7 @@
 #include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/patcherwindow/PatcherToolbarComponent.h"
 #include "ui/widgets/ClearableTextEditor.h"
+#include "tests/support/symbols.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,9 +38,10 @@
 #include <string>
 #include <vector>
 
+using vektest::S;
+
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 std::string prefs_file()
 {
