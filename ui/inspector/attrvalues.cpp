@@ -309,18 +309,18 @@ void jinspector_paste(t_jinspector *x, t_attreditor *row, _dictionary *attribute
     object *first = (object *)atom_getobj(items);
     _jpatcher *p = jbox_isbox(first) ? (_jpatcher *)jbox_get_patcher((_jbox *)first) : nullptr;
     auto *c = p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-    x->inchange = 1;
-    if (c) {
-        jpatchercontroller_begintransaction_localized(c, S("pasteattr"));
+    inspector::EditStep *step = inspector::edit_step(x);
+    const bool owns = step && !step->isOpen();
+    if (owns)
+        step->begin(c, S("pasteattr"));
+    if (c)
         jpatchercontroller_saveattr(c, 0, n, items, row->name);
-    }
     for (long i = 0; i < n; i++)
         dictionary_applyattributes(attributes, (object *)atom_getobj(items + i), row->name);
-    if (c) {
+    if (c)
         jpatchercontroller_saveattr(c, 1, n, items, row->name);
-        jpatchercontroller_endtransaction(c);
-    }
-    x->inchange = 0;
+    if (owns)
+        step->end();
     jdataview_redrawrow(x->dv, row);
     sysmem_freeptr(items);
 }

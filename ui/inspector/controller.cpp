@@ -516,8 +516,8 @@ void activewindow(controller *x, object *window)
 {
     if (x->sidebar && window != x->holder)
         return;
-    if (x->inspector && x->inspector->inchange) {
-        value_endchange(x->inspector);
+    if (EditStep *step = x->inspector ? edit_step(x->inspector) : nullptr; step && step->isOpen()) {
+        step->end();
         return;
     }
     object *view = window_view(window);
@@ -819,12 +819,13 @@ bool reinherit(controller *x, t_attreditor *row)
                 : jbox_isbox(first)                               ? (object *)jbox_get_patcher((_jbox *)first)
                                                                   : nullptr;
     void *controller = p ? jpatcher_get_controller((_jpatcher *)p) : nullptr;
-    value_beginchange(x->inspector, row);
-    objectlist_setinherited(row->objects, row->name, controller, nullptr);
-    for (object *o : objects_of(row))
-        if (symbol *mapped = interface_object_attr_attrname_forstylemap(o, row->name))
-            object_attr_setinherited(o, mapped, 1, 1);
-    value_endchange(x->inspector);
+    {
+        ValueEdit edit(x->inspector, row);
+        objectlist_setinherited(row->objects, row->name, controller, nullptr);
+        for (object *o : objects_of(row))
+            if (symbol *mapped = interface_object_attr_attrname_forstylemap(o, row->name))
+                object_attr_setinherited(o, mapped, 1, 1);
+    }
     jdataview_redrawcell(x->inspector->dv, S("value"), row);
     return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/inspector/inspector.h"
+#include "ui/inspector/editstep.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher_files.h"
 #include "ui/dataview/jdataview.h"
@@ -34,6 +35,7 @@ struct inspector_category {
 struct inspector_state {
     std::map<symbol *, t_attreditor *> rows;
     std::map<std::string, inspector_category> categories;
+    inspector::EditStep step;   /* of the value edits */
 };
 
 struct _jinspector {
@@ -51,7 +53,7 @@ struct _jinspector {
     symbol *clueclass;
     char objtype, modal;
     long top_inset, bottom_inset;
-    char savelasttab, inchange;
+    char savelasttab;
     object *controller;
     object *owner;            /* the single inspector that owns it */
     symbol *viewname;
@@ -84,9 +86,6 @@ void jinspector_class();
 void selectview(t_jinspector *x, long index);
 void selectcategory(t_jinspector *x, symbol *name);
 bool row_passes_text(t_attreditor *row, symbol *filter);
-void value_beginchange(t_jinspector *x, t_attreditor *row);
-void value_setvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv);
-void value_endchange(t_jinspector *x);
 
 /* Takes the row out of the view and frees it. */
 void jinspector_droprow(t_jinspector *x, t_attreditor *row);
