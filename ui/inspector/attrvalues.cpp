@@ -2,7 +2,9 @@
  * the dirty test against the transform defaults, copying and pasting
  * attributes, and the recently changed attributes kept in the preferences
  * folder. */
+#include "ui/inspector/attrvalues.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/editstep.h"
 
 #include "environment/preferences.h"
 #include "environment/settingsfile.h"

@@ -1,6 +1,7 @@
 /* The undo step of the inspector's value edits and the edits made at once. */
 #include "ui/inspector/editstep.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/jinspector.h"
 
 #include "kernel/eventcontext.h"
 #include "patcher/controller/jpatchercontroller.h"

@@ -4,7 +4,7 @@
 #include "ui/inspector/inspector.h"
 
 struct _jpatchercontroller;
-struct _objectlist;
+typedef struct _objectlist _objectlist;
 
 namespace inspector {
 

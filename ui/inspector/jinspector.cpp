@@ -2,8 +2,14 @@
  * data view asks it, the value edits (undoable for boxes of a patcher),
  * the views, categories and text filter that decide the visible rows, and
  * the notifications of its inspectees. */
+#include "ui/inspector/jinspector.h"
 #include "ui/inspector/inspector_internal.h"
 #include "ui/inspector/editstep.h"
+#include "ui/inspector/attreditor.h"
+#include "ui/inspector/attrvalues.h"
+#include "ui/inspector/cells.h"
+#include "ui/inspector/preferences.h"
+#include "ui/inspector/viewstate.h"
 
 #include "kernel/data/dictionary.h"
 #include "kernel/sysmem.h"

@@ -2,6 +2,7 @@
 // categories and filters), value edits as undo steps, the value services
 // (frozen values, dirty test, paste), the recents, and its windows.
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/jinspector.h"
 #include "ui/inspector/editstep.h"
 #include "ui/inspector/tests/rownames.h"
 
