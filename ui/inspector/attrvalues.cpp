@@ -303,6 +303,7 @@ void jinspector_copy(t_jinspector *, t_attreditor *row)
 
 void jinspector_paste(t_jinspector *x, t_attreditor *row, _dictionary *attributes)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!row || !attributes || objectlist_count(row->objects) == 0)
         return;
     long n = 0;

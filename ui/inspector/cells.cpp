@@ -197,6 +197,7 @@ void cells_install(t_jdataview *dv) { DataViewComponent::setViewCellMaker(dv, ma
 
 long jinspector_tabpress(t_jinspector *x, symbol *tabname)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!tabname || !*tabname->name) {
         x->lastpopup = 0;
         return 0;

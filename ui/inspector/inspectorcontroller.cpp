@@ -377,6 +377,7 @@ long ctl_updatecommand(inspector_window *x, symbol *cmd, long *enabled)
 /* Plain text, as the toolbar's search field hands it over. */
 void performsearch(inspector_window *x, const char *text)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!x->inspector)
         return;
     jinspector_setfiltertext(x->inspector, gensym(text ? text : ""));
@@ -523,6 +524,7 @@ object *inspectorcontroller_global(void) { return (object *)s_global; }
 
 object *inspectorcontroller_open(object *view, long count, atom *boxes)
 {
+    VEK_ASSERT_MAIN_THREAD();
     jinspector_initclass();
     inspector_window *x = s_global;
     /* boxes given as objects; a menu's item number or nothing means the view's selection */
@@ -544,6 +546,7 @@ object *inspectorcontroller_open(object *view, long count, atom *boxes)
 
 object *inspectorcontroller_opensidebar(object *view)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!view)
         return nullptr;
     jinspector_initclass();

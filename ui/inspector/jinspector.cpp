@@ -1123,6 +1123,7 @@ void jinspector_setfiltertext(t_jinspector *x, symbol *text) { x->filtertext = t
 
 void jinspector_editvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv)
 {
+    VEK_ASSERT_MAIN_THREAD();
     ValueEdit edit(x, row);
     edit.set(argc, argv);
 }

@@ -132,6 +132,7 @@ VEK_BEGIN_C
 
 object *singleinspector_new(object *target)
 {
+    VEK_ASSERT_MAIN_THREAD();
     jinspector_initclass();
     auto it = singles().find(target);
     if (it != singles().end())
