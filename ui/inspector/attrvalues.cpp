@@ -312,18 +312,15 @@ void jinspector_paste(t_jinspector *x, t_attreditor *row, _dictionary *attribute
     object *first = (object *)atom_getobj(items);
     _jpatcher *p = jbox_isbox(first) ? (_jpatcher *)jbox_get_patcher((_jbox *)first) : nullptr;
     auto *c = p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-    inspector::EditStep *step = inspector::edit_step(x);
-    const bool owns = step && !step->isOpen();
-    if (owns)
-        step->begin(c, S("pasteattr"));
-    if (c)
-        jpatchercontroller_saveattr(c, 0, n, items, row->name);
-    for (long i = 0; i < n; i++)
-        dictionary_applyattributes(attributes, (object *)atom_getobj(items + i), row->name);
-    if (c)
-        jpatchercontroller_saveattr(c, 1, n, items, row->name);
-    if (owns)
-        step->end();
+    {
+        inspector::ValueEdit edit(x, c, S("pasteattr"));
+        if (c)
+            jpatchercontroller_saveattr(c, 0, n, items, row->name);
+        for (long i = 0; i < n; i++)
+            dictionary_applyattributes(attributes, (object *)atom_getobj(items + i), row->name);
+        if (c)
+            jpatchercontroller_saveattr(c, 1, n, items, row->name);
+    }
     jdataview_redrawrow(x->dv, row);
     sysmem_freeptr(items);
 }

@@ -63,12 +63,25 @@ void EditStep::end()
 
 EditStep *edit_step(t_jinspector *x) { return x && x->state ? &x->state->step : nullptr; }
 
-ValueEdit::ValueEdit(t_jinspector *x, t_attreditor *row) : x_(x), row_(row)
+/* Opens the inspector's step, owning it when none was open. */
+template <class Begin> static bool open_step(t_jinspector *x, Begin begin)
 {
-    if (EditStep *step = edit_step(x)) {
-        owns_ = !step->isOpen();
-        step->begin(x, row);
-    }
+    EditStep *step = edit_step(x);
+    if (!step)
+        return false;
+    const bool owns = !step->isOpen();
+    begin(*step);
+    return owns;
+}
+
+ValueEdit::ValueEdit(t_jinspector *x, t_attreditor *row)
+    : x_(x), row_(row), owns_(open_step(x, [&](EditStep &step) { step.begin(x, row); }))
+{
+}
+
+ValueEdit::ValueEdit(t_jinspector *x, _jpatchercontroller *c, symbol *key)
+    : x_(x), owns_(open_step(x, [&](EditStep &step) { step.begin(c, key); }))
+{
 }
 
 ValueEdit::~ValueEdit()
@@ -78,7 +91,11 @@ ValueEdit::~ValueEdit()
             step->end();
 }
 
-void ValueEdit::set(long argc, atom *argv) { value_setvalue(x_, row_, argc, argv); }
+void ValueEdit::set(long argc, atom *argv)
+{
+    if (row_)
+        value_setvalue(x_, row_, argc, argv);
+}
 
 void value_setvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv)
 {

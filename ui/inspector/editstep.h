@@ -40,6 +40,9 @@ private:
 class ValueEdit {
 public:
     ValueEdit(t_jinspector *x, t_attreditor *row);
+    /* An edit of its own kind (a paste), named by the key of the
+     * "transactions" table; it sets no row's value. */
+    ValueEdit(t_jinspector *x, _jpatchercontroller *c, symbol *key);
     ~ValueEdit();
     ValueEdit(const ValueEdit &) = delete;
     ValueEdit &operator=(const ValueEdit &) = delete;
@@ -48,7 +51,7 @@ public:
 
 private:
     t_jinspector *x_;
-    t_attreditor *row_;
+    t_attreditor *row_ = nullptr;
     bool owns_ = false;
 };
 

@@ -251,9 +251,9 @@ TEST_F(Inspector, AValueForThreeBoxesIsOneTransactionOfAStepABox)
 }
 
 // Each way of editing a value leaves exactly one undo step and no
-// transaction open: the cell's begin and end (begun twice, or with a
-// command's edit inside), a guarded edit left early or by a throw, and an
-// inspector freed in the middle of a cell's edit.
+// transaction open: a command, the cell's begin and end (begun twice, or
+// with a command's edit inside), a paste, a guarded edit left early or by
+// a throw, and an inspector freed in the middle of a cell's edit.
 TEST_F(Inspector, EveryValueEditIsOneUndoStepAndClosesItsTransaction)
 {
     auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
@@ -301,6 +301,13 @@ TEST_F(Inspector, EveryValueEditIsOneUndoStepAndClosesItsTransaction)
              atom a = value(8);
              jinspector_editvalue(x, row, 1, &a);
              end(x, row);
+         }},
+        {"paste", 1, 3, [&](t_jinspector *x, t_attreditor *row) {
+             _dictionary *d = dictionary_new();
+             atom a = value(3);
+             dictionary_appendatoms(d, S("alpha"), 1, &a);
+             jinspector_paste(x, row, d);
+             object_free(d);
          }},
         {"guard left early", 0, 0, [&](t_jinspector *x, t_attreditor *row) {
              inspector::ValueEdit edit(x, row);
