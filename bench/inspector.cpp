@@ -8,6 +8,7 @@
 #include "kernel/data/dictionary.h"
 #include "patcher/jbox.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/jinspector.h"
 
 #include <benchmark/benchmark.h>
 

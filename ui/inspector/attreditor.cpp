@@ -1,6 +1,8 @@
 /* The inspector's rows ("attreditor"): one attribute of a list of objects,
  * its editor type, its place in the display order and its category. */
+#include "ui/inspector/attreditor.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/jinspector.h"
 
 #include "kernel/data/dictionary.h"
 #include "kernel/sysmem.h"

@@ -2,7 +2,9 @@
  * the dirty test against the transform defaults, copying and pasting
  * attributes, and the recently changed attributes kept in the preferences
  * folder. */
+#include "ui/inspector/attrvalues.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/editstep.h"
 
 #include "environment/preferences.h"
 #include "environment/settingsfile.h"
@@ -301,6 +303,7 @@ void jinspector_copy(t_jinspector *, t_attreditor *row)
 
 void jinspector_paste(t_jinspector *x, t_attreditor *row, _dictionary *attributes)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!row || !attributes || objectlist_count(row->objects) == 0)
         return;
     long n = 0;
@@ -309,18 +312,15 @@ void jinspector_paste(t_jinspector *x, t_attreditor *row, _dictionary *attribute
     object *first = (object *)atom_getobj(items);
     _jpatcher *p = jbox_isbox(first) ? (_jpatcher *)jbox_get_patcher((_jbox *)first) : nullptr;
     auto *c = p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-    x->inchange = 1;
-    if (c) {
-        jpatchercontroller_begintransaction_localized(c, S("pasteattr"));
-        jpatchercontroller_saveattr(c, 0, n, items, row->name);
+    {
+        inspector::ValueEdit edit(x, c, S("pasteattr"));
+        if (c)
+            jpatchercontroller_saveattr(c, 0, n, items, row->name);
+        for (long i = 0; i < n; i++)
+            dictionary_applyattributes(attributes, (object *)atom_getobj(items + i), row->name);
+        if (c)
+            jpatchercontroller_saveattr(c, 1, n, items, row->name);
     }
-    for (long i = 0; i < n; i++)
-        dictionary_applyattributes(attributes, (object *)atom_getobj(items + i), row->name);
-    if (c) {
-        jpatchercontroller_saveattr(c, 1, n, items, row->name);
-        jpatchercontroller_endtransaction(c);
-    }
-    x->inchange = 0;
     jdataview_redrawrow(x->dv, row);
     sysmem_freeptr(items);
 }

@@ -2,7 +2,9 @@
  * text is the cell's; a typed value is one edit of the row), a check box
  * and a menu of the attribute's choices (the data view's own menu for a
  * font); and the category popup of the "All" tab. */
+#include "ui/inspector/cells.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/jinspector.h"
 
 #include "kernel/sysmem.h"
 #include "kernel/systime.h"
@@ -195,6 +197,7 @@ void cells_install(t_jdataview *dv) { DataViewComponent::setViewCellMaker(dv, ma
 
 long jinspector_tabpress(t_jinspector *x, symbol *tabname)
 {
+    VEK_ASSERT_MAIN_THREAD();
     if (!tabname || !*tabname->name) {
         x->lastpopup = 0;
         return 0;

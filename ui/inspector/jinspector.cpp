@@ -2,13 +2,18 @@
  * data view asks it, the value edits (undoable for boxes of a patcher),
  * the views, categories and text filter that decide the visible rows, and
  * the notifications of its inspectees. */
+#include "ui/inspector/jinspector.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/editstep.h"
+#include "ui/inspector/attreditor.h"
+#include "ui/inspector/attrvalues.h"
+#include "ui/inspector/cells.h"
+#include "ui/inspector/preferences.h"
+#include "ui/inspector/viewstate.h"
 
 #include "kernel/data/dictionary.h"
 #include "kernel/sysmem.h"
 #include "kernel/systime.h"
-#include "patcher/controller/jpatchercontroller.h"
-#include "kernel/eventcontext.h"
 #include "style/jcolor.h"
 #include "ui/boxpaint/boxpaint.h"
 #include "ui/shellui/namedcolour.h"
@@ -520,13 +525,24 @@ void name_rowcomponent(t_jinspector *x, symbol *, t_attreditor *row, long *kind,
         *name = row->name;
 }
 
-void m_value_beginchange(t_jinspector *x, symbol *, t_attreditor *row) { value_beginchange(x, row); }
+/* A cell's edit: its step opens at the data view's begin and closes at its end. */
+void m_value_beginchange(t_jinspector *x, symbol *, t_attreditor *row)
+{
+    VEK_ASSERT_MAIN_THREAD();
+    if (EditStep *step = edit_step(x))
+        step->begin(x, row);
+}
 void m_value_setvalue(t_jinspector *x, symbol *, t_attreditor *row, long argc, atom *argv)
 {
     VEK_ASSERT_MAIN_THREAD();
     value_setvalue(x, row, argc, argv);
 }
-void m_value_endchange(t_jinspector *x) { value_endchange(x); }
+void m_value_endchange(t_jinspector *x)
+{
+    VEK_ASSERT_MAIN_THREAD();
+    if (EditStep *step = edit_step(x))
+        step->end();
+}
 
 void name_setvalue(t_jinspector *x, symbol *, t_attreditor *row, long argc, atom *argv)
 {
@@ -799,7 +815,8 @@ void *jinspector_new(symbol *, long argc, atom *argv)
 void jinspector_free(t_jinspector *x)
 {
     live().erase(x);
-    value_endchange(x);
+    if (EditStep *step = edit_step(x))
+        step->end();
     object_detach_byptr(x, x);
     jbox_free(&x->box);
     if (x->dv) {
@@ -1019,70 +1036,6 @@ void selectcategory(t_jinspector *x, symbol *name)
     remember_view(x, name);
 }
 
-/* ---- edits ---- */
-
-static _jpatchercontroller *controller_of(object *o)
-{
-    _jpatcher *p = jbox_isbox(o) ? (_jpatcher *)jbox_get_patcher((_jbox *)o) : nullptr;
-    return p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-}
-
-static bool is_patcher(object *o) { return o && object_classname(o) == S("jpatcher"); }
-
-void value_beginchange(t_jinspector *x, t_attreditor *row)
-{
-    x->inchange = 1;
-    object *first = first_inspectee(x);
-    if (!row->revert && objectlist_count(x->inspectees) == 1)
-        object_attr_getvalueof_ext(first_of(row), row->name, &row->revertcount, &row->revert);
-    if (x->boxtarget) {
-        if (_jpatchercontroller *c = controller_of(first))
-            jpatchercontroller_begintransaction_localized(c, S("attrchange"));
-    } else if (is_patcher(first)) {
-        if (auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)first))
-            jpatchercontroller_begintransaction_localized(c, S("patcherattrchange"));
-    }
-}
-
-void value_setvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv)
-{
-    if (!object_valid((object *)x))
-        return;
-    symbol *name = row->name;
-    if (x->boxtarget) {
-        object *first = first_inspectee(x);
-        _jpatchercontroller *c = controller_of(first);
-        _jpatcher *p = c ? jpatchercontroller_getpatcher(c) : nullptr;
-        eventcontext *ctx = p ? eventcontext_begin(0, 0, 0, jpatcher_get_toppatcher(p)) : nullptr;
-        objectlist_setattr(row->objects, name, c, argc, argv);
-        if (ctx)
-            eventcontext_end(ctx);
-        return;
-    }
-    object *owner = x->owner;
-    objectlist_attr_setvalueof(row->objects, name, argc, argv);
-    if (object_valid((object *)x) && owner)
-        object_notify(owner, S("inspectorchange"), name);
-}
-
-void value_endchange(t_jinspector *x)
-{
-    if (!x->inchange)
-        return;
-    x->inchange = 0;
-    object *first = first_inspectee(x);
-    if (x->boxtarget) {
-        _jpatchercontroller *c = controller_of(first);
-        if (c && jpatchercontroller_insidetransaction(c)) {
-            jpatchercontroller_endtransaction(c);
-            objectlist_redraw(x->inspectees);
-        }
-    } else if (is_patcher(first)) {
-        if (auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)first))
-            jpatchercontroller_endtransaction(c);
-    }
-}
-
 /* ---- remembered tabs ---- */
 
 static std::map<symbol *, symbol *> &class_tabs()
@@ -1183,10 +1136,9 @@ void jinspector_setfiltertext(t_jinspector *x, symbol *text) { x->filtertext = t
 
 void jinspector_editvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv)
 {
-    value_beginchange(x, row);
-    value_setvalue(x, row, argc, argv);
-    if (object_valid((object *)x))
-        value_endchange(x);
+    VEK_ASSERT_MAIN_THREAD();
+    ValueEdit edit(x, row);
+    edit.set(argc, argv);
 }
 
 long jinspector_getcategories(t_jinspector *x, symbol ***names)

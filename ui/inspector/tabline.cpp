@@ -2,6 +2,7 @@
  * row of segments of which one is active (chosen by a click, by "int" with
  * its index or by "symbol" with its name), and "tarn.line", a line across
  * its rectangle. */
+#include "ui/inspector/tabline.h"
 #include "ui/inspector/inspector_internal.h"
 
 #include "kernel/sysmem.h"

@@ -2,7 +2,9 @@
  * object under "inspectorstate" so that an inspector made for it again
  * looks as it was left: the filter text, the open sections of each view,
  * the scroll position, the column header, the columns and the sort. */
+#include "ui/inspector/viewstate.h"
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/preferences.h"
 
 #include "kernel/data/dictionary.h"
 

@@ -2,6 +2,8 @@
 // categories and filters), value edits as undo steps, the value services
 // (frozen values, dirty test, paste), the recents, and its windows.
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/jinspector.h"
+#include "ui/inspector/editstep.h"
 #include "ui/inspector/tests/rownames.h"
 
 #include "kernel/data/dictionary.h"
@@ -15,6 +17,8 @@
 #include "ui/patcherview/tests/viewtest.h"
 
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 
 using viewtest::box;
 using viewtest::document;
@@ -244,6 +248,109 @@ TEST_F(Inspector, AValueForThreeBoxesIsOneTransactionOfAStepABox)
     for (const char *id : {"a", "b", "c"})
         EXPECT_EQ(object_attr_getlong(obj(id), S("alpha")), 0) << id;
     EXPECT_FALSE(jpatchercontroller_canundo(c));
+}
+
+// Each way of editing a value leaves exactly one undo step and no
+// transaction open: a command, the cell's begin and end (begun twice, or
+// with a command's edit inside), a paste, a guarded edit left early or by
+// a throw, and an inspector freed in the middle of a cell's edit.
+TEST_F(Inspector, EveryValueEditIsOneUndoStepAndClosesItsTransaction)
+{
+    auto *c = (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)patcher());
+    ASSERT_NE(c, nullptr);
+    struct Case {
+        const char *name;
+        long steps, alpha; // undo steps made, alpha of "a" after
+        std::function<void(t_jinspector *, t_attreditor *)> edit;
+    };
+    auto value = [](long v) {
+        atom a;
+        atom_setlong(&a, v);
+        return a;
+    };
+    auto cell = [&](t_jinspector *x, t_attreditor *row, long v) {
+        atom a = value(v);
+        jdataview_setcellvalue((t_jdataview *)jinspector_getdataview(x), S("value"), row, 1, &a);
+    };
+    auto begin = [](t_jinspector *x, t_attreditor *row) {
+        jdataview_begincellchange((t_jdataview *)jinspector_getdataview(x), S("value"), row);
+    };
+    auto end = [](t_jinspector *x, t_attreditor *row) {
+        jdataview_endcellchange((t_jdataview *)jinspector_getdataview(x), S("value"), row);
+    };
+    const Case cases[] = {
+        {"command", 1, 4, [&](t_jinspector *x, t_attreditor *row) {
+             atom a = value(4);
+             jinspector_editvalue(x, row, 1, &a);
+         }},
+        {"cell dragged", 1, 5, [&](t_jinspector *x, t_attreditor *row) {
+             begin(x, row);
+             cell(x, row, 3);
+             cell(x, row, 5);
+             end(x, row);
+         }},
+        {"cell begun twice", 1, 6, [&](t_jinspector *x, t_attreditor *row) {
+             begin(x, row);
+             begin(x, row);
+             cell(x, row, 6);
+             end(x, row);
+         }},
+        {"command inside a cell's edit", 1, 8, [&](t_jinspector *x, t_attreditor *row) {
+             begin(x, row);
+             cell(x, row, 7);
+             atom a = value(8);
+             jinspector_editvalue(x, row, 1, &a);
+             end(x, row);
+         }},
+        {"paste", 1, 3, [&](t_jinspector *x, t_attreditor *row) {
+             _dictionary *d = dictionary_new();
+             atom a = value(3);
+             dictionary_appendatoms(d, S("alpha"), 1, &a);
+             jinspector_paste(x, row, d);
+             object_free(d);
+         }},
+        {"guard left early", 0, 0, [&](t_jinspector *x, t_attreditor *row) {
+             inspector::ValueEdit edit(x, row);
+             if (row)
+                 return;
+             edit.set(0, nullptr);
+         }},
+        {"guard left by a throw", 1, 9, [&](t_jinspector *x, t_attreditor *row) {
+             try {
+                 inspector::ValueEdit edit(x, row);
+                 atom a = value(9);
+                 edit.set(1, &a);
+                 throw std::runtime_error("after the value");
+             } catch (const std::runtime_error &) {
+             }
+         }},
+        {"inspector freed in a cell's edit", 1, 2, [&](t_jinspector *x, t_attreditor *row) {
+             begin(x, row);
+             cell(x, row, 2);
+             jpatcher_deleteobj((_jpatcher *)patcher(), (_jbox *)x);
+             insp_ = nullptr;
+         }},
+    };
+    _undomanager *undo = jpatchercontroller_getundomanager(c);
+    for (const Case &k : cases) {
+        object_attr_setlong(obj("a"), S("alpha"), 0);
+        t_jinspector *x = inspect({"a"});
+        ASSERT_NE(x, nullptr) << k.name;
+        t_atom_long before = undomanager_getsize(undo, 0);
+        k.edit(x, jinspector_getrow(x, S("alpha")));
+        EXPECT_FALSE(jpatchercontroller_insidetransaction(c)) << k.name;
+        EXPECT_EQ(undomanager_getsize(undo, 0) - before, k.steps) << k.name;
+        EXPECT_EQ(object_attr_getlong(obj("a"), S("alpha")), k.alpha) << k.name;
+        while (jpatchercontroller_insidetransaction(c))
+            jpatchercontroller_endtransaction(c);
+        if (k.steps) {
+            jpatchercontroller_undo(c); // the whole edit at once
+            EXPECT_EQ(object_attr_getlong(obj("a"), S("alpha")), 0) << k.name;
+        }
+        if (insp_)
+            jpatcher_deleteobj((_jpatcher *)patcher(), (_jbox *)insp_);
+        insp_ = nullptr;
+    }
 }
 
 TEST_F(Inspector, AFrozenValueComesBackAndItsTextShowsInTheLabel)

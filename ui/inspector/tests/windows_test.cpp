@@ -2,6 +2,7 @@
 // by the view's "inspector" command, its place, title, tabs and layout,
 // its commands, and the preferences window.
 #include "ui/inspector/inspector_internal.h"
+#include "ui/inspector/viewstate.h"
 #include "ui/inspector/tests/rownames.h"
 
 #include "kernel/data/dictionary.h"
