@@ -1,5 +1,5 @@
-/* A patcher's files, help name, error list, snapshot list, localized
- * labels and object lists: the functions the rest of the patcher layer and
+/* A patcher's files, help name, error list, snapshot list and localized
+ * labels: the functions the rest of the patcher layer and
  * the built-in objects call. Paths are derived from the patcher's file
  * name and path id on each call, never cached. */
 #ifndef VEK_PATCHER_JPATCHER_FILES_H
@@ -75,36 +75,6 @@ VEK_API void jpatcher_register_snapshotlist(vekclass *c);
 /* Each box's "aftersnapshotrestore", or its object's when the box has none. */
 VEK_API void jpatcher_aftersnapshotrestorefun(_jpatcher *x);
 
-/* ---- object lists (the items are not owned) ---- */
-typedef struct _objectlist _objectlist;
-VEK_API void *objectlist_new(long count, void **objects);       /* objects null: the caller fills the items */
-VEK_API void *objectlist_new_fromatoms(long count, atom *atoms, long flag); /* flag: atoms hold pointers as longs */
-VEK_API void *objectlist_fromboxobjectlist(_objectlist *list);
-VEK_API void objectlist_free(_objectlist *x);
-VEK_API void objectlist_toatoms(_objectlist *x, long *count, atom **atoms); /* the caller frees the atoms */
-VEK_API long objectlist_count(_objectlist *x);
-VEK_API void *objectlist_getfirst(_objectlist *x);
-VEK_API long objectlist_same(_objectlist *x, _objectlist *other);
-VEK_API long objectlist_contains(_objectlist *x, void *o);
-VEK_API long objectlist_matchlist(_objectlist *x, long count, void **objects);
-VEK_API long objectlist_atom_sameobjects(_objectlist *x, long count, atom *atoms);
-VEK_API long objectlist_sameclass(_objectlist *x);
-VEK_API symbol *objectlist_classname(_objectlist *x);
-/* the names in a new block the caller frees */
-VEK_API void objectlist_getcommonboxattributes(_objectlist *x, long *count, symbol ***names);
-VEK_API void objectlist_getcommonobjattributes(_objectlist *x, long *count, symbol ***names);
-VEK_API void objectlist_attach(_objectlist *x, void *client);
-VEK_API void objectlist_detach(_objectlist *x, void *client);
-VEK_API void objectlist_attr_setvalueof(_objectlist *x, symbol *name, long argc, atom *argv);
-VEK_API void objectlist_setattr(_objectlist *x, symbol *name, void *controller, long argc, atom *argv);
-VEK_API void objectlist_setinherited(_objectlist *x, symbol *name, void *controller, void *data);
-VEK_API void *objectlist_addattr(_objectlist *x, symbol *name, symbol *type, long flags, long argc, atom *argv);
-VEK_API void objectlist_deleteattr(_objectlist *x, symbol *name);
-VEK_API void objectlist_remove(_objectlist *x, void *o);
-VEK_API void objectlist_notify(_objectlist *x, symbol *name, void *data);
-VEK_API void objectlist_redraw(_objectlist *x);
-VEK_API long objectlist_allhavestyle(_objectlist *x);
-VEK_API long objectlist_anyhasstyle(_objectlist *x);
 VEK_END_C
 
 #ifdef __cplusplus

@@ -4,6 +4,7 @@
  * A list owns its item array but never its items; every operation reads
  * the items as they are when it runs. */
 #include "patcher/jpatcher_files.h"
+#include "patcher/objectlist.h"
 #include "kernel/appinterfaces.h"
 #include "patcher/controller/attributeflags.h"
 #include "patcher/patcher_private.h"

@@ -1,6 +1,7 @@
 // Object lists: membership questions, common attributes of several
 // objects, setting and adding attributes on all items, and removal.
 #include "patcher/jpatcher_files.h"
+#include "patcher/objectlist.h"
 #include "patcher/tests/docfixtures.h"
 
 using namespace dtest;

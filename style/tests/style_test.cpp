@@ -5,6 +5,7 @@
 #include "style/tests/stylefixtures.h"
 #include "tests/support/symbols.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/objectlist.h"
 #include "tests/support/posts.h"
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/objectlist.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,6 +4,7 @@
 
 #include "ui/inspector/inspector.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/objectlist.h"
 #include "ui/dataview/jdataview.h"
 
 #include <string>

@@ -14,6 +14,7 @@
 #include "patcher/attrdefaults.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/objectlist.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 struct Value {
     long ac = 0;
@@ -65,11 +65,11 @@ _dictionary *transform_defaults()
 bool default_matches(const atom *def, const atom *value)
 {
     atom d = *def;
-    if (atom_gettype(&d) == ATOM_OBJ && object_classname(atom_getobj(&d)) == S("string"))
-        atom_setsym(&d, gensym((const char *)object_method(atom_getobj(&d), S("getptr"))));
+    if (atom_gettype(&d) == ATOM_OBJ && object_classname(atom_getobj(&d)) == VEK_SYM("string"))
+        atom_setsym(&d, gensym((const char *)object_method(atom_getobj(&d), VEK_SYM("getptr"))));
     if (atom_gettype(&d) == ATOM_FLOAT)
         return atom_gettype(value) != ATOM_SYM && std::fabs(atom_getfloat(&d) - atom_getfloat(value)) <= 1e-7;
-    if (atom_gettype(&d) == ATOM_SYM && atom_getsym(&d) == S("##uniqueid##"))
+    if (atom_gettype(&d) == ATOM_SYM && atom_getsym(&d) == VEK_SYM("##uniqueid##"))
         return atom_gettype(value) == ATOM_SYM && symbol_is_unique(atom_getsym(value));
     return atom_equal(&d, value) != 0;
 }
@@ -140,12 +140,12 @@ t_vek_err object_attr_freeze(void *o, symbol *name, long on)
     if (on) {
         Value v;
         object_attr_getvalueof(o, name, &v.ac, &v.av);
-        object_attr_addattr_atoms(o, name->name, "freezevalue", S("atom"), 0, v.ac, v.av);
+        object_attr_addattr_atoms(o, name->name, "freezevalue", VEK_SYM("atom"), 0, v.ac, v.av);
     }
-    t_vek_err err = object_attr_attr_setvalueof(o, name, S("frozen"), 1, &flag);
+    t_vek_err err = object_attr_attr_setvalueof(o, name, VEK_SYM("frozen"), 1, &flag);
     if (err != VEK_ERR_NONE)
-        err = object_attr_addattr_atoms(o, name->name, "frozen", S("char"), 0, 1, &flag);
-    object_notify(o, S("attr_freeze"), object_attr_get(o, name));
+        err = object_attr_addattr_atoms(o, name->name, "frozen", VEK_SYM("char"), 0, 1, &flag);
+    object_notify(o, VEK_SYM("attr_freeze"), object_attr_get(o, name));
     return err;
 }
 
@@ -177,17 +177,17 @@ long object_attr_gettext_frozen(void *o, symbol *name, long frozen, long *size, 
         return 0;
     if (atom_gettype(v.av) == ATOM_OBJ) {
         object *inner = (object *)atom_getobj(v.av);
-        if (inner && zgetfn(inner, S("getattrtext")))
-            object_method(inner, S("getattrtext"), name, v.ac, v.av, size, text);
+        if (inner && zgetfn(inner, VEK_SYM("getattrtext")))
+            object_method(inner, VEK_SYM("getattrtext"), name, v.ac, v.av, size, text);
         else
             atom_gettext(1, v.av, size, text, 0);
         return 0;
     }
     symbol *type = object_attr_geteditortype(o, name);
-    long options = type == S("text_large_onesymbol") || type == S("text_onesymbol") ? 3 : 1;
+    long options = type == VEK_SYM("text_large_onesymbol") || type == VEK_SYM("text_onesymbol") ? 3 : 1;
     void *attr = object_attr_get(object_attr_gettarget(o, name), name);
-    if (attr && zgetfn(attr, S("gettext")))
-        object_method(attr, S("gettext"), object_attr_gettarget(o, name), size, text, (void *)(t_ptr_int)options);
+    if (attr && zgetfn(attr, VEK_SYM("gettext")))
+        object_method(attr, VEK_SYM("gettext"), object_attr_gettarget(o, name), size, text, (void *)(t_ptr_int)options);
     if (!*size || *text == empty)
         atom_gettext(v.ac, v.av, size, text, options);
     return 0;
@@ -260,9 +260,9 @@ long dictionary_applyattributes(_dictionary *d, object *o, symbol *name)
         if (dictionary_getatoms(d, keys[i], &ac, &av) != VEK_ERR_NONE)
             continue;
         bool fits;
-        if (type == S("rgba"))
+        if (type == VEK_SYM("rgba"))
             fits = atoms_could_be_rgba(ac, av) && ac == now.ac;
-        else if (type == S("onoff") && now.ac == 1)
+        else if (type == VEK_SYM("onoff") && now.ac == 1)
             fits = ac == 1 && atom_gettype(av) == ATOM_LONG && atom_getlong(av) <= 1;
         else {
             fits = ac == now.ac;
@@ -291,11 +291,11 @@ void jinspector_copy(t_jinspector *, t_attreditor *row)
         return;
     _dictionary *attrs = dictionary_new(), *whole = dictionary_new();
     dictionary_appendatoms(attrs, row->name, v.ac, v.av);
-    dictionary_appenddictionary(whole, S("attributes"), (object *)attrs);
+    dictionary_appenddictionary(whole, VEK_SYM("attributes"), (object *)attrs);
     atom a;
     atom_setobj(&a, whole);
-    if (object *clip = (object *)object_new_typed(S("nobox"), S("clipboard"), 0, nullptr)) {
-        object_method(clip, S("fromdictionary"), whole);
+    if (object *clip = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("clipboard"), 0, nullptr)) {
+        object_method(clip, VEK_SYM("fromdictionary"), whole);
         object_free(clip);
     }
     object_free(whole);
@@ -313,7 +313,7 @@ void jinspector_paste(t_jinspector *x, t_attreditor *row, _dictionary *attribute
     _jpatcher *p = jbox_isbox(first) ? (_jpatcher *)jbox_get_patcher((_jbox *)first) : nullptr;
     auto *c = p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
     {
-        inspector::ValueEdit edit(x, c, S("pasteattr"));
+        inspector::ValueEdit edit(x, c, VEK_SYM("pasteattr"));
         if (c)
             jpatchercontroller_saveattr(c, 0, n, items, row->name);
         for (long i = 0; i < n; i++)
@@ -363,7 +363,7 @@ void jinspector_recents_save(short folder)
     };
     Recents &r = recents();
     if (!r.box.empty())
-        append(S("jboxattr"), r.box);
+        append(VEK_SYM("jboxattr"), r.box);
     for (auto &c : r.classes)
         if (!c.second.empty())
             append(c.first, c.second);
@@ -386,8 +386,8 @@ void jinspector_recents_load(short folder)
         atom *av = nullptr;
         if (dictionary_getatoms(d, keys[i], &ac, &av) != VEK_ERR_NONE)
             continue;
-        std::deque<symbol *> &list = keys[i] == S("jboxattr") ? r.box : r.classes[keys[i]];
-        size_t capacity = keys[i] == S("jboxattr") ? 4 : 10;
+        std::deque<symbol *> &list = keys[i] == VEK_SYM("jboxattr") ? r.box : r.classes[keys[i]];
+        size_t capacity = keys[i] == VEK_SYM("jboxattr") ? 4 : 10;
         list.clear();
         for (long k = 0; k < ac && list.size() < capacity; k++)
             if (atom_gettype(av + k) == ATOM_SYM)

@@ -16,6 +16,7 @@
 #include "style/style.h"
 #include "ui/console/reveal.h"
 #include "ui/menus/jmenu.h"
+#include "patcher/objectlist.h"
 
 #include <cstdio>
 #include <vector>

@@ -4,17 +4,18 @@
 #include "ui/inspector/jinspector.h"
 
 #include "kernel/eventcontext.h"
+#include "patcher/accessors.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/objectlist.h"
 
 namespace inspector {
 
-static _jpatchercontroller *controller_of(object *o)
+static _jpatchercontroller *box_controller(object *o)
 {
-    _jpatcher *p = jbox_isbox(o) ? (_jpatcher *)jbox_get_patcher((_jbox *)o) : nullptr;
-    return p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
+    return jbox_isbox(o) ? (_jpatchercontroller *)jbox_get_controller((_jbox *)o) : nullptr;
 }
 
-static bool is_patcher(object *o) { return o && object_classname(o) == gensym("jpatcher"); }
+static bool is_patcher(object *o) { return o && object_classname(o) == VEK_SYM("jpatcher"); }
 
 static object *first_inspectee(t_jinspector *x) { return (object *)objectlist_getfirst(x->inspectees); }
 
@@ -26,7 +27,7 @@ void EditStep::begin(t_jinspector *x, t_attreditor *row)
     if (open_)
         return;
     if (x->boxtarget) {
-        begin(controller_of(first), gensym("attrchange"));
+        begin(box_controller(first), VEK_SYM("attrchange"));
         redraw_ = x->inspectees;
     } else {
         begin(is_patcher(first) ? (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)first) : nullptr,
@@ -103,7 +104,7 @@ void value_setvalue(t_jinspector *x, t_attreditor *row, long argc, atom *argv)
         return;
     symbol *name = row->name;
     if (x->boxtarget) {
-        _jpatchercontroller *c = controller_of(first_inspectee(x));
+        _jpatchercontroller *c = box_controller(first_inspectee(x));
         _jpatcher *p = c ? jpatchercontroller_getpatcher(c) : nullptr;
         eventcontext *ctx = p ? eventcontext_begin(0, 0, 0, jpatcher_get_toppatcher(p)) : nullptr;
         objectlist_setattr(row->objects, name, c, argc, argv);

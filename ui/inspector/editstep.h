@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/inspector/inspector.h"
+#include "patcher/objectlist.h"
 
 struct _jpatchercontroller;
 typedef struct _objectlist _objectlist;

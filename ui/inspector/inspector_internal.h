@@ -5,6 +5,7 @@
 #include "ui/inspector/editstep.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/objectlist.h"
 #include "ui/dataview/jdataview.h"
 
 #include <map>

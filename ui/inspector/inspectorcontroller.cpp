@@ -20,6 +20,7 @@
 #include "kernel/sysmem.h"
 #include "kernel/time/defer.h"
 #include "patcher/accessors.h"
+#include "patcher/objectlist.h"
 
 #include <map>
 #include <vector>
@@ -28,7 +29,6 @@ namespace {
 
 using namespace inspector;
 
-symbol *S(const char *s) { return gensym(s); }
 
 vekclass *s_ctl = nullptr;
 inspector_window *s_global = nullptr;
@@ -53,10 +53,10 @@ void store_state(inspector_window *x)
         return;
     if (_dictionary *d = jinspector_getcachestate(x->inspector)) {
         if (x->single)
-            dictionary_appendsym(d, S("tabcategory"), x->category ? x->category : S(""));
+            dictionary_appendsym(d, VEK_SYM("tabcategory"), x->category ? x->category : VEK_SYM(""));
         else
-            dictionary_appendlong(d, S("tabview"), x->tabindex);
-        object_obex_store(one, S("inspectorstate"), d);
+            dictionary_appendlong(d, VEK_SYM("tabview"), x->tabindex);
+        object_obex_store(one, VEK_SYM("inspectorstate"), d);
     }
 }
 
@@ -75,25 +75,25 @@ void ctl_patcherview_invis(inspector_window *x, object *view)
     jdataview_obscuring(x->inspector->dv, view);
 }
 
-void refresh_toolbars(object *view) { object_method(view, S("refreshtoolbars")); }
+void refresh_toolbars(object *view) { object_method(view, VEK_SYM("refreshtoolbars")); }
 
 void restore_state(inspector_window *x)
 {
     if (!x->inspector || !x->tab || !x->inspectees || objectlist_count(x->inspectees) != 1)
         return;
     void *found = nullptr;
-    if (object_obex_lookup(objectlist_getfirst(x->inspectees), S("inspectorstate"), &found) != VEK_ERR_NONE || !found)
+    if (object_obex_lookup(objectlist_getfirst(x->inspectees), VEK_SYM("inspectorstate"), &found) != VEK_ERR_NONE || !found)
         return;
     auto *d = (_dictionary *)found;
     t_atom_long tab = -1;
-    if (dictionary_getlong(d, S("tabview"), &tab) == VEK_ERR_NONE && tab >= 0)
-        object_method(x->tab, S("int"), (void *)(t_ptr_int)tab);
+    if (dictionary_getlong(d, VEK_SYM("tabview"), &tab) == VEK_ERR_NONE && tab >= 0)
+        object_method(x->tab, VEK_SYM("int"), (void *)(t_ptr_int)tab);
     symbol *filter = nullptr;
-    if (dictionary_getsym(d, S("filtertext"), &filter) == VEK_ERR_NONE && filter && *filter->name) {
+    if (dictionary_getsym(d, VEK_SYM("filtertext"), &filter) == VEK_ERR_NONE && filter && *filter->name) {
         jinspector_setfiltertext(x->inspector, filter);
         selectview(x->inspector, x->tabindex);
         if (x->view)
-            object_method(x->view, S("setsearchbartext"), filter->name);
+            object_method(x->view, VEK_SYM("setsearchbartext"), filter->name);
     }
     jinspector_restorecachestate(x->inspector, d);
 }
@@ -110,12 +110,12 @@ void setup(inspector_window *x, object *target, long count, object **objects)
             object_detach_byptr(x, x->target);
         x->target = target;
         if (target)
-            object_attach_byptr_register(x, target, S("nobox"));
+            object_attach_byptr_register(x, target, VEK_SYM("nobox"));
     }
     if (!x->patcher) {
         const double fallback[4] = {200, 200, 500, 400};
         x->patcher = make_patcher(x, s_rect[2] != 0 ? s_rect : fallback,
-                                  S(x->sidebar ? "inspector" : "inspectorwindow_standalone"));
+                                  gensym(x->sidebar ? "inspector" : "inspectorwindow_standalone"));
     }
     if (x->inspectees)
         objectlist_free(x->inspectees);
@@ -146,7 +146,7 @@ std::vector<object *> selection_of(object *view)
     std::vector<object *> out;
     long ac = 0;
     atom *av = nullptr;
-    if (view && object_attr_getvalueof(view, S("selectedboxes"), &ac, &av) == VEK_ERR_NONE)
+    if (view && object_attr_getvalueof(view, VEK_SYM("selectedboxes"), &ac, &av) == VEK_ERR_NONE)
         for (long i = 0; i < ac; i++)
             if (atom_gettype(av + i) == ATOM_OBJ)
                 out.push_back((object *)atom_getobj(av + i));
@@ -161,7 +161,7 @@ void hear_vek(inspector_window *x)
 {
     if (x->vekobj)
         return;
-    if (object *v = (object *)S("vek")->thing; v && object_valid(v)) {
+    if (object *v = (object *)VEK_SYM("vek")->thing; v && object_valid(v)) {
         x->vekobj = v;
         object_attach_byptr(x, v);
     }
@@ -170,11 +170,11 @@ void hear_vek(inspector_window *x)
 /* The view of a window's current patcher tab, or null for a window without a patcher view. */
 object *window_view(object *window)
 {
-    object *assoc = window && object_valid(window) ? (object *)object_attr_getobj(window, S("assoc")) : nullptr;
-    if (!assoc || !object_valid(assoc) || object_classname(assoc) != S("patcherview"))
+    object *assoc = window && object_valid(window) ? (object *)object_attr_getobj(window, VEK_SYM("assoc")) : nullptr;
+    if (!assoc || !object_valid(assoc) || object_classname(assoc) != VEK_SYM("patcherview"))
         return nullptr;
     object *tab = nullptr;
-    object_method(assoc, S("currenttabpatcherview"), &tab);
+    object_method(assoc, VEK_SYM("currenttabpatcherview"), &tab);
     return tab ? tab : assoc;
 }
 
@@ -185,11 +185,11 @@ void setactiveview(inspector_window *x, object *view)
             object_detach_byptr(x, x->target);
         x->target = view;
         if (view)
-            object_attach_byptr_register(x, view, S("nobox"));
+            object_attach_byptr_register(x, view, VEK_SYM("nobox"));
         if (!x->sidebar) {
             x->holder = nullptr;
             if (view)
-                object_method(view, S("getholder"), &x->holder);
+                object_method(view, VEK_SYM("getholder"), &x->holder);
         }
     }
     checkselection(x, 0);
@@ -222,30 +222,30 @@ void activewindow(inspector_window *x, object *window)
         }
         return;
     }
-    object *owner = (object *)object_attr_getobj(view, S("owner"));
+    object *owner = (object *)object_attr_getobj(view, VEK_SYM("owner"));
     object *patcher = (object *)patcherview_get_patcher(view);
     void *panel = nullptr;
-    if ((patcherview_get_locked(view) && owner && object_classname(owner) != S("tarnowner")) ||
+    if ((patcherview_get_locked(view) && owner && object_classname(owner) != VEK_SYM("tarnowner")) ||
         (x->inspector && x->inspector->modal) ||
-        (patcher && object_obex_lookup(patcher, S("colorpanel"), &panel) == VEK_ERR_NONE && panel))
+        (patcher && object_obex_lookup(patcher, VEK_SYM("colorpanel"), &panel) == VEK_ERR_NONE && panel))
         return;
     setactiveview(x, view);
 }
 
-symbol *attrname_of(void *data) { return data ? (symbol *)object_method(data, S("getname")) : nullptr; }
+symbol *attrname_of(void *data) { return data ? (symbol *)object_method(data, VEK_SYM("getname")) : nullptr; }
 
 void ctl_notify(inspector_window *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (sender == x->inspector) {
-        if (msg == S("free"))
+        if (msg == VEK_SYM("free"))
             x->inspector = nullptr;
-        else if (msg == S("selectedrow") || msg == S("unselected")) {
+        else if (msg == VEK_SYM("selectedrow") || msg == VEK_SYM("unselected")) {
             if (x->view)
-                object_method(x->view, S("commandupdate"));
+                object_method(x->view, VEK_SYM("commandupdate"));
         }
         return;
     }
-    if (sender == x->patcher && msg == S("free")) {
+    if (sender == x->patcher && msg == VEK_SYM("free")) {
         save_rect(x);
         x->patcher = nullptr;
         x->tab = x->line = nullptr;
@@ -260,27 +260,27 @@ void ctl_notify(inspector_window *x, symbol *, symbol *msg, void *sender, void *
         return;
     }
     if (sender == x->view) {
-        if (msg == S("free")) {
+        if (msg == VEK_SYM("free")) {
             x->view = nullptr;
-        } else if (msg == S("attr_modified") && attrname_of(data) == S("rect")) {
+        } else if (msg == VEK_SYM("attr_modified") && attrname_of(data) == VEK_SYM("rect")) {
             layout(x);
-        } else if (msg == S("attr_modified") && attrname_of(data) == S("visible") && patcherview_get_visible(x->view)) {
+        } else if (msg == VEK_SYM("attr_modified") && attrname_of(data) == VEK_SYM("visible") && patcherview_get_visible(x->view)) {
             checkselection(x, 0);
             layout(x);
         }
         return;
     }
     if (sender == x->vekobj) {
-        if (msg == S("free"))
+        if (msg == VEK_SYM("free"))
             x->vekobj = nullptr;
-        else if (msg == S("attr_modified") && attrname_of(data) == S("activewindow"))
-            activewindow(x, (object *)object_attr_getobj(x->vekobj, S("activewindow")));
+        else if (msg == VEK_SYM("attr_modified") && attrname_of(data) == VEK_SYM("activewindow"))
+            activewindow(x, (object *)object_attr_getobj(x->vekobj, VEK_SYM("activewindow")));
         return;
     }
-    if (sender == x->tab && msg == S("attr_modified") && attrname_of(data) == S("activetab") && x->inspector) {
-        x->tabindex = (long)object_attr_getlong(x->tab, S("activetab"));
+    if (sender == x->tab && msg == VEK_SYM("attr_modified") && attrname_of(data) == VEK_SYM("activetab") && x->inspector) {
+        x->tabindex = (long)object_attr_getlong(x->tab, VEK_SYM("activetab"));
         if (x->single) {
-            x->category = object_attr_getsym(x->tab, S("activetabname"));
+            x->category = object_attr_getsym(x->tab, VEK_SYM("activetabname"));
             selectcategory(x->inspector, x->category);
         } else {
             selectview(x->inspector, x->tabindex);
@@ -291,13 +291,13 @@ void ctl_notify(inspector_window *x, symbol *, symbol *msg, void *sender, void *
     }
     if (sender == x->target) {
         if (x->single) {
-            if (msg == S("free")) {
+            if (msg == VEK_SYM("free")) {
                 save_rect(x);
                 object_free(x);
             }
             return;
         }
-        if (msg == S("free")) {
+        if (msg == VEK_SYM("free")) {
             x->target = nullptr;
             if (x->sidebar) {
                 object_free(x);
@@ -305,20 +305,20 @@ void ctl_notify(inspector_window *x, symbol *, symbol *msg, void *sender, void *
             }
             x->holder = nullptr;
             setup(x, nullptr, 0, nullptr);
-        } else if (msg == S("startdrag")) {
+        } else if (msg == VEK_SYM("startdrag")) {
             x->dragging = 1;
-        } else if (msg == S("enddrag")) {
+        } else if (msg == VEK_SYM("enddrag")) {
             x->dragging = 0;
             checkselection(x, 0);
-        } else if (msg == S("begintransaction")) {
+        } else if (msg == VEK_SYM("begintransaction")) {
             x->intransaction = 1;
-        } else if (msg == S("endtransaction")) {
+        } else if (msg == VEK_SYM("endtransaction")) {
             x->intransaction = 0;
             if (x->changedduring) {
                 x->changedduring = 0;
                 checkselection(x, 0);
             }
-        } else if (msg == S("attr_modified") && attrname_of(data) == S("selectedboxes")) {
+        } else if (msg == VEK_SYM("attr_modified") && attrname_of(data) == VEK_SYM("selectedboxes")) {
             if (x->dragging)
                 return;
             if (x->intransaction) {
@@ -334,26 +334,26 @@ void *ctl_getcommontabname(inspector_window *x)
 {
     if (!x->single)
         return gensym_tr("Layout");
-    if (x->target && zgetfn(x->target, S("inspector_getcommontabname")))
-        return object_method(x->target, S("inspector_getcommontabname"));
+    if (x->target && zgetfn(x->target, VEK_SYM("inspector_getcommontabname")))
+        return object_method(x->target, VEK_SYM("inspector_getcommontabname"));
     return gensym_tr("Color");
 }
 
 void *ctl_getcommontabfiltermethod(inspector_window *x)
 {
-    if (x->single && x->target && zgetfn(x->target, S("inspector_getcommontabfiltermethod")))
-        return object_method(x->target, S("inspector_getcommontabfiltermethod"));
+    if (x->single && x->target && zgetfn(x->target, VEK_SYM("inspector_getcommontabfiltermethod")))
+        return object_method(x->target, VEK_SYM("inspector_getcommontabfiltermethod"));
     return nullptr; /* the inspector's own for the tab */
 }
 
 void *ctl_viewnameforindex(inspector_window *x, long index)
 {
     if (!x->tab)
-        return S("");
+        return VEK_SYM("");
     long ac = 0;
     atom *av = nullptr;
     symbol *name = x->single ? (symbol *)ctl_getcommontabname(x) : gensym_tr("Layout");
-    if (object_attr_getvalueof(x->tab, S("tabs"), &ac, &av) == VEK_ERR_NONE && index >= 0 && index < ac &&
+    if (object_attr_getvalueof(x->tab, VEK_SYM("tabs"), &ac, &av) == VEK_ERR_NONE && index >= 0 && index < ac &&
         atom_gettype(av + index) == ATOM_SYM)
         name = atom_getsym(av + index);
     sysmem_freeptr(av);
@@ -465,7 +465,7 @@ void selectrow(inspector_window *x, symbol *name)
     if (!row)
         return;
     if (!row->inview && x->tab)
-        object_method(x->tab, S("int"), (void *)(t_ptr_int)3);
+        object_method(x->tab, VEK_SYM("int"), (void *)(t_ptr_int)3);
     jdataview_selectrow(x->inspector->dv, row, 1);
 }
 
@@ -496,7 +496,7 @@ static void make_classes()
                             ATOM_CANT, 0L);
     add_controller_commands(c);
     add_common(c);
-    class_register(S("nobox"), c);
+    class_register(VEK_SYM("nobox"), c);
     s_ctl = c;
     singleinspector_class();
 
@@ -551,7 +551,7 @@ object *inspectorcontroller_opensidebar(object *view)
         return nullptr;
     jinspector_initclass();
     object *holder = nullptr;
-    object_method(view, S("getholder"), &holder);
+    object_method(view, VEK_SYM("getholder"), &holder);
     if (!holder)
         holder = view;
     inspector_window *&x = sidebars()[holder];

@@ -17,6 +17,7 @@
 #include "style/jcolor.h"
 #include "ui/boxpaint/boxpaint.h"
 #include "ui/shellui/namedcolour.h"
+#include "patcher/objectlist.h"
 
 #include <algorithm>
 #include <set>
@@ -34,7 +35,6 @@ std::set<t_jinspector *> &live()
     return s;
 }
 
-symbol *S(const char *s) { return gensym(s); }
 
 object *first_of(t_attreditor *row) { return (object *)objectlist_getfirst(row->objects); }
 object *first_inspectee(t_jinspector *x) { return (object *)objectlist_getfirst(x->inspectees); }
@@ -74,15 +74,15 @@ std::string value_text(object *o, symbol *name, long frozen)
 std::string cell_text(t_jinspector *, symbol *col, t_attreditor *row)
 {
     object *first = first_of(row);
-    if (col == S("name")) {
+    if (col == VEK_SYM("name")) {
         std::string label = label_of(first, row->name)->name;
         if (any_frozen(row))
             label += " {" + value_text(first, row->name, 1) + "}";
         return label;
     }
-    if (col == S("value"))
+    if (col == VEK_SYM("value"))
         return value_text(first, row->name, 0);
-    if (col == S("attrname"))
+    if (col == VEK_SYM("attrname"))
         return row->name->name[0] == '_' ? str_tr("(hidden)") : row->name->name;
     return "";
 }
@@ -106,11 +106,11 @@ std::vector<t_attreditor *> ordered_rows(t_jinspector *x)
 bool purgeable(t_attreditor *row)
 {
     object *o = first_of(row);
-    if (row->name == S("parameter_enable") || row->name == S("parameter_mappable"))
+    if (row->name == VEK_SYM("parameter_enable") || row->name == VEK_SYM("parameter_mappable"))
         return false;
     symbol *cat = setting_sym(o, row->name, "category");
-    return cat == S("Parameter") && object_attr_get(o, S("parameter_enable")) &&
-           !object_attr_getlong(o, S("parameter_enable"));
+    return cat == VEK_SYM("Parameter") && object_attr_get(o, VEK_SYM("parameter_enable")) &&
+           !object_attr_getlong(o, VEK_SYM("parameter_enable"));
 }
 
 long filter_basic(t_jinspector *, t_attreditor *row) { return row->basic; }
@@ -118,24 +118,24 @@ long filter_common(t_jinspector *, t_attreditor *row)
 {
     static const char *const kLeftOut[] = {"ignoreclick", "varname", "hint", "annotation"};
     for (const char *n : kLeftOut)
-        if (row->name == S(n))
+        if (row->name == gensym(n))
             return 0;
     return row->boxattribute;
 }
 long filter_color(t_jinspector *, t_attreditor *row)
 {
-    return object_attr_geteditortype(first_of(row), row->name) == S("rgba");
+    return object_attr_geteditortype(first_of(row), row->name) == VEK_SYM("rgba");
 }
 long filter_recent(t_jinspector *, t_attreditor *row)
 {
-    return row->name != S("patching_rect") && recent_has(first_of(row), row->name, row->boxattribute);
+    return row->name != VEK_SYM("patching_rect") && recent_has(first_of(row), row->name, row->boxattribute);
 }
 long filter_all(t_jinspector *, t_attreditor *row) { return !purgeable(row); }
 long filter_category(t_jinspector *x, t_attreditor *row)
 {
     if (purgeable(row))
         return 0;
-    if (x->viewname == S("Color"))
+    if (x->viewname == VEK_SYM("Color"))
         return filter_color(x, row);
     const char *view = x->viewname ? x->viewname->name : "";
     if (category_of(row) == view || x->viewname == gensym_tr("All \xe2\x96\xbe"))
@@ -193,7 +193,7 @@ void analyze(t_jinspector *x)
     if (own > 2)
         return;
     for (const char *n : {"hidden", "varname", "annotation", "color"})
-        if (t_attreditor *r = jinspector_getrow(x, S(n)))
+        if (t_attreditor *r = jinspector_getrow(x, gensym(n)))
             r->basic = 1;
 }
 
@@ -247,23 +247,23 @@ void initialize(t_jinspector *x)
 
 void column(t_jinspector *x, const char *name, const char *label, double w, double mn, double mx, bool namecol)
 {
-    t_jcolumn *c = jdataview_addcolumn_hidden(x->dv, S(name), nullptr);
+    t_jcolumn *c = jdataview_addcolumn_hidden(x->dv, gensym(name), nullptr);
     jcolumn_setlabel(c, gensym_tr(label));
     jcolumn_setwidth(c, (long)w);
     jcolumn_setminwidth(c, (long)mn);
     jcolumn_setmaxwidth(c, (long)mx);
     jcolumn_setdraggable(c, 0);
-    jcolumn_setcellcluemsg(c, S("cell_clue"));
-    jcolumn_setcelltextcolormsg(c, S("name_textcolor"));
+    jcolumn_setcellcluemsg(c, VEK_SYM("cell_clue"));
+    jcolumn_setcelltextcolormsg(c, VEK_SYM("name_textcolor"));
     if (namecol) {
-        jcolumn_setrowcomponentmsg(c, S("name_rowcomponent"));
-        jcolumn_setvaluemsg(c, S("name_setvalue"), nullptr, nullptr);
-        jcolumn_setcelltextstylemsg(c, S("name_textstyle"));
+        jcolumn_setrowcomponentmsg(c, VEK_SYM("name_rowcomponent"));
+        jcolumn_setvaluemsg(c, VEK_SYM("name_setvalue"), nullptr, nullptr);
+        jcolumn_setcelltextstylemsg(c, VEK_SYM("name_textstyle"));
         jcolumn_setindentspacing(c, 20);
-        jcolumn_setcustomsort(c, S("name_sort"));
+        jcolumn_setcustomsort(c, VEK_SYM("name_sort"));
     } else {
-        jcolumn_setrowcomponentmsg(c, S("value_rowcomponent"));
-        jcolumn_setvaluemsg(c, S("value_setvalue"), S("value_beginchange"), S("value_endchange"));
+        jcolumn_setrowcomponentmsg(c, VEK_SYM("value_rowcomponent"));
+        jcolumn_setvaluemsg(c, VEK_SYM("value_setvalue"), VEK_SYM("value_beginchange"), VEK_SYM("value_endchange"));
         jdataview_setreturnkeycolumn(x->dv, c);
     }
     if (!strcmp(name, "attrname"))
@@ -293,7 +293,7 @@ void makedataview(t_jinspector *x)
     jdataview_setfontname(x->dv, x->fontname);
     jdataview_setfontsize(x->dv, x->fontsize);
     jdataview_setdragenabled(x->dv, 1);
-    jdataview_setcolumnheadercluemsg(x->dv, S("columnheaderclue"));
+    jdataview_setcolumnheadercluemsg(x->dv, VEK_SYM("columnheaderclue"));
     jdataview_setcolumnheaderheight(x->dv, pref_showheader() ? 24 : 0);
     jdataview_setpaintcellseparator(x->dv, 0);
     jdataview_setdrawheadertopline(x->dv, 1);
@@ -309,26 +309,26 @@ void makedataview(t_jinspector *x)
      * names none of them; every colour follows the theme from here on */
     for (const char *const *h : kHeaderColours) {
         juce::Colour c;
-        if (vek_named_colour(S(h[1]), c)) {
+        if (vek_named_colour(gensym(h[1]), c)) {
             const double rgba[4] = {c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha()};
-            object_attr_setdouble_array(x->dv, S(h[0]), 4, rgba);
+            object_attr_setdouble_array(x->dv, gensym(h[0]), 4, rgba);
         }
     }
     for (const auto &link : kThemeLinks)
-        jcolor_linkcolor(x->dv, S(link[1]), S(link[0]));
+        jcolor_linkcolor(x->dv, gensym(link[1]), gensym(link[0]));
     column(x, "attrname", "Attribute", x->attrname_width, x->attrname_minwidth, x->attrname_maxwidth, true);
     column(x, "name", "Setting", x->name_width, x->name_minwidth, x->name_maxwidth, true);
     column(x, "value", "Value", x->value_width, x->value_minwidth, x->value_maxwidth, false);
     jdataview_setautosizerightcolumn(x->dv, 1);
     jdataview_setcontext(x->dv, first_inspectee(x));
-    object_attach_byptr_register(x, x->dv, S("nobox"));
+    object_attach_byptr_register(x, x->dv, VEK_SYM("nobox"));
 }
 
 void show(t_jinspector *x)
 {
-    jdataview_colname_setvisible(x->dv, S("attrname"), x->attrvisible);
-    jdataview_colname_setvisible(x->dv, S("name"), 1);
-    jdataview_colname_setvisible(x->dv, S("value"), 1);
+    jdataview_colname_setvisible(x->dv, VEK_SYM("attrname"), x->attrvisible);
+    jdataview_colname_setvisible(x->dv, VEK_SYM("name"), 1);
+    jdataview_colname_setvisible(x->dv, VEK_SYM("value"), 1);
 }
 
 /* ---- the cell protocol ---- */
@@ -353,14 +353,14 @@ void getcellvalue(t_jinspector *, symbol *col, t_attreditor *row, long *count, a
 {
     long room = *count;
     *count = 0;
-    if (col == S("name") || col == S("attrname")) {
+    if (col == VEK_SYM("name") || col == VEK_SYM("attrname")) {
         if (room > 0) {
-            atom_setsym(av, col == S("name") ? label_of(first_of(row), row->name) : row->name);
+            atom_setsym(av, col == VEK_SYM("name") ? label_of(first_of(row), row->name) : row->name);
             *count = 1;
         }
         return;
     }
-    if (col != S("value"))
+    if (col != VEK_SYM("value"))
         return;
     long ac = 0;
     atom *values = nullptr;
@@ -380,10 +380,10 @@ void getcellmenu(t_jinspector *, symbol *col, t_attreditor *row, long *count, at
     *current = -1;
     if (enabled)
         *enabled = nullptr;
-    if (col != S("value"))
+    if (col != VEK_SYM("value"))
         return;
     object *o = first_of(row);
-    object_attr_attr_getvalueof(o, row->name, S("enumvals"), count, items);
+    object_attr_attr_getvalueof(o, row->name, VEK_SYM("enumvals"), count, items);
     long ec = 0;
     atom *ev = nullptr;
     if (enabled && object_attr_getenumenabled(o, row->name, &ec, &ev) == VEK_ERR_NONE && ec > 0) {
@@ -396,9 +396,9 @@ void getcellmenu(t_jinspector *, symbol *col, t_attreditor *row, long *count, at
     long ac = 0;
     atom *av = nullptr;
     if (object_attr_getvalueof(o, row->name, &ac, &av) == VEK_ERR_NONE && ac > 0) {
-        if (type == S("enumindex"))
+        if (type == VEK_SYM("enumindex"))
             *current = (long)atom_getlong(av);
-        else if (type == S("enum") || type == S("fontsize"))
+        else if (type == VEK_SYM("enum") || type == VEK_SYM("fontsize"))
             for (long i = 0; i < *count && *current < 0; i++)
                 if (atom_equal(*items + i, av) ||
                     (atom_gettype(av) != ATOM_SYM && atom_getfloat(*items + i) == atom_getfloat(av) &&
@@ -423,7 +423,7 @@ void getfonttarget(t_jinspector *x, long *count, atom **targets, object **view)
     if (*targets)
         for (object *o : objects)
             atom_setobj(*targets + (*count)++, o);
-    *view = x->controller ? (object *)object_method(x->controller, S("getfontview")) : nullptr;
+    *view = x->controller ? (object *)object_method(x->controller, VEK_SYM("getfontview")) : nullptr;
 }
 
 void getcellcolor(t_jinspector *x, symbol *, t_attreditor *, long odd, _jrgba *c)
@@ -434,9 +434,9 @@ void getcellcolor(t_jinspector *x, symbol *, t_attreditor *, long odd, _jrgba *c
 
 long getcellindentlevel(t_jinspector *x, symbol *col, t_attreditor *)
 {
-    if (col == S("attrname"))
+    if (col == VEK_SYM("attrname"))
         return 1;
-    return col == S("name") && !jdataview_colname_getvisible(x->dv, S("attrname")) ? 1 : 0;
+    return col == VEK_SYM("name") && !jdataview_colname_getvisible(x->dv, VEK_SYM("attrname")) ? 1 : 0;
 }
 
 void *getrowobject(t_jinspector *, t_attreditor *row) { return row; }
@@ -450,7 +450,7 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
     if (name)
         *name = row->name;
     if (!object_attr_usercanset(o, row->name)) {
-        *kind = type == S("onoff")                       ? JDV_CELL_CHECKBOX
+        *kind = type == VEK_SYM("onoff")                       ? JDV_CELL_CHECKBOX
                 : object_attr_instanceattr(o, row->name) ? JDV_CELL_TEXT
                                                          : JDV_CELL_NONE;
         if (options)
@@ -481,7 +481,7 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
     };
     bool found = false;
     for (const Kind &k : kKinds)
-        if (type == S(k.type)) {
+        if (type == gensym(k.type)) {
             *kind = k.kind;
             opt = k.options;
             found = true;
@@ -503,10 +503,10 @@ void value_rowcomponent(t_jinspector *, symbol *, t_attreditor *row, long *kind,
             opt = *options;
         }
     }
-    if (type == S("font")) {
-        if (object_attr_attr_getlong(o, row->name, S("nofontpanel")))
+    if (type == VEK_SYM("font")) {
+        if (object_attr_attr_getlong(o, row->name, VEK_SYM("nofontpanel")))
             opt |= 0x10;
-        if (object_attr_attr_getlong(o, row->name, S("clearitem")))
+        if (object_attr_attr_getlong(o, row->name, VEK_SYM("clearitem")))
             opt |= 0x20;
     }
     if (object_attr_disabled(o, row->name))
@@ -554,12 +554,12 @@ void name_setvalue(t_jinspector *x, symbol *, t_attreditor *row, long argc, atom
     atom_setsym(names, old);
     atom_setsym(names + 1, now);
     for (object *o : items(row->objects))
-        object_notify(o, S("attr_renamed"), names);
+        object_notify(o, VEK_SYM("attr_renamed"), names);
     long ac = 0;
     atom *av = nullptr;
     object_attr_getvalueof(first_of(row), old, &ac, &av);
     _objectlist *list = row->objects;
-    objectlist_addattr(list, now, S("atom"), 0, ac, av);
+    objectlist_addattr(list, now, VEK_SYM("atom"), 0, ac, av);
     sysmem_freeptr(av);
     objectlist_deleteattr(list, old);
     x->state->rows.erase(old);
@@ -589,8 +589,8 @@ void name_textstyle(t_jinspector *x, symbol *, t_attreditor *row, long *style)
     if (!x->showsaveable || any_frozen(row))
         return;
     for (object *o : items(row->objects))
-        if (!object_attr_attr_getlong(o, row->name, S("save")) && !object_attr_jboxattr(o, row->name) &&
-            !object_attr_attr_getlong(o, row->name, S("selfsave"))) {
+        if (!object_attr_attr_getlong(o, row->name, VEK_SYM("save")) && !object_attr_jboxattr(o, row->name) &&
+            !object_attr_attr_getlong(o, row->name, VEK_SYM("selfsave"))) {
             *style = 2;
             return;
         }
@@ -599,14 +599,14 @@ void name_textstyle(t_jinspector *x, symbol *, t_attreditor *row, long *style)
 void doubleclick(t_jinspector *x, symbol *col, t_attreditor *row)
 {
     VEK_ASSERT_MAIN_THREAD();
-    if (col == S("name"))
-        jdataview_editcell(x->dv, S("value"), row);
+    if (col == VEK_SYM("name"))
+        jdataview_editcell(x->dv, VEK_SYM("value"), row);
 }
 
 void sortdata(t_jinspector *, symbol *, t_jdv_sortrec *rec) { set_sortrecord(rec); }
 
-void selected(t_jinspector *x, symbol *, t_attreditor *row) { object_notify(x, S("selectedrow"), row); }
-void unselected(t_jinspector *x) { object_notify(x, S("unselected"), nullptr); }
+void selected(t_jinspector *x, symbol *, t_attreditor *row) { object_notify(x, VEK_SYM("selectedrow"), row); }
+void unselected(t_jinspector *x) { object_notify(x, VEK_SYM("unselected"), nullptr); }
 
 long getselected(t_jinspector *x, t_attreditor **row)
 {
@@ -619,7 +619,7 @@ long getselected(t_jinspector *x, t_attreditor **row)
 void editattr(t_jinspector *x, symbol *name)
 {
     if (t_attreditor *row = jinspector_getrow(x, name))
-        jdataview_editcell(x->dv, S("value"), row);
+        jdataview_editcell(x->dv, VEK_SYM("value"), row);
 }
 
 void columnheaderclue(t_jinspector *, symbol *col, void *, symbol **cls, symbol **name, long *lookup)
@@ -627,9 +627,9 @@ void columnheaderclue(t_jinspector *, symbol *col, void *, symbol **cls, symbol 
     static const char *const kClues[][2] = {
         {"attrname", "attrnameheader"}, {"name", "nameheader"}, {"value", "valueheader"}};
     for (const auto &k : kClues)
-        if (col == S(k[0])) {
-            *cls = S("inspector");
-            *name = S(k[1]);
+        if (col == gensym(k[0])) {
+            *cls = VEK_SYM("inspector");
+            *name = gensym(k[1]);
             *lookup = 1;
         }
 }
@@ -637,42 +637,42 @@ void columnheaderclue(t_jinspector *, symbol *col, void *, symbol **cls, symbol 
 void clientfont(t_jinspector *x, symbol *which, void *out)
 {
     object *o = first_inspectee(x);
-    if (which == S("clientfontsize"))
-        *(double *)out = object_attr_getfloat(o, S("fontsize"));
-    else if (which == S("clientfontname"))
-        *(symbol **)out = object_attr_getsym(o, S("fontname"));
+    if (which == VEK_SYM("clientfontsize"))
+        *(double *)out = object_attr_getfloat(o, VEK_SYM("fontsize"));
+    else if (which == VEK_SYM("clientfontname"))
+        *(symbol **)out = object_attr_getsym(o, VEK_SYM("fontname"));
     else
-        *(long *)out = (long)object_attr_getlong(o, S("fontface"));
+        *(long *)out = (long)object_attr_getlong(o, VEK_SYM("fontface"));
 }
-void clientfontsize(t_jinspector *x, double *out) { clientfont(x, S("clientfontsize"), out); }
-void clientfontname(t_jinspector *x, symbol **out) { clientfont(x, S("clientfontname"), out); }
-void clientfontface(t_jinspector *x, long *out) { clientfont(x, S("clientfontface"), out); }
+void clientfontsize(t_jinspector *x, double *out) { clientfont(x, VEK_SYM("clientfontsize"), out); }
+void clientfontname(t_jinspector *x, symbol **out) { clientfont(x, VEK_SYM("clientfontname"), out); }
+void clientfontface(t_jinspector *x, long *out) { clientfont(x, VEK_SYM("clientfontface"), out); }
 
 /* ---- notifications ---- */
 
 symbol *attr_name(void *data)
 {
-    return data ? (symbol *)object_method(data, S("getname")) : nullptr;
+    return data ? (symbol *)object_method(data, VEK_SYM("getname")) : nullptr;
 }
 
 void rebuild_later(t_jinspector *x)
 {
     if (x->controller)
-        defer_low(x->controller, (method)zgetfn(x->controller, S("forcecheckselection")), nullptr, 0, nullptr);
+        defer_low(x->controller, (method)zgetfn(x->controller, VEK_SYM("forcecheckselection")), nullptr, 0, nullptr);
 }
 
 void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
 {
     if (sender == x) {
-        if (msg == S("attr_modified")) {
+        if (msg == VEK_SYM("attr_modified")) {
             if (x->boxtarget)
                 jbox_notify(&x->box, s, msg, sender, data);
             symbol *n = attr_name(data);
             if (!x->dv)
                 return;
-            if (n == S("fontname"))
+            if (n == VEK_SYM("fontname"))
                 jdataview_setfontname(x->dv, x->fontname);
-            else if (n == S("fontsize"))
+            else if (n == VEK_SYM("fontsize"))
                 jdataview_setfontsize(x->dv, x->fontsize);
         }
         return;
@@ -683,30 +683,30 @@ void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
                 (x->wrapped && objectlist_contains(x->wrapped, sender));
     if (!mine)
         return;
-    if (msg == S("attr_modified")) {
+    if (msg == VEK_SYM("attr_modified")) {
         symbol *n = attr_name(data);
         if (!n || !*n->name)
             return;
         t_attreditor *row = jinspector_getrow(x, n);
         if (row && row->inview)
-            jdataview_redrawcell(x->dv, S("value"), row);
-        if (n == S("parameter_enable"))
+            jdataview_redrawcell(x->dv, VEK_SYM("value"), row);
+        if (n == VEK_SYM("parameter_enable"))
             rebuild_later(x);
         if (x->controller)
             jinspector_addrecent((object *)sender, n, object_attr_jboxattr(sender, n));
-    } else if (msg == S("free")) {
+    } else if (msg == VEK_SYM("free")) {
         jdataview_clear(x->dv);
         object_detach_byptr(x, sender);
         if (x->inspectees && objectlist_contains(x->inspectees, sender))
             objectlist_remove(x->inspectees, sender);
         if (x->wrapped && objectlist_contains(x->wrapped, sender))
             objectlist_remove(x->wrapped, sender);
-    } else if (msg == S("attr_setdisabled")) {
+    } else if (msg == VEK_SYM("attr_setdisabled")) {
         symbol *n = attr_name(data);
         t_attreditor *row = n ? jinspector_getrow(x, n) : nullptr;
         if (row && row->inview)
             jdataview_enablerow(x->dv, row, !object_attr_disabled(first_inspectee(x), n));
-    } else if (msg == S("attr_setinvisible")) {
+    } else if (msg == VEK_SYM("attr_setinvisible")) {
         symbol *n = attr_name(data);
         if (!n)
             return;
@@ -719,7 +719,7 @@ void notify(t_jinspector *x, symbol *s, symbol *msg, void *sender, void *data)
         } else if (!shows && row) {
             jinspector_droprow(x, row);
         }
-    } else if ((msg == S("attr_added") || msg == S("attr_deleted")) && object_classname(sender) != S("newobj")) {
+    } else if ((msg == VEK_SYM("attr_added") || msg == VEK_SYM("attr_deleted")) && object_classname(sender) != VEK_SYM("newobj")) {
         rebuild_later(x);
     }
 }
@@ -739,7 +739,7 @@ t_vek_err set_insets(t_jinspector *x, void *attr, long argc, atom *argv)
     if (argc < 1)
         return VEK_ERR_NONE;
     long v = (long)atom_getlong(argv);
-    if ((symbol *)object_method(attr, S("getname")) == S("top_inset"))
+    if ((symbol *)object_method(attr, VEK_SYM("getname")) == VEK_SYM("top_inset"))
         x->top_inset = v;
     else
         x->bottom_inset = v;
@@ -750,7 +750,7 @@ t_vek_err set_insets(t_jinspector *x, void *attr, long argc, atom *argv)
 
 t_vek_err set_colour(t_jinspector *x, void *attr, long argc, atom *argv)
 {
-    double *field = (symbol *)object_method(attr, S("getname")) == S("brgba") ? x->brgba : x->frgba;
+    double *field = (symbol *)object_method(attr, VEK_SYM("getname")) == VEK_SYM("brgba") ? x->brgba : x->frgba;
     for (long i = 0; i < 4 && i < argc; i++)
         field[i] = atom_getfloat(argv + i);
     if (x->dv) {
@@ -768,19 +768,19 @@ void freepatcherview(t_jinspector *x, object *view) { jdataview_patcherinvis(x->
 void *jinspector_new(symbol *, long argc, atom *argv)
 {
     _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d || !dictionary_hasentry(d, S("inspectees")))
+    if (!d || !dictionary_hasentry(d, VEK_SYM("inspectees")))
         return nullptr;
     auto *x = (t_jinspector *)object_alloc(s_class);
     if (!x)
         return nullptr;
     x->untitled = 1;
-    x->filtertext = S("");
+    x->filtertext = VEK_SYM("");
     x->state = new inspector_state;
     x->name_width = 160, x->name_minwidth = 100, x->name_maxwidth = 550;
     x->attrname_width = 120, x->attrname_minwidth = 60, x->attrname_maxwidth = 450;
     x->value_width = 180, x->value_minwidth = 100, x->value_maxwidth = 450;
     x->rowheight = 24;
-    x->clueclass = S("inspector");
+    x->clueclass = VEK_SYM("inspector");
     x->fontname = systemfontsym();
     x->fontsize = 10;
     const _jrgba white = {1, 1, 1, 1};
@@ -800,14 +800,14 @@ void *jinspector_new(symbol *, long argc, atom *argv)
     x->box.b_object = (object *)x;
     attr_dictionary_process(x, d);
     if (object *first = first_inspectee(x))
-        if (zgetfn(first, S("inspector_customize")))
-            object_method(first, S("inspector_customize"), x);
+        if (zgetfn(first, VEK_SYM("inspector_customize")))
+            object_method(first, VEK_SYM("inspector_customize"), x);
     makedataview(x);
     initialize(x);
     show(x);
-    jdataview_sort(x->dv, S("name"), 1);
+    jdataview_sort(x->dv, VEK_SYM("name"), 1);
     jbox_ready(&x->box);
-    object_attach_byptr_register(x, x, S("box"));
+    object_attach_byptr_register(x, x, VEK_SYM("box"));
     live().insert(x);
     return x;
 }
@@ -863,7 +863,7 @@ void add_attrs(vekclass *c)
         {"fontsize", offsetof(t_jinspector, fontsize)},
     };
     for (const Double &d : kDoubles)
-        class_addattr(c, attr_offset_new(d.name, S("float64"), 0, nullptr, nullptr, (long)d.offset));
+        class_addattr(c, attr_offset_new(d.name, VEK_SYM("float64"), 0, nullptr, nullptr, (long)d.offset));
     static const Double kChars[] = {
         {"autosize", offsetof(t_jinspector, autosize)},       {"boxtarget", offsetof(t_jinspector, boxtarget)},
         {"attrvisible", offsetof(t_jinspector, attrvisible)}, {"cluelookupattr", offsetof(t_jinspector, cluelookupattr)},
@@ -871,23 +871,23 @@ void add_attrs(vekclass *c)
         {"modal", offsetof(t_jinspector, modal)},             {"savelasttab", offsetof(t_jinspector, savelasttab)},
     };
     for (const Double &d : kChars)
-        class_addattr(c, attr_offset_new(d.name, S("char"), 0, nullptr, nullptr, (long)d.offset));
-    class_addattr(c, attr_offset_new("clueclass", S("symbol"), 0, nullptr, nullptr, (long)offsetof(t_jinspector, clueclass)));
-    class_addattr(c, attr_offset_new("fontname", S("symbol"), 0, nullptr, nullptr, (long)offsetof(t_jinspector, fontname)));
-    class_addattr(c, attr_offset_new("controller", S("object"), 0, nullptr, nullptr,
+        class_addattr(c, attr_offset_new(d.name, VEK_SYM("char"), 0, nullptr, nullptr, (long)d.offset));
+    class_addattr(c, attr_offset_new("clueclass", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(t_jinspector, clueclass)));
+    class_addattr(c, attr_offset_new("fontname", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(t_jinspector, fontname)));
+    class_addattr(c, attr_offset_new("controller", VEK_SYM("object"), 0, nullptr, nullptr,
                                      (long)offsetof(t_jinspector, controller)));
-    class_addattr(c, attr_offset_new("dv", S("object"), ATTR_SET_OPAQUE_USER, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("dv", VEK_SYM("object"), ATTR_SET_OPAQUE_USER, nullptr, nullptr,
                                      (long)offsetof(t_jinspector, dv)));
-    class_addattr(c, attribute_new("inspectees", S("atom"), ATTR_GET_OPAQUE_USER, nullptr, (method)set_inspectees));
+    class_addattr(c, attribute_new("inspectees", VEK_SYM("atom"), ATTR_GET_OPAQUE_USER, nullptr, (method)set_inspectees));
     for (const char *n : {"top_inset", "bottom_inset"})
-        class_addattr(c, attribute_new(n, S("long"), 0, nullptr, (method)set_insets));
+        class_addattr(c, attribute_new(n, VEK_SYM("long"), 0, nullptr, (method)set_insets));
     for (const char *n : {"brgba", "frgba"}) {
-        class_addattr(c, attr_offset_array_new(n, S("float64"), 4, 0, nullptr, (method)set_colour, -1,
+        class_addattr(c, attr_offset_array_new(n, VEK_SYM("float64"), 4, 0, nullptr, (method)set_colour, -1,
                                                (long)(!strcmp(n, "brgba") ? offsetof(t_jinspector, brgba)
                                                                           : offsetof(t_jinspector, frgba))));
-        class_attr_addattr_parse(c, n, "style", S("symbol"), 0, "rgba");
+        class_attr_addattr_parse(c, n, "style", VEK_SYM("symbol"), 0, "rgba");
     }
-    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
+    class_attr_addattr_parse(c, "patching_rect", "default", VEK_SYM("atom"), 0, "0. 0. 200. 200.");
 }
 
 void add_methods(vekclass *c)
@@ -955,7 +955,7 @@ static rowfilter filter_for(t_jinspector *x, long index)
     switch (index) {
     case 0: return filter_basic;
     case 1: {
-        void *m = x->controller ? object_method(x->controller, S("getcommontabfiltermethod")) : nullptr;
+        void *m = x->controller ? object_method(x->controller, VEK_SYM("getcommontabfiltermethod")) : nullptr;
         return m ? (rowfilter)m : filter_common;
     }
     case 2: return filter_recent;
@@ -974,10 +974,10 @@ static symbol *view_name(t_jinspector *x, long index)
     else if (index == 3)
         name = gensym_tr("All \xe2\x96\xbe");
     else if (index == 1 && x->controller)
-        name = (symbol *)object_method(x->controller, S("getcommontabname"));
+        name = (symbol *)object_method(x->controller, VEK_SYM("getcommontabname"));
     if ((!name || !*name->name) && x->controller)
-        name = (symbol *)object_method(x->controller, S("viewnameforindex"), (void *)(t_ptr_int)index);
-    return name ? name : S("");
+        name = (symbol *)object_method(x->controller, VEK_SYM("viewnameforindex"), (void *)(t_ptr_int)index);
+    return name ? name : VEK_SYM("");
 }
 
 /* The classes and objects that remember the last view. */
@@ -1025,7 +1025,7 @@ void selectcategory(t_jinspector *x, symbol *name)
 {
     static const char *const kNamed[] = {"Basic", "Common", "Recent", "All \xe2\x96\xbe"};
     for (long i = 0; i < 4; i++)
-        if (name == gensym_tr(kNamed[i]) || name == S(kNamed[i])) {
+        if (name == gensym_tr(kNamed[i]) || name == gensym(kNamed[i])) {
             selectview(x, i);
             return;
         }
@@ -1057,7 +1057,7 @@ static void symobj_class()
     if (s_symobj)
         return;
     s_symobj = class_new("symobj", nullptr, nullptr, sizeof(t_symobj), nullptr, ATOM_CANT, 0L);
-    class_register(S("nobox"), s_symobj);
+    class_register(VEK_SYM("nobox"), s_symobj);
 }
 
 static void remember_view(t_jinspector *x, symbol *name)
@@ -1070,7 +1070,7 @@ static void remember_view(t_jinspector *x, symbol *name)
         symobj_class();
         if (auto *kept = (t_symobj *)object_alloc(s_symobj)) {
             kept->sym = name;
-            object_obex_store(objectlist_getfirst(x->inspectees), S("inspector_tab"), kept);
+            object_obex_store(objectlist_getfirst(x->inspectees), VEK_SYM("inspector_tab"), kept);
         }
     }
 }
@@ -1079,8 +1079,8 @@ symbol *remembered_tab(_objectlist *list)
 {
     void *kept = nullptr;
     if (list && objectlist_count(list) == 1 &&
-        object_obex_lookup(objectlist_getfirst(list), S("inspector_tab"), &kept) == VEK_ERR_NONE && kept &&
-        object_classname((object *)kept) == S("symobj"))
+        object_obex_lookup(objectlist_getfirst(list), VEK_SYM("inspector_tab"), &kept) == VEK_ERR_NONE && kept &&
+        object_classname((object *)kept) == VEK_SYM("symobj"))
         return ((t_symobj *)kept)->sym;
     if (!list || !objectlist_sameclass(list))
         return nullptr;
@@ -1099,7 +1099,7 @@ void jinspector_class()
     jbox_initclass(c, 0x142000);
     add_attrs(c);
     add_methods(c);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_class = c;
 }
 

@@ -3,6 +3,7 @@
 
 #include "ui/inspector/inspector.h"
 #include "patcher/jpatcher_files.h"
+#include "patcher/objectlist.h"
 
 namespace inspector {
 

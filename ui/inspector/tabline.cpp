@@ -13,7 +13,6 @@
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 typedef void (*tabcallback)(void *client, _jbox *tab, symbol *name, double offset);
 
@@ -42,7 +41,7 @@ vekclass *s_tab = nullptr, *s_line = nullptr;
 symbol *tab_name(tabbox *x, long i)
 {
     if (i < 0 || i >= x->ntabs)
-        return S("");
+        return VEK_SYM("");
     if (atom_gettype(x->tabs + i) == ATOM_SYM)
         return atom_getsym(x->tabs + i);
     long size = 0;
@@ -89,13 +88,13 @@ t_vek_err set_activetab(tabbox *x, void *, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
-void tab_int(tabbox *x, long i) { object_attr_setlong(x, S("activetab"), i); }
+void tab_int(tabbox *x, long i) { object_attr_setlong(x, VEK_SYM("activetab"), i); }
 
 void tab_symbol(tabbox *x, symbol *name)
 {
     for (long i = 0; i < x->ntabs; i++)
         if (tab_name(x, i) == name) {
-            object_attr_setlong(x, S("activetab"), i);
+            object_attr_setlong(x, VEK_SYM("activetab"), i);
             return;
         }
 }
@@ -142,7 +141,7 @@ void tab_mousedown(tabbox *x, void *, _pt pt, long)
     if (i < 0 || i >= x->ntabs)
         return;
     symbol *name = tab_name(x, i);
-    object_attr_setlong(x, S("activetab"), i);
+    object_attr_setlong(x, VEK_SYM("activetab"), i);
     if (x->callback)
         x->callback(x->client, &x->box, name, i * sw);
 }
@@ -166,7 +165,7 @@ void *tab_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     x->box.b_object = (object *)x;
-    x->activetabname = S("");
+    x->activetabname = VEK_SYM("");
     x->fontname = systemfontsym();
     x->fontsize = 11.6;
     read_colour(x->tabcolor, "toolbar_enabled_off", {0.85, 0.85, 0.85, 1});
@@ -221,14 +220,14 @@ t_ptr_int line_oksize(linebox *, _rect *, symbol *) { return 0; }
 
 void colour_attr(vekclass *c, const char *name, long offset)
 {
-    class_addattr(c, attr_offset_array_new(name, S("float64"), 4, 0, nullptr, nullptr, -1, offset));
-    class_attr_addattr_parse(c, name, "style", S("symbol"), 0, "rgba");
-    class_attr_addattr_parse(c, name, "paint", S("long"), 0, "1");
+    class_addattr(c, attr_offset_array_new(name, VEK_SYM("float64"), 4, 0, nullptr, nullptr, -1, offset));
+    class_attr_addattr_parse(c, name, "style", VEK_SYM("symbol"), 0, "rgba");
+    class_attr_addattr_parse(c, name, "paint", VEK_SYM("long"), 0, "1");
 }
 
 void long_attr(vekclass *c, const char *name, long offset)
 {
-    class_addattr(c, attr_offset_new(name, S("long"), 0, nullptr, nullptr, offset));
+    class_addattr(c, attr_offset_new(name, VEK_SYM("long"), 0, nullptr, nullptr, offset));
 }
 
 } // namespace
@@ -242,10 +241,10 @@ void tabline_classes()
     vekclass *c = class_new("tab", (method)tab_new, (method)tab_free, sizeof(tabbox), nullptr, ATOM_GIMME, 0L);
     class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
-    class_addattr(c, attribute_new("tabs", S("atom"), 0, (method)get_tabs, (method)set_tabs));
-    class_addattr(c, attr_offset_new("activetab", S("long"), 0, nullptr, (method)set_activetab,
+    class_addattr(c, attribute_new("tabs", VEK_SYM("atom"), 0, (method)get_tabs, (method)set_tabs));
+    class_addattr(c, attr_offset_new("activetab", VEK_SYM("long"), 0, nullptr, (method)set_activetab,
                                      (long)offsetof(tabbox, activetab)));
-    class_addattr(c, attr_offset_new("activetabname", S("symbol"), ATTR_SET_OPAQUE_USER, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("activetabname", VEK_SYM("symbol"), ATTR_SET_OPAQUE_USER, nullptr, nullptr,
                                      (long)offsetof(tabbox, activetabname)));
     long_attr(c, "mode", (long)offsetof(tabbox, mode));
     long_attr(c, "valign", (long)offsetof(tabbox, valign));
@@ -255,16 +254,16 @@ void tabline_classes()
     colour_attr(c, "tabcolor", (long)offsetof(tabbox, tabcolor));
     colour_attr(c, "htabcolor", (long)offsetof(tabbox, htabcolor));
     colour_attr(c, "textcolor", (long)offsetof(tabbox, textcolor));
-    class_addattr(c, attr_offset_new("fontname", S("symbol"), 0, nullptr, nullptr, (long)offsetof(tabbox, fontname)));
-    class_addattr(c, attr_offset_new("fontsize", S("float64"), 0, nullptr, nullptr, (long)offsetof(tabbox, fontsize)));
+    class_addattr(c, attr_offset_new("fontname", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(tabbox, fontname)));
+    class_addattr(c, attr_offset_new("fontsize", VEK_SYM("float64"), 0, nullptr, nullptr, (long)offsetof(tabbox, fontsize)));
     for (const char *n : {"tabs", "activetab", "fontname", "fontsize", "fontface"})
-        class_attr_addattr_parse(c, n, "paint", S("long"), 0, "1");
+        class_attr_addattr_parse(c, n, "paint", VEK_SYM("long"), 0, "1");
     class_addmethod(c, (method)tab_int, "int", ATOM_LONG, 0L);
     class_addmethod(c, (method)tab_symbol, "symbol", ATOM_SYM, 0L);
     class_addmethod(c, (method)tab_setdragcallback, "setdragcallback", ATOM_CANT, 0L);
     class_addmethod(c, (method)tab_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)tab_mousedown, "mousedown", ATOM_CANT, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_tab = c;
 
     c = class_new("tarn.line", (method)line_new, (method)line_free, sizeof(linebox), nullptr, ATOM_GIMME, 0L);
@@ -273,7 +272,7 @@ void tabline_classes()
     colour_attr(c, "linecolor", (long)offsetof(linebox, linecolor));
     class_addmethod(c, (method)line_paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)line_oksize, "oksize", ATOM_CANT, 0L);
-    class_register(S("box"), c);
+    class_register(VEK_SYM("box"), c);
     s_line = c;
 }
 

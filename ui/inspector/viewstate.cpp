@@ -7,10 +7,10 @@
 #include "ui/inspector/preferences.h"
 
 #include "kernel/data/dictionary.h"
+#include "patcher/objectlist.h"
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 bool has_state(t_jinspector *x) { return x && x->dv && x->inspectees && objectlist_count(x->inspectees) == 1; }
 
@@ -95,14 +95,14 @@ _dictionary *jinspector_getcachestate(t_jinspector *x)
         return nullptr;
     jinspector_updatedisclosurestates(x);
     _dictionary *d = dictionary_new();
-    dictionary_appendsym(d, S("filtertext"), x->filtertext ? x->filtertext : S(""));
+    dictionary_appendsym(d, VEK_SYM("filtertext"), x->filtertext ? x->filtertext : VEK_SYM(""));
     _dictionary *disclosure = x->disclosure ? dictionary_clone(x->disclosure) : dictionary_new();
-    dictionary_appenddictionary(d, S("disclosurestate"), (object *)disclosure);
+    dictionary_appenddictionary(d, VEK_SYM("disclosurestate"), (object *)disclosure);
     double min = 0, max = 0, start = 0, size = 0;
     if (jdataview_getvertscrollvalues(x->dv, &min, &max, &start, &size) != 0)
         start = 0;
-    dictionary_appendlong(d, S("scrollposition"), (t_atom_long)start);
-    dictionary_appendlong(d, S("headervisible"), jdataview_getcolumnheaderheight(x->dv) != 0);
+    dictionary_appendlong(d, VEK_SYM("scrollposition"), (t_atom_long)start);
+    dictionary_appendlong(d, VEK_SYM("headervisible"), jdataview_getcolumnheaderheight(x->dv) != 0);
     if (long n = jdataview_getnumcolumns(x->dv)) {
         _dictionary *columns = dictionary_new();
         for (long i = 0; i < n; i++) {
@@ -110,15 +110,15 @@ _dictionary *jinspector_getcachestate(t_jinspector *x)
             if (!c)
                 continue;
             _dictionary *one = dictionary_new();
-            dictionary_appendlong(one, S("visible"), jcolumn_getvisible(c));
-            dictionary_appendlong(one, S("width"), jcolumn_getwidth(c));
+            dictionary_appendlong(one, VEK_SYM("visible"), jcolumn_getvisible(c));
+            dictionary_appendlong(one, VEK_SYM("width"), jcolumn_getwidth(c));
             dictionary_appenddictionary(columns, jcolumn_getname(c), (object *)one);
         }
-        dictionary_appenddictionary(d, S("columnwidths"), (object *)columns);
+        dictionary_appenddictionary(d, VEK_SYM("columnwidths"), (object *)columns);
     }
     if (t_jcolumn *c = jdataview_id2column(x->dv, jdataview_getsortcolumn(x->dv))) {
-        dictionary_appendsym(d, S("sortcolumn"), jcolumn_getname(c));
-        dictionary_appendlong(d, S("sortdirection"), jcolumn_getsortdirection(c));
+        dictionary_appendsym(d, VEK_SYM("sortcolumn"), jcolumn_getname(c));
+        dictionary_appendlong(d, VEK_SYM("sortdirection"), jcolumn_getsortdirection(c));
     }
     return d;
 }
@@ -128,7 +128,7 @@ void jinspector_restorecachestate(t_jinspector *x, _dictionary *d)
     if (!has_state(x) || !d)
         return;
     object *columns = nullptr;
-    if (dictionary_getdictionary(d, S("columnwidths"), &columns) == VEK_ERR_NONE && columns) {
+    if (dictionary_getdictionary(d, VEK_SYM("columnwidths"), &columns) == VEK_ERR_NONE && columns) {
         long n = 0;
         symbol **keys = nullptr;
         if (dictionary_getkeys_ordered((_dictionary *)columns, &n, &keys) == VEK_ERR_NONE) {
@@ -138,9 +138,9 @@ void jinspector_restorecachestate(t_jinspector *x, _dictionary *d)
                 if (!c || dictionary_getdictionary((_dictionary *)columns, keys[i], &one) != VEK_ERR_NONE || !one)
                     continue;
                 t_atom_long width = 0, visible = 1;
-                if (dictionary_getlong((_dictionary *)one, S("width"), &width) == VEK_ERR_NONE && width > 0)
+                if (dictionary_getlong((_dictionary *)one, VEK_SYM("width"), &width) == VEK_ERR_NONE && width > 0)
                     jcolumn_setwidth(c, (long)width);
-                if (dictionary_getlong((_dictionary *)one, S("visible"), &visible) == VEK_ERR_NONE)
+                if (dictionary_getlong((_dictionary *)one, VEK_SYM("visible"), &visible) == VEK_ERR_NONE)
                     jcolumn_setvisible(c, visible ? 1 : 0);
             }
             dictionary_freekeys((_dictionary *)columns, n, keys);
@@ -148,16 +148,16 @@ void jinspector_restorecachestate(t_jinspector *x, _dictionary *d)
     }
     symbol *sortcolumn = nullptr;
     t_atom_long direction = 0;
-    if (dictionary_getsym(d, S("sortcolumn"), &sortcolumn) == VEK_ERR_NONE && sortcolumn &&
-        dictionary_getlong(d, S("sortdirection"), &direction) == VEK_ERR_NONE)
+    if (dictionary_getsym(d, VEK_SYM("sortcolumn"), &sortcolumn) == VEK_ERR_NONE && sortcolumn &&
+        dictionary_getlong(d, VEK_SYM("sortdirection"), &direction) == VEK_ERR_NONE)
         jdataview_sortcolumn(x->dv, sortcolumn, direction ? 1 : 0);
     t_atom_long header = 0;
-    if (dictionary_getlong(d, S("headervisible"), &header) == VEK_ERR_NONE) {
+    if (dictionary_getlong(d, VEK_SYM("headervisible"), &header) == VEK_ERR_NONE) {
         jdataview_setcolumnheaderheight(x->dv, header ? 24 : 0);
         set_pref_showheader(header ? 1 : 0);
     }
     object *disclosure = nullptr;
-    if (dictionary_getdictionary(d, S("disclosurestate"), &disclosure) == VEK_ERR_NONE && disclosure) {
+    if (dictionary_getdictionary(d, VEK_SYM("disclosurestate"), &disclosure) == VEK_ERR_NONE && disclosure) {
         if (x->disclosure)
             object_free(x->disclosure);
         x->disclosure = dictionary_clone((_dictionary *)disclosure);
@@ -165,7 +165,7 @@ void jinspector_restorecachestate(t_jinspector *x, _dictionary *d)
     }
     t_atom_long scroll = 0;
     double min = 0, max = 0, start = 0, size = 0;
-    if (dictionary_getlong(d, S("scrollposition"), &scroll) == VEK_ERR_NONE &&
+    if (dictionary_getlong(d, VEK_SYM("scrollposition"), &scroll) == VEK_ERR_NONE &&
         jdataview_getvertscrollvalues(x->dv, &min, &max, &start, &size) == 0)
         jdataview_setvertscrollvalues(x->dv, (double)scroll, size);
 }

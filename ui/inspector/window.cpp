@@ -10,6 +10,7 @@
 #include "kernel/sysmem.h"
 #include "patcher/accessors.h"
 #include "ui/boxpaint/boxpaint.h"
+#include "patcher/objectlist.h"
 
 #include <cstdio>
 #include <string>

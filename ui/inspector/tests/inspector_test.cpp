@@ -5,6 +5,7 @@
 #include "ui/inspector/jinspector.h"
 #include "ui/inspector/editstep.h"
 #include "ui/inspector/tests/rownames.h"
+#include "tests/support/symbols.h"
 
 #include "kernel/data/dictionary.h"
 #include "kernel/files/path.h"
@@ -20,6 +21,8 @@
 #include <functional>
 #include <stdexcept>
 
+using vektest::S;
+
 using viewtest::box;
 using viewtest::document;
 using viewtest::pump;
@@ -28,7 +31,6 @@ using inspector::selectview;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 // The tests' box: a user-interface box of its own attributes, each a long
 // unless said, with the settings the rows read.

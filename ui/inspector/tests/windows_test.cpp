@@ -4,6 +4,7 @@
 #include "ui/inspector/inspector_internal.h"
 #include "ui/inspector/viewstate.h"
 #include "ui/inspector/tests/rownames.h"
+#include "tests/support/symbols.h"
 
 #include "kernel/data/dictionary.h"
 #include "kernel/sysmem.h"
@@ -12,6 +13,9 @@
 #include "tests/support/ui/loop.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
+#include "patcher/objectlist.h"
+
+using vektest::S;
 
 using viewtest::box;
 using viewtest::document;
@@ -19,7 +23,6 @@ using viewtest::pump;
 
 namespace {
 
-symbol *S(const char *s) { return gensym(s); }
 
 std::string tabs_of(_jbox *tab)
 {

@@ -8,6 +8,7 @@
 #include "patcher/accessors.h"
 #include "kernel/sysmem.h"
 #include "tests/support/ui/loop.h"
+#include "patcher/objectlist.h"
 
 using namespace viewtest;
 using namespace frametest;
