@@ -52,6 +52,7 @@ juce::Colour patcher_background(PatcherComponent *canvas)
 PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view), step_(patcher)
 {
     boundsUpdate_ = qelem_new(this, (method)updateBoundsTask);
+    handlesUpdate_ = qelem_new(this, (method)updateSizingHandlesTask);
     content_ = std::make_unique<PatcherContentComponent>(this);
     zoom_ = std::make_unique<ZoomController>(content_.get());
     for (juce::Component *layer : {&backgroundLayer_, &boxLayer_, &cordLayer_, &toolsLayer_,
@@ -97,6 +98,9 @@ PatcherComponent::~PatcherComponent()
     if (boundsUpdate_)
         qelem_free(boundsUpdate_);
     boundsUpdate_ = nullptr;
+    if (handlesUpdate_)
+        qelem_free(handlesUpdate_);
+    handlesUpdate_ = nullptr;
     viewport_->setViewedComponent(nullptr, false);
     viewport_->setLookAndFeel(nullptr);
 }

@@ -16,6 +16,7 @@
 #include "patcher/jpatchline.h"
 
 #include <algorithm>
+#include <iterator>
 
 BoxComponent *PatcherComponent::getBoxComponent(object *box) const
 {
@@ -84,9 +85,12 @@ void PatcherComponent::boxnotify_free(object *box)
         c->repaint();
         fadeOutGoing(c);
         removeFromSelection(c);
-        auto it = std::find_if(boxes_.begin(), boxes_.end(), [c](const auto &p) { return p.get() == c; });
-        if (it != boxes_.end())
-            boxes_.erase(it);
+        /* from the last: a paste's undo frees the latest boxes */
+        auto it = std::find_if(boxes_.rbegin(), boxes_.rend(), [c](const auto &p) { return p.get() == c; });
+        if (it != boxes_.rend()) {
+            take_from_parent(*c);
+            boxes_.erase(std::next(it).base());
+        }
     }
     setBoundsUpdate();
 }
@@ -100,7 +104,9 @@ void PatcherComponent::boxnotify_zorder(object *box)
     const bool background = b->b_background != 0;
     /* The component to stand behind: the next box of the same layer. */
     BoxComponent *behind = nullptr;
-    for (_jbox *n = (_jbox *)jbox_get_nextobject(b); n; n = (_jbox *)jbox_get_nextobject(n)) {
+    /* the last box (a new one, mostly) has none: no walk to find its place */
+    _jbox *first = jpatcher_get_lastobject((_jpatcher *)patcher_) == box ? nullptr : (_jbox *)jbox_get_nextobject(b);
+    for (_jbox *n = first; n; n = (_jbox *)jbox_get_nextobject(n)) {
         if ((n->b_background != 0) != background) {
             if (background)
                 break;
@@ -144,8 +150,11 @@ void PatcherComponent::boxnotify_presentation(object *box)
 
 void PatcherComponent::boxnotify_presentation_rect(object *box)
 {
-    if (BoxComponent *c = getBoxComponent(box))
+    if (BoxComponent *c = getBoxComponent(box)) {
         c->notify_presentation_rect();
+        if (c->isSelected())
+            sizingHandlesAreaChanged();
+    }
     setBoundsUpdate();
     groupsBoxMoved(box);
 }
@@ -157,6 +166,8 @@ void PatcherComponent::boxnotify_patching_rect(object *box)
             placeLater(c);
         else
             c->notify_rect();
+        if (c->isSelected())
+            sizingHandlesAreaChanged();
     }
     setBoundsUpdate();
     groupsBoxMoved(box);
