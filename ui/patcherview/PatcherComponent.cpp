@@ -125,9 +125,15 @@ bool PatcherComponent::getPresentation() const { return view_ && view_of(view_)-
 
 void PatcherComponent::init()
 {
-    for (object *b = (object *)jpatcher_get_firstobject((_jpatcher *)patcher_); b;
-         b = (object *)jbox_get_nextobject((_jbox *)b))
-        boxnotify_newobject(b);
+    /* the boxes listed in one walk: each box's placing asks for its next box,
+     * quick only while the boxes are asked for in order */
+    long n = 0;
+    atom *boxes = nullptr;
+    jpatcher_getboxes((_jpatcher *)patcher_, &n, &boxes);
+    for (long i = 0; i < n; i++)
+        if (object *b = (object *)atom_getobj(boxes + i))
+            boxnotify_newobject(b);
+    sysmem_freeptr(boxes);
     for (object *l = (object *)jpatcher_get_firstline((_jpatcher *)patcher_); l;
          l = (object *)jpatchline_get_nextline((_jpatchline *)l))
         linenotify_newobject(l);

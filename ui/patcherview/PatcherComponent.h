@@ -809,6 +809,7 @@ private:
     void dragSizingHandle(const juce::MouseEvent &e);
     juce::OwnedArray<juce::Component> sizingHandles_;
     bool handlesInViewOnly_ = false; /* the handles are those of a large selection */
+    int zorderHint_ = 0;             /* where the last box placed in its layer stands */
     qelem *handlesUpdate_ = nullptr; /* remakes them */
     static void updateSizingHandlesTask(PatcherComponent *x);
     void scheduleSizingHandles();

@@ -95,6 +95,22 @@ void PatcherComponent::boxnotify_free(object *box)
     setBoundsUpdate();
 }
 
+namespace {
+/* The index of a child, looked for first beside hint (which becomes it:
+ * boxes told in order or in reverse order are found at once),
+ * then from the last child. */
+int child_index(juce::Component &parent, juce::Component *c, int &hint)
+{
+    for (int i : {hint + 1, hint - 1, hint, hint + 2, hint - 2})
+        if (parent.getChildComponent(i) == c)
+            return hint = i;
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (parent.getChildComponent(i) == c)
+            return hint = i;
+    return -1;
+}
+} // namespace
+
 void PatcherComponent::boxnotify_zorder(object *box)
 {
     BoxComponent *c = getBoxComponent(box);
@@ -117,13 +133,19 @@ void PatcherComponent::boxnotify_zorder(object *box)
     }
     juce::Component &layer = background ? backgroundLayer_ : boxLayer_;
     if (c->getParentComponent() != &layer) {
-        layer.addChildComponent(c);
+        /* a new box goes straight to its place, before the box it stands behind */
+        const int z = behind && behind->getParentComponent() == &layer ? child_index(layer, behind, zorderHint_) : -1;
+        layer.addChildComponent(c, z);
         if (!layer.isVisible())
             removeFromSelection(c);
     }
-    if (behind && behind->getParentComponent() == &layer)
-        c->toBehind(behind);
-    else
+    if (behind && behind->getParentComponent() == &layer) {
+        /* boxes told in their order (a paste brought to the front) mostly
+         * stand in place already: looked for beside the last one found */
+        const int at = child_index(layer, c, zorderHint_);
+        if (at < 0 || layer.getChildComponent(at + 1) != behind)
+            c->toBehind(behind);
+    } else
         c->toFront(false);
     if (!jbox_hiddenforview(b, view_))
         c->setVisible(true);
