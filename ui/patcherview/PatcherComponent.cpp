@@ -52,6 +52,7 @@ juce::Colour patcher_background(PatcherComponent *canvas)
 PatcherComponent::PatcherComponent(object *patcher, object *view) : patcher_(patcher), view_(view), step_(patcher)
 {
     boundsUpdate_ = qelem_new(this, (method)updateBoundsTask);
+    handlesUpdate_ = qelem_new(this, (method)updateSizingHandlesTask);
     content_ = std::make_unique<PatcherContentComponent>(this);
     zoom_ = std::make_unique<ZoomController>(content_.get());
     for (juce::Component *layer : {&backgroundLayer_, &boxLayer_, &cordLayer_, &toolsLayer_,
@@ -97,6 +98,9 @@ PatcherComponent::~PatcherComponent()
     if (boundsUpdate_)
         qelem_free(boundsUpdate_);
     boundsUpdate_ = nullptr;
+    if (handlesUpdate_)
+        qelem_free(handlesUpdate_);
+    handlesUpdate_ = nullptr;
     viewport_->setViewedComponent(nullptr, false);
     viewport_->setLookAndFeel(nullptr);
 }
@@ -121,9 +125,15 @@ bool PatcherComponent::getPresentation() const { return view_ && view_of(view_)-
 
 void PatcherComponent::init()
 {
-    for (object *b = (object *)jpatcher_get_firstobject((_jpatcher *)patcher_); b;
-         b = (object *)jbox_get_nextobject((_jbox *)b))
-        boxnotify_newobject(b);
+    /* the boxes listed in one walk: each box's placing asks for its next box,
+     * quick only while the boxes are asked for in order */
+    long n = 0;
+    atom *boxes = nullptr;
+    jpatcher_getboxes((_jpatcher *)patcher_, &n, &boxes);
+    for (long i = 0; i < n; i++)
+        if (object *b = (object *)atom_getobj(boxes + i))
+            boxnotify_newobject(b);
+    sysmem_freeptr(boxes);
     for (object *l = (object *)jpatcher_get_firstline((_jpatcher *)patcher_); l;
          l = (object *)jpatchline_get_nextline((_jpatchline *)l))
         linenotify_newobject(l);

@@ -594,6 +594,12 @@ public:
     /* The same for one box. */
     void updateSizingHandles(BoxComponent *c);
     void addSizingHandles(BoxComponent *c);
+    /* A selection of more boxes than this has handles only on the boxes in
+     * and near the visible area, made again as that area changes. */
+    static constexpr size_t kHandlesEverywhereUpTo = 500;
+    /* The visible area changed or a selected box moved: a large selection's
+     * handles are made again soon. */
+    void sizingHandlesAreaChanged();
     const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
     static const juce::Identifier PROP_START_FONTSIZE;
     /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
@@ -803,6 +809,11 @@ private:
     /* A drag from a handle's press: begins the size, then steps it. */
     void dragSizingHandle(const juce::MouseEvent &e);
     juce::OwnedArray<juce::Component> sizingHandles_;
+    bool handlesInViewOnly_ = false; /* the handles are those of a large selection */
+    int zorderHint_ = 0;             /* where the last box placed in its layer stands */
+    qelem *handlesUpdate_ = nullptr; /* remakes them */
+    static void updateSizingHandlesTask(PatcherComponent *x);
+    void scheduleSizingHandles();
 
     /* ---- drag scrolling and canvas overlays ---- */
     std::unique_ptr<PaletteTargetComponent> target_;

@@ -79,6 +79,7 @@ void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &)
 {
     if (object *view = canvas_->getView())
         object_method(view, VEK_SYM("visiblecanvasrectnotify"));
+    canvas_->sizingHandlesAreaChanged();
     layoutOverlayBars();
 }
 

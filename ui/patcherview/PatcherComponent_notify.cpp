@@ -16,6 +16,7 @@
 #include "patcher/jpatchline.h"
 
 #include <algorithm>
+#include <iterator>
 
 BoxComponent *PatcherComponent::getBoxComponent(object *box) const
 {
@@ -84,12 +85,31 @@ void PatcherComponent::boxnotify_free(object *box)
         c->repaint();
         fadeOutGoing(c);
         removeFromSelection(c);
-        auto it = std::find_if(boxes_.begin(), boxes_.end(), [c](const auto &p) { return p.get() == c; });
-        if (it != boxes_.end())
-            boxes_.erase(it);
+        /* from the last: a paste's undo frees the latest boxes */
+        auto it = std::find_if(boxes_.rbegin(), boxes_.rend(), [c](const auto &p) { return p.get() == c; });
+        if (it != boxes_.rend()) {
+            take_from_parent(*c);
+            boxes_.erase(std::next(it).base());
+        }
     }
     setBoundsUpdate();
 }
+
+namespace {
+/* The index of a child, looked for first beside hint (which becomes it:
+ * boxes told in order or in reverse order are found at once),
+ * then from the last child. */
+int child_index(juce::Component &parent, juce::Component *c, int &hint)
+{
+    for (int i : {hint + 1, hint - 1, hint, hint + 2, hint - 2})
+        if (parent.getChildComponent(i) == c)
+            return hint = i;
+    for (int i = parent.getNumChildComponents(); --i >= 0;)
+        if (parent.getChildComponent(i) == c)
+            return hint = i;
+    return -1;
+}
+} // namespace
 
 void PatcherComponent::boxnotify_zorder(object *box)
 {
@@ -100,7 +120,9 @@ void PatcherComponent::boxnotify_zorder(object *box)
     const bool background = b->b_background != 0;
     /* The component to stand behind: the next box of the same layer. */
     BoxComponent *behind = nullptr;
-    for (_jbox *n = (_jbox *)jbox_get_nextobject(b); n; n = (_jbox *)jbox_get_nextobject(n)) {
+    /* the last box (a new one, mostly) has none: no walk to find its place */
+    _jbox *first = jpatcher_get_lastobject((_jpatcher *)patcher_) == box ? nullptr : (_jbox *)jbox_get_nextobject(b);
+    for (_jbox *n = first; n; n = (_jbox *)jbox_get_nextobject(n)) {
         if ((n->b_background != 0) != background) {
             if (background)
                 break;
@@ -111,13 +133,19 @@ void PatcherComponent::boxnotify_zorder(object *box)
     }
     juce::Component &layer = background ? backgroundLayer_ : boxLayer_;
     if (c->getParentComponent() != &layer) {
-        layer.addChildComponent(c);
+        /* a new box goes straight to its place, before the box it stands behind */
+        const int z = behind && behind->getParentComponent() == &layer ? child_index(layer, behind, zorderHint_) : -1;
+        layer.addChildComponent(c, z);
         if (!layer.isVisible())
             removeFromSelection(c);
     }
-    if (behind && behind->getParentComponent() == &layer)
-        c->toBehind(behind);
-    else
+    if (behind && behind->getParentComponent() == &layer) {
+        /* boxes told in their order (a paste brought to the front) mostly
+         * stand in place already: looked for beside the last one found */
+        const int at = child_index(layer, c, zorderHint_);
+        if (at < 0 || layer.getChildComponent(at + 1) != behind)
+            c->toBehind(behind);
+    } else
         c->toFront(false);
     if (!jbox_hiddenforview(b, view_))
         c->setVisible(true);
@@ -144,8 +172,11 @@ void PatcherComponent::boxnotify_presentation(object *box)
 
 void PatcherComponent::boxnotify_presentation_rect(object *box)
 {
-    if (BoxComponent *c = getBoxComponent(box))
+    if (BoxComponent *c = getBoxComponent(box)) {
         c->notify_presentation_rect();
+        if (c->isSelected())
+            sizingHandlesAreaChanged();
+    }
     setBoundsUpdate();
     groupsBoxMoved(box);
 }
@@ -157,6 +188,8 @@ void PatcherComponent::boxnotify_patching_rect(object *box)
             placeLater(c);
         else
             c->notify_rect();
+        if (c->isSelected())
+            sizingHandlesAreaChanged();
     }
     setBoundsUpdate();
     groupsBoxMoved(box);

@@ -22,7 +22,9 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -206,17 +208,63 @@ void PatcherComponent::updateSizingHandles()
 {
     if (isSizing())
         return; /* the pressed handle carries the gesture */
-    sizingHandles_.clear();
+    if (handlesUpdate_)
+        qelem_unset(handlesUpdate_);
+    /* from the last: each handle leaves the end of its layer's children */
+    while (!sizingHandles_.isEmpty()) {
+        std::unique_ptr<juce::Component> h(sizingHandles_.removeAndReturn(sizingHandles_.size() - 1));
+        take_from_parent(*h);
+    }
+    handlesInViewOnly_ = false;
     if (getLocked())
         return;
-    for (BoxComponent *c : selected_)
-        addSizingHandles(c);
+    if (selected_.size() <= kHandlesEverywhereUpTo) {
+        for (BoxComponent *c : selected_)
+            addSizingHandles(c);
+        return;
+    }
+    /* the visible area grown by half of it on every side, so that a short
+     * scroll finds the handles there */
+    handlesInViewOnly_ = true;
+    _rect v{};
+    patcherview_getvisiblecanvasrect((t_patcherview *)view_, &v);
+    const double gx = v.width / 2 + 16, gy = v.height / 2 + 16;
+    const juce::Rectangle<double> area(v.x - gx, v.y - gy, v.width + 2 * gx, v.height + 2 * gy);
+    for (BoxComponent *c : selected_) {
+        double x, y, w, h;
+        c->getBoundsCanvasRelative(x, y, w, h);
+        if (area.intersects(juce::Rectangle<double>(x, y, std::max(w, 1.0), std::max(h, 1.0))))
+            addSizingHandles(c);
+    }
+}
+
+void PatcherComponent::updateSizingHandlesTask(PatcherComponent *x)
+{
+    if (x)
+        x->updateSizingHandles();
+}
+
+void PatcherComponent::scheduleSizingHandles()
+{
+    if (handlesUpdate_)
+        qelem_set(handlesUpdate_);
+}
+
+void PatcherComponent::sizingHandlesAreaChanged()
+{
+    if (handlesInViewOnly_)
+        scheduleSizingHandles();
 }
 
 void PatcherComponent::updateSizingHandles(BoxComponent *c)
 {
     if (isSizing())
         return;
+    /* a large selection's handles are made once it has settled */
+    if (handlesInViewOnly_ || selected_.size() > kHandlesEverywhereUpTo) {
+        scheduleSizingHandles();
+        return;
+    }
     /* only selected boxes have handles: one joining has none yet */
     if (c->isSelected()) {
         if (!getLocked())

@@ -4,9 +4,39 @@
 #include "ui/patcherview/patcherview_internal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 const juce::Identifier SelectableComponent::PROP_SELECTED("selected");
+
+void SelectedComponentSet::addToSelection(SelectableComponent *c)
+{
+    if (!members_.insert(c).second)
+        return;
+    items_.push_back(c);
+    itemSelected(c);
+}
+
+void SelectedComponentSet::deselect(SelectableComponent *c)
+{
+    if (!members_.erase(c))
+        return;
+    /* from the last: the latest joined go first, mostly */
+    auto it = std::find(items_.rbegin(), items_.rend(), c);
+    if (it != items_.rend())
+        items_.erase(std::next(it).base());
+    itemDeselected(c);
+}
+
+void SelectedComponentSet::deselectAll()
+{
+    while (!items_.empty()) {
+        SelectableComponent *c = items_.back();
+        items_.pop_back();
+        members_.erase(c);
+        itemDeselected(c);
+    }
+}
 
 void SelectedComponentSet::itemSelected(SelectableComponent *c)
 {
@@ -47,12 +77,17 @@ void SelectedComponentSet::setSelectedComponents(const juce::Array<SelectableCom
         return;
     }
     const std::unordered_set<SelectableComponent *> wanted(array.begin(), array.end());
-    std::vector<SelectableComponent *> going;
-    for (SelectableComponent *c : *this)
-        if (!wanted.count(c))
-            going.push_back(c);
-    for (SelectableComponent *c : going)
-        deselect(c);
+    /* the going leave together, then each is told, in selection order */
+    std::vector<SelectableComponent *> going, kept;
+    for (SelectableComponent *c : items_)
+        (wanted.count(c) ? kept : going).push_back(c);
+    if (!going.empty()) {
+        items_.swap(kept);
+        for (SelectableComponent *c : going)
+            members_.erase(c);
+        for (SelectableComponent *c : going)
+            itemDeselected(c);
+    }
     for (SelectableComponent *c : array)
         addToSelection(c);
     /* the selection keeps the array's order: a reorder tells no one */
@@ -61,7 +96,7 @@ void SelectedComponentSet::setSelectedComponents(const juce::Array<SelectableCom
     for (SelectableComponent *c : array)
         if (isSelected(c) && seen.insert(c).second)
             order.push_back(c);
-    if (std::equal(order.begin(), order.end(), begin(), end()))
+    if (order == items_)
         return;
     quiet_ = true;
     deselectAll();
@@ -99,7 +134,7 @@ long fill_object_list(const std::vector<object *> &objects, long *count, atom **
 long SelectedComponentSet::getSelectedObjects(long *count, atom **list, long lead, long trail) const
 {
     std::vector<object *> objects;
-    for (SelectableComponent *c : *this)
+    for (SelectableComponent *c : items_)
         objects.push_back(c->getObject());
     return fill_object_list(objects, count, list, lead, trail);
 }

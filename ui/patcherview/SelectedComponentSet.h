@@ -9,16 +9,30 @@
 #include "ui/patcherview/SelectableComponent.h"
 
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
 class PatcherComponent;
 
-class SelectedComponentSet : public juce::SelectedItemSet<SelectableComponent *> {
+class SelectedComponentSet {
 public:
     explicit SelectedComponentSet(PatcherComponent *canvas) : canvas_(canvas) {}
+    SelectedComponentSet(const SelectedComponentSet &) = delete;
+    SelectedComponentSet &operator=(const SelectedComponentSet &) = delete;
 
-    void itemSelected(SelectableComponent *c) override;
-    void itemDeselected(SelectableComponent *c) override;
+    bool isSelected(SelectableComponent *c) const { return members_.count(c) != 0; }
+    /* Joins at the end (none when it is in already). */
+    void addToSelection(SelectableComponent *c);
+    void deselect(SelectableComponent *c);
+    /* Every component leaves, from the last. */
+    void deselectAll();
+    int getNumSelected() const { return (int)items_.size(); }
+    SelectableComponent *getSelectedItem(int i) const
+    {
+        return i >= 0 && i < (int)items_.size() ? items_[(size_t)i] : nullptr;
+    }
+    const std::vector<SelectableComponent *> &getItemArray() const { return items_; }
+
     /* The selection becomes the array, in its order: those not in it go
      * first, in selection order (all from the last for an empty array),
      * then the new ones join in array order. */
@@ -33,10 +47,15 @@ public:
     void forget();
 
 private:
+    void itemSelected(SelectableComponent *c);
+    void itemDeselected(SelectableComponent *c);
     void changed(SelectableComponent *c, bool selected);
 
     PatcherComponent *canvas_;
     bool quiet_ = false;
+    /* the selection order, and the same components for a quick membership */
+    std::vector<SelectableComponent *> items_;
+    std::unordered_set<SelectableComponent *> members_;
 };
 
 /* A set of one kind of component, read as that kind. */
@@ -60,8 +79,8 @@ public:
         bool operator==(const iterator &o) const { return at == o.at; }
         bool operator!=(const iterator &o) const { return at != o.at; }
     };
-    iterator begin() const { return {getItemArray().begin()}; }
-    iterator end() const { return {getItemArray().end()}; }
+    iterator begin() const { return {getItemArray().data()}; }
+    iterator end() const { return {getItemArray().data() + getItemArray().size()}; }
     bool empty() const { return getNumSelected() == 0; }
     size_t size() const { return (size_t)getNumSelected(); }
     C *front() const { return static_cast<C *>(getSelectedItem(0)); }

@@ -87,3 +87,15 @@ void ZoomableComponent::paint(juce::Graphics &g)
 }
 
 void ZoomableComponent::paintOverChildren(juce::Graphics &g) { paintOverChildren(g, zoom_.getTransform()); }
+
+void take_from_parent(juce::Component &c)
+{
+    juce::Component *parent = c.getParentComponent();
+    if (!parent)
+        return;
+    for (int i = parent->getNumChildComponents(); --i >= 0;)
+        if (parent->getChildComponent(i) == &c) {
+            parent->removeChildComponent(i);
+            return;
+        }
+}

@@ -17,6 +17,11 @@
  * taken as the half they stand for. */
 inline int vek_round(double v) { return (int)std::floor(v + 1.5e-8 + 0.5); }
 
+/* Takes a component from its parent, looking for it from the last child: a
+ * parent's own removal looks from the first, slow for a late child among
+ * very many siblings. */
+void take_from_parent(juce::Component &c);
+
 class ZoomController {
 public:
     explicit ZoomController(juce::Component *content) : content_(content) {}

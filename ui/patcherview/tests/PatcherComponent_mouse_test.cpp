@@ -1317,6 +1317,48 @@ TEST_F(CanvasSizingTest, DeletingTheBoxBeingSizedEndsTheGesture)
     EXPECT_EQ(text(rect("obj-2")), "40 100 60 20");
 }
 
+// A selection of more boxes than get handles everywhere: the boxes in and
+// near the view have them, those far away get them once scrolled to, and a
+// handle sizes every selected box as one undo step.
+TEST_F(CanvasSizingTest, ALargeSelectionHasHandlesNearTheViewThatStillSize)
+{
+    const int columns = 30, n = (int)PatcherComponent::kHandlesEverywhereUpTo + 100;
+    std::vector<std::string> boxes;
+    for (int i = 0; i < n; i++)
+        boxes.push_back(testbox("obj-" + std::to_string(i), 10 + (i % columns) * 50, 10 + (i / columns) * 40, 40, 20));
+    load(document(boxes));
+    canvas()->setSize(300, 200);
+    pump();
+    std::vector<BoxComponent *> all;
+    for (int i = 0; i < n; i++)
+        all.push_back(component(("obj-" + std::to_string(i)).c_str()));
+    canvas()->setSelectedBoxes(all);
+    pump();
+    const std::string last = "obj-" + std::to_string(n - 1);
+    const int handles = canvas()->getSizingHandles().size();
+    EXPECT_GT(handles, 0);
+    EXPECT_LT(handles, n) << "far boxes have no handles";
+    const _rect far = rect(last.c_str());
+    juce::Component *there = under({(float)(far.x + far.width), (float)(far.y + far.height)});
+    EXPECT_FALSE(canvas()->getSizingHandles().contains(there));
+
+    dragBy(handle("obj-0", SizingBottomRight), {20, 10});
+    EXPECT_EQ(text(rect("obj-0")), "10 10 60 20") << "a width-only box keeps its height";
+    EXPECT_EQ(text(rect(last.c_str())).substr(text(rect(last.c_str())).size() - 5), "60 20") << "all selected size";
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(text(rect("obj-0")), "10 10 40 20") << "one undo takes the whole drag back";
+    EXPECT_EQ(text(rect(last.c_str())), text(far));
+
+    canvas()->getViewport().setViewPosition((int)far.x - 100, (int)far.y - 100);
+    pump();
+    dragBy(handle(last.c_str(), SizingBottomRight), {10, 0});
+    EXPECT_EQ(text(rect("obj-0")), "10 10 50 20") << "scrolled to, the far box has its handles";
+
+    canvas()->setSelectedBoxes({component("obj-0")});
+    pump();
+    EXPECT_EQ(canvas()->getSizingHandles().size(), 4) << "a small selection again has all its handles";
+}
+
 TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
 {
     load_sizable();

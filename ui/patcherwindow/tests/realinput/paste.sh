@@ -3,7 +3,9 @@
 # of one patcher are copied (Ctrl+A, Ctrl+C) and pasted into another
 # (Ctrl+V). The paste shows its progress panel over the window; Escape
 # cancels it and the patcher keeps its one box; a second paste arrives
-# whole. Each state is saved (Ctrl+S) and its boxes counted. A screenshot
+# whole, one undo (Ctrl+Z) takes it all back and one redo (Ctrl+Shift+Z)
+# brings it again. Each state is saved (Ctrl+S) and its boxes counted; the
+# seconds the paste, its undo and its redo took are printed. A screenshot
 # of the second paste's panel is left beside the work folder
 # (vek-paste.png).
 #   sh paste.sh VEK WORK
@@ -21,6 +23,17 @@ printf '%s\n' '{"patcher": {"fileversion": 1, "rect": [560, 40, 500, 400], "boxe
 "$VEK" "$WORK/many.vekpat" "$WORK/target.vekpat" > out.txt 2>&1 &
 pid=$!
 boxes() { grep -o '"patching_rect"' target.vekpat | wc -l; }
+now() { date +%s.%N; }
+# the seconds since a time of now, to a tenth
+since() { echo "$(now) $1" | awk '{ printf "%.1f", $1 - $2 }'; }
+# Saves (the save waits for the edit before it) and waits up to 60 s until
+# the file holds a count of boxes; prints the seconds since a time of now.
+saved_with() {
+    xdotool key ctrl+s
+    i=0
+    while [ "$(boxes)" != "$1" ] && [ "$i" -lt 300 ]; do sleep 0.2; i=$((i + 1)); done
+    since "$2"
+}
 many=$(win many)
 target=$(win target)
 [ -n "$many" ] && [ -n "$target" ] || { fail "the patchers' windows"; finish; }
@@ -57,14 +70,20 @@ sleep 1
 key ctrl+s
 sleep 1
 check "the cancelled paste left the patcher's one box" "[ $(boxes) = 1 ]"
+t=$(now)
 xdotool key ctrl+v
 until_pixel is "$px" "$py" "$panel" && cp "$WORK/shot.png" "$WORK/../vek-paste.png"
 # the pasted boxes are selected once made: many boxes take a while
 i=0
 while [ "$(pixel "$px" "$py")" = "$panel" ] && [ "$i" -lt 300 ]; do sleep 0.2; i=$((i + 1)); done
-sleep 2
-key ctrl+s
-i=0
-while [ "$(boxes)" = 1 ] && [ "$i" -lt 150 ]; do sleep 0.2; i=$((i + 1)); done
+echo "time the paste of $n boxes: $(saved_with $((n + 1)) "$t") s"
 check "the second paste arrived whole" "[ $(boxes) = $((n + 1)) ]"
+t=$(now)
+xdotool key ctrl+z
+echo "time its undo: $(saved_with 1 "$t") s"
+check "one undo took the paste back" "[ $(boxes) = 1 ]"
+t=$(now)
+xdotool key ctrl+shift+z
+echo "time its redo: $(saved_with $((n + 1)) "$t") s"
+check "one redo brought the paste again" "[ $(boxes) = $((n + 1)) ]"
 finish
