@@ -8,6 +8,7 @@
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/widgets/MouseHider.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "patcher/accessors.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/jpatcher.h"
 #include "ui/windows/jkeyboard.h"
@@ -19,12 +20,6 @@ namespace {
 using keyfilterfn = long (*)(void *, object *, long *, long *, long *);
 
 object *textfield_of(object *box) { return (object *)jbox_get_textfield((_jbox *)box); }
-
-_jpatchercontroller *controller_of(object *box)
-{
-    _jpatcher *p = (_jpatcher *)jbox_get_patcher((_jbox *)box);
-    return p ? (_jpatchercontroller *)jpatcher_get_controller(p) : nullptr;
-}
 
 long preference(const char *name)
 {
@@ -79,7 +74,7 @@ bool BoxComponent::beginEdit(const juce::KeyPress *key)
             atom a;
             atom_setobj(&a, box_);
             if (object_attr_getchar(textfield_of(box_), VEK_SYM("editwhenunlocked")))
-                jpatchercontroller_beginentertext(controller_of(box_), &a);
+                jpatchercontroller_beginentertext((_jpatchercontroller *)jbox_get_controller((_jbox *)box_), &a);
         };
         textfield_->onTextChanged = [this](const juce::String &t) {
             textfieldComponentNotifyTextChanged(t.toRawUTF8());
@@ -125,7 +120,7 @@ void BoxComponent::endEdit()
     PatcherComponent *canvas = canvas_;
     object *box = box_;
     if (tf && object_attr_getchar(tf, VEK_SYM("editwhenunlocked"))) {
-        _jpatchercontroller *c = controller_of(box);
+        _jpatchercontroller *c = (_jpatchercontroller *)jbox_get_controller((_jbox *)box);
         void *before = jpatchercontroller_getview(c);
         jpatchercontroller_setpatcherview(c, canvas->getView());
         atom a;

@@ -37,11 +37,6 @@ std::vector<atom> atoms_of(const std::vector<object *> &objects)
     return out;
 }
 
-_jpatchercontroller *controller_of(PatcherComponent *canvas)
-{
-    return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)canvas->getPatcher());
-}
-
 symbol *rect_attr(PatcherComponent *canvas)
 {
     return canvas->getPresentation() ? VEK_SYM("presentation_rect") : VEK_SYM("patching_rect");
@@ -267,7 +262,7 @@ void BoxScalingComponent::mouseDown(const juce::MouseEvent &e)
  * corners of its cords saved for undo. */
 void BoxScalingComponent::beginDrag()
 {
-    _jpatchercontroller *c = controller_of(canvas_);
+    _jpatchercontroller *c = canvas_->controller();
     if (c)
         jpatchercontroller_begintransaction(c, mode_ == MakeSpace || handle_ == SizingMove ? "Move" : "Scale");
     std::vector<BoxComponent *> components;
@@ -436,7 +431,7 @@ void BoxScalingComponent::mouseUp(const juce::MouseEvent &)
 {
     if (started_) {
         started_ = false;
-        _jpatchercontroller *c = controller_of(canvas_);
+        _jpatchercontroller *c = canvas_->controller();
         for (size_t i = 0; i < cords_.size() && i < midpoints_.size(); i++)
             if (c && !midpoints_[i].empty()) {
                 atom a = box_atom(cords_[i]);

@@ -186,6 +186,8 @@ public:
     bool hitTest(int x, int y) override;
 
     object *getPatcher() const { return patcher_; }
+    /* The undo controller of the patcher shown. */
+    _jpatchercontroller *controller() const;
     object *getView() const { return view_; }
     PatcherViewport &getViewport() { return *viewport_; }
     ZoomController &getZoomController() { return *zoom_; }
@@ -712,7 +714,6 @@ private:
     /* The move or size gesture, null when neither is active. */
     BoxesGesture *boxesGesture();
     /* connecting (PatcherComponent_connect.cpp) */
-    _jpatchercontroller *controller() const;
     /* A connect gesture of its own starts; startConnecting adds a pending
      * cord from the box's port to it (null when none could be made). */
     ConnectGesture &beginConnecting(bool segmented);

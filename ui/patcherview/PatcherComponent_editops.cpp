@@ -31,11 +31,6 @@
 
 namespace {
 
-_jpatchercontroller *controller_of(PatcherComponent *canvas)
-{
-    return (_jpatchercontroller *)jpatcher_get_controller((_jpatcher *)canvas->getPatcher());
-}
-
 bool mapping(PatcherComponent *canvas) { return object_attr_getchar(canvas->getView(), VEK_SYM("ismappingenabled")); }
 
 std::vector<atom> selected_boxes(PatcherComponent *canvas)
@@ -167,7 +162,7 @@ void PatcherComponent::menu_cut()
         return;
     std::vector<atom> boxes = selected_boxes(this);
     if (!boxes.empty())
-        jpatchercontroller_cutboxes(controller_of(this), (long)boxes.size(), boxes.data());
+        jpatchercontroller_cutboxes(controller(), (long)boxes.size(), boxes.data());
 }
 
 void PatcherComponent::menu_copy(bool compressed)
@@ -176,7 +171,7 @@ void PatcherComponent::menu_copy(bool compressed)
         return;
     std::vector<atom> boxes = selected_boxes(this);
     if (!boxes.empty())
-        jpatchercontroller_copyboxes(controller_of(this), (long)boxes.size(), boxes.data(), compressed);
+        jpatchercontroller_copyboxes(controller(), (long)boxes.size(), boxes.data(), compressed);
 }
 
 void PatcherComponent::menu_paste(bool atMouse)
@@ -184,7 +179,7 @@ void PatcherComponent::menu_paste(bool atMouse)
     if (mapping(this) || text_first(this, "bpaste", [](juce::TextEditor &e) { e.paste(); }))
         return;
     setSelectedLines(0, nullptr);
-    _jpatchercontroller *c = controller_of(this);
+    _jpatchercontroller *c = controller();
     jpatchercontroller_setpatcherview(c, view_);
     PasteProgress progress(this);
     jpatchercontroller_setpasteprogress(PasteProgress::report, &progress);
@@ -212,7 +207,7 @@ void PatcherComponent::menu_clear()
 
 void PatcherComponent::deleteSelection()
 {
-    _jpatchercontroller *c = controller_of(this);
+    _jpatchercontroller *c = controller();
     std::vector<atom> boxes = selected_boxes(this), lines = selected_lines(this);
     bool both = !boxes.empty() && !lines.empty();
     bool opened = both;
@@ -242,7 +237,7 @@ void PatcherComponent::menu_dup()
     if (boxes.empty())
         return;
     _jpatcher *p = (_jpatcher *)patcher_;
-    _jpatchercontroller *c = controller_of(this);
+    _jpatchercontroller *c = controller();
     _rect span;
     if (jpatcher_boxspan(p, view_, (long)boxes.size(), boxes.data(), &span) != VEK_ERR_NONE)
         return;

@@ -299,7 +299,6 @@ t_vek_err get_bgcolor(t_patcherview *x, void *, long *ac, atom **av)
     return object_attr_getvalueof(x->v_patcher, x->v_locked ? VEK_SYM("locked_bgcolor") : VEK_SYM("editing_bgcolor"), ac, av);
 }
 
-t_vek_err refuse(t_patcherview *, void *, long, atom *) { return VEK_ERR_GENERIC; }
 
 /* The canvas's selected boxes or cords as the attribute's atoms; none and
  * -1 without a canvas and in mapping mode. */
@@ -409,7 +408,7 @@ const attrrow s_attrs[] = {
     {"filepath", "symbol", 0, readonly, G(get_forwarded), nullptr, 0},
     {"savefilepath", "symbol", 0, readonly, G(get_forwarded), nullptr, 0},
     {"filename", "symbol", 0, readonly, G(get_forwarded), nullptr, 0},
-    {"bgcolor", "float64", 4, readonly, G(get_bgcolor), S(refuse), 0},
+    {"bgcolor", "float64", 4, readonly, G(get_bgcolor), S(attr_setter_refuse), 0},
     {"active", "char", 0, 0, nullptr, nullptr, F(v_active)},
     {"showcpuusage", "char", 0, 0, nullptr, nullptr, F(v_showcpuusage)},
     {"grid", "char", 0, 0, nullptr, nullptr, F(v_grid)},

@@ -33,7 +33,7 @@ enum { TYPE_TEXT = 1, TYPE_OLDPATCHER = 2, TYPE_PATCHER = 4 };
 
 t_patcherview *view_of(void *view) { return view && object_valid(view) ? (t_patcherview *)view : nullptr; }
 
-_jpatchercontroller *controller_of(t_patcherview *x)
+_jpatchercontroller *view_controller(t_patcherview *x)
 {
     return x && x->v_patcher ? (_jpatchercontroller *)jpatcher_get_controller(x->v_patcher) : nullptr;
 }
@@ -144,7 +144,7 @@ void selectall(PatcherComponent *canvas)
 /* Runs a canvas operation with the controller aimed at this view. */
 template <typename F> void in_view(t_patcherview *x, F operation)
 {
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = view_controller(x);
     if (c)
         jpatchercontroller_setpatcherview(c, x);
     operation();
@@ -392,7 +392,7 @@ long patcherview_edit(void *view, symbol *cmd)
 void patcherview_doinsert(void *view, _dictionary *box)
 {
     t_patcherview *x = view_of(view);
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = view_controller(x);
     if (!c || !box)
         return;
     t_atom_long flags = NEWOBJ_RECENT | NEWOBJ_INTOVIEW | NEWOBJ_SELECT | NEWOBJ_FIXWIDTH | NEWOBJ_TOFRONT;
@@ -414,7 +414,7 @@ void patcherview_doinsert(void *view, _dictionary *box)
 void *patcherview_inserttextobj_autocomplete(void *view, long argc, atom *argv, _pt point, long showcompletion)
 {
     t_patcherview *x = view_of(view);
-    _jpatchercontroller *c = controller_of(x);
+    _jpatchercontroller *c = view_controller(x);
     if (!c || !x->v_component)
         return nullptr;
     PatcherComponent *canvas = x->v_component;

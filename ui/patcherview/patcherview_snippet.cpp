@@ -23,9 +23,7 @@ namespace {
 
 bool begins(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
-symbol *sym(const char *s) { return gensym(s); }
-
-bool has_entry(_dictionary *d, const char *key) { return dictionary_hasentry(d, sym(key)) != 0; }
+bool has_entry(_dictionary *d, const char *key) { return dictionary_hasentry(d, gensym(key)) != 0; }
 
 /* The picture shown for a snippet that has no boxes or no view: a plain
  * 256 x 256 PNG, made once. */
@@ -84,8 +82,8 @@ std::string joined(const std::vector<std::string> &parts)
 
 void put_text(_dictionary *d, const char *key, const std::string &text)
 {
-    dictionary_deleteentry(d, sym(key));
-    dictionary_appendsym(d, sym(key), gensym(text.c_str()));
+    dictionary_deleteentry(d, gensym(key));
+    dictionary_appendsym(d, gensym(key), gensym(text.c_str()));
 }
 
 /* The name of the patcher the snippet came from: its top patcher's file,
@@ -116,7 +114,7 @@ long jpatcher_getsnippetinfo(_jpatcher *p, void *view, _dictionary *d, long coun
         jpatcher_getboxes(p, &count, &all);
         boxes = all;
     }
-    symbol *space = object_attr_getsym(p, sym("classnamespace"));
+    symbol *space = object_attr_getsym(p, VEK_SYM("classnamespace"));
     const char *ns = space ? space->name : "box";
     bool midi = false, javascript = false, java = false, audio = false, video = false, opengl = false, v4t = false,
          oru = false;
@@ -128,14 +126,14 @@ long jpatcher_getsnippetinfo(_jpatcher *p, void *view, _dictionary *d, long coun
         if (!cls || !*cls->name)
             continue;
         const char *c = cls->name;
-        midi = midi || zgetfn(o, sym("inportdeleted")) || zgetfn(o, sym("outportdeleted")) || std::strstr(c, "midi");
+        midi = midi || zgetfn(o, VEK_SYM("inportdeleted")) || zgetfn(o, VEK_SYM("outportdeleted")) || std::strstr(c, "midi");
         javascript = javascript || begins(c, "js");
         java = java || begins(c, "vkj");
         audio = audio || std::strchr(c, '~');
         opengl = opengl || begins(c, "zvl.gl.");
         video = video || (begins(c, "zvl.") && !begins(c, "zvl.gl."));
         v4t = v4t || begins(c, "tarn.");
-        oru = oru || object_attr_get(o, sym("oru"));
+        oru = oru || object_attr_get(o, VEK_SYM("oru"));
         bool known = false;
         for (const std::string &k : classes)
             known = known || k == c;
@@ -167,7 +165,7 @@ long jpatcher_getsnippetinfo(_jpatcher *p, void *view, _dictionary *d, long coun
     if (type)
         put_text(d, "type", type);
     else if (known_space)
-        dictionary_deleteentry(d, sym("type"));
+        dictionary_deleteentry(d, VEK_SYM("type"));
     else
         object_error((object *)p, "unknown class name space %s", ns);
     put_text(d, "objects", joined(classes));
