@@ -650,6 +650,7 @@ private:
     std::unordered_map<object *, BoxComponent *> boxTable_;
     std::unordered_map<object *, PatchlineComponent *> lineTable_;
     std::vector<std::unique_ptr<BoxComponent>> boxes_;
+    size_t freeHint_ = 0; /* where the box freed last stood in boxes_ */
     std::vector<std::unique_ptr<PatchlineComponent>> lines_;
     SelectedComponents<BoxComponent> selected_{this};
     std::unordered_map<object *, std::unique_ptr<PatchlineComponent>> fading_; /* abandoned cords drawing back */

@@ -85,11 +85,17 @@ void PatcherComponent::boxnotify_free(object *box)
         c->repaint();
         fadeOutGoing(c);
         removeFromSelection(c);
-        /* from the last: a paste's undo frees the latest boxes */
-        auto it = std::find_if(boxes_.rbegin(), boxes_.rend(), [c](const auto &p) { return p.get() == c; });
-        if (it != boxes_.rend()) {
+        /* where the last one freed stood, then from the last: a paste's
+         * undo frees the latest boxes, in the order they were made */
+        size_t at = freeHint_ < boxes_.size() && boxes_[freeHint_].get() == c ? freeHint_ : boxes_.size();
+        if (at == boxes_.size()) {
+            auto it = std::find_if(boxes_.rbegin(), boxes_.rend(), [c](const auto &p) { return p.get() == c; });
+            at = it == boxes_.rend() ? boxes_.size() : (size_t)(boxes_.rend() - it) - 1;
+        }
+        if (at < boxes_.size()) {
             take_from_parent(*c);
-            boxes_.erase(std::next(it).base());
+            boxes_.erase(boxes_.begin() + (std::ptrdiff_t)at);
+            freeHint_ = at;
         }
     }
     setBoundsUpdate();
