@@ -599,9 +599,12 @@ public:
     /* A selection of more boxes than this has handles only on the boxes in
      * and near the visible area, made again as that area changes. */
     static constexpr size_t kHandlesEverywhereUpTo = 500;
-    /* The visible area changed or a selected box moved: a large selection's
-     * handles are made again soon. */
+    /* The visible area changed: a large selection's handles are made again
+     * soon. */
     void sizingHandlesAreaChanged();
+    /* A selected box moved: a large selection's handles are made again soon
+     * when the box came into or left the area that has them. */
+    void selectedBoxMoved(BoxComponent *c);
     const juce::OwnedArray<juce::Component> &getSizingHandles() const { return sizingHandles_; }
     static const juce::Identifier PROP_START_FONTSIZE;
     /* A box or cord is going: a gesture on it ends, cords drawn from it go. */
@@ -812,6 +815,9 @@ private:
     void dragSizingHandle(const juce::MouseEvent &e);
     juce::OwnedArray<juce::Component> sizingHandles_;
     bool handlesInViewOnly_ = false; /* the handles are those of a large selection */
+    juce::Rectangle<double> handlesArea_;             /* ...of the boxes in this canvas area */
+    std::unordered_set<const BoxComponent *> handled_; /* ...which are these */
+    static bool inArea(const juce::Rectangle<double> &area, BoxComponent *c);
     int zorderHint_ = 0;             /* where the last box placed in its layer stands */
     qelem *handlesUpdate_ = nullptr; /* remakes them */
     static void updateSizingHandlesTask(PatcherComponent *x);

@@ -181,7 +181,7 @@ void PatcherComponent::boxnotify_presentation_rect(object *box)
     if (BoxComponent *c = getBoxComponent(box)) {
         c->notify_presentation_rect();
         if (c->isSelected())
-            sizingHandlesAreaChanged();
+            selectedBoxMoved(c);
     }
     setBoundsUpdate();
     groupsBoxMoved(box);
@@ -195,7 +195,7 @@ void PatcherComponent::boxnotify_patching_rect(object *box)
         else
             c->notify_rect();
         if (c->isSelected())
-            sizingHandlesAreaChanged();
+            selectedBoxMoved(c);
     }
     setBoundsUpdate();
     groupsBoxMoved(box);

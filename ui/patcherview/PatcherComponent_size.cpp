@@ -216,6 +216,7 @@ void PatcherComponent::updateSizingHandles()
         take_from_parent(*h);
     }
     handlesInViewOnly_ = false;
+    handled_.clear();
     if (getLocked())
         return;
     if (selected_.size() <= kHandlesEverywhereUpTo) {
@@ -229,13 +230,20 @@ void PatcherComponent::updateSizingHandles()
     _rect v{};
     patcherview_getvisiblecanvasrect((t_patcherview *)view_, &v);
     const double gx = v.width / 2 + 16, gy = v.height / 2 + 16;
-    const juce::Rectangle<double> area(v.x - gx, v.y - gy, v.width + 2 * gx, v.height + 2 * gy);
+    handlesArea_ = juce::Rectangle<double>(v.x - gx, v.y - gy, v.width + 2 * gx, v.height + 2 * gy);
     for (BoxComponent *c : selected_) {
-        double x, y, w, h;
-        c->getBoundsCanvasRelative(x, y, w, h);
-        if (area.intersects(juce::Rectangle<double>(x, y, std::max(w, 1.0), std::max(h, 1.0))))
+        if (inArea(handlesArea_, c)) {
             addSizingHandles(c);
+            handled_.insert(c);
+        }
     }
+}
+
+bool PatcherComponent::inArea(const juce::Rectangle<double> &area, BoxComponent *c)
+{
+    double x, y, w, h;
+    c->getBoundsCanvasRelative(x, y, w, h);
+    return area.intersects(juce::Rectangle<double>(x, y, std::max(w, 1.0), std::max(h, 1.0)));
 }
 
 void PatcherComponent::updateSizingHandlesTask(PatcherComponent *x)
@@ -253,6 +261,13 @@ void PatcherComponent::scheduleSizingHandles()
 void PatcherComponent::sizingHandlesAreaChanged()
 {
     if (handlesInViewOnly_)
+        scheduleSizingHandles();
+}
+
+void PatcherComponent::selectedBoxMoved(BoxComponent *c)
+{
+    /* the handles of a moved box follow it; only the set that has them changes */
+    if (handlesInViewOnly_ && inArea(handlesArea_, c) != (handled_.count(c) != 0))
         scheduleSizingHandles();
 }
 

@@ -1354,6 +1354,12 @@ TEST_F(CanvasSizingTest, ALargeSelectionHasHandlesNearTheViewThatStillSize)
     dragBy(handle(last.c_str(), SizingBottomRight), {10, 0});
     EXPECT_EQ(text(rect("obj-0")), "10 10 50 20") << "scrolled to, the far box has its handles";
 
+    _rect moved{far.x - 60, far.y, 50, 20};
+    jbox_set_patching_rect(boxnamed("obj-0"), &moved);
+    pump();
+    dragBy(handle("obj-0", SizingBottomRight), {10, 0});
+    EXPECT_EQ(text(rect("obj-0")).substr(text(rect("obj-0")).size() - 5), "60 20") << "moved into view, a box has its handles";
+
     canvas()->setSelectedBoxes({component("obj-0")});
     pump();
     EXPECT_EQ(canvas()->getSizingHandles().size(), 4) << "a small selection again has all its handles";
