@@ -178,7 +178,7 @@ void resolve_keyend(_jpatcher *x, atom *end)
     if (end->a_type != ATOM_OBJ)
         return;
     t_ptr_uint id = (t_ptr_uint)end->a_w.w_obj;
-    if (!x->p_pastestate || !dictionary_getentrycount((_dictionary *)x->p_pastestate))
+    if (!x->p_pastestate || !hashtab_getsize((_hashtab *)x->p_pastestate))
         if (_jbox *b = jpatcher_getboxfromidkey(x, id)) {
             atom_setobj(end, b);
             return;
@@ -423,12 +423,20 @@ t_vek_err jpatcher_pastefromdictionary_progress(_jpatcher *x, _dictionary *d, jp
     symbol *PD = VEK_SYM("#PD");
     void *savedPD = PD->thing;
     eventcontext *ec = x->p_path > 0 ? eventcontext_begin(EVENTCONTEXT_COLLECTIVE, 0, 0, x) : nullptr;
-    bool madenames = !x->p_pastestate;
-    if (madenames)
-        x->p_pastestate = dictionary_new();
     _dictionary *pd = subdict(d, "patcher");
     if (!pd)
         pd = d;
+    /* the ids a paste renames, one a box: a table of as many slots keeps
+     * each lookup short however large the paste */
+    bool madenames = !x->p_pastestate;
+    if (madenames) {
+        long records = 0;
+        atom *listed = nullptr;
+        if (dictionary_getatoms(pd, VEK_SYM("boxes"), &records, &listed) != VEK_ERR_NONE)
+            records = 0;
+        records = std::max(records, jpatcher_load_recordplaces(pd, VEK_SYM("boxes")));
+        x->p_pastestate = hashtab_new(std::max<long>(HASHTAB_DEFAULT_SLOTS, std::min<long>(records, 1L << 22)));
+    }
     PD->thing = pd;
     /* the loader's own document: each record goes once its box or cord stands */
     bool consume = jpatcher_load_ownsdocument(pd);

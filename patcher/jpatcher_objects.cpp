@@ -298,20 +298,16 @@ void jpatcher_appendnamechange(_jpatcher *x, symbol *oldname, symbol *newname)
 {
     if (!patcher_is(x) || !x->p_pastestate || !oldname || !newname)
         return;
-    atom a;
-    atom_setsym(&a, newname);
-    dictionary_appendatoms((_dictionary *)x->p_pastestate, oldname, 1, &a);
+    hashtab_storesym((_hashtab *)x->p_pastestate, oldname, newname);
 }
 
 symbol *jpatcher_getnamechange(_jpatcher *x, symbol *name)
 {
     if (!patcher_is(x) || !x->p_pastestate || !name)
         return name;
-    long n = 0;
-    atom *av = nullptr;
-    if (dictionary_getatoms((_dictionary *)x->p_pastestate, name, &n, &av) == VEK_ERR_NONE && n > 0 &&
-        av->a_type == ATOM_SYM)
-        return av->a_w.w_sym;
+    symbol *changed = nullptr;
+    if (hashtab_lookupsym((_hashtab *)x->p_pastestate, name, &changed) == VEK_ERR_NONE && changed)
+        return changed;
     return name;
 }
 

@@ -15,6 +15,8 @@ PasteProgressPanel::PasteProgressPanel() : bar_(value), cancel_("Cancel")
     addAndMakeVisible(cancel_);
     cancel_.onClick = [this] { cancelled = true; };
     setWantsKeyboardFocus(true);
+    /* it fills itself: its bar's repaints paint nothing of the patcher under it */
+    setOpaque(true);
     setSize(320, 96);
 }
 

@@ -93,6 +93,10 @@ PatcherComponent::~PatcherComponent()
     componentListeners_.clear();
     selected_.forget();
     selectedLines_.forget();
+    /* out of their layers from the last child first, so that no component
+     * looks for itself among thousands as it goes */
+    for (juce::Component *layer : {&cordLayer_, &boxLayer_, &backgroundLayer_})
+        layer->removeAllChildren();
     lines_.clear();
     boxes_.clear();
     if (boundsUpdate_)

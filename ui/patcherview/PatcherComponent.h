@@ -11,6 +11,7 @@
 #define VEK_UI_PATCHERVIEW_PATCHERCOMPONENT_H
 #include "kernel/vek.h"
 #include "ui/patcherview/CanvasGesture.h"
+#include "ui/patcherview/HoledList.h"
 #include "ui/patcherview/PatcherContentComponent.h"
 #include "ui/patcherview/PatcherLookAndFeel.h"
 #include "ui/patcherview/SelectedComponentSet.h"
@@ -295,7 +296,7 @@ public:
     PatchlineComponent *getPatchlineComponent(object *line) const;
     /* The component of an abandoned cord still drawing back, else null. */
     PatchlineComponent *getFadingPatchlineComponent(object *line) const;
-    const std::vector<std::unique_ptr<BoxComponent>> &getBoxComponents() const { return boxes_; }
+    const HoledList<BoxComponent> &getBoxComponents() const { return boxes_; }
     const std::vector<std::unique_ptr<PatchlineComponent>> &getPatchlineComponents() const { return lines_; }
     /* The box component's destructor takes it out of the table. */
     void notifyBoxComponentIsAboutToDie(BoxComponent *c);
@@ -652,8 +653,7 @@ private:
         patchingToolsLayer_;
     std::unordered_map<object *, BoxComponent *> boxTable_;
     std::unordered_map<object *, PatchlineComponent *> lineTable_;
-    std::vector<std::unique_ptr<BoxComponent>> boxes_;
-    size_t freeHint_ = 0; /* where the box freed last stood in boxes_ */
+    HoledList<BoxComponent> boxes_; /* in the order they were made */
     std::vector<std::unique_ptr<PatchlineComponent>> lines_;
     SelectedComponents<BoxComponent> selected_{this};
     std::unordered_map<object *, std::unique_ptr<PatchlineComponent>> fading_; /* abandoned cords drawing back */
@@ -780,6 +780,9 @@ private:
     void placeLater(ZoomableComponent *c);
     bool viewNotifying_ = false;
     bool boundsUpdatePending_ = false;
+    /* a paste from the menu runs: the extent waits for its end, and what it
+     * makes goes straight to the front, where the paste brings it */
+    bool pasting_ = false;
     bool resetExtent_ = false;
     int shownPresentation_ = -1; /* the presentation state boxes were last drawn for; -1 before the first */
     _rect lastDuplicate_ = {0, 0, 0, 0}; /* the span the last Duplicate copied; reset by selection changes */
@@ -819,6 +822,7 @@ private:
     std::unordered_set<const BoxComponent *> handled_; /* ...which are these */
     static bool inArea(const juce::Rectangle<double> &area, BoxComponent *c);
     int zorderHint_ = 0;             /* where the last box placed in its layer stands */
+    int takeHint_ = 0;               /* where the last box taken from its layer stood */
     qelem *handlesUpdate_ = nullptr; /* remakes them */
     static void updateSizingHandlesTask(PatcherComponent *x);
     void scheduleSizingHandles();

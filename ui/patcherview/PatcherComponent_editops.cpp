@@ -183,6 +183,8 @@ void PatcherComponent::menu_paste(bool atMouse)
     jpatchercontroller_setpatcherview(c, view_);
     PasteProgress progress(this);
     jpatchercontroller_setpasteprogress(PasteProgress::report, &progress);
+    const bool outer = !pasting_;
+    pasting_ = true;
     if (atMouse) {
         juce::Point<float> down = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition();
         double px = 0, py = 0;
@@ -195,6 +197,11 @@ void PatcherComponent::menu_paste(bool atMouse)
     }
     jpatchercontroller_setpasteprogress(nullptr, nullptr);
     jpatchercontroller_setpatcherview(c, nullptr);
+    if (outer) {
+        pasting_ = false;
+        if (boundsUpdatePending_)
+            setBoundsUpdate();
+    }
 }
 
 void PatcherComponent::menu_clear()

@@ -149,7 +149,7 @@ bool PatcherComponent::boxSpan(_rect &span, bool selectedOnly)
 void PatcherComponent::doUpdateBounds(bool force)
 {
     followScalingToolAfterReplay();
-    if (!force && (viewNotifying_ || pressed_)) {
+    if (!force && (viewNotifying_ || pressed_ || pasting_)) {
         boundsUpdatePending_ = true;
         return;
     }
@@ -267,7 +267,8 @@ void PatcherComponent::scrollViewportToShow(const _rect *rect, bool animate)
 {
     if (!rect)
         return;
-    doUpdateBounds(false);
+    /* a paste scrolls to what it made: the extent must hold it */
+    doUpdateBounds(pasting_);
     PatcherViewport &v = *viewport_;
     const juce::Point<int> vp = v.getPosition();
     const juce::Point<double> tl = zoom_->toPatcher(vp.x, vp.y);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -173,6 +174,7 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
     if (boxes) {
         const bool bglocked = jpatcher_get_bglocked((_jpatcher *)patcher_);
         std::vector<BoxComponent *> next;
+        std::unordered_set<BoxComponent *> taken; /* what next holds, for a select-all of many */
         for (const auto &c : boxes_) {
             _jbox *b = (_jbox *)c->getBox();
             if ((b->b_background && (bglocked || !backgroundLayer_.isVisible())) ||
@@ -186,9 +188,12 @@ void PatcherComponent::selectWithin(bool boxes, bool cords, const juce::Rectangl
                 inside = shrunk.getWidth() > 0 && shrunk.getHeight() > 0 && !rect->isEmpty() &&
                          shrunk.intersects(*rect);
             }
-            if (chosen(c.get(), inside) && std::find(next.begin(), next.end(), c.get()) == next.end() &&
-                !handleBoxGroup(c.get(), &next))
+            if (!chosen(c.get(), inside) || taken.count(c.get()))
+                continue;
+            const size_t before = next.size();
+            if (!handleBoxGroup(c.get(), &next))
                 next.push_back(c.get());
+            taken.insert(next.begin() + (std::ptrdiff_t)before, next.end());
         }
         setSelectedBoxes(next);
     }

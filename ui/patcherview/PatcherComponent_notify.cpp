@@ -85,18 +85,8 @@ void PatcherComponent::boxnotify_free(object *box)
         c->repaint();
         fadeOutGoing(c);
         removeFromSelection(c);
-        /* where the last one freed stood, then from the last: a paste's
-         * undo frees the latest boxes, in the order they were made */
-        size_t at = freeHint_ < boxes_.size() && boxes_[freeHint_].get() == c ? freeHint_ : boxes_.size();
-        if (at == boxes_.size()) {
-            auto it = std::find_if(boxes_.rbegin(), boxes_.rend(), [c](const auto &p) { return p.get() == c; });
-            at = it == boxes_.rend() ? boxes_.size() : (size_t)(boxes_.rend() - it) - 1;
-        }
-        if (at < boxes_.size()) {
-            take_from_parent(*c);
-            boxes_.erase(boxes_.begin() + (std::ptrdiff_t)at);
-            freeHint_ = at;
-        }
+        if (std::unique_ptr<BoxComponent> taken = boxes_.take(c))
+            take_from_parent(*taken, &takeHint_);
     }
     setBoundsUpdate();
 }
@@ -124,35 +114,42 @@ void PatcherComponent::boxnotify_zorder(object *box)
         return;
     _jbox *b = (_jbox *)box;
     const bool background = b->b_background != 0;
-    /* The component to stand behind: the next box of the same layer. */
-    BoxComponent *behind = nullptr;
-    /* the last box (a new one, mostly) has none: no walk to find its place */
-    _jbox *first = jpatcher_get_lastobject((_jpatcher *)patcher_) == box ? nullptr : (_jbox *)jbox_get_nextobject(b);
-    for (_jbox *n = first; n; n = (_jbox *)jbox_get_nextobject(n)) {
-        if ((n->b_background != 0) != background) {
-            if (background)
-                break;
-            continue;
-        }
-        behind = getBoxComponent((object *)n);
-        break;
-    }
     juce::Component &layer = background ? backgroundLayer_ : boxLayer_;
-    if (c->getParentComponent() != &layer) {
-        /* a new box goes straight to its place, before the box it stands behind */
-        const int z = behind && behind->getParentComponent() == &layer ? child_index(layer, behind, zorderHint_) : -1;
-        layer.addChildComponent(c, z);
-        if (!layer.isVisible())
-            removeFromSelection(c);
+    const bool fresh = c->getParentComponent() != &layer;
+    if (fresh && pasting_ && !background) {
+        /* a paste makes each box behind the last and then brings them all
+         * to the front in the order it made them: there they go at once */
+        layer.addChildComponent(c);
+    } else {
+        /* The component to stand behind: the next box of the same layer. */
+        BoxComponent *behind = nullptr;
+        /* the last box (a new one, mostly) has none: no walk to find its place */
+        _jbox *first = jpatcher_get_lastobject((_jpatcher *)patcher_) == box ? nullptr : (_jbox *)jbox_get_nextobject(b);
+        for (_jbox *n = first; n; n = (_jbox *)jbox_get_nextobject(n)) {
+            if ((n->b_background != 0) != background) {
+                if (background)
+                    break;
+                continue;
+            }
+            behind = getBoxComponent((object *)n);
+            break;
+        }
+        if (fresh) {
+            /* a new box goes straight to its place, before the box it stands behind */
+            const int z = behind && behind->getParentComponent() == &layer ? child_index(layer, behind, zorderHint_) : -1;
+            layer.addChildComponent(c, z);
+        }
+        if (behind && behind->getParentComponent() == &layer) {
+            /* boxes told in their order (a paste brought to the front) mostly
+             * stand in place already: looked for beside the last one found */
+            const int at = child_index(layer, c, zorderHint_);
+            if (at < 0 || layer.getChildComponent(at + 1) != behind)
+                c->toBehind(behind);
+        } else
+            c->toFront(false);
     }
-    if (behind && behind->getParentComponent() == &layer) {
-        /* boxes told in their order (a paste brought to the front) mostly
-         * stand in place already: looked for beside the last one found */
-        const int at = child_index(layer, c, zorderHint_);
-        if (at < 0 || layer.getChildComponent(at + 1) != behind)
-            c->toBehind(behind);
-    } else
-        c->toFront(false);
+    if (fresh && !layer.isVisible())
+        removeFromSelection(c);
     if (!jbox_hiddenforview(b, view_))
         c->setVisible(true);
 }

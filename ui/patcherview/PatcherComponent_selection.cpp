@@ -33,8 +33,8 @@ PatchlineComponent *component_of(PatcherComponent *canvas, const atom *a)
 
 /* The objects of the components whose "hidden" is on: 0 and a new list,
  * or -1, count 0 and no list when there is none. */
-template <class C, class Hidden>
-long hidden_list(const std::vector<std::unique_ptr<C>> &components, object *(C::*get)() const, Hidden hidden,
+template <class Components, class C, class Hidden>
+long hidden_list(const Components &components, object *(C::*get)() const, Hidden hidden,
                  long *count, atom **list)
 {
     if (!count || !list)
@@ -48,8 +48,8 @@ long hidden_list(const std::vector<std::unique_ptr<C>> &components, object *(C::
 }
 
 /* Every component's object hidden exactly when listed. */
-template <class C, class Set>
-void set_hidden(const std::vector<std::unique_ptr<C>> &components, object *(C::*get)() const,
+template <class Components, class C, class Set>
+void set_hidden(const Components &components, object *(C::*get)() const,
                 const std::vector<object *> &listed, Set set)
 {
     for (const auto &c : components) {

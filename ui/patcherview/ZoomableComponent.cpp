@@ -88,14 +88,21 @@ void ZoomableComponent::paint(juce::Graphics &g)
 
 void ZoomableComponent::paintOverChildren(juce::Graphics &g) { paintOverChildren(g, zoom_.getTransform()); }
 
-void take_from_parent(juce::Component &c)
+void take_from_parent(juce::Component &c, int *hint)
 {
     juce::Component *parent = c.getParentComponent();
     if (!parent)
         return;
+    auto take = [&](int i) {
+        parent->removeChildComponent(i);
+        if (hint)
+            *hint = i;
+    };
+    if (hint)
+        for (int i : {*hint, *hint - 1, *hint + 1})
+            if (parent->getChildComponent(i) == &c)
+                return take(i);
     for (int i = parent->getNumChildComponents(); --i >= 0;)
-        if (parent->getChildComponent(i) == &c) {
-            parent->removeChildComponent(i);
-            return;
-        }
+        if (parent->getChildComponent(i) == &c)
+            return take(i);
 }

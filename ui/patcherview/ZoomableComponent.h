@@ -19,8 +19,10 @@ inline int vek_round(double v) { return (int)std::floor(v + 1.5e-8 + 0.5); }
 
 /* Takes a component from its parent, looking for it from the last child: a
  * parent's own removal looks from the first, slow for a late child among
- * very many siblings. */
-void take_from_parent(juce::Component &c);
+ * very many siblings. With a hint, where the last one taken stood (which
+ * becomes this one's place), it looks there first: siblings taken in their
+ * order are found at once. */
+void take_from_parent(juce::Component &c, int *hint = nullptr);
 
 class ZoomController {
 public:

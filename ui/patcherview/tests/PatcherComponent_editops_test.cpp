@@ -9,6 +9,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace viewtest;
@@ -150,6 +151,65 @@ TEST_F(EditOpsTest, CopyAndPasteThroughTheCanvas)
     EXPECT_EQ(rect(boxes().back()).x, 35);
     ASSERT_EQ(canvas()->getSelectedBoxes().size(), 1u);
     EXPECT_EQ(canvas()->getSelectedBoxes()[0]->getBox(), (object *)boxes().back()) << "the paste is selected";
+}
+
+/* The view's boxes, in the order they were made and in their layer's
+ * stacking, follow the patcher through a paste of many boxes, its undo and
+ * its redo. */
+TEST_F(EditOpsTest, ManyBoxesPastedUndoneAndRedoneKeepThePatchersOrder)
+{
+    std::vector<std::string> made;
+    for (int i = 0; i < 150; i++) {
+        char id[16];
+        snprintf(id, sizeof id, "obj-%d", i + 1);
+        made.push_back(testbox(id, 20 + (i % 10) * 50, 20 + (i / 10) * 30, 40, 22));
+    }
+    load(document(made));
+    pump();
+    auto stacked = [&] {
+        std::vector<object *> out;
+        juce::Component *layer = component("obj-1")->getParentComponent();
+        for (int i = 0; i < layer->getNumChildComponents(); i++)
+            if (auto *c = dynamic_cast<BoxComponent *>(layer->getChildComponent(i)))
+                out.push_back(c->getBox());
+        return out;
+    };
+    auto listed = [&] {
+        std::vector<object *> out;
+        for (_jbox *b : boxes())
+            out.push_back((object *)b);
+        return out;
+    };
+    auto viewed = [&] {
+        std::vector<object *> out;
+        for (const auto &c : canvas()->getBoxComponents())
+            out.push_back(c->getBox());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    auto sorted = [](std::vector<object *> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    canvas()->selectWithin(true, false, nullptr, false);
+    ASSERT_EQ(canvas()->getSelectedBoxes().size(), 150u);
+    canvas()->menu_copy(false);
+    canvas()->menu_paste(false);
+    pump();
+    ASSERT_EQ(boxes().size(), 300u);
+    EXPECT_EQ(stacked(), listed()) << "the paste stands in front, in the order it was made";
+    EXPECT_EQ(canvas()->getSelectedBoxes().size(), 150u);
+    jpatchercontroller_undo(controller());
+    pump();
+    ASSERT_EQ(boxes().size(), 150u);
+    EXPECT_EQ(canvas()->getBoxComponents().size(), 150u);
+    EXPECT_EQ(viewed(), sorted(listed())) << "the undo took the view's boxes of the paste, and only those";
+    EXPECT_EQ(stacked(), listed());
+    jpatchercontroller_redo(controller());
+    pump();
+    ASSERT_EQ(boxes().size(), 300u);
+    EXPECT_EQ(viewed(), sorted(listed()));
+    EXPECT_EQ(stacked(), listed());
 }
 
 TEST_F(EditOpsTest, ExtractableBoxesSitBetweenFirstInletAndOutlet)

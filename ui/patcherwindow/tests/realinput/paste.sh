@@ -5,7 +5,8 @@
 # cancels it and the patcher keeps its one box; a second paste arrives
 # whole, one undo (Ctrl+Z) takes it all back and one redo (Ctrl+Shift+Z)
 # brings it again. Each state is saved (Ctrl+S) and its boxes counted; the
-# seconds the paste, its undo and its redo took are printed. A screenshot
+# seconds the paste took (until its panel went), its save, and its undo and
+# its redo with the save after each are printed. A screenshot
 # of the second paste's panel is left beside the work folder
 # (vek-paste.png).
 #   sh paste.sh VEK WORK
@@ -76,14 +77,16 @@ until_pixel is "$px" "$py" "$panel" && cp "$WORK/shot.png" "$WORK/../vek-paste.p
 # the pasted boxes are selected once made: many boxes take a while
 i=0
 while [ "$(pixel "$px" "$py")" = "$panel" ] && [ "$i" -lt 300 ]; do sleep 0.2; i=$((i + 1)); done
-echo "time the paste of $n boxes: $(saved_with $((n + 1)) "$t") s"
+echo "time the paste of $n boxes: $(since "$t") s"
+t=$(now)
+echo "time its save: $(saved_with $((n + 1)) "$t") s"
 check "the second paste arrived whole" "[ $(boxes) = $((n + 1)) ]"
 t=$(now)
 xdotool key ctrl+z
-echo "time its undo: $(saved_with 1 "$t") s"
+echo "time its undo and the save after: $(saved_with 1 "$t") s"
 check "one undo took the paste back" "[ $(boxes) = 1 ]"
 t=$(now)
 xdotool key ctrl+shift+z
-echo "time its redo: $(saved_with $((n + 1)) "$t") s"
+echo "time its redo and the save after: $(saved_with $((n + 1)) "$t") s"
 check "one redo brought the paste again" "[ $(boxes) = $((n + 1)) ]"
 finish
