@@ -116,7 +116,7 @@ void read_file()
     if (!damaged)
         binbuf_getatoms(b, &count, &atoms);
     std::vector<atom> msg;
-    for (long k = 0; k <= count && !damaged; k++) {
+    for (long k = 0; k < count + (count > 0); k++) {
         const bool end = k == count || atom_gettype(atoms + k) == ATOM_SEMI;
         if (!end) {
             msg.push_back(atoms[k]);
@@ -131,7 +131,7 @@ void read_file()
     if (damaged) {
         char native[VEK_PATH_MAX] = RECENT_FILENAME;
         path_toabsolutesystempath(prefs, RECENT_FILENAME, native);
-        error("%s: damaged, the rest of it is skipped", native);
+        error("%s: damaged, what is not a recent file or project is skipped", native);
     }
 }
 
@@ -205,7 +205,7 @@ void sendlist(long which, symbol *receiver)
     getlist(which, &count, &atoms);
     for (long i = 0; i < count; i++)
         if (receiver->thing && object_valid(receiver->thing))
-            object_method_typed(receiver->thing, atom_getsym(atoms + i), 0, nullptr, nullptr);
+            typedmess(receiver->thing, atom_getsym(atoms + i), 0, nullptr);
     sysmem_freeptr(atoms);
 }
 

@@ -4,8 +4,8 @@
  * "recentitems.txt" in the preferences folder on first use and written back
  * at shutdown (recent_save), whole or not at all. The file's lines are the
  * kernel object's messages "recentfile TYPE PATHNAME" and "recentproject
- * TYPE PATHNAME". A line that is no such message is skipped and the file is
- * named once in an error.
+ * TYPE PATHNAME". A line that is no such message is skipped, and the file
+ * is named once in an error.
  *
  * An entry keeps the document's name, folder, type and full path name; the
  * menu entry id is the one the last listing gave it. */
