@@ -70,13 +70,29 @@ bool insert(std::vector<t_recent_entry> &list, const t_recent_entry &e)
     return true;
 }
 
+/* A file that has gone keeps its entry (it is dropped when chosen): the
+ * name is the text past the last separator, the folder 0 when it has gone
+ * too. */
 bool entry_from_pathname(symbol *pathname, t_fourcc type, t_recent_entry *e)
 {
     char file[VEK_PATH_MAX];
     short path = 0;
-    if (!pathname || !pathname->name[0] || path_frompathname(pathname->name, &path, file) != 0 || !file[0])
+    if (!pathname || !pathname->name[0])
         return false;
-    *e = {gensym(file), path, type, pathname, 0};
+    if (path_frompathname(pathname->name, &path, file) == 0 && file[0]) {
+        *e = {gensym(file), path, type, pathname, 0};
+        return true;
+    }
+    const char *slash = std::strrchr(pathname->name, '/');
+    if (!slash || !slash[1])
+        return false;
+    std::string folder(pathname->name, (size_t)(slash - pathname->name));
+    char leaf[VEK_PATH_MAX];
+    if (path_frompathname(folder.c_str(), &path, leaf) != 0)
+        path = 0;
+    else if (short sub = 0; leaf[0] && path_getpath(path, leaf, &sub) == 0) /* named as an item of its parent */
+        path = sub;
+    *e = {gensym(slash + 1), path, type, pathname, 0};
     return true;
 }
 

@@ -141,6 +141,10 @@ TEST_F(Recent, AFileThatHasGoneIsDroppedWhenChosenWithAnErrorNamingIt)
     std::string kept = add("kept.vekpat");
     std::string gone = add("gone.vekpat");
     unlink(docs.path("gone.vekpat").c_str());
+    ASSERT_EQ(recent_save(), 0);
+    recent_forget(); /* the next run still lists it */
+    EXPECT_EQ(names(recent_getlist), (std::vector<std::string>{gone, kept}));
+    EXPECT_EQ(posted(RECENT_FILENAME), 0) << "a file that has gone is no damage";
     EXPECT_EQ(recent_open(RECENT_FILES, recent_fromname(RECENT_FILES, gensym(gone.c_str()))), -1);
     EXPECT_EQ(names(recent_getlist), std::vector<std::string>{kept});
     EXPECT_EQ(posted(gone + ": no longer there"), 1);

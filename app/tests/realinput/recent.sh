@@ -64,7 +64,7 @@ xdotool mousemove "$((X + 34 + 160))" "$((Y + 34 + 140))"
 sleep 0.3
 key n
 sleep 0.5
-xdotool type --delay 40 "metro 100"
+xdotool type --delay 40 "print typed"
 key Return
 sleep 0.5
 key ctrl+s
@@ -75,7 +75,7 @@ items=$(settings recentitems.txt)
 check "recentitems.txt holds the document" "grep -q 'recentfile .*recentdoc.vekpat' \"$items\""
 simple=$(settings veksimplepreferences.json)
 check "the simple preferences hold the typed object first among the recent" \
-    "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d[\"objectcollection\"][\"box|newobj\"][\"recent\"][0] != \"metro 100\")' \"$simple\""
+    "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d[\"objectcollection\"][\"box|newobj\"][\"recent\"][0] != \"print typed\")' \"$simple\""
 
 # 2. after the restart: the list sent, and opened from the menu
 "$VEK" "$WORK/lister.vekpat" > out2.txt 2>&1 &
