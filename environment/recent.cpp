@@ -370,7 +370,9 @@ long recent_save(void)
         for (const t_recent_entry &e : l.of[which])
             textpreferences_add(b, "sss", gensym(kSelector[which]), type_symbol(e.type), e.pathname);
     if (textpreferences_close(b, RECENT_FILENAME, prefs) != 0) {
-        error("%s: could not be written", RECENT_FILENAME);
+        char native[VEK_PATH_MAX] = RECENT_FILENAME;
+        path_toabsolutesystempath(prefs, RECENT_FILENAME, native);
+        error("%s: could not be written, the recent files are kept for the next save", native);
         return -1;
     }
     l.dirty = false;

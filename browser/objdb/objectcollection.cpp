@@ -101,10 +101,8 @@ long objectcollection_addobject(symbol *name_space, symbol *collection, object *
     if (!cls)
         return 0;
     if (cls == VEK_SYM("newobj")) {
-        char *text = nullptr;
         object *tf = (object *)jbox_get_textfield((_jbox *)box);
-        if (tf)
-            object_method(tf, VEK_SYM("getptr"), &text);
+        const char *text = tf ? (const char *)object_method(tf, VEK_SYM("getptr")) : nullptr;
         if (!text || !*text)
             return 0;
     }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -118,6 +119,17 @@ TEST_F(Recent, SavingWritesTheFileWholeAndTheNextRunReadsItBack)
     EXPECT_EQ(names(recent_project_getlist), std::vector<std::string>{p});
     EXPECT_EQ(recent_initializing(), 0);
     EXPECT_EQ(posted(RECENT_FILENAME), 0);
+}
+
+TEST_F(Recent, AFailedWriteIsReportedAndTheNextSaveWritesAgain)
+{
+    std::string a = add("a.vekpat");
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0); /* no file can replace a folder */
+    EXPECT_EQ(recent_save(), -1);
+    EXPECT_EQ(posted(file + ": could not be written"), 1);
+    rmdir(file.c_str());
+    EXPECT_EQ(recent_save(), 0);
+    EXPECT_NE(vektest::read_file(file).find("a.vekpat"), std::string::npos);
 }
 
 TEST_F(Recent, ADamagedFileIsNamedOnceAndItsGoodEntriesKept)

@@ -3,6 +3,7 @@
 #include "browser/objdb/objectcollection.h"
 #include "environment/simpleprefs.h"
 #include "kernel/vek.h"
+#include "patcher/jpatcher.h"
 #include "tests/support/kernel.h"
 #include "tests/support/queues.h"
 
@@ -90,6 +91,28 @@ TEST(ObjectCollections, TheSimplePreferencesHoldTheListsInOrderAndGiveThemBack)
     dictionary_appenddictionary(prefs, S("objectcollection"), (object *)saved);
     objectcollection_restore();
     EXPECT_EQ(list_of(objectcollection_get(S("octest3"), S("newobj")), "favorite"), "c a b");
+}
+
+TEST(ObjectCollections, AMadeBoxIsKeptByItsClassUnlessItIsAnEmptyObjectBox)
+{
+    object *p = (object *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    ASSERT_NE(p, nullptr);
+    struct row {
+        const char *box;
+        long changed;
+        const char *list;
+    } rows[] = {
+        {"@vekclass newobj @text \"\" @patching_rect 0 0 50 20", 0, ""},
+        {"@vekclass inlet @patching_rect 0 40 30 30", 1, "inlet"},
+        {"@vekclass newobj @text \"+ 1\" @patching_rect 0 80 50 20", 1, "newobj inlet"},
+    };
+    for (const row &r : rows) {
+        _jbox *b = newobject_sprintf((_jpatcher *)p, "%s", r.box);
+        ASSERT_NE(b, nullptr) << r.box;
+        EXPECT_EQ(objectcollection_addobject(S("octest4"), S("recent"), (object *)b), r.changed) << r.box;
+        EXPECT_EQ(list_of(objectcollection_get(S("octest4"), S("newobj")), "recent"), r.list) << r.box;
+    }
+    object_free(p);
 }
 
 } // namespace
