@@ -267,8 +267,8 @@ long objdata_initfromfiles(const char *const *files, long count)
     if (count < 1 || !files[0])
         return -1;
     _dictionary *app = read_dictionary(files[0]);
-    if (!app) {
-        post("no %s in your interfaces folder\n", OBJDATA_FILENAME);
+    if (!app) { /* named as a package's file is */
+        error("objdata_init: error reading dictionary %s", files[0]);
         return -1;
     }
     merge(d, app);

@@ -43,7 +43,8 @@ typedef long (*objdata_filter_fn)(void *data, symbol *name, symbol *digest, long
 
 VEK_BEGIN_C
 /* 0, or -1 when the application's file is missing or unreadable (then the
- * database stays empty). Binds "objdata_ismemberofcategory" and
+ * database stays empty). A file that is no JSON dictionary is named in an
+ * error and skipped. Binds "objdata_ismemberofcategory" and
  * "objdata_getcategorybadge" to their functions and gives the kernel object
  * its two category messages. */
 VEK_API long objdata_init(void);

@@ -108,7 +108,8 @@ TEST_F(Database, AMissingOrDamagedApplicationFileLeavesTheDatabaseEmpty)
         EXPECT_EQ(objdata_ismemberofcategory(S("abs"), S("Math")), 0);
         EXPECT_EQ(objdata_addobjecttocategory(S("abs"), S("Math")), -1);
     }
-    EXPECT_EQ(posted("no obj-qlookup.json in your interfaces folder"), 2);
+    EXPECT_EQ(posted("objdata_init: error reading dictionary " + dir.path("f0/obj-qlookup.json")), 2)
+        << "named once for each read";
 }
 
 TEST_F(Database, CategoriesAtStartUp)
