@@ -10,6 +10,8 @@
  * the kernel starts, so no kernel call into the application layer finds
  * them missing. */
 #include "app/startup.h"
+#include "browser/objdb/objdata.h"
+#include "browser/objdb/objectcollection.h"
 #include "ui/watchpoints/watchpoints.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
@@ -21,6 +23,7 @@
 #include "environment/snippets.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/recent.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
 #include "environment/workspace.h"
@@ -289,7 +292,7 @@ const step kPatcherApi[] = {
     {"tarnwind_initclass", tarnwind_initclass},
     {"dependencylist_initclass", dependencylist_initclass},
     {"dependency_initclass", dependency_initclass},
-    {"objdata_init", nullptr},
+    {"objdata_init", objdata_initstep}, /* the object database and its category messages */
     {"querykind_initclass", nullptr},
     {"querylist_initclass", nullptr},
     {"refbar_initclass", nullptr},
@@ -333,7 +336,7 @@ const step kPatcherApi[] = {
     {"coloreditor_initclass", nullptr},
     {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes and "coloreditor" */
     {"objectsearch_initclass", nullptr},
-    {"objectcollection_initclass", nullptr},
+    {"objectcollection_initclass", objectcollection_initclass}, /* the recent objects */
     {"caption_initclass", caption_initclass},
     {"rectbar_initclass", rectbar_initclass},
     {"toolbarautosavesnapshot_initclass", toolbarautosavesnapshot_initclass},
@@ -492,7 +495,7 @@ const step kShutdownSave[] = {
     {"fontpanel_shutdown", fontpanel_shutdown},
     {"fileutils_saveprefs", fileutils_saveprefs},
     {"path_saveprefpaths", path_saveprefpaths},
-    {"recent_save", nullptr},
+    {"recent_save", [] { recent_save(); }}, /* the recent files and projects, when they changed */
     {"userhistory_save", userhistory_save},
     {"simpleprefs_shutdown", simpleprefs_shutdown}, /* a store still waiting for its write */
 };

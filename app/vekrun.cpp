@@ -11,6 +11,7 @@
 // posts joined into their row. A file that cannot be read ends the program
 // with exit status 1 before anything is loaded.
 #include "audio/audiolib.h"
+#include "browser/objdb/objdata.h"
 #include "environment/db/db.h"
 #include "environment/environment.h"
 #include "environment/packages/packages.h"
@@ -265,6 +266,7 @@ const vek_startup_step kStartup[] = {
     {"vekobj_startremote", vekobj_startremote},
     {"vek_patcher_start", vek_patcher_start},
     {"vek_internals_init", vek_internals_init},
+    {"objdata_init", objdata_initstep}, /* the object database and the vek object's category messages */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"sysmidi_createinstance", sysmidi_createinstance},
     {"sysmidi_initdrivers", sysmidi_initdrivers},

@@ -25,6 +25,7 @@ interface_parameters *s_interface_parameters = nullptr;
 interface_style *s_interface_style = nullptr;
 interface_defaults *s_interface_defaults = nullptr;
 interface_environment *s_interface_environment = nullptr;
+interface_objectcollection *s_interface_objectcollection = nullptr;
 interface_menus *s_interface_menus = nullptr;
 } // namespace
 
@@ -66,6 +67,18 @@ void set_parameters_interface(interface_parameters *impl) { s_interface_paramete
 void set_style_interface(interface_style *impl) { s_interface_style = impl; }
 void set_defaults_interface(interface_defaults *impl) { s_interface_defaults = impl; }
 void set_environment_interface(interface_environment *impl) { s_interface_environment = impl; }
+void set_objectcollection_interface(interface_objectcollection *impl) { s_interface_objectcollection = impl; }
+
+long interface_objectcollection_addobject(symbol *name_space, symbol *collection, object *box)
+{
+    return s_interface_objectcollection ? s_interface_objectcollection->objectcollection_addobject(name_space, collection, box) : 0;
+}
+
+long interface_objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text)
+{
+    return s_interface_objectcollection ? s_interface_objectcollection->objectcollection_addtext(name_space, kind, collection, text)
+                                        : 0;
+}
 void set_menus_interface(interface_menus *impl) { s_interface_menus = impl; }
 /* vekpatcher_interface */
 object *vekpatcher_jmouse_getobject(void)

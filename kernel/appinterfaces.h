@@ -342,8 +342,21 @@ public:
     virtual void jmenu_interface_init() = 0; /* 0 */
 };
 
+/* The recent objects the patcher records: a box made when its caller asks
+ * (the controller's flag 0x800) and the text typed into an object box.
+ * Installed by the object collections' start-up (objectcollection_initclass,
+ * browser/objdb/objectcollection.h); without it nothing is recorded. */
+class interface_objectcollection {
+public:
+    virtual long objectcollection_addobject(symbol *name_space, symbol *collection, object *box) = 0;            /* 0 */
+    virtual long objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text) = 0; /* 1 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
+VEK_API void set_objectcollection_interface(interface_objectcollection *impl);
+VEK_API long interface_objectcollection_addobject(symbol *name_space, symbol *collection, object *box);
+VEK_API long interface_objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text);
 VEK_API void set_dialog_interface(interface_dialog *impl);
 VEK_API void set_input_state_interface(input_state_interface *impl);
 VEK_API void set_jboxview_interface(interface_jboxview *impl);

@@ -577,9 +577,13 @@ void jnewobj_enter(jnewobj *x)
     if (!*textptr && !x->j_box.b_object)
         return;
     std::string text(textptr, strnlen(textptr, 1023));
-    if (!text.empty())
+    if (!text.empty()) {
         /* offered again when the next box is typed */
         interface_userhistory_add(VEK_SYM("newobj"), gensym(text.c_str()), VEK_SYM("object"), gensym(""));
+        _jpatcher *p = x->j_box.b_patcher;
+        interface_objectcollection_addtext(p && p->p_classnamespace ? p->p_classnamespace : VEK_SYM("box"),
+                                           VEK_SYM("newobj"), VEK_SYM("recent"), gensym(text.c_str()));
+    }
     size_t end = text.find_first_of(" \t\r\n");
     std::string word = text.substr(0, end);
     object *o = x->j_box.b_object;

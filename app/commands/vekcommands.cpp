@@ -9,6 +9,7 @@
 #include "app/commands/commands.h"
 #include "app/commands/commands_private.h"
 #include "environment/projects/project.h"
+#include "environment/recent.h"
 #include "kernel/core.h"
 #include "kernel/msgstack.h"
 #include "kernel/eventcontext.h"
@@ -104,6 +105,33 @@ void m_example(object *, symbol *, long argc, atom *argv)
 void m_examplebyname(object *, symbol *, long argc, atom *argv)
 {
     open_by_name(examples_table(), argc, argv, commands_openexample);
+}
+
+/* ---- recent files and projects ---- */
+
+template <long List> void m_listrecent(object *, void *menu, void *command)
+{
+    const t_jmenu_sink *sink = jmenu_getsink();
+    if (!sink)
+        return;
+    for (long i = 0, n = recent_count(List); i < n; i++) {
+        t_recent_entry e;
+        if (recent_entry(List, i, &e) == 0)
+            recent_setmenuentry(List, i, sink->addenum(menu, command, e.name->name));
+    }
+}
+
+template <long List> void m_openrecent(object *, symbol *, long argc, atom *argv)
+{
+    t_atom_long id = 0;
+    if (item_id(argc, argv, &id))
+        without_context([id] { recent_open(List, recent_fromcmd(List, id)); });
+}
+
+template <long List> void m_recentbyname(object *, symbol *, long argc, atom *argv)
+{
+    if (symbol *s = first_symbol(argc, argv))
+        without_context([s] { recent_open(List, recent_fromname(List, s)); });
 }
 
 void m_closeall(object *, symbol *, long, atom *)
@@ -216,6 +244,12 @@ const commands_message kRows[] = {
     {"listexamples", (method)m_listexamples, ATOM_CANT},
     {"example", (method)on_main_thread<m_example>, ATOM_GIMME},
     {"examplebyname", (method)on_main_thread<m_examplebyname>, ATOM_GIMME},
+    {"listrecent", (method)m_listrecent<RECENT_FILES>, ATOM_CANT},
+    {"listrecentprojects", (method)m_listrecent<RECENT_PROJECTS>, ATOM_CANT},
+    {"openrecent", (method)on_main_thread<m_openrecent<RECENT_FILES>>, ATOM_GIMME},
+    {"openrecentproject", (method)on_main_thread<m_openrecent<RECENT_PROJECTS>>, ATOM_GIMME},
+    {"recentbyname", (method)on_main_thread<m_recentbyname<RECENT_FILES>>, ATOM_GIMME},
+    {"recentprojectbyname", (method)on_main_thread<m_recentbyname<RECENT_PROJECTS>>, ATOM_GIMME},
     {"closeall", (method)on_main_thread<m_closeall>, ATOM_GIMME},
     {"updatecommand", (method)m_updatecommand, ATOM_CANT},
     {"snaptogrid", (method)m_snaptogrid, ATOM_LONG},

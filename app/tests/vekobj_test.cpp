@@ -695,30 +695,10 @@ TEST(VekObject, HelpCategoriesAndFontMapsAreKeptByKind)
     EXPECT_NE(fontmap_substitute(S("Courier")), S("Mono2"));
 }
 
-// Object categories take known object names and badges only for the
-// categories the finder's table has; the font fallback setting is kept.
-TEST(VekObject, CategoriesTakeKnownObjectsAndBadges)
+// The font fallback setting is kept. (The category messages belong to the
+// object database and are tried with it.)
+TEST(VekObject, FontFallbackIsKept)
 {
-    tell("oblist vekobjtest_cat vekobjtest_first");
-    struct row {
-        const char *message;
-        const char *category, *name;
-        long holds;
-    } rows[] = {
-        {"addobjecttocategory message vekobjtest_cat", "vekobjtest_cat", "message", 1},
-        {"addobjecttocategory vekobjtest_noclass vekobjtest_cat", "vekobjtest_cat", "vekobjtest_noclass", 0},
-        {"addobjecttocategory message vekobjtest_nocat", "vekobjtest_nocat", "message", -1},
-    };
-    for (const row &r : rows) {
-        tell(r.message);
-        EXPECT_EQ(finder_categoryholds(S(r.category), S(r.name)), r.holds) << r.message;
-    }
-    EXPECT_EQ(finder_categoryholds(S("vekobjtest_cat"), S("vekobjtest_first")), 1);
-    tell("setbadgeforcategory vekobjtest_cat new");
-    tell("setbadgeforcategory vekobjtest_nocat new");
-    EXPECT_EQ(objdata_getcategorybadge(S("vekobjtest_cat")), S("new"));
-    EXPECT_EQ(objdata_getcategorybadge(S("vekobjtest_nocat")), nullptr);
-
     EXPECT_EQ(vek_fontfallback_enabled(), 1);
     tell("enablefontfallback 0");
     EXPECT_EQ(vek_fontfallback_enabled(), 0);

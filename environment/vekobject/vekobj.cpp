@@ -277,7 +277,6 @@ void vek_initclass(void)
         vek_addmessages(c, vek_device_messages());
         vek_addmessages(c, vek_debug_messages());
         vekobj_register_openprojecturl(c);
-        vekobj_register_objdata(c);
         class_addmethod(c, (method)vek_notify, "notify", ATOM_CANT, 0);
         add_attributes(c);
         class_extensions_run(&vek_vek_extensions, c);

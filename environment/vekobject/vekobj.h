@@ -89,12 +89,6 @@ VEK_API void vek_setoverdrive(long on);
 /* The "enablefontfallback" setting (1 at start). The toolkit has no switch
  * for its font fallback, so the setting is only kept. */
 VEK_API long vek_fontfallback_enabled(void);
-/* Object categories: an object name (a box class or a name-table entry)
- * joins a category the finder's table has; a category takes a badge.
- * 0, or -1 when the name or the category is unknown. */
-VEK_API long objdata_addobjecttocategory(symbol *name, symbol *category);
-VEK_API long objdata_setcategorybadge(symbol *category, symbol *badge);
-VEK_API symbol *objdata_getcategorybadge(symbol *category);   /* null when none */
 /* The document "openfilefront" opened under a front name, or null. */
 VEK_API void *vek_openfront(symbol *name);
 VEK_API void vek_setprojectunpacker(object *(*unpack)(const char *archive, short folder));

@@ -42,7 +42,6 @@ const vek_message *vek_debug_messages(void);       /* the memory benchmark */
 const vek_message *vek_interface_messages(void);   /* the headless part of the interface group */
 void vek_files_adopt(vekclass *c);                 /* the tables of the file layer */
 void vekobj_register_openprojecturl(vekclass *c);  /* "openprojecturl" */
-void vekobj_register_objdata(vekclass *c);         /* the object categories */
 /* The box class "vekurl", which "openprojecturl" downloads with. */
 void vekurl_initclass(void);
 

@@ -7,11 +7,13 @@
  * id of the box that follows it in the drawing order, and is taken after
  * every move and connection of the processing, so redo makes the boxes
  * exactly where and how the edit left them. */
+#include "kernel/appinterfaces.h"
 #include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatchline.h"
+#include "patcher/patcher_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -508,6 +510,12 @@ long jpatchercontroller_processnewobjects(_jpatchercontroller *x, void *view, t_
         }
         if ((flags & NEWOBJ_SELECT) && !load && !patcherview_get_locked(view) && !editnow)
             select_only(x, view, boxes);
+    }
+    if ((flags & NEWOBJ_RECENT) && !replay && !load) {
+        _jpatcher *p = (_jpatcher *)x->patcher;
+        symbol *ns = p && p->p_classnamespace ? p->p_classnamespace : VEK_SYM("box");
+        for (const atom &a : boxes)
+            interface_objectcollection_addobject(ns, VEK_SYM("recent"), (object *)box_at(a));
     }
     if ((flags & NEWOBJ_TOFRONT) && !replay) { /* one by one, in the order they were made */
         std::vector<_jbox *> made;
