@@ -297,7 +297,7 @@ std::string escape_forlike(const std::string &text)
     for (char c : text) {
         if (c == '%' || c == '_')
             out += '\\';
-        else if (c == '\\' || c == '\'')
+        else if (c == '\\')
             out += c;
         out += c;
     }
@@ -534,7 +534,9 @@ long parse_do(QueryInfo &q, const char *inheritedkey)
             packages.push_back(t);
             q.scoped = true;
         } else if (key == "lastadded") {
-            lastadded = P + " (_added > (SELECT _value from _environment WHERE _key IS 'builddate')) ";
+            // Always joined by AND below, so it takes no operator but NOT.
+            lastadded = std::string(t->flags == kNot ? "NOT" : "") +
+                        " (_added > (SELECT _value from _environment WHERE _key IS 'builddate')) ";
             if (q.orderby.empty())
                 q.orderby = "_added DESC";
             long n = std::atol(t->value.c_str());

@@ -74,7 +74,8 @@ long parse(QueryInfo &q, const char *inheritedkey);
 long parse_do(QueryInfo &q, const char *inheritedkey);
 /* The factory exclusion's text and values (built once). */
 const std::string &factory_query(Values &values);
-/* The text with "\" before "%" and "_" and every "\" doubled. */
+/* The text with "\" before "%" and "_" and every "\" doubled (quotes stay
+ * as they are: the text is bound, never pasted). */
 std::string escape_forlike(const std::string &text);
 /* " ESCAPE '\' " when an escaped text needs it, else " ". */
 const char *like_escape(const std::string &escaped);
