@@ -79,6 +79,8 @@ std::string json_string(const std::string &s)
 
 std::string atom_text(const atom &a)
 {
+    if (atom_gettype(&a) == ATOM_SYM)
+        return atom_getsym(&a)->name;
     char *text = nullptr;
     long size = 0;
     std::string s;
@@ -460,7 +462,7 @@ void collection_initclass(void)
     for (const char *s : {"contents", "collection", "collections", "collectionlist", "container", "filelist",
                           "query", "unknown", "modified", "delete"})
         gensym(s);
-    s_managerclass = class_new("collectionmanager", (method)object_alloc, nullptr, sizeof(object), nullptr, 0, 0);
+    s_managerclass = class_new("collectionmanager", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
     class_register(gensym("nobox"), s_managerclass);
     s_manager = (object *)object_alloc(s_managerclass);
     object_register(gensym("nobox"), symbol_unique(), s_manager);

@@ -98,7 +98,7 @@ std::string native(short path)
     unibrowser_search_initclass();
     collection_initclass();
     s_folder = new vektest::TempFolder("vek-things");
-    make_snippets(s_folder->folder("snippets"));
+    make_snippets(s_folder->folder("snip\"pets"));
     std::filesystem::create_directories(native(path_uservekfolder()) + "/collections");
     db_open("things", s_folder->path("things.db").c_str(), &s_db);
     fill(s_db);
@@ -108,7 +108,7 @@ std::string native(short path)
 } // namespace
 
 t_database *things() { return s_db; }
-std::string snippet_folder() { return s_folder->path("snippets"); }
+std::string snippet_folder() { return s_folder->path("snip\"pets"); }
 std::string user_collections() { return unibrowser::collection_userfolder(); }
 
 std::vector<std::string> found(const char *text)
