@@ -19,6 +19,7 @@
 #include "environment/filedialogs.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/recent.h"
 #include "environment/templates.h"
 #include "ui/windows/jmouse.h"
 #include "app/startup.h"
@@ -87,7 +88,10 @@ public:
     void *snippet_file_to_dbid(const char *, short) override { return nullptr; }
     void templates_applyattributes(object *o, symbol *name) override { ::templates_applyattributes(o, name); }
     object *templates_loaddefault(symbol *kind) override { return ::templates_loaddefault(kind); }
-    long recent_add(char *, short, unsigned int, short) override { return 0; }
+    long recent_add(char *name, short path, unsigned int type, short flags) override
+    {
+        return ::recent_add(name, path, type, flags);
+    }
     void jgraphics_path_destroy(t_jpath *path) override { ::jgraphics_path_destroy(path); }
     void jgraphics_destroy(t_jgraphics *g) override { ::jgraphics_destroy(g); }
     long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }

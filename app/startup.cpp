@@ -23,6 +23,7 @@
 #include "environment/snippets.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/recent.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
 #include "environment/workspace.h"
@@ -494,7 +495,7 @@ const step kShutdownSave[] = {
     {"fontpanel_shutdown", fontpanel_shutdown},
     {"fileutils_saveprefs", fileutils_saveprefs},
     {"path_saveprefpaths", path_saveprefpaths},
-    {"recent_save", nullptr},
+    {"recent_save", [] { recent_save(); }}, /* the recent files and projects, when they changed */
     {"userhistory_save", userhistory_save},
     {"simpleprefs_shutdown", simpleprefs_shutdown}, /* a store still waiting for its write */
 };

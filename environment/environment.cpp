@@ -18,6 +18,7 @@
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/recent.h"
 #include "environment/shell/desktopopen.h"
 #include "environment/shell/dropload.h"
 #include "environment/simpleprefs.h"
@@ -45,6 +46,7 @@ void vekclass_hook(vekclass *c)
     preferences_vekclass(c);
     vekobj_register_defaults(c);
     filedialogs_vekclass(c);
+    vekobj_register_recent(c);
 }
 
 void quit_task(void *) { environment_shutdown(); }
