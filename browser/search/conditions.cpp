@@ -5,10 +5,7 @@
 #include "kernel/files/path.h"
 #include "kernel/sysmem.h"
 #include "kernel/symbol.h"
-#if __has_include("environment/recent.h")
 #include "environment/recent.h"
-#define VEK_HAVE_RECENT 1
-#endif
 
 #include <cstring>
 
@@ -81,7 +78,6 @@ std::string collection_condition(const std::string &reference, QueryInfo &q, Val
 std::string recent_list(Values &values)
 {
     std::string list;
-#ifdef VEK_HAVE_RECENT
     for (auto get : {recent_getlist, recent_project_getlist}) {
         long count = 0;
         atom *atoms = nullptr;
@@ -99,9 +95,6 @@ std::string recent_list(Values &values)
         }
         sysmem_freeptr(atoms);
     }
-#else
-    (void)values;
-#endif
     return list;
 }
 
