@@ -654,6 +654,17 @@ std::string status_condition(Values &values)
     return s + ")";
 }
 
+std::string search_prefix(const std::string &optimized, Values &values)
+{
+    std::string prefix = "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, _modified, _tags, "
+                         "_path, _name, _desc, _package, _icon, _meta FROM _things WHERE (_filename IS NOT NULL AND " +
+                         status_condition(values) + " AND _kind NOT IN ('folder', 'application')) AND ";
+    if (optimized.find("kind:") == std::string::npos && optimized.find("collection:") == std::string::npos &&
+        optimized.find("lastadded:") == std::string::npos)
+        prefix += std::string(" (_kind NOT IN ") + kDocKinds + ") AND ";
+    return prefix;
+}
+
 /* ---- running ---- */
 
 long run(const std::string &text, const Values &values, t_db_result **result)
@@ -719,12 +730,7 @@ long unibrowser_search_dosearch(const char *text, _dictionary *result)
         optimized.pop_back();
     QueryInfo q;
     q.tokens = &tokens;
-    q.prefix = "SELECT DISTINCT _filename, _kind, _type, _typedesc, _added, _created, _modified, _tags, _path, _name, "
-               "_desc, _package, _icon, _meta FROM _things WHERE (_filename IS NOT NULL AND " +
-               status_condition(q.prefixvalues) + " AND _kind NOT IN ('folder', 'application')) AND ";
-    if (optimized.find("kind:") == std::string::npos && optimized.find("collection:") == std::string::npos &&
-        optimized.find("lastadded:") == std::string::npos)
-        q.prefix += std::string(" (_kind NOT IN ") + kDocKinds + ") AND ";
+    q.prefix = search_prefix(optimized, q.prefixvalues);
     t_db_result *rows = nullptr;
     Values values;
     if (parse(q, nullptr) != 0 || run(q.querystring(&values), values, &rows) != 0 || !rows) {

@@ -88,6 +88,11 @@ long fixdate(std::string &value);
  * "(_status IS '' OR _status IS ? ...)" with the projects' status values. */
 std::string status_condition(Values &values);
 
+/* The file search's SELECT part for an optimized text: ordinary files and
+ * those of open projects, no folders or applications, and no documentation
+ * unless the text names a kind, a collection or "lastadded". */
+std::string search_prefix(const std::string &optimized, Values &values);
+
 /* Runs the statement on the search database: the engine's result code, -1
  * without a database; *result is the caller's to free. */
 long run(const std::string &text, const Values &values, t_db_result **result);

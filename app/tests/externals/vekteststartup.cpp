@@ -1,7 +1,8 @@
 /* A test external: the box "vekteststartup" posts what the application's
  * start-up made, as an external finds it: one line for each drawing and data view class
  * ("startup class NAME yes|no") and the default sans-serif font's name
- * ("startup font NAME"), the dialogs published by name ("startup symbol NAME
+ * ("startup font NAME"), the dialogs, the collection manager and the object
+ * of the day published by name ("startup symbol NAME
  * yes|no") and what the name-and-password dialog answers while the vek
  * object suppresses dialogs ("startup suppressed answer N, name NAME"), and
  * whether the object box class takes drags and has its transform ("startup
@@ -28,13 +29,14 @@ void *vekteststartup_new(symbol *, long, atom *)
     if (!x)
         return nullptr;
     for (const char *name : {"sketch_image", "mgraphics", "mgraphics_path", "mgraphics_pattern", "mgraphics_svg",
-                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller"})
+                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller", "collectionmanager"})
         object_post((object *)x, "startup class %s %s", name,
                     class_findbyname(gensym("nobox"), gensym(name)) ? "yes" : "no");
     char font[256];
     jfont_copy_juce_platform_fontname(font, sizeof font);
     object_post((object *)x, "startup font %s", font[0] ? font : "(none)");
-    for (const char *name : {"name+password", "name+password+remember"})
+    for (const char *name : {"name+password", "name+password+remember", "##collectionmanager##",
+                             "##unibrowser_search_ootd##"})
         object_post((object *)x, "startup symbol %s %s", name, gensym(name)->thing ? "yes" : "no");
     typedef long (*namepassword)(char *, char *);
     object *vek = (object *)gensym("vek")->thing;
