@@ -100,7 +100,7 @@ TEST_F(Collections, SourcesAndNestedNames)
     EXPECT_EQ(names(kFactorySource), (std::vector<std::string>{"Examples/Patchers", "Examples/Texts", "Recently Added"}));
     user("Mine", kFileList, {"a"});
     EXPECT_EQ(names(kUserSource), std::vector<std::string>{"Mine"});
-    EXPECT_EQ(names(kUserSource | kPackageSource), std::vector<std::string>{"Mine"}); // no factory ones
+    EXPECT_EQ(names(kUserSource | kPackageSource), (std::vector<std::string>{"Mine", "Drums"})); // no factory ones
     EXPECT_EQ(names(kUserSource | kFactorySource).size(), 4u);
 
     vektest::TempFolder dir;
@@ -206,6 +206,12 @@ TEST_F(Collections, ADamagedFileIsNamedOnceAndSkipped)
     ASSERT_EQ(dictionary_getatoms(second, gensym("collections"), &ac, &av), 0);
     EXPECT_EQ(ac, 1); // only Mine
     EXPECT_TRUE(dictionary_hasentry(second, gensym("factory")));
+    // Each package's collections as a container named after the package.
+    ASSERT_EQ(dictionary_getatoms(second, gensym("packages"), &ac, &av), 0);
+    ASSERT_EQ(ac, 1);
+    const char *package = nullptr;
+    dictionary_getstring((_dictionary *)atom_getobj(&av[0]), gensym("name"), &package);
+    EXPECT_STREQ(package, "drok");
     int times = 0;
     for (const std::string &line : posts.texts())
         times += line.find("Broken.vekcoll\" cannot be read") != std::string::npos;
@@ -236,7 +242,8 @@ TEST_F(Collections, ConditionsOfTheCollectionKey)
         {"collection:Drums", {"drum loop.wav", "drums2.aif"}},
         {"collection:Drums@user", {"drum loop.wav", "drums2.aif"}},
         {"collection:Drums@orbel", {}},                                 // only the factory list
-        {"collection:Drums@drok", {}},                                  // only that package
+        {"collection:Drums@drok", {"drok synth.vekpat"}},               // only that package
+        {"collection:Drums@nosuchpackage", {}},
         {"collection:Examples/Patchers", {"hello.vekpat"}},             // factory, since the user has none
         {"collection:\"Examples/Patchers@orbel\"", {"hello.vekpat"}},
         {"collection:Examples/Patchers@user", {}},

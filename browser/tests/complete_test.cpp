@@ -74,6 +74,11 @@ TEST(Completion, FileNamesTagsAndCollections)
     ASSERT_EQ(dictionary_getdictionary(d, gensym("sqlresult"), &inner), 0);
     EXPECT_EQ(words((_dictionary *)inner, "collections"), (std::vector<std::string>{"My Drums", "drumkit"}));
     EXPECT_FALSE(dictionary_hasentry((_dictionary *)inner, gensym("orbel"))); // no factory name matches "dr"
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms((_dictionary *)inner, gensym("packages"), &ac, &av), 0);
+    ASSERT_EQ(ac, 1);
+    EXPECT_EQ(words((_dictionary *)atom_getobj(&av[0]), "drok"), std::vector<std::string>{"Drums"});
     object_free(d);
     EXPECT_EQ(searchcollectionnames({"Examples/Texts", "Old Texts", "context"}, "tex"),
               (std::vector<std::string>{"Old Texts"}));

@@ -4,7 +4,9 @@
 #include "environment/db/sqlite.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
+#include "environment/packages/packages.h"
 #include "kernel/files/path.h"
+#include "tests/support/home.h"
 #include "tests/support/kernel.h"
 #include "tests/support/tempfolder.h"
 
@@ -92,7 +94,23 @@ std::string native(short path)
     return out;
 }
 
+// The package "drok", left in the user's package folder by an earlier
+// session, with collections of its own.
+class EarlierSession : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const std::string drok = vektest::test_home().documents + "/Vek 8/Packages/drok";
+        std::filesystem::create_directories(drok + "/collections");
+        std::ofstream(drok + "/package-info.json") << R"({"name": "drok", "version": "1.0.0"})";
+        std::ofstream(drok + "/collections/Drums.vekcoll")
+            << R"({"name": "Drums", "type": "filelist", "contents": ["drok synth.vekpat"]})";
+    }
+};
+
+::testing::Environment *const s_files = ::testing::AddGlobalTestEnvironment(new EarlierSession);
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
+    packages_path_build();
     sqlite_initclass();
     db_init();
     unibrowser_search_initclass();
