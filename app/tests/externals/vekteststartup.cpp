@@ -6,11 +6,14 @@
  * yes|no") and what the name-and-password dialog answers while the vek
  * object suppresses dialogs ("startup suppressed answer N, name NAME"), and
  * whether the object box class takes drags and has its transform ("startup
- * box droprole yes|no", "startup box transform yes|no"), then calls the patcher layer's start-up
+ * box droprole yes|no", "startup box transform yes|no"), the names of the
+ * factory collections ("startup factory collection NAME"), then calls the patcher layer's start-up
  * step again ("startup api called again"). Freed, it tells the mixer owner
  * of its top patcher, made once the patcher was up, and switches audio on
  * and off through it ("startup mixer owner NAME started N, on N, off N"). */
 #include "app/startup.h"
+#include "browser/collections/collection.h"
+#include "kernel/atomarray.h"
 #include "graphics/font.h"
 #include "patcher/jpatcher.h"
 #include "kernel/vek.h"
@@ -51,6 +54,15 @@ void *vekteststartup_new(symbol *, long, atom *)
     object_post((object *)x, "startup box droprole %s", box && class_attr_get(box, gensym("droprole")) ? "yes" : "no");
     object_post((object *)x, "startup box transform %s",
                 box && class_method(box, gensym("transform_changedattrs")) ? "yes" : "no");
+    _atomarray *factory = nullptr;
+    if (collection_getallnames(&factory, 2) == 0) {
+        long ac = 0;
+        atom *av = nullptr;
+        atomarray_getatoms(factory, &ac, &av);
+        for (long i = 0; i < ac; i++)
+            object_post((object *)x, "startup factory collection %s", atom_getsym(&av[i])->name);
+        object_free(factory);
+    }
     jpatcher_api_init(); /* done at start-up: nothing again */
     object_post((object *)x, "startup api called again");
     return x;

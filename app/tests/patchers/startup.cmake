@@ -34,6 +34,7 @@ foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_
 endforeach()
 foreach(line "startup symbol name\\+password yes" "startup symbol name\\+password\\+remember yes"
     "startup symbol ##collectionmanager## yes" "startup symbol ##unibrowser_search_ootd## yes"
+    "startup factory collection Examples/Patchers" "startup factory collection Recently Added"
     "startup suppressed answer 0, name unchanged" "startup box droprole yes" "startup box transform yes")
   if(NOT all MATCHES "${line}")
     message(FATAL_ERROR "no \"${line}\" from the external\n${all}")
