@@ -17,6 +17,8 @@
 #include "app/filekinds.h"
 #include "app/application.h"
 #include "app/commands/commands.h"
+#include "browser/collections/collection.h"
+#include "browser/search/search.h"
 #include "environment/environment.h"
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
@@ -281,7 +283,7 @@ const step kPatcherApi[] = {
     {"jdrag_initclass", jdrag_initclass},
     {"wiretap_initclass", watchpoints_initclass}, /* the "Watchpoints" window's table box and controller */
     {"unibrowser_initclass", nullptr},
-    {"unibrowser_search_initclass", nullptr},
+    {"unibrowser_search_initclass", unibrowser_search_initclass}, /* the search symbols and the object of the day */
     {"unibrowser_communicator_initclass", nullptr},
     {"refbarwindow_initclass", nullptr},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
@@ -325,7 +327,7 @@ const step kPatcherApi[] = {
     {"projectsave_initclass", nullptr},
     {"svgcolor_initclass", svgcolor_initclass},
     {"palettepopup_initclass", nullptr},
-    {"collection_initclass", nullptr},
+    {"collection_initclass", collection_initclass}, /* the collection manager */
     {"lesson_initclass", nullptr},
     {"lessonwindow_initclass", nullptr},
     {"lessonbrowser_initclass", nullptr},

@@ -1,15 +1,19 @@
 /* A test external: the box "vekteststartup" posts what the application's
  * start-up made, as an external finds it: one line for each drawing and data view class
  * ("startup class NAME yes|no") and the default sans-serif font's name
- * ("startup font NAME"), the dialogs published by name ("startup symbol NAME
+ * ("startup font NAME"), the dialogs, the collection manager and the object
+ * of the day published by name ("startup symbol NAME
  * yes|no") and what the name-and-password dialog answers while the vek
  * object suppresses dialogs ("startup suppressed answer N, name NAME"), and
  * whether the object box class takes drags and has its transform ("startup
- * box droprole yes|no", "startup box transform yes|no"), then calls the patcher layer's start-up
+ * box droprole yes|no", "startup box transform yes|no"), the names of the
+ * factory collections ("startup factory collection NAME"), then calls the patcher layer's start-up
  * step again ("startup api called again"). Freed, it tells the mixer owner
  * of its top patcher, made once the patcher was up, and switches audio on
  * and off through it ("startup mixer owner NAME started N, on N, off N"). */
 #include "app/startup.h"
+#include "browser/collections/collection.h"
+#include "kernel/atomarray.h"
 #include "graphics/font.h"
 #include "patcher/jpatcher.h"
 #include "kernel/vek.h"
@@ -28,13 +32,14 @@ void *vekteststartup_new(symbol *, long, atom *)
     if (!x)
         return nullptr;
     for (const char *name : {"sketch_image", "mgraphics", "mgraphics_path", "mgraphics_pattern", "mgraphics_svg",
-                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller"})
+                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller", "collectionmanager"})
         object_post((object *)x, "startup class %s %s", name,
                     class_findbyname(gensym("nobox"), gensym(name)) ? "yes" : "no");
     char font[256];
     jfont_copy_juce_platform_fontname(font, sizeof font);
     object_post((object *)x, "startup font %s", font[0] ? font : "(none)");
-    for (const char *name : {"name+password", "name+password+remember"})
+    for (const char *name : {"name+password", "name+password+remember", "##collectionmanager##",
+                             "##unibrowser_search_ootd##"})
         object_post((object *)x, "startup symbol %s %s", name, gensym(name)->thing ? "yes" : "no");
     typedef long (*namepassword)(char *, char *);
     object *vek = (object *)gensym("vek")->thing;
@@ -49,6 +54,15 @@ void *vekteststartup_new(symbol *, long, atom *)
     object_post((object *)x, "startup box droprole %s", box && class_attr_get(box, gensym("droprole")) ? "yes" : "no");
     object_post((object *)x, "startup box transform %s",
                 box && class_method(box, gensym("transform_changedattrs")) ? "yes" : "no");
+    _atomarray *factory = nullptr;
+    if (collection_getallnames(&factory, 2) == 0) {
+        long ac = 0;
+        atom *av = nullptr;
+        atomarray_getatoms(factory, &ac, &av);
+        for (long i = 0; i < ac; i++)
+            object_post((object *)x, "startup factory collection %s", atom_getsym(&av[i])->name);
+        object_free(factory);
+    }
     jpatcher_api_init(); /* done at start-up: nothing again */
     object_post((object *)x, "startup api called again");
     return x;

@@ -27,12 +27,14 @@ if(all MATCHES "unable to open")
   message(FATAL_ERROR "vek took a word of its switches for a file\n${all}")
 endif()
 foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg jdataview jcolumn jdrag qd jwind
-    jpatchercontroller)
+    jpatchercontroller collectionmanager)
   if(NOT all MATCHES "startup class ${class} yes")
     message(FATAL_ERROR "vek did not make the class ${class}\n${all}")
   endif()
 endforeach()
 foreach(line "startup symbol name\\+password yes" "startup symbol name\\+password\\+remember yes"
+    "startup symbol ##collectionmanager## yes" "startup symbol ##unibrowser_search_ootd## yes"
+    "startup factory collection Examples/Patchers" "startup factory collection Recently Added"
     "startup suppressed answer 0, name unchanged" "startup box droprole yes" "startup box transform yes")
   if(NOT all MATCHES "${line}")
     message(FATAL_ERROR "no \"${line}\" from the external\n${all}")
