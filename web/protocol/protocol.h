@@ -130,7 +130,8 @@ private:
 bool message_decode(const char *payload, size_t size, Message *out, std::string *why = nullptr);
 
 /* Blocking whole writes and reads on descriptors, restarted after EINTR.
- * message_writefd: false when the message fails or the peer has gone. */
+ * message_writefd: false when the message fails or the peer has gone
+ * (both programs ignore SIGPIPE). */
 bool message_writefd(int fd, const Message &m);
 /* Reads what is there (at most max bytes) into the reader: the count, 0 at
  * end of stream, -1 on error. */

@@ -68,6 +68,8 @@ public:
     bool has(const std::string &key) const;
     const Value &get(const std::string &key) const; /* invalid when missing */
     void set(const std::string &key, Value v);      /* replaces an existing entry in place */
+    /* appends without looking for the key: only for a key known to be new */
+    void appendEntry(std::string key, Value v);
     void remove(const std::string &key);
 
     bool operator==(const Value &o) const;
@@ -95,6 +97,9 @@ void value_write(const Value &v, std::string &out);
  * length and count is checked against what is left before use; false for
  * a short, deep, or malformed value (then *out is unspecified). */
 bool value_read(const char *data, size_t size, size_t *pos, Value *out);
+/* The 4-byte little-endian numbers of the byte form. */
+void bytes_put32(std::string &out, uint32_t n);
+uint32_t bytes_get32(const char *p);
 
 /* Kernel atoms and dictionaries. */
 
