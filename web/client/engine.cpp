@@ -208,8 +208,8 @@ bool start_helper()
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const std::string path = helper_path();
-    std::string a0 = "Vek Helper", a1 = "--in=0", a2 = "--out=1";
-    char *argv[] = {&a0[0], &a1[0], &a2[0], nullptr};
+    std::string a0 = "Vek Helper";   // the pipe is its standard input and output
+    char *argv[] = {&a0[0], nullptr};
     pid_t pid = 0;
     const int err = posix_spawn(&pid, path.c_str(), &fa, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);

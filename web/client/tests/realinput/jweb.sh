@@ -1,0 +1,177 @@
+#!/bin/sh
+# The web view box in vek under real X input (xdotool), with the engine
+# program and a loopback server: an on-screen page in a locked patcher
+# (green a.html) gives onloadstart, onloadend 200, url and title; message
+# boxes clicked navigate (read, back, forward, reload) and run script; a
+# page's scheme requests reach the outlet and the vek object; alert and
+# confirm are answered in the application's questions; unlocking shows the
+# grey placeholder, locking the page again; an offscreen box shows a page
+# beside the patcher named "file://my%20a+b.html" and passes clicks, keys
+# and the wheel to it, Ctrl+S saves its url short; killing the engine
+# program is reported and the next read loads again; the quit waits for
+# the pages and leaves no engine program. Screenshots: vek-jweb-*.png
+# beside the work folder.
+#   sh jweb.sh VEK WORK
+. "$VEK_TEST_SUPPORT/realinput.sh"
+here=$(dirname "$0")
+cp "$here/pages/"*.html "$WORK/"
+python3 "$here/server.py" "$WORK" "$WORK/port" > "$WORK/server.txt" 2>&1 &
+server=$!
+i=0
+while [ ! -f "$WORK/port" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+port=$(cat "$WORK/port")
+base="http://127.0.0.1:$port"
+msg() { # ID Y TEXT: a message box below the pages, wired to the first box
+    printf ' {"box": {"id": "%s", "vekclass": "message", "text": "%s", "patching_rect": [10, %s, 330, 22]}},\n' "$1" "$3" "$2"
+}
+{
+    echo '{"patcher": {"fileversion": 1, "rect": [40, 40, 700, 470], "locked": 1, "boxes": ['
+    echo " {\"box\": {\"id\": \"web\", \"vekclass\": \"jweb\", \"rendermode\": 1, \"url\": \"$base/a.html\", \"patching_rect\": [10, 10, 300, 200]}},"
+    echo ' {"box": {"id": "local", "vekclass": "jweb", "rendermode": 0, "url": "file://my%20a+b.html", "patching_rect": [350, 10, 300, 200]}},'
+    msg m0 230 "read $base/b.html"
+    msg m1 260 "back"
+    msg m2 290 "forward"
+    msg m3 320 "reload"
+    msg m4 350 "executejavascript \\\"document.title='x'\\\""
+    msg m5 380 "read $base/schemes.html"
+    msg m6 410 "read $base/dialogs.html"
+    echo ' {"box": {"id": "p1", "vekclass": "newobj", "text": "print web", "patching_rect": [400, 230, 80, 22]}},'
+    echo ' {"box": {"id": "p2", "vekclass": "newobj", "text": "print local", "patching_rect": [400, 260, 80, 22]}},'
+    echo ' {"box": {"id": "r", "vekclass": "newobj", "text": "r vekreply", "patching_rect": [400, 290, 80, 22]}},'
+    echo ' {"box": {"id": "p3", "vekclass": "newobj", "text": "print reply", "patching_rect": [400, 320, 80, 22]}}],'
+    echo ' "lines": ['
+    for m in m0 m1 m2 m3 m4 m5 m6; do
+        echo "  {\"patchline\": {\"source\": [\"$m\", 0], \"destination\": [\"web\", 0]}},"
+    done
+    echo '  {"patchline": {"source": ["web", 0], "destination": ["p1", 0]}},'
+    echo '  {"patchline": {"source": ["local", 0], "destination": ["p2", 0]}},'
+    echo '  {"patchline": {"source": ["r", 0], "destination": ["p3", 0]}}]}}'
+} > "$WORK/web.vekpat"
+
+"$VEK" "$WORK/web.vekpat" > "$WORK/out.txt" 2>&1 &
+pid=$!
+# a line of the output, waited for up to 15 s
+until_line() {
+    i=0
+    while [ "$i" -lt 75 ]; do
+        grep -qxF "$1" "$WORK/out.txt" && return 0
+        sleep 0.2; i=$((i + 1))
+    done
+    return 1
+}
+lines() { grep -cxF "$1" "$WORK/out.txt"; }
+# The top left "x y" of the screen's pixels of a colour (#rrggbb).
+topleft() {
+    import -window root "$WORK/shot.png" 2> /dev/null
+    convert "$WORK/shot.png" txt:- | grep -i "$1" | head -n 1 | sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/'
+}
+until_colour() {
+    i=0
+    while [ "$i" -lt 50 ]; do
+        t=$(topleft "$1")
+        [ -n "$t" ] && { echo "$t"; return 0; }
+        sleep 0.2; i=$((i + 1))
+    done
+}
+w=$(win web)
+check "the patcher opens" '[ -n "$w" ]'
+check "onloadstart" 'until_line "web: onloadstart"'
+check "onloadend 200" 'until_line "web: onloadend 200"'
+check "url" 'until_line "web: url $base/a.html"'
+check "title" 'until_line "web: title Page A"'
+g=$(until_colour "#00FF00")
+check "the on-screen page shows in the box" '[ -n "$g" ]'
+import -window root "$WORK/../vek-jweb-locked.png" 2> /dev/null
+set -- $g
+ox=$(($1 - 10)); oy=$(($2 - 10))
+click() { xdotool mousemove "$((ox + 40))" "$((oy + $1 + 11))" click 1; sleep 0.3; }
+
+click 230
+check "read loads another page" 'until_line "web: title Page B" && until_line "web: url $base/b.html"'
+check "and shows it" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,0,255)"'
+click 260
+check "back" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,255,0)" && [ $(lines "web: title Page A") -ge 2 ]'
+click 290
+check "forward" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,0,255)" && [ $(lines "web: title Page B") -ge 2 ]'
+before=$(lines "web: onloadend 200")
+click 320
+i=0
+while [ "$(lines "web: onloadend 200")" = "$before" ] && [ "$i" -lt 50 ]; do sleep 0.2; i=$((i + 1)); done
+check "reload loads the page again" '[ "$(lines "web: onloadend 200")" -gt "$before" ]'
+click 350
+check "executejavascript document.title='x' gives title x" 'until_line "web: title x"'
+
+click 380
+check "vekmessage:foo/1/2.5/bar" 'until_line "web: vekmessage foo 1 2.5 bar"'
+check "vekmessage:x/" 'until_line "web: vekmessage x"'
+check "vek:name/3 reaches the vek object" 'until_line "reply: 333"'
+check "the requests come in order" 'until_line "web: vekmessage done"'
+check "vekmessage:a is not passed on" '! grep -q "vekmessage a" "$WORK/out.txt"'
+
+nwin() { xdotool search --onlyvisible --name "" 2> /dev/null | wc -l; }
+shown=$(nwin)
+click 410
+# the alert, then the confirm, each a window of its own: Return presses OK
+for q in alert confirm; do
+    i=0
+    while [ "$(nwin)" -le "$shown" ] && [ "$i" -lt 50 ]; do sleep 0.2; i=$((i + 1)); done
+    check "the page's $q shows as a question" '[ "$(nwin)" -gt "$shown" ]'
+    sleep 0.3
+    import -window root "$WORK/../vek-jweb-$q.png" 2> /dev/null
+    key Return
+    i=0
+    while [ "$(nwin)" -gt "$shown" ] && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+done
+check "alert and confirm answered OK" 'until_line "web: title confirmed"'
+
+# unlocked: the grey placeholder with the url and title lines; locked: the page
+xdotool mousemove "$((ox + 500))" "$((oy + 450))" click 1
+sleep 0.3
+key ctrl+e
+check "unlocked, the on-screen page gives way to the grey placeholder" \
+    'until_pixel is "$((ox + 20))" "$((oy + 190))" "srgb(221,221,221)"'
+import -window root "$WORK/../vek-jweb-unlocked.png" 2> /dev/null
+check "the offscreen page stays while unlocked" '[ "$(pixel "$((ox + 500))" "$((oy + 150))")" = "srgb(255,0,0)" ]'
+key ctrl+e
+check "locked, the page shows again" 'until_pixel not "$((ox + 20))" "$((oy + 190))" "srgb(221,221,221)"'
+
+# the offscreen page beside the patcher, by its absolute path
+check "a short file url loads by its absolute path, %20 a space and + kept" \
+    'until_line "local: url file://$WORK/my%20a+b.html" && until_line "local: title Local"'
+check "the offscreen page paints in its box" 'until_pixel is "$((ox + 500))" "$((oy + 150))" "srgb(255,0,0)"'
+xdotool mousemove "$((ox + 500))" "$((oy + 100))" click 1
+check "a click reaches the offscreen page" 'until_line "local: title clicked"'
+xdotool type --delay 80 q
+check "a key reaches it" 'until_line "local: title key q"'
+xdotool click 5
+check "the wheel reaches it" 'until_line "local: title wheel down"'
+key ctrl+s
+i=0
+while ! grep -q '"file://my a+b.html"' "$WORK/web.vekpat" && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+check "Ctrl+S goes to the menus and the url is saved short" 'grep -q "\"file://my a+b.html\"" "$WORK/web.vekpat"'
+
+# the engine program killed: reported; the next read loads again
+helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
+check "the engine program runs beside vek" '[ -n "$helper" ]'
+[ -n "$helper" ] && kill -9 "$helper"
+check "its end is posted" 'until_line "Vek CEF Helper was killed" || grep -q "Vek CEF Helper was killed" "$WORK/out.txt"'
+check "vek stays" 'kill -0 "$pid"'
+before=$(lines "web: title Page B")
+click 230
+i=0
+while [ "$(lines "web: title Page B")" = "$before" ] && [ "$i" -lt 75 ]; do sleep 0.2; i=$((i + 1)); done
+check "the box loads again" '[ "$(lines "web: title Page B")" -gt "$before" ]'
+helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
+
+# the quit: waits for the open pages (at most a second) and leaves no engine program
+key ctrl+q
+i=0
+while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do
+    sleep 0.1; i=$((i + 1))
+done
+check "the quit finishes" '! kill -0 "$pid" 2> /dev/null'
+check "the quit counted the open pages" \
+    'grep -rqs "VekCefClient::PrepareToQuit: browser instance count = 2" "$HOME"'
+check "no engine program is left" '[ -n "$helper" ] && ! kill -0 "$helper" 2> /dev/null'
+kill "$server" 2> /dev/null
+finish
