@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-CefComponent::CefComponent(VekCefClient *client, object *view) : client_(client), view_(view)
+CefComponent::CefComponent(VekCefClient *client, object *view)
+    : juce::ComponentMovementWatcher(this), client_(client), view_(view)
 {
     setWantsKeyboardFocus(true);
     setSize(320, 240);
@@ -35,8 +36,8 @@ void CefComponent::setOffscreen(bool offscreen, bool transparent)
         socket_.reset();
     } else if (!socket_) {
         socket_ = std::make_unique<juce::XEmbedComponent>(true, false);
-        addAndMakeVisible(*socket_);
         socket_->setBounds(getLocalBounds());
+        placeSocket();
     }
     /* the page is made again in the new mode */
     if (client_) {
@@ -59,6 +60,30 @@ void CefComponent::loadUrl(const std::string &url)
     else
         client_->createBrowser(offscreen_ ? 0 : nativeWindow(), getWidth(), getHeight(), url);
 }
+
+void CefComponent::placeSocket()
+{
+    if (!socket_)
+        return;
+    const bool showing = isShowing();
+    if (showing && socket_->getParentComponent() != this) {
+        addAndMakeVisible(*socket_);
+        socket_->setBounds(getLocalBounds());
+    } else if (!showing && socket_->getParentComponent() == this) {
+        removeChildComponent(socket_.get());
+    }
+    if (showing)
+        socket_->updateEmbeddedBounds();
+}
+
+void CefComponent::componentMovedOrResized(bool, bool)
+{
+    if (socket_ && socket_->getParentComponent() == this)
+        socket_->updateEmbeddedBounds();
+}
+
+void CefComponent::componentPeerChanged() { placeSocket(); }
+void CefComponent::componentVisibilityChanged() { placeSocket(); }
 
 void CefComponent::paint(juce::Graphics &g)
 {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-class CefComponent : public juce::Component {
+class CefComponent : public juce::Component, private juce::ComponentMovementWatcher {
 public:
     CefComponent(VekCefClient *client, object *view);
     ~CefComponent() override;
@@ -44,8 +44,14 @@ public:
     void focusLost(FocusChangeType) override;
 
 private:
+    /* The embedded window follows the component on the screen and leaves
+     * it while the component is not showing: the toolkit's embedding
+     * follows neither. */
+    void componentMovedOrResized(bool, bool) override;
+    void componentPeerChanged() override;
+    void componentVisibilityChanged() override;
+    void placeSocket();
     void mouse(vekweb::MouseAction action, const juce::MouseEvent &e);
-    void snapshotArrived(juce::Rectangle<int> dirty);
 
     juce::ReferenceCountedObjectPtr<VekCefClient> client_;
     object *view_;

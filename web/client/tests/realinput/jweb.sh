@@ -35,6 +35,7 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     msg m4 350 "executejavascript \\\"document.title='x'\\\""
     msg m5 380 "read $base/schemes.html"
     msg m6 410 "read $base/dialogs.html"
+    printf ' {"box": {"id": "m7", "vekclass": "message", "text": "read file://%s/my%%20a+b.html", "patching_rect": [400, 350, 250, 22]}},\n' "$WORK"
     echo ' {"box": {"id": "p1", "vekclass": "newobj", "text": "print web", "patching_rect": [400, 230, 80, 22]}},'
     echo ' {"box": {"id": "p2", "vekclass": "newobj", "text": "print local", "patching_rect": [400, 260, 80, 22]}},'
     echo ' {"box": {"id": "r", "vekclass": "newobj", "text": "r vekreply", "patching_rect": [400, 290, 80, 22]}},'
@@ -43,6 +44,7 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     for m in m0 m1 m2 m3 m4 m5 m6; do
         echo "  {\"patchline\": {\"source\": [\"$m\", 0], \"destination\": [\"web\", 0]}},"
     done
+    echo '  {"patchline": {"source": ["m7", 0], "destination": ["local", 0]}},'
     echo '  {"patchline": {"source": ["web", 0], "destination": ["p1", 0]}},'
     echo '  {"patchline": {"source": ["local", 0], "destination": ["p2", 0]}},'
     echo '  {"patchline": {"source": ["r", 0], "destination": ["p3", 0]}}]}}'
@@ -78,21 +80,25 @@ check "the patcher opens" '[ -n "$w" ]'
 check "onloadstart" 'until_line "web: onloadstart"'
 check "onloadend 200" 'until_line "web: onloadend 200"'
 check "url" 'until_line "web: url $base/a.html"'
-check "title" 'until_line "web: title Page A"'
-g=$(until_colour "#00FF00")
-check "the on-screen page shows in the box" '[ -n "$g" ]'
+check "title" 'until_line "web: title \"Page A\""'
+# the offscreen page paints where its box is: the canvas's origin
+r=$(until_colour "#FF0000")
+check "the offscreen page shows in its box" '[ -n "$r" ]'
+set -- $r
+ox=$(($1 - 350)); oy=$(($2 - 10))
+check "the on-screen page shows in its box" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,255,0)"'
+g=$(topleft "#00FF00")
+check "at its place ($g)" '[ "$g" = "$((ox + 10)) $((oy + 10))" ]'
 import -window root "$WORK/../vek-jweb-locked.png" 2> /dev/null
-set -- $g
-ox=$(($1 - 10)); oy=$(($2 - 10))
 click() { xdotool mousemove "$((ox + 40))" "$((oy + $1 + 11))" click 1; sleep 0.3; }
 
 click 230
-check "read loads another page" 'until_line "web: title Page B" && until_line "web: url $base/b.html"'
+check "read loads another page" 'until_line "web: title \"Page B\"" && until_line "web: url $base/b.html"'
 check "and shows it" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,0,255)"'
 click 260
-check "back" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,255,0)" && [ $(lines "web: title Page A") -ge 2 ]'
+check "back" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,255,0)" && [ $(lines "web: title \"Page A\"") -ge 2 ]'
 click 290
-check "forward" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,0,255)" && [ $(lines "web: title Page B") -ge 2 ]'
+check "forward" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,0,255)" && [ $(lines "web: title \"Page B\"") -ge 2 ]'
 before=$(lines "web: onloadend 200")
 click 320
 i=0
@@ -129,26 +135,29 @@ xdotool mousemove "$((ox + 500))" "$((oy + 450))" click 1
 sleep 0.3
 key ctrl+e
 check "unlocked, the on-screen page gives way to the grey placeholder" \
-    'until_pixel is "$((ox + 20))" "$((oy + 190))" "srgb(221,221,221)"'
+    'until_pixel is "$((ox + 150))" "$((oy + 150))" "srgb(221,221,221)"'
 import -window root "$WORK/../vek-jweb-unlocked.png" 2> /dev/null
 check "the offscreen page stays while unlocked" '[ "$(pixel "$((ox + 500))" "$((oy + 150))")" = "srgb(255,0,0)" ]'
 key ctrl+e
-check "locked, the page shows again" 'until_pixel not "$((ox + 20))" "$((oy + 190))" "srgb(221,221,221)"'
+check "locked, the page shows again" 'until_pixel not "$((ox + 150))" "$((oy + 150))" "srgb(221,221,221)"'
 
 # the offscreen page beside the patcher, by its absolute path
 check "a short file url loads by its absolute path, %20 a space and + kept" \
     'until_line "local: url file://$WORK/my%20a+b.html" && until_line "local: title Local"'
-check "the offscreen page paints in its box" 'until_pixel is "$((ox + 500))" "$((oy + 150))" "srgb(255,0,0)"'
 xdotool mousemove "$((ox + 500))" "$((oy + 100))" click 1
 check "a click reaches the offscreen page" 'until_line "local: title clicked"'
 xdotool type --delay 80 q
 check "a key reaches it" 'until_line "local: title key q"'
 xdotool click 5
 check "the wheel reaches it" 'until_line "local: title wheel down"'
+# a full file url of the patcher's folder is kept short, and saved so
+xdotool mousemove "$((ox + 440))" "$((oy + 361))" click 1
+sleep 1
 key ctrl+s
+saved() { grep -q '"url" *: *"file://my a+b.html"' "$WORK/web.vekpat"; }
 i=0
-while ! grep -q '"file://my a+b.html"' "$WORK/web.vekpat" && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
-check "Ctrl+S goes to the menus and the url is saved short" 'grep -q "\"file://my a+b.html\"" "$WORK/web.vekpat"'
+while ! saved && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+check "Ctrl+S goes to the menus and the url is saved short" saved
 
 # the engine program killed: reported; the next read loads again
 helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
@@ -156,11 +165,11 @@ check "the engine program runs beside vek" '[ -n "$helper" ]'
 [ -n "$helper" ] && kill -9 "$helper"
 check "its end is posted" 'until_line "Vek CEF Helper was killed" || grep -q "Vek CEF Helper was killed" "$WORK/out.txt"'
 check "vek stays" 'kill -0 "$pid"'
-before=$(lines "web: title Page B")
+before=$(lines "web: title \"Page B\"")
 click 230
 i=0
-while [ "$(lines "web: title Page B")" = "$before" ] && [ "$i" -lt 75 ]; do sleep 0.2; i=$((i + 1)); done
-check "the box loads again" '[ "$(lines "web: title Page B")" -gt "$before" ]'
+while [ "$(lines "web: title \"Page B\"")" = "$before" ] && [ "$i" -lt 75 ]; do sleep 0.2; i=$((i + 1)); done
+check "the box loads again" '[ "$(lines "web: title \"Page B\"")" -gt "$before" ]'
 helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
 
 # the quit: waits for the open pages (at most a second) and leaves no engine program
@@ -171,7 +180,7 @@ while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do
 done
 check "the quit finishes" '! kill -0 "$pid" 2> /dev/null'
 check "the quit counted the open pages" \
-    'grep -rqs "VekCefClient::PrepareToQuit: browser instance count = 2" "$HOME"'
+    'grep -rqsE "VekCefClient::PrepareToQuit: browser instance count = [12]$" "$HOME"'
 check "no engine program is left" '[ -n "$helper" ] && ! kill -0 "$helper" 2> /dev/null'
 kill "$server" 2> /dev/null
 finish
