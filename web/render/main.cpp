@@ -74,6 +74,14 @@ bool proxy_url_valid(const std::string &url)
     return ok;
 }
 
+constexpr guint kAnswerSeconds = 5;
+
+gboolean answer_late(gpointer data)
+{
+    scheme_answer(GPOINTER_TO_INT(data), true);
+    return G_SOURCE_REMOVE;
+}
+
 void scheme_request(WebKitURISchemeRequest *request, gpointer)
 {
     Engine &e = engine();
@@ -97,6 +105,8 @@ void scheme_request(WebKitURISchemeRequest *request, gpointer)
     if (e.nextRequest <= 0)
         e.nextRequest = 1;
     e.requests[id] = (WebKitURISchemeRequest *)g_object_ref(request);
+    /* a request vek leaves unanswered still ends, with the empty answer */
+    g_timeout_add_seconds(kAnswerSeconds, answer_late, GINT_TO_POINTER(id));
     send(vekweb::make_message(Kind::SchemeRequest, v->id,
         {Value::integer(id), Value::string(url.substr(0, colon)), Value::string(url.substr(colon + 1)),
             Value::string(url)}));

@@ -485,7 +485,9 @@ void resize(View *v, int w, int h)
     v->width = std::max(w, 1);
     v->height = std::max(h, 1);
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
+    gtk_window_set_default_size(GTK_WINDOW(v->toplevel), v->width, v->height);
     gtk_window_resize(GTK_WINDOW(v->toplevel), v->width, v->height);
+    gtk_widget_queue_resize(v->toplevel);
 }
 
 const char *editing_command(int32_t command)

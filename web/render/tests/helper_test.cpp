@@ -153,13 +153,16 @@ TEST(VekHelper, SchemesDialogsAndFind)
         EXPECT_EQ(r.s(3), c.url);
         h.send(Kind::SchemeAnswer, kView, {Value::integer(r.i(0)), Value::integer(1)});
     }
-    // the answer is an empty body the page can read
-    std::string fetched = run(h, kView, "new Promise(function (ok) { var x = new XMLHttpRequest();"
-        " x.open('GET', 'vekmessage:ping/1'); x.onload = function () { ok('loaded ' + x.responseText.length); };"
-        " x.onerror = function () { ok('failed'); }; x.send(); })");
-    (void)fetched;
+    // the answer ends the request (a page of another origin may not read
+    // it: the page sees it fail)
+    run(h, kView, "var x = new XMLHttpRequest(); x.open('GET', 'vekmessage:ping/1');"
+        " x.onload = function () { document.title = 'loaded ' + x.responseText.length; };"
+        " x.onerror = function () { document.title = 'failed'; }; x.send(); 0");
     Message ping = h.wait(Kind::SchemeRequest, kView);
     EXPECT_EQ(ping.s(2), "ping/1");
+    h.send(Kind::SchemeAnswer, kView, {Value::integer(ping.i(0)), Value::integer(1)});
+    Message t = h.wait_for([](const Message &m) { return m.kind == Kind::Title && m.s(0) != "Fixture title"; });
+    EXPECT_TRUE(t.s(0) == "failed" || t.s(0) == "loaded 0") << t.s(0);
 
     // alert and confirm wait for vek's answer
     h.send(Kind::ExecuteScript, kView, {Value::integer(1), Value::string("alert('100% done'); confirm('sure?') ? 'yes' : 'no'")});
