@@ -53,6 +53,9 @@ void apply_settings(const vekweb::Message &m);
 /* The context, made with defaults when no settings came. */
 WebKitWebContext *context();
 
+/* X errors are ignored from start-up on. */
+void ignore_x_errors();
+
 /* Views. */
 void view_create(const vekweb::Message &m);
 void view_message(View *v, const vekweb::Message &m);

@@ -33,14 +33,14 @@ Engine &engine()
 
 void send(Message m)
 {
-    if (!vekweb::message_writefd(engine().out, m)) {
-        if (!vekweb::message_check(m)) {
-            fprintf(stderr, "Vek Helper: message %s not sent: bad arguments\n", vekweb::kind_name(m.kind));
-            return;
-        }
-        /* vek has gone */
-        _exit(0);
+    std::string frame;
+    if (!vekweb::message_encode(m, frame)) {
+        fprintf(stderr, "Vek Helper: message %s not sent: bad arguments or too large\n", vekweb::kind_name(m.kind));
+        return;
     }
+    /* a failed write: vek has gone */
+    if (!vekweb::frame_writefd(engine().out, frame))
+        _exit(0);
 }
 
 void send_log(int level, const std::string &text)
@@ -318,6 +318,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "Vek Helper: cannot open the display\n");
         return 3;
     }
+    ignore_x_errors();
     send(vekweb::make_message(vekweb::Kind::Ready, 0, {vekweb::Value::integer(vekweb::kProtocolVersion)}));
     g_unix_fd_add(in, (GIOCondition)(G_IO_IN | G_IO_HUP | G_IO_ERR), readable, nullptr);
     gtk_main();

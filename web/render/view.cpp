@@ -3,6 +3,7 @@
  * find, editing, dialogs and input. */
 #include "web/render/helper.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtkx.h>
 
 #include <cstdio>
@@ -17,6 +18,8 @@ using vekweb::Value;
 namespace {
 
 constexpr gint64 kFrameMicros = 1000000 / 30;
+/* the longest side of a view: a full snapshot stays under the frame limit */
+constexpr int kMaxSide = 4000;
 /* the most values a script's result copies */
 constexpr long kMaxScriptValues = 1 << 20;
 
@@ -28,6 +31,7 @@ void post(View *v, Kind kind, std::vector<Value> args = {})
 /* Snapshots */
 
 void take_snapshot(View *v);
+void on_toplevel_destroy(GtkWidget *, gpointer data);
 
 gboolean snapshot_due(gpointer data)
 {
@@ -480,10 +484,25 @@ void set_focus(View *v, bool focused)
     gdk_event_free(e);
 }
 
+/* Sizes stay inside what a snapshot frame can carry. */
+int clamp_size(int n)
+{
+    return std::min(std::max(n, 1), kMaxSide);
+}
+
+bool window_exists(Window xid)
+{
+    GdkDisplay *display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    XWindowAttributes attributes;
+    Status got = XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), xid, &attributes);
+    return gdk_x11_display_error_trap_pop(display) == 0 && got;
+}
+
 void resize(View *v, int w, int h)
 {
-    v->width = std::max(w, 1);
-    v->height = std::max(h, 1);
+    v->width = clamp_size(w);
+    v->height = clamp_size(h);
     gtk_widget_set_size_request(GTK_WIDGET(v->web), v->width, v->height);
     gtk_window_set_default_size(GTK_WINDOW(v->toplevel), v->width, v->height);
     gtk_window_resize(GTK_WINDOW(v->toplevel), v->width, v->height);
@@ -513,6 +532,13 @@ const char *editing_command(int32_t command)
 
 } // namespace
 
+void ignore_x_errors()
+{
+    /* for the whole run: a window of vek's that goes while a page is in it
+     * must not end the program */
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+}
+
 View *view_of(WebKitWebView *web)
 {
     for (auto &v : engine().views)
@@ -536,11 +562,15 @@ void view_create(const Message &m)
         send_log(1, "view " + std::to_string(m.view) + ": no window to embed into");
         return;
     }
+    if (mode == 1 && !window_exists((Window)(unsigned long)xid)) {
+        send_log(1, "view " + std::to_string(m.view) + ": the window to embed into does not exist");
+        return;
+    }
     View *v = new View;
     v->id = m.view;
     v->mode = mode;
-    v->width = std::max(m.i(2), 1);
-    v->height = std::max(m.i(3), 1);
+    v->width = clamp_size(m.i(2));
+    v->height = clamp_size(m.i(3));
     v->web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(), "settings", e.settings, nullptr));
     if (mode == 2) {
         GdkRGBA clear = {0, 0, 0, 0};
@@ -563,6 +593,7 @@ void view_create(const Message &m)
     g_signal_connect(v->web, "web-process-terminated", G_CALLBACK(on_terminated), v);
     g_signal_connect(v->web, "script-dialog", G_CALLBACK(on_dialog), v);
     g_signal_connect(v->web, "focus-in-event", G_CALLBACK(on_focus_in), v);
+    g_signal_connect(v->toplevel, "destroy", G_CALLBACK(on_toplevel_destroy), v);
     WebKitFindController *find = webkit_web_view_get_find_controller(v->web);
     g_signal_connect(find, "found-text", G_CALLBACK(on_found), v);
     g_signal_connect(find, "failed-to-find-text", G_CALLBACK(on_not_found), v);
@@ -664,7 +695,10 @@ void view_message(View *v, const Message &m)
     }
 }
 
-void view_close(View *v)
+namespace {
+
+/* Forgets a view: its pending requests and dialogs end, vek is told. */
+void forget(View *v, bool destroy)
 {
     Engine &e = engine();
     v->closing = true;
@@ -672,7 +706,6 @@ void view_close(View *v)
     if (v->snapshotTimer)
         g_source_remove(v->snapshotTimer);
     scheme_forget_view(v->web);
-    /* open dialogs of the view are dismissed */
     for (auto it = e.dialogs.begin(); it != e.dialogs.end();) {
         if (it->second.first != v->id) {
             ++it;
@@ -686,9 +719,23 @@ void view_close(View *v)
     g_signal_handlers_disconnect_by_data(v->web, v);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(v->web), v);
     g_signal_handlers_disconnect_by_data(v->toplevel, v);
-    gtk_widget_destroy(v->toplevel);
+    if (destroy)
+        gtk_widget_destroy(v->toplevel);
     post(v, Kind::ViewClosed);
     delete v;
+}
+
+/* The plug goes with the window it was in. */
+void on_toplevel_destroy(GtkWidget *, gpointer data)
+{
+    forget((View *)data, false);
+}
+
+} // namespace
+
+void view_close(View *v)
+{
+    forget(v, true);
 }
 
 } // namespace vekhelper

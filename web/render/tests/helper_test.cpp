@@ -267,8 +267,19 @@ TEST(VekHelper, EmbedsIntoAWindow)
         // embedded views send no snapshots
         for (const auto &m : h.take())
             EXPECT_NE(m.kind, Kind::Snapshot);
+
+        // vek's window going away under the page does not end the helper,
+        // nor does a window that never existed
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        EXPECT_EQ(h.wait(Kind::ViewClosed, kView).kind, Kind::ViewClosed);
+        h.send(Kind::CreateView, kView + 1, {Value::integer(1), Value::real(0x7ffffff0), Value::integer(10),
+                                                  Value::integer(10), Value::string("")});
+        EXPECT_NE(h.wait(Kind::Log).s(1).find("does not exist"), std::string::npos);
+        h.send(Kind::CreateView, kView + 2, offscreen(0, 50, 50, server.url("second.html")));
+        EXPECT_EQ(h.wait_title(kView + 2, "Second").kind, Kind::Title);
+        EXPECT_EQ(run(h, kView + 2, "1 + 1"), "2");
     }
-    XDestroyWindow(display, window);
     XCloseDisplay(display);
 }
 
