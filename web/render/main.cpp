@@ -8,6 +8,8 @@
  * a frame. */
 #include "web/render/helper.h"
 
+#include "kernel/asan.h"
+
 #include <glib-unix.h>
 
 #include <cerrno>
@@ -291,6 +293,17 @@ void scheme_forget_view(WebKitWebView *web)
 
 } // namespace vekhelper
 
+#ifdef VEK_ASAN
+/* Under the address sanitizer: the allocations fontconfig and the script
+ * engine keep for the life of the process are not this program's leaks
+ * (with the sanitizer's short stacks they are told by the library that
+ * made them). */
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.0.so\n";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     using namespace vekhelper;
@@ -314,6 +327,10 @@ int main(int argc, char **argv)
     fcntl(in, F_SETFD, FD_CLOEXEC);
     e.out = out;
     signal(SIGPIPE, SIG_IGN);
+#ifdef VEK_ASAN
+    /* the accessibility bridge keeps its set-up to the end as well */
+    g_setenv("NO_AT_BRIDGE", "1", TRUE);
+#endif
     if (!gtk_init_check(&argc, &argv)) {
         fprintf(stderr, "Vek Helper: cannot open the display\n");
         return 3;

@@ -333,3 +333,23 @@ TEST(VekHelper, ProxyInspectorAndItsEnd)
     }
     // vek going away (its pipe closed) ends the helper: the destructor checks
 }
+
+TEST(VekHelper, SwitchesBecomeSettings)
+{
+    PageServer server;
+    struct {
+        int on;
+        const char *files, *media;
+    } cases[] = {{1, "read true", "\"object\""}, {0, "blocked", "\"undefined\""}};
+    for (const auto &c : cases) {
+        Helper h;
+        h.send(Kind::Settings, 0, {Value::string(""), Value::string(""), Value::integer(0), Value::integer(c.on),
+                                      Value::integer(c.on)});
+        // a page from a file reading another file beside it
+        h.send(Kind::CreateView, 1, offscreen(0, 50, 50, std::string("file://") + VEK_HELPER_FIXTURES + "/files.html"));
+        EXPECT_EQ(h.wait_for([](const Message &m) { return m.kind == Kind::Title && m.s(0) != "Files"; }).s(0), c.files);
+        h.send(Kind::CreateView, 2, offscreen(0, 50, 50, server.url("second.html")));
+        ASSERT_EQ(h.wait_title(2, "Second").kind, Kind::Title);
+        EXPECT_EQ(run(h, 2, "typeof navigator.mediaDevices"), c.media) << c.on;
+    }
+}
