@@ -236,8 +236,11 @@ MessageReader::Status MessageReader::next(Message *out)
 bool message_writefd(int fd, const Message &m)
 {
     std::string frame;
-    if (!message_encode(m, frame))
-        return false;
+    return message_encode(m, frame) && frame_writefd(fd, frame);
+}
+
+bool frame_writefd(int fd, const std::string &frame)
+{
     size_t done = 0;
     while (done < frame.size()) {
         ssize_t n = ::write(fd, frame.data() + done, frame.size() - done);

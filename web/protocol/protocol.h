@@ -133,6 +133,8 @@ bool message_decode(const char *payload, size_t size, Message *out, std::string 
  * message_writefd: false when the message fails or the peer has gone
  * (both programs ignore SIGPIPE). */
 bool message_writefd(int fd, const Message &m);
+/* Writes an encoded frame whole; false when the peer has gone. */
+bool frame_writefd(int fd, const std::string &frame);
 /* Reads what is there (at most max bytes) into the reader: the count, 0 at
  * end of stream, -1 on error. */
 long message_readfd(int fd, MessageReader &reader, size_t max = 65536);

@@ -261,9 +261,16 @@ void put_bytes(std::string &out, const std::string &s)
     out += s;
 }
 
+bool is_container(ValueType t)
+{
+    return t == ValueType::List || t == ValueType::Dictionary;
+}
+
+/* A container at the bound is written as null, so that what is written
+ * always reads back. */
 void write_value(const Value &v, std::string &out, int depth)
 {
-    if (depth > kWebValueMaxDepth) {
+    if (depth >= kWebValueMaxDepth && is_container(v.type())) {
         out += (char)ValueType::Null;
         return;
     }
@@ -336,10 +343,10 @@ struct byte_reader {
 
 bool read_value(byte_reader &r, Value *out, int depth)
 {
-    if (depth > kWebValueMaxDepth)
-        return false;
     unsigned char type;
     if (!r.take(&type, 1))
+        return false;
+    if (depth >= kWebValueMaxDepth && is_container((ValueType)type))
         return false;
     switch ((ValueType)type) {
     case ValueType::Invalid:

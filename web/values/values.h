@@ -93,9 +93,12 @@ std::string value_totext(const Value &v);
  * list a 4-byte count and the entries, dictionary a 4-byte count and the
  * key strings each followed by its value). */
 void value_write(const Value &v, std::string &out);
+/* Lists and dictionaries kWebValueMaxDepth deep are written as null, so
+ * that everything written reads back. */
 /* Reads one value from data[*pos..size); on success advances *pos. Every
  * length and count is checked against what is left before use; false for
- * a short, deep, or malformed value (then *out is unspecified). */
+ * a short or malformed value or one nested deeper than the writer writes
+ * (then *out is unspecified). */
 bool value_read(const char *data, size_t size, size_t *pos, Value *out);
 /* The 4-byte little-endian numbers of the byte form. */
 void bytes_put32(std::string &out, uint32_t n);

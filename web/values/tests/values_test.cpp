@@ -265,15 +265,28 @@ TEST(WebValues, NestingIsBounded)
 {
     NoDictionaryLeft none;
     const int deep = vekweb::kWebValueMaxDepth + 50;
-    // engine lists nested beyond the bound: the bytes are refused, the
-    // conversion to atoms stops with an empty array where deeper data was
+    // engine lists nested beyond the bound: the byte form cuts them at the
+    // bound and reads back, deeper bytes are refused; the conversion to
+    // atoms stops with an empty array where deeper data was
     Value v = Value::integer(1);
     for (int i = 0; i < deep; i++)
         v = L({std::move(v)});
     std::string bytes = bytes_of(v);
     size_t pos = 0;
     Value back;
-    EXPECT_FALSE(vekweb::value_read(bytes.data(), bytes.size(), &pos, &back));
+    ASSERT_TRUE(vekweb::value_read(bytes.data(), bytes.size(), &pos, &back));
+    int depth = 0;
+    for (const Value *p = &back; p->type() == ValueType::List; p = &p->at(0))
+        depth++;
+    EXPECT_EQ(depth, vekweb::kWebValueMaxDepth);
+    std::string deeper;
+    for (int i = 0; i <= vekweb::kWebValueMaxDepth; i++)
+        deeper += std::string("\x08\x01\x00\x00\x00", 5);
+    deeper += std::string("\x01", 1);
+    pos = 0;
+    EXPECT_FALSE(vekweb::value_read(deeper.data(), deeper.size(), &pos, &back));
+    deeper.erase(0, 5);
+    EXPECT_TRUE(vekweb::value_read(deeper.data(), deeper.size(), &pos, &back));
 
     atom a;
     vekweb::webvalue_atomfromvalue(v, &a);
