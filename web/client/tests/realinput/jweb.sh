@@ -25,7 +25,7 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     printf ' {"box": {"id": "%s", "vekclass": "message", "text": "%s", "patching_rect": [10, %s, 330, 22]}},\n' "$1" "$3" "$2"
 }
 {
-    echo '{"patcher": {"fileversion": 1, "rect": [40, 40, 700, 470], "locked": 1, "boxes": ['
+    echo '{"patcher": {"fileversion": 1, "rect": [40, 40, 860, 600], "locked": 1, "boxes": ['
     echo " {\"box\": {\"id\": \"web\", \"vekclass\": \"jweb\", \"rendermode\": 1, \"url\": \"$base/a.html\", \"patching_rect\": [10, 10, 300, 200]}},"
     echo ' {"box": {"id": "local", "vekclass": "jweb", "rendermode": 0, "url": "file://my%20a+b.html", "patching_rect": [350, 10, 300, 200]}},'
     msg m0 230 "read $base/b.html"
@@ -114,19 +114,25 @@ check "vek:name/3 reaches the vek object" 'until_line "reply: 333"'
 check "the requests come in order" 'until_line "web: vekmessage done"'
 check "vekmessage:a is not passed on" '! grep -q "vekmessage a" "$WORK/out.txt"'
 
-nwin() { xdotool search --onlyvisible --name "" 2> /dev/null | wc -l; }
-shown=$(nwin)
+ids() { xdotool search --onlyvisible --name "" 2> /dev/null | sort; }
+ids > "$WORK/ids0"
 click 410
 # the alert, then the confirm, each a window of its own: Return presses OK
 for q in alert confirm; do
+    new=
     i=0
-    while [ "$(nwin)" -le "$shown" ] && [ "$i" -lt 50 ]; do sleep 0.2; i=$((i + 1)); done
-    check "the page's $q shows as a question" '[ "$(nwin)" -gt "$shown" ]'
+    while [ -z "$new" ] && [ "$i" -lt 75 ]; do
+        sleep 0.2; i=$((i + 1))
+        ids > "$WORK/ids1"
+        new=$(comm -13 "$WORK/ids0" "$WORK/ids1" | head -n 1)
+    done
+    check "the page's $q shows as a question" '[ -n "$new" ]'
     sleep 0.3
     import -window root "$WORK/../vek-jweb-$q.png" 2> /dev/null
+    [ -n "$new" ] && xdotool windowactivate "$new" 2> /dev/null
     key Return
     i=0
-    while [ "$(nwin)" -gt "$shown" ] && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+    while [ -n "$new" ] && ids | grep -qx "$new" && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
 done
 check "alert and confirm answered OK" 'until_line "web: title confirmed"'
 
@@ -144,20 +150,23 @@ check "locked, the page shows again" 'until_pixel not "$((ox + 150))" "$((oy + 1
 # the offscreen page beside the patcher, by its absolute path
 check "a short file url loads by its absolute path, %20 a space and + kept" \
     'until_line "local: url file://$WORK/my%20a+b.html" && until_line "local: title Local"'
+# a full file url of the patcher's folder is kept short (saved below) and loads
+xdotool mousemove "$((ox + 440))" "$((oy + 361))" click 1
+i=0
+while [ "$(lines "local: title Local")" -lt 2 ] && [ "$i" -lt 50 ]; do sleep 0.2; i=$((i + 1)); done
+check "a full file url of the patcher's folder loads" '[ "$(lines "local: title Local")" -ge 2 ]'
 xdotool mousemove "$((ox + 500))" "$((oy + 100))" click 1
 check "a click reaches the offscreen page" 'until_line "local: title clicked"'
 xdotool type --delay 80 q
-check "a key reaches it" 'until_line "local: title key q"'
+check "a key reaches it" 'until_line "local: title \"key q\""'
 xdotool click 5
-check "the wheel reaches it" 'until_line "local: title wheel down"'
-# a full file url of the patcher's folder is kept short, and saved so
-xdotool mousemove "$((ox + 440))" "$((oy + 361))" click 1
-sleep 1
+check "the wheel reaches it" 'until_line "local: title \"wheel down\""'
+# Ctrl+S with the page focused goes to the menus
 key ctrl+s
 saved() { grep -q '"url" *: *"file://my a+b.html"' "$WORK/web.vekpat"; }
 i=0
 while ! saved && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
-check "Ctrl+S goes to the menus and the url is saved short" saved
+check "Ctrl+S from the page goes to the menus, and the url is saved short" saved
 
 # the engine program killed: reported; the next read loads again
 helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
