@@ -7,7 +7,8 @@
 # confirm are answered in the application's questions; unlocking shows the
 # grey placeholder, locking the page again; an offscreen box shows a page
 # beside the patcher named "file://my%20a+b.html" and passes clicks, keys
-# and the wheel to it, Ctrl+S saves its url short; killing the engine
+# and the wheel to it, Ctrl+S saves its url short; a transparent one
+# (mode 2) shows the patcher through it; killing the engine
 # program is reported and the next read loads again; the quit waits for
 # the pages and leaves no engine program. Screenshots: vek-jweb-*.png
 # beside the work folder.
@@ -27,6 +28,7 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
 {
     echo '{"patcher": {"fileversion": 1, "rect": [40, 40, 860, 600], "locked": 1, "boxes": ['
     echo " {\"box\": {\"id\": \"web\", \"vekclass\": \"jweb\", \"rendermode\": 1, \"url\": \"$base/a.html\", \"patching_rect\": [10, 10, 300, 200]}},"
+    echo " {\"box\": {\"id\": \"clear\", \"vekclass\": \"jweb\", \"rendermode\": 2, \"url\": \"$base/clear.html\", \"patching_rect\": [550, 400, 120, 80]}},"
     echo ' {"box": {"id": "local", "vekclass": "jweb", "rendermode": 0, "url": "file://my%20a+b.html", "patching_rect": [350, 10, 300, 200]}},'
     msg m0 230 "read $base/b.html"
     msg m1 260 "back"
@@ -89,6 +91,8 @@ ox=$(($1 - 350)); oy=$(($2 - 10))
 check "the on-screen page shows in its box" 'until_pixel is "$((ox + 150))" "$((oy + 100))" "srgb(0,255,0)"'
 g=$(topleft "#00FF00")
 check "at its place ($g)" '[ "$g" = "$((ox + 10)) $((oy + 10))" ]'
+check "a transparent offscreen page paints its content" 'until_pixel is "$((ox + 570))" "$((oy + 420))" "srgb(255,128,0)"'
+check "over the patcher's background" '[ "$(pixel "$((ox + 650))" "$((oy + 460))")" = "$(pixel "$((ox + 720))" "$((oy + 440))")" ]'
 import -window root "$WORK/../vek-jweb-locked.png" 2> /dev/null
 click() { xdotool mousemove "$((ox + 40))" "$((oy + $1 + 11))" click 1; sleep 0.3; }
 
@@ -189,7 +193,7 @@ while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do
 done
 check "the quit finishes" '! kill -0 "$pid" 2> /dev/null'
 check "the quit counted the open pages" \
-    'grep -rqsE "VekCefClient::PrepareToQuit: browser instance count = [12]$" "$HOME"'
+    'grep -rqsE "VekCefClient::PrepareToQuit: browser instance count = [1-3]$" "$HOME"'
 check "no engine program is left" '[ -n "$helper" ] && ! kill -0 "$helper" 2> /dev/null'
 kill "$server" 2> /dev/null
 finish
