@@ -110,7 +110,12 @@ void VekCefClient::find(const std::string &text, bool forward, bool matchCase, b
     send(Kind::Find, {Value::string(text), Value::integer(forward), Value::integer(matchCase), Value::integer(findNext)});
 }
 
-void VekCefClient::stopFinding(bool) { send(Kind::StopFind); }
+void VekCefClient::stopFinding(bool clearSelection)
+{
+    send(Kind::StopFind);
+    if (clearSelection)   // the engine ends the search but keeps the match selected
+        executeJavaScript("window.getSelection().removeAllRanges()");
+}
 
 void VekCefClient::editCommand(vekweb::EditCommand command) { send(Kind::Edit, {Value::integer((int32_t)command)}); }
 

@@ -5,7 +5,8 @@
 # boxes clicked navigate (read, back, forward, reload) and run script; a
 # page's scheme requests reach the outlet and the vek object; alert and
 # confirm are answered in the application's questions; unlocking shows the
-# grey placeholder, locking the page again; an offscreen box shows a page
+# grey placeholder, locking the page again; the find bar finds in the page
+# and Done clears; an offscreen box shows a page
 # beside the patcher named "file://my%20a+b.html" and passes clicks, keys
 # and the wheel to it, Ctrl+S saves its url short; a transparent one
 # (mode 2) shows the patcher through it; killing the engine
@@ -37,13 +38,14 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     msg m4 350 "executejavascript \\\"document.title='x'\\\""
     msg m5 380 "read $base/schemes.html"
     msg m6 410 "read $base/dialogs.html"
+    printf ' {"box": {"id": "m8", "vekclass": "message", "text": "read %s/find.html", "patching_rect": [400, 380, 250, 22]}},\n' "$base"
     printf ' {"box": {"id": "m7", "vekclass": "message", "text": "read file://%s/my%%20a+b.html", "patching_rect": [400, 350, 250, 22]}},\n' "$WORK"
     echo ' {"box": {"id": "p1", "vekclass": "newobj", "text": "print web", "patching_rect": [400, 230, 80, 22]}},'
     echo ' {"box": {"id": "p2", "vekclass": "newobj", "text": "print local", "patching_rect": [400, 260, 80, 22]}},'
     echo ' {"box": {"id": "r", "vekclass": "newobj", "text": "r vekreply", "patching_rect": [400, 290, 80, 22]}},'
     echo ' {"box": {"id": "p3", "vekclass": "newobj", "text": "print reply", "patching_rect": [400, 320, 80, 22]}}],'
     echo ' "lines": ['
-    for m in m0 m1 m2 m3 m4 m5 m6; do
+    for m in m0 m1 m2 m3 m4 m5 m6 m8; do
         echo "  {\"patchline\": {\"source\": [\"$m\", 0], \"destination\": [\"web\", 0]}},"
     done
     echo '  {"patchline": {"source": ["m7", 0], "destination": ["local", 0]}},'
@@ -150,6 +152,30 @@ import -window root "$WORK/../vek-jweb-unlocked.png" 2> /dev/null
 check "the offscreen page stays while unlocked" '[ "$(pixel "$((ox + 500))" "$((oy + 150))")" = "srgb(255,0,0)" ]'
 key ctrl+e
 check "locked, the page shows again" 'until_pixel not "$((ox + 150))" "$((oy + 150))" "srgb(221,221,221)"'
+
+# the find bar of the locked patcher finds in the on-screen page; Done clears
+xdotool mousemove "$((ox + 440))" "$((oy + 391))" click 1
+check "the page to find in" 'until_line "web: title Find"'
+sleep 0.5
+# the pixels of the word, wherever the bar has moved the canvas (the red page marks it)
+word() {
+    set -- $(topleft "#FF0000")
+    convert "$WORK/shot.png" -crop "200x60+$(($1 - 338))+$(($2 + 2))" rgb:- | md5sum
+}
+plain=$(word)
+xdotool mousemove "$((ox + 500))" "$((oy + 560))" click 1
+sleep 0.3
+key ctrl+f
+xdotool type --delay 80 needle
+i=0
+while [ "$(word)" = "$plain" ] && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+check "typing in the find bar marks the match in the page" '[ "$(word)" != "$plain" ]'
+import -window root "$WORK/../vek-jweb-find.png" 2> /dev/null
+key Return
+key Escape
+i=0
+while [ "$(word)" != "$plain" ] && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
+check "Return steps on, Done clears the mark" '[ "$(word)" = "$plain" ]'
 
 # the offscreen page beside the patcher, by its absolute path
 check "a short file url loads by its absolute path, %20 a space and + kept" \
