@@ -8,7 +8,7 @@
  * a frame. */
 #include "web/render/helper.h"
 
-#include "kernel/asan.h"
+#include "web/render/sanitizer.h"
 
 #include <glib-unix.h>
 
@@ -293,16 +293,6 @@ void scheme_forget_view(WebKitWebView *web)
 
 } // namespace vekhelper
 
-#ifdef VEK_ASAN
-/* Under the address sanitizer: the allocations fontconfig and the script
- * engine keep for the life of the process are not this program's leaks
- * (with the sanitizer's short stacks they are told by the library that
- * made them). */
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.0.so\n";
-}
-#endif
 
 int main(int argc, char **argv)
 {
