@@ -207,7 +207,7 @@ public:
         }
         return false;
     }
-    bool reader_failed() const { return m_reader.failed(); }
+    pid_t pid() const { return m_pid; }
 
 private:
     /* Reads what arrives within ms; false at the end of the stream. */
