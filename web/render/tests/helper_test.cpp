@@ -342,8 +342,9 @@ TEST(VekHelper, ProxyInspectorAndItsEnd)
         Message log = h.wait(Kind::Log);
         EXPECT_NE(log.s(1).find("proxyurl.pref"), std::string::npos) << log.s(1);
     }
-    // the inspector listens on the loopback address at the given port
-    {
+    // the inspector listens on the loopback address at the given port, and
+    // with port 0 not at all, whatever the environment vek passes on says
+    for (int on : {1, 0}) {
         int probe = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -352,12 +353,16 @@ TEST(VekHelper, ProxyInspectorAndItsEnd)
         socklen_t n = sizeof a;
         getsockname(probe, (sockaddr *)&a, &n);
         close(probe);
+        std::string inherited = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        if (!on)
+            setenv("WEBKIT_INSPECTOR_HTTP_SERVER", inherited.c_str(), 1);
         Helper h;
-        h.send(Kind::Settings, 0, settings("", "", ntohs(a.sin_port)));
+        unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+        h.send(Kind::Settings, 0, settings("", "", on ? ntohs(a.sin_port) : 0));
         h.send(Kind::CreateView, kView, offscreen(0, 100, 100, server.url("second.html")));
         ASSERT_EQ(h.wait_title(kView, "Second").kind, Kind::Title);
         int c = socket(AF_INET, SOCK_STREAM, 0);
-        EXPECT_EQ(connect(c, (sockaddr *)&a, sizeof a), 0) << strerror(errno);
+        EXPECT_EQ(connect(c, (sockaddr *)&a, sizeof a) == 0, on == 1) << strerror(errno);
         close(c);
     }
     // the page's process ending is reported, and the view loads again
