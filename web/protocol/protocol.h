@@ -1,6 +1,9 @@
 /* The messages between vek and its engine program "Vek Helper" over a pipe
- * pair (vek writes the helper's standard input and reads its standard
- * output; the helper's descriptors are given on its command line).
+ * pair: "Vek Helper [--in FD] [--out FD]" reads the descriptor given with
+ * --in and writes the one given with --out, by default its standard input
+ * and output. It writes Ready first; vek's first message is Settings. When
+ * its input ends it closes every view and exits 0; after a bad frame it
+ * exits 1.
  *
  * A frame is a 4-byte little-endian payload length (1..kMaxFrame), then
  * the payload: one kind byte, the 4-byte little-endian view id (0 for

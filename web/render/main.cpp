@@ -8,7 +8,7 @@
  * a frame. */
 #include "web/render/helper.h"
 
-#include "kernel/asan.h"
+#include "web/render/sanitizer.h"
 
 #include <glib-unix.h>
 
@@ -119,13 +119,14 @@ WebKitWebContext *make_context(const std::string &folder, const std::string &pro
 {
     Engine &e = engine();
     /* the inspector server is read from the environment when the context
-     * starts its processes; loopback only, and only for a real port */
+     * starts its processes; loopback only, and only for a real port (one
+     * inherited from vek's environment never counts) */
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     if (port > 0 && port < 65536) {
         std::string where = "127.0.0.1:" + std::to_string(port);
         g_setenv("WEBKIT_INSPECTOR_HTTP_SERVER", where.c_str(), TRUE);
     } else {
-        g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
-        g_unsetenv("WEBKIT_INSPECTOR_SERVER");
         if (port != 0)
             send_log(1, "remote debugging port " + std::to_string(port) + " is out of range; the inspector stays off");
     }
@@ -293,16 +294,6 @@ void scheme_forget_view(WebKitWebView *web)
 
 } // namespace vekhelper
 
-#ifdef VEK_ASAN
-/* Under the address sanitizer: the allocations fontconfig and the script
- * engine keep for the life of the process are not this program's leaks
- * (with the sanitizer's short stacks they are told by the library that
- * made them). */
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\nleak:libjavascriptcoregtk-4.0.so\n";
-}
-#endif
 
 int main(int argc, char **argv)
 {

@@ -8,6 +8,7 @@
 #include "tests/support/tempfolder.h"
 
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 using namespace helpertest;
@@ -31,6 +32,42 @@ std::string run(Helper &h, uint32_t view, const std::string &script)
     if (r.kind != Kind::ScriptResult)
         return "no answer";
     return r.i(1) ? text(r.v(2)) : "error: " + r.s(3);
+}
+
+/* The parent of a process, from /proc. */
+pid_t parent_of(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("PPid:", 0) == 0)
+            return (pid_t)atoi(line.c_str() + 5);
+    return 0;
+}
+
+/* The page processes started below a process. */
+std::vector<pid_t> page_processes(pid_t root)
+{
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    while (dirent *d = proc ? readdir(proc) : nullptr) {
+        pid_t pid = (pid_t)atoi(d->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind("WebKitWebProces", 0) != 0)
+            continue;
+        for (pid_t p = parent_of(pid); p > 1; p = parent_of(p))
+            if (p == root) {
+                found.push_back(pid);
+                break;
+            }
+    }
+    if (proc)
+        closedir(proc);
+    return found;
 }
 
 uint32_t pixel(const Message &snapshot, int x, int y)
@@ -305,8 +342,9 @@ TEST(VekHelper, ProxyInspectorAndItsEnd)
         Message log = h.wait(Kind::Log);
         EXPECT_NE(log.s(1).find("proxyurl.pref"), std::string::npos) << log.s(1);
     }
-    // the inspector listens on the loopback address at the given port
-    {
+    // the inspector listens on the loopback address at the given port, and
+    // with port 0 not at all, whatever the environment vek passes on says
+    for (int on : {1, 0}) {
         int probe = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -315,13 +353,33 @@ TEST(VekHelper, ProxyInspectorAndItsEnd)
         socklen_t n = sizeof a;
         getsockname(probe, (sockaddr *)&a, &n);
         close(probe);
+        std::string inherited = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+        if (!on)
+            setenv("WEBKIT_INSPECTOR_HTTP_SERVER", inherited.c_str(), 1);
         Helper h;
-        h.send(Kind::Settings, 0, settings("", "", ntohs(a.sin_port)));
+        unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+        h.send(Kind::Settings, 0, settings("", "", on ? ntohs(a.sin_port) : 0));
         h.send(Kind::CreateView, kView, offscreen(0, 100, 100, server.url("second.html")));
         ASSERT_EQ(h.wait_title(kView, "Second").kind, Kind::Title);
         int c = socket(AF_INET, SOCK_STREAM, 0);
-        EXPECT_EQ(connect(c, (sockaddr *)&a, sizeof a), 0) << strerror(errno);
+        EXPECT_EQ(connect(c, (sockaddr *)&a, sizeof a) == 0, on == 1) << strerror(errno);
         close(c);
+    }
+    // the page's process ending is reported, and the view loads again
+    {
+        Helper h;
+        h.send(Kind::Settings, 0, settings(""));
+        h.send(Kind::CreateView, kView, offscreen(0, 100, 100, server.url("second.html")));
+        ASSERT_EQ(h.wait_title(kView, "Second").kind, Kind::Title);
+        std::vector<pid_t> pages = page_processes(h.pid());
+        ASSERT_FALSE(pages.empty());
+        for (pid_t p : pages)
+            kill(p, SIGKILL);
+        Message ended = h.wait(Kind::ProcessEnded, kView);
+        ASSERT_EQ(ended.kind, Kind::ProcessEnded);
+        EXPECT_EQ(ended.i(0), (int)vekweb::EndReason::Crashed);
+        h.send(Kind::LoadUrl, kView, {Value::string(server.url("title.html"))});
+        EXPECT_EQ(h.wait_title(kView, "Fixture title").kind, Kind::Title);
     }
     // a bad frame from vek ends the helper with a failure
     {

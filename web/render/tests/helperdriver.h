@@ -131,7 +131,7 @@ public:
         if (m_pid == 0) {
             dup2(to[0], 0);
             dup2(from[1], 1);
-            { const char *w = getenv("VEK_HELPER_WRAP"); if (w) execl(w, w, (char *)nullptr); } execl(VEK_HELPER, VEK_HELPER, (char *)nullptr);
+            execl(VEK_HELPER, VEK_HELPER, (char *)nullptr);
             _exit(127);
         }
         close(to[0]);
@@ -207,7 +207,7 @@ public:
         }
         return false;
     }
-    bool reader_failed() const { return m_reader.failed(); }
+    pid_t pid() const { return m_pid; }
 
 private:
     /* Reads what arrives within ms; false at the end of the stream. */
