@@ -10,7 +10,7 @@
 # beside the patcher named "file://my%20a+b.html" and passes clicks, keys
 # and the wheel to it, Ctrl+S saves its url short; a transparent one
 # (mode 2) shows the patcher through it; killing the engine
-# program is reported and the next read loads again; the quit waits for
+# program (or its crash) is reported and the next read loads again; the quit waits for
 # the pages and leaves no engine program. Screenshots: vek-jweb-*.png
 # beside the work folder.
 #   sh jweb.sh VEK WORK
@@ -209,6 +209,15 @@ click 230
 i=0
 while [ "$(lines "web: title \"Page B\"")" = "$before" ] && [ "$i" -lt 75 ]; do sleep 0.2; i=$((i + 1)); done
 check "the box loads again" '[ "$(lines "web: title \"Page B\"")" -gt "$before" ]'
+# a crash of it (a segmentation fault) is told apart
+helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
+[ -n "$helper" ] && kill -SEGV "$helper"
+check "a crashed engine program is posted as such" 'until_line "Vek CEF Helper crashed"'
+before=$(lines "web: title \"Page B\"")
+click 230
+i=0
+while [ "$(lines "web: title \"Page B\"")" = "$before" ] && [ "$i" -lt 75 ]; do sleep 0.2; i=$((i + 1)); done
+check "and the box loads again" '[ "$(lines "web: title \"Page B\"")" -gt "$before" ]'
 helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
 
 # the quit: waits for the open pages (at most a second) and leaves no engine program
