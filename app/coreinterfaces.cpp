@@ -336,7 +336,7 @@ public:
     }
     void wind_clean(object *owner) override { ::wind_clean(owner); }
     long wind_allclean() override { return ::wind_allclean(); }
-    void wind_quit() override { ::wind_quit(); }
+    void wind_quit() override { vek_app_quit(); }
 };
 
 class vekapp_xpcoll : public interface_xpcoll {

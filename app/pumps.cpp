@@ -279,7 +279,7 @@ void vekapplication_init(void)
         std::lock_guard<std::mutex> guard(applock());
         s_app = x;
     }
-    vek_setquitprocedure(wind_quit); /* closes every document window, then quits */
+    vek_setquitprocedure(vek_app_quit); /* closes every document window, waits for web pages, then quits */
     x->queue->triggerEvent();
     x->sysqueue->triggerEvent();
 }

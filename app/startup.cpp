@@ -94,6 +94,9 @@
 #include "ui/boxactions/boxactions.h"
 #include "ui/bpatcher/bpatcher.h"
 #include "ui/colour/colour.h"
+#include "environment/shell/alerts.h"
+#include "web/client/engine.h"
+#include "web/client/jweb.h"
 #include "ui/colour/filldemo.h"
 #include "ui/colorpopup/colorpopup.h"
 #include "ui/colour/swatches.h"
@@ -269,7 +272,7 @@ const step kPatcherApi[] = {
     {"joutlet_initclass", joutlet_initclass},
     {"clipboard_initclass", jclipboard_initclass},
     {"vekwindow_initclass", vekwindow_initclass},
-    {"cweb_initclass", nullptr},
+    {"cweb_initclass", cweb_initclass},
     {"jglbox_initclass", jglbox_initclass},
     {"qd_initclass", qd_initclass},
     {"jbpatcher_initclass", vekbpatcher_init}, /* "bpatcher" and its transforms */
@@ -481,6 +484,20 @@ void free_toplevel_patchers()
 
 void project_stop() { project_shutdown(); }
 
+void cef_shutdown() { vek_cef_shutdown(); }
+
+/* The quit's commit once the pages closed: at most once a quit, though the
+ * wait may call it twice. */
+bool s_quitcommitted = false;
+
+void commit_after_pages(long)
+{
+    if (s_quitcommitted)
+        return;
+    s_quitcommitted = true;
+    wind_quit_commit();
+}
+
 const step kShutdownServices[] = {
     {"parameter_free", vekcore_parameter_free}, /* the host colours the parameter system keeps */
     {"obex_shutdown", obex_shutdown},
@@ -510,6 +527,7 @@ const step kShutdownClose[] = {
     {"path_freecache", path_freecache},             /* the watcher threads of the file layer end here */
     {"filewatcher_shutdown", filewatcher_shutdown},
     {"systhread_shutdown", systhread_shutdown},
+    {"vek_cef_shutdown", cef_shutdown}, /* no engine program outlives vek */
     {"vekwindow_shutdown", vekwindow_shutdown},
     {"vekwidgets_shutdown", vekwidgets_shutdown}, /* fades end while the window system is up */
     {"patcherview_uninitjuce", patcherview_uninitjuce},
@@ -538,6 +556,14 @@ long vek_safemode_frommodifiers(long modifiers)
 }
 
 const char *vek_startup_locale(void) { return s_locale; }
+
+void vek_app_quit(void)
+{
+    if (!wind_quit_closeall())
+        return;
+    s_quitcommitted = false;
+    vek_cef_preparetoquit(commit_after_pages);
+}
 
 void vek_early_startup(void)
 {

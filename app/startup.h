@@ -29,6 +29,9 @@ VEK_API void vek_early_startup(void);
 VEK_API long vek_startup(void);                /* always 0 */
 VEK_API void vek_startup_phase2(void);
 VEK_API void vek_shutdown(void);
+/* The application's quit: closes every document window, waits for the
+ * open web pages to close (at most a second), then quits the toolkit. */
+VEK_API void vek_app_quit(void);
 VEK_API void ad_load_tva(void);
 VEK_API void ad_unload_tva(void);              /* releases the library ad_load_tva kept */
 VEK_API void internals_initclass(void);

@@ -105,7 +105,7 @@ void commit_quit()
         vek_mainloop_requestquit();
 }
 
-void close_all_or_cancel()
+bool close_all_or_cancel()
 {
     object *vek = vek_instance();
     if (vek)
@@ -115,9 +115,9 @@ void close_all_or_cancel()
     if (refused) {
         if (vek)
             object_attr_setchar(vek, VEK_SYM("quitting"), 0);
-        return;
+        return false;
     }
-    commit_quit();
+    return true;
 }
 
 long clean_each(object *owner, void *, object *)
@@ -267,18 +267,28 @@ long cocoa_utils_textdialog(const char *message, const char *text, const char *t
     return answer.button == 3 && yesno ? 2 : 0;
 }
 
-void wind_quit()
+long wind_quit_closeall()
 {
     VEK_ASSERT_MAIN_THREAD();
     if (s_quitguard)
-        return;   // asked again from inside a question of this quit
+        return 0;   // asked again from inside a question of this quit
     s_quitguard = true;
+    bool closed = false;
     if (g_msg_debug_intraceloop)
         advise_explain((char *)str_tr("Quitting is not possible now"),
                        str_tr("Before you can quit, you need to finish debugging"), str_tr("OK"), nullptr, nullptr);
     else
-        close_all_or_cancel();
+        closed = close_all_or_cancel();
     s_quitguard = false;
+    return closed ? 1 : 0;
+}
+
+void wind_quit_commit() { commit_quit(); }
+
+void wind_quit()
+{
+    if (wind_quit_closeall())
+        commit_quit();
 }
 
 long wind_allclean()

@@ -61,6 +61,12 @@ VEK_API long cocoa_utils_textdialog(const char *message, const char *text, const
 /* The quit procedure: closes every document window and quits unless one
  * refuses. Reached through the window interface and the vek object. */
 void wind_quit(void);
+/* Its two halves, for a quit that waits between them: closes every
+ * document window, 1 when all closed (the quit is then under way), 0 when
+ * one refused or a debugging session forbids it; and the commit, which
+ * quits the toolkit. */
+long wind_quit_closeall(void);
+void wind_quit_commit(void);
 /* Marks every document window's patcher clean; 0 when all were marked. */
 long wind_allclean(void);
 long wind_clean(object *owner);

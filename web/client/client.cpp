@@ -1,0 +1,277 @@
+#include "web/client/client.h"
+#include "web/client/engine.h"
+#include "environment/questions.h"
+#include "kernel/logger.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using vekweb::Kind;
+using vekweb::Value;
+
+VekCefClient::VekCefClient(object *owner) : owner_(owner)
+{
+    veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient::VekCefClient: this=%p\n", (void *)this);
+}
+
+VekCefClient::~VekCefClient()
+{
+    veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient::~VekCefClient: this=%p\n", (void *)this);
+    closeBrowser();
+}
+
+object *VekCefClient::getOwner()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return owner_;
+}
+
+void VekCefClient::clearOwner()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    owner_ = nullptr;
+}
+
+void VekCefClient::send(Kind kind, std::vector<Value> args)
+{
+    if (view_)
+        vekcef::send(vekweb::make_message(kind, view_, std::move(args)));
+}
+
+bool VekCefClient::createBrowser(unsigned long window, int width, int height, const std::string &url)
+{
+    if (view_)
+        return true;
+    if (!vekcef::running(true))
+        return false;
+    window_ = offscreen_ ? 0 : window;
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    url_ = url;
+    view_ = vekcef::attach(this);
+    send(Kind::CreateView, {Value::integer(mode()), Value::real((double)window_), Value::integer(width_),
+                            Value::integer(height_), Value::string(url)});
+    veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient::createBrowser: this=%p view=%u mode=%d\n", (void *)this,
+                  view_, mode());
+    return true;
+}
+
+void VekCefClient::closeBrowser()
+{
+    if (!view_)
+        return;
+    send(Kind::CloseView);
+    vekcef::release(view_);
+    view_ = 0;
+    canBack_ = canForward_ = false;
+}
+
+void VekCefClient::helperEnded()
+{
+    view_ = 0;
+    canBack_ = canForward_ = false;
+}
+
+void VekCefClient::setOffscreen(bool offscreen, bool transparent)
+{
+    if (offscreen == offscreen_ && transparent == transparent_)
+        return;
+    offscreen_ = offscreen;
+    transparent_ = transparent;
+    snapshot_ = {};
+    if (!view_)
+        return;
+    /* a new mode is a new view of the page, made again by the next load */
+    closeBrowser();
+}
+
+void VekCefClient::loadUrl(const std::string &url)
+{
+    url_ = url;
+    send(Kind::LoadUrl, {Value::string(url)});
+}
+
+void VekCefClient::goBack() { send(Kind::Navigate, {Value::integer((int32_t)vekweb::NavigateWhat::Back)}); }
+void VekCefClient::goForward() { send(Kind::Navigate, {Value::integer((int32_t)vekweb::NavigateWhat::Forward)}); }
+void VekCefClient::reload() { send(Kind::Navigate, {Value::integer((int32_t)vekweb::NavigateWhat::Reload)}); }
+
+void VekCefClient::executeJavaScript(const std::string &code)
+{
+    static int32_t next = 0;
+    send(Kind::ExecuteScript, {Value::integer(next++), Value::string(code)});
+}
+
+void VekCefClient::find(const std::string &text, bool forward, bool matchCase, bool findNext)
+{
+    send(Kind::Find, {Value::string(text), Value::integer(forward), Value::integer(matchCase), Value::integer(findNext)});
+}
+
+void VekCefClient::stopFinding(bool clearSelection)
+{
+    send(Kind::StopFind);
+    if (clearSelection)   // the engine ends the search but keeps the match selected
+        executeJavaScript("window.getSelection().removeAllRanges()");
+}
+
+void VekCefClient::editCommand(vekweb::EditCommand command) { send(Kind::Edit, {Value::integer((int32_t)command)}); }
+
+void VekCefClient::resize(int width, int height)
+{
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width == width_ && height == height_)
+        return;
+    width_ = width;
+    height_ = height;
+    send(Kind::Resize, {Value::integer(width), Value::integer(height)});
+}
+
+void VekCefClient::mouse(vekweb::MouseAction action, double x, double y, int button, int clicks, int modifiers)
+{
+    send(Kind::Mouse, {Value::integer((int32_t)action), Value::real(x), Value::real(y), Value::integer(button),
+                       Value::integer(clicks), Value::integer(modifiers)});
+}
+
+void VekCefClient::wheel(double x, double y, double dx, double dy, int modifiers)
+{
+    send(Kind::Wheel, {Value::real(x), Value::real(y), Value::real(dx), Value::real(dy), Value::integer(modifiers)});
+}
+
+void VekCefClient::key(bool down, int keysym, int keycode, int modifiers, const std::string &text)
+{
+    send(Kind::Key, {Value::integer(down), Value::integer(keysym), Value::integer(keycode), Value::integer(modifiers),
+                     Value::string(text)});
+}
+
+void VekCefClient::focus(bool on) { send(Kind::Focus, {Value::integer(on)}); }
+
+void VekCefClient::tell(const char *msg, const std::string &text)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (owner_ && zgetfn(owner_, gensym(msg)))
+        object_method(owner_, gensym(msg), text.c_str());
+}
+
+/* The snapshot's pixels, inline or in the named shared memory, checked
+ * against the size they claim before any is copied. */
+void VekCefClient::takeSnapshot(const vekweb::Message &m)
+{
+    const int w = m.i(0), h = m.i(1), stride = m.i(2);
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384 || stride < w * 4)
+        return;
+    const size_t bytes = (size_t)stride * (size_t)h;
+    const std::string &name = m.s(8);
+    const char *pixels = nullptr;
+    void *mapped = MAP_FAILED;
+    if (name.empty()) {
+        if (m.v(7).getString().size() < bytes)
+            return;
+        pixels = m.v(7).getString().data();
+    } else {
+        if (name.find('/', 1) != std::string::npos || name[0] != '/')
+            return;
+        const int fd = shm_open(name.c_str(), O_RDONLY, 0);
+        struct stat st;
+        if (fd < 0)
+            return;
+        if (fstat(fd, &st) == 0 && (size_t)st.st_size >= bytes)
+            mapped = mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, 0);
+        close(fd);
+        if (mapped == MAP_FAILED)
+            return;
+        pixels = (const char *)mapped;
+    }
+    if (!snapshot_.isValid() || snapshot_.getWidth() != w || snapshot_.getHeight() != h)
+        snapshot_ = juce::Image(juce::Image::ARGB, w, h, true);
+    juce::Rectangle<int> dirty(m.i(3), m.i(4), m.i(5), m.i(6));
+    dirty = dirty.getIntersection({0, 0, w, h});
+    if (dirty.isEmpty())
+        dirty = {0, 0, w, h};
+    {
+        juce::Image::BitmapData out(snapshot_, juce::Image::BitmapData::writeOnly);
+        for (int y = dirty.getY(); y < dirty.getBottom(); ++y)
+            std::memcpy(out.getLinePointer(y) + dirty.getX() * 4, pixels + (size_t)y * stride + dirty.getX() * 4,
+                        (size_t)dirty.getWidth() * 4);
+    }
+    if (mapped != MAP_FAILED)
+        munmap(mapped, bytes);
+    for (auto &c : showers_)
+        if (c)
+            c->repaint();
+}
+
+void VekCefClient::addShower(juce::Component *c) { showers_.emplace_back(c); }
+
+void VekCefClient::removeShower(juce::Component *c)
+{
+    showers_.erase(std::remove_if(showers_.begin(), showers_.end(),
+                                  [c](const juce::Component::SafePointer<juce::Component> &p) {
+                                      return !p || p.getComponent() == c;
+                                  }),
+                   showers_.end());
+}
+
+void VekCefClient::dialog(const vekweb::Message &m)
+{
+    VekQuestion q;
+    q.message = m.s(2);
+    q.setButton(1, "OK");
+    const bool confirm = m.i(1) == 1;
+    if (confirm) {
+        q.setButton(2, "Cancel");
+        q.escapeButton = 2;
+    }
+    const uint32_t view = view_;
+    const int id = m.i(0);
+    const int button = vek_question_ask(q).button;
+    if (view && view == view_)
+        send(Kind::DialogAnswer, {Value::integer(id), Value::integer(confirm ? button == 1 : 1)});
+}
+
+void VekCefClient::received(const vekweb::Message &m)
+{
+    switch (m.kind) {
+    case Kind::LoadStart: tell("onloadstart", {}); break;
+    case Kind::LoadEnd: {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (owner_ && zgetfn(owner_, gensym("onloadend")))
+            object_method(owner_, gensym("onloadend"), (void *)(t_ptr_int)m.i(0));
+        break;
+    }
+    case Kind::LoadingState:
+        canBack_ = m.i(1) != 0;
+        canForward_ = m.i(2) != 0;
+        break;
+    case Kind::Url:
+        url_ = m.s(0);
+        tell("onaddresschange", m.s(0));
+        break;
+    case Kind::Title: tell("ontitlechange", m.s(0)); break;
+    case Kind::SchemeRequest: {
+        const std::string &scheme = m.s(1), &rest = m.s(2);
+        if ((scheme == "vek" || scheme == "vekmessage") && rest.size() >= 2) {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (owner_ && zgetfn(owner_, gensym("vekurlcallback")))
+                object_method(owner_, gensym("vekurlcallback"), scheme.c_str(), rest.c_str());
+        }
+        send(Kind::SchemeAnswer, {Value::integer(m.i(0)), Value::integer(1)});
+        break;
+    }
+    case Kind::Snapshot: takeSnapshot(m); break;
+    case Kind::Dialog: dialog(m); break;
+    case Kind::ProcessEnded:
+        error(m.i(0) == (int32_t)vekweb::EndReason::Killed ? "Vek CEF Helper was killed" : "Vek CEF Helper crashed");
+        break;
+    case Kind::GotFocus: tell("ongotfocus", {}); break;
+    case Kind::ScriptResult:
+        if (!m.i(1))
+            veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient: script failed: %s\n", m.s(3).c_str());
+        break;
+    case Kind::Log: veklogger_log(nullptr, VEKLOG_INFO, "Vek Helper: %s\n", m.s(1).c_str()); break;
+    default: break;
+    }
+}

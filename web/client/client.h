@@ -1,0 +1,84 @@
+/* The browser client of one page: a view of the engine program, shared by
+ * the web view box and every component that shows the page. The engine's
+ * events reach the owner object as its private messages ("onloadstart",
+ * "onloadend", "onaddresschange", "ontitlechange", "vekurlcallback",
+ * "ongotfocus"), script dialogs become the application's questions, and
+ * the components hear of new snapshots and of the window to embed. A page
+ * whose engine program ended has no browser until its next load. Main
+ * thread only. */
+#ifndef VEK_WEB_CLIENT_CLIENT_H
+#define VEK_WEB_CLIENT_CLIENT_H
+#include "kernel/vek.h"
+#include "web/protocol/protocol.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+class VekCefClient : public juce::ReferenceCountedObject {
+public:
+    explicit VekCefClient(object *owner);
+    ~VekCefClient() override;
+
+    /* The owner, read and cleared under the client's lock. */
+    object *getOwner();
+    void clearOwner();
+
+    bool hasBrowser() const { return view_ != 0; }
+    /* Makes the page's view in the engine: window is the X window to embed
+     * into (on screen), 0 offscreen. */
+    bool createBrowser(unsigned long window, int width, int height, const std::string &url);
+    void closeBrowser();
+    void setOffscreen(bool offscreen, bool transparent);
+    bool isOffscreen() const { return offscreen_; }
+    int mode() const { return offscreen_ ? (transparent_ ? 2 : 0) : 1; }
+
+    void loadUrl(const std::string &url);
+    void goBack();
+    void goForward();
+    void reload();
+    void executeJavaScript(const std::string &code);
+    void find(const std::string &text, bool forward, bool matchCase, bool findNext);
+    void stopFinding(bool clearSelection);
+    void editCommand(vekweb::EditCommand command);
+    bool canGoBack() const { return canBack_; }
+    bool canGoForward() const { return canForward_; }
+    const std::string &currentUrl() const { return url_; }
+
+    /* Size and input of the page. */
+    void resize(int width, int height);
+    void mouse(vekweb::MouseAction action, double x, double y, int button, int clicks, int modifiers);
+    void wheel(double x, double y, double dx, double dy, int modifiers);
+    void key(bool down, int keysym, int keycode, int modifiers, const std::string &text);
+    void focus(bool on);
+
+    /* The last offscreen snapshot, and the components repainted by each. */
+    const juce::Image &snapshot() const { return snapshot_; }
+    void addShower(juce::Component *c);
+    void removeShower(juce::Component *c);
+
+    /* From the engine. */
+    void received(const vekweb::Message &m);
+    void helperEnded();
+
+private:
+    void send(vekweb::Kind kind, std::vector<vekweb::Value> args = {});
+    void tell(const char *msg, const std::string &text);
+    void takeSnapshot(const vekweb::Message &m);
+    void dialog(const vekweb::Message &m);
+
+    std::mutex lock_;
+    object *owner_;
+    uint32_t view_ = 0;
+    bool offscreen_ = false, transparent_ = false;
+    bool canBack_ = false, canForward_ = false;
+    unsigned long window_ = 0;
+    int width_ = 320, height_ = 240;
+    std::string url_;
+    juce::Image snapshot_;
+    std::vector<juce::Component::SafePointer<juce::Component>> showers_;
+};
+
+#endif
