@@ -1,0 +1,13 @@
+// Outputs one of each kind, prints a line on each stream, asks for a
+// dictionary that is not there, then asks for its state and ends.
+const vek = require('veknode-api');
+vek.addHandler('dictionary', (d) => vek.post(`got ${JSON.stringify(d)}`));
+vek.addHandler('echo', (...a) => vek.outlet('echoed', ...a));
+console.log('hello out');
+console.error('hello err');
+vek.outlet(1, 'x');
+vek.outlet([[1, 2]]);
+vek.outlet();
+vek.getDict('nosuch').catch((e) => vek.post(`getDict ${e.code} ${e.details}`));
+setTimeout(() => vek.outlet('askrunning'), 500);
+setTimeout(() => process.exit(0), 1500);
