@@ -10,4 +10,4 @@ vek.outlet([[1, 2]]);
 vek.outlet();
 vek.getDict('nosuch').catch((e) => vek.post(`getDict ${e.code} ${e.details}`));
 setTimeout(() => vek.outlet('askrunning'), 500);
-setTimeout(() => process.exit(0), 1500);
+setTimeout(() => process.exit(0), 3000);
