@@ -4,7 +4,7 @@
  * change. Every launch listens on a new socket path; the boxes attached to
  * the manager object follow through the "running" notification. */
 #include "externals/veknode/bridge.h"
-#include "environment/packages/packages.h"
+#include "kernel/interfaces.h"
 #include "kernel/files/path.h"
 #include "kernel/sysprocess.h"
 
@@ -48,7 +48,7 @@ symbol *pref_sym(const char *name)
 /* A file of the package "Node for Vek"; empty after the errors. */
 std::string package_file(const char *relative, const char *missing)
 {
-    short pkg = packages_getpackagepath(S("Node for Vek"));
+    short pkg = vekcore_get_interface()->packages_getpackagepath_caseinsensitive("Node for Vek");
     if (!pkg) {
         vekcore_object_error_obtrusive(nullptr, "Node for Vek cannot find its own package...");
         return {};

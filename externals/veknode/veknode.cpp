@@ -7,11 +7,10 @@
  * dictionaries travel as clones that are registered when they go out and
  * released afterwards on the main thread. */
 #include "externals/veknode/bridge.h"
-#include "environment/packages/packages.h"
+#include "kernel/interfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
 #include "kernel/files/path.h"
-#include "remote/vekremote.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -478,7 +477,7 @@ void veknode_stdin(t_veknode *x, symbol *, long argc, atom *argv)
 void veknode_api(t_veknode *x)
 {
     const char *pkg = "Node for Vek";
-    short path = packages_getpackagepath(S(pkg));
+    short path = vekcore_get_interface()->packages_getpackagepath_caseinsensitive(pkg);
     _dictionary *d = nullptr;
     if (!path || dictionary_read("package-info.json", path, &d) != 0 || !d) {
         object_error((object *)x, "%s package is not installed. You should install the object from the package manager", pkg);
@@ -570,7 +569,6 @@ void add_attr(vekclass *c, const char *name, const char *type, long offset, cons
 
 extern "C" VEK_API void ext_main(void *)
 {
-    vekremote_init();
     manager_setup();
     vekclass *c = class_new("veknode", (method)veknode_new, (method)veknode_free, sizeof(t_veknode), nullptr,
                             ATOM_GIMME, 0);

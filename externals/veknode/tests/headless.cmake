@@ -69,6 +69,7 @@ if(CASE STREQUAL "real")
     "R: stdout \"hello out\"" "R: stderr \"hello err\""
     "veknode: Node script tried to outlet an empty value"
     "veknode: getDict 16 getDict: no such dictionary nosuch"
+    "veknode: merged {\"a\":1,\"b\":2}" "veknode: replaced {\"c\":3}"
     "L: 1 x"
     "veknode: got {\"array\":[1,2]}"
     "R: running 1"
