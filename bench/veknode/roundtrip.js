@@ -65,7 +65,7 @@ async function bareEcho() {
   return times;
 }
 
-async function main() {
+async function rounds() {
   const box = [];
   for (let i = 0; i < ROUNDS; i++) {
     const t0 = process.hrtime.bigint();
@@ -74,6 +74,11 @@ async function main() {
     await got;
     box.push(ms(t0, process.hrtime.bigint()));
   }
+  return box;
+}
+
+async function main() {
+  const box = await rounds();
   const bare = await bareEcho();
   const lines = [
     `node ${process.version}`,
@@ -86,6 +91,8 @@ async function main() {
   vek.outlet('pong', -1);
   await settled;
   lines.push(await throughMax('defer 1'));
+  const deferred = await rounds();
+  lines.push(`round trip through the box, defer 1: p50 ${pct(deferred, 0.5)} ms, p99 ${pct(deferred, 0.99)} ms`);
   for (const l of lines) console.log(`bench: ${l}`);
   setTimeout(() => vek.outlet('quitnow'), 300);
 }
