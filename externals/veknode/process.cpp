@@ -12,6 +12,7 @@
 #include "externals/veknode/bridge.h"
 #include "externals/veknode/frame.h"
 #include "kernel/files/path.h"
+#include "kernel/atomarray.h"
 #include "kernel/sysprocess.h"
 #include "kernel/time/sched.h"
 
@@ -615,12 +616,14 @@ long ProcessInterface::send_child(ChildProcess *c, long argc, atom *argv)
     long n = 0;
     atom *av = nullptr;
     atomarray_getatoms(a, &n, &av);
+    /* the clones of dictionaries among the values belong to the message */
     const bool single = n == 1 && (argc == 1 || argc == 2);
     if (single)
         dictionary_appendatom(p, S("value"), av);
-    if (!single && n > 0)
+    if (!single && n > 0) {
+        atomarray_flags(a, ATOMARRAY_FLAG_FREECHILDREN);
         dictionary_appendatomarray(p, S("value"), (object *)a);
-    else
+    } else
         object_free(a);
     long r;
     {

@@ -57,11 +57,13 @@ TEST(VeknodeFrame, ReaderTakesWholeFramesAndRefusesLengthsPastTheBound)
         size_t k = 0;
         for (int expected : r.results) {
             ASSERT_EQ(frame_read(bytes::read, &b, text), expected) << k;
-            if (expected == 1)
+            if (expected == 1) {
                 EXPECT_EQ(text, r.texts[k++]);
+            }
         }
-        if (r.results.back() == -1)
+        if (r.results.back() == -1) {
             EXPECT_EQ(b.pos, 4u) << "nothing is read past a refused length";
+        }
     }
 }
 

@@ -10,18 +10,25 @@ cp "$FIXTURES/gui.js" .
 open_patcher "$FIXTURES/gui.vekpat" nodebox
 settle "$w"
 drag() { at "$1" "$2"; xdotool mousedown 1; sleep 0.2; at "$3" "$4"; sleep 0.2; at "$5" "$6"; sleep 0.2; xdotool mouseup 1; sleep 0.3; }
-until_ '[ "$(px 300 300)" != "" ]'
+xdotool windowactivate --sync "$w" 2> /dev/null
+i=0
+while [ "$(xdotool getwindowfocus 2> /dev/null)" != "$w" ] && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+# a loaded patcher opens locked
+key ctrl+e
 at 200 120
 xdotool click 1
+sleep 0.3
 key n
 xdotool type --delay 40 "veknode gui.js"
 key Return
 at 500 400
 xdotool click 1
 sleep 1
+import -window root "$WORK/typed.png" 2> /dev/null
 # message outlet -> veknode inlet; veknode left outlet -> print inlet
 drag 23 41 100 90 203 122
 drag 203 141 100 180 23 222
+import -window root "$WORK/joined.png" 2> /dev/null
 key ctrl+e
 sleep 0.5
 at 40 31
@@ -30,14 +37,13 @@ i=0
 while ! grep -q "out: hello from node" out.txt && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 check "the script's output reaches the print box" 'grep -q "out: hello from node" out.txt'
 check "a manager and a child run" '[ "$(pgrep -f "$XDG_RUNTIME_DIR/n4v.connections" | wc -l)" -ge 2 ]'
+# saved, so that quitting asks nothing
+key ctrl+s
+sleep 0.5
 at 320 31
 xdotool click 1
 i=0
-while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do
-    # a question about the unsaved patcher is answered "don't save"
-    [ "$i" = 30 ] && key alt+d
-    sleep 0.1; i=$((i + 1))
-done
+while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 check "vek quits" '! kill -0 "$pid" 2> /dev/null'
 sleep 1
 check "no node process is left" '[ -z "$(pgrep -f "$XDG_RUNTIME_DIR/n4v.connections")" ]'
