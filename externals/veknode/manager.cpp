@@ -165,6 +165,8 @@ void launch(t_manager *x)
     }
     symbol *socket = new_socket_path("_pm");
     x->socketpath = socket ? socket : S("");
+    if (!socket)
+        return;   /* the folder was refused by name */
     const std::string ppid = std::to_string(sysprocess_getcurrentid());
     std::vector<std::string> words = {script, "--socket", x->socketpath->name, "--appdir", support, "--ppid", ppid};
     if (logging) {

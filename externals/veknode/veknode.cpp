@@ -506,7 +506,7 @@ void veknode_reveal(t_veknode *x)
     object *w = (object *)object_new(S("nobox"), S("workspace"));
     if (!w)
         return;
-    object_method(w, S("revealinfinder"), (void *)(t_ptr_int)folder, gensym(file));
+    object_method(w, S("revealinfinder"), (void *)(t_ptr_int)folder, (void *)file);
     object_free(w);
 }
 

@@ -1,7 +1,8 @@
 // A stand-in manager (which quits at once with FAKE_MODE "quits"): records its command line and every frame it gets
 // (length bytes in hex, then the text) in $FAKE_RECORD, and answers the
-// first launch's "start" with a frame without a type, a status and a
-// failure, the second launch's with a length past the bound.
+// first launch's "start" with a frame without a type, a process status
+// and a failure, the second launch's with a length past the bound, a
+// later one's with a status.
 const net = require('net');
 const fs = require('fs');
 const record = process.env.FAKE_RECORD;
@@ -32,10 +33,12 @@ net.createServer((box) => {
       if (m.type !== 'start') continue;
       if (launch === 1) {
         box.write(frame({ uid: 'x1', payload: {} }));
-        box.write(frame({ type: 'status', uid: 'x2', status: 74, payload: { description: { fake: 1 } } }));
+        box.write(frame({ type: 'processStatus', uid: 'x2', status: 74, payload: { description: { fake: 1 } } }));
         box.write(frame({ type: 'start', uid: m.uid, status: -1, payload: { error: { message: 'refused' } } }));
-      } else {
+      } else if (launch === 2) {
         box.write(Buffer.from([0xff, 0xff, 0xff, 0xff, 0x7b]));
+      } else {
+        box.write(frame({ type: 'status', uid: 'x3', status: 74, payload: { description: { fake: 3 } } }));
       }
     }
   });

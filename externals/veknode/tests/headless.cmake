@@ -1,12 +1,15 @@
 # The veknode box in vekrun with a real node. CASE picks the run:
 #   real   the package's manager: outputs, printed lines, events, the
-#          refusals, dictionaries, "api" through a recording xdg-open and
+#          refusals, dictionaries, messages sent on the start's answer in
+#          order, "api" and "reveal" through a recording xdg-open and
 #          "script npm" on a local package folder (install scripts off);
 #   fake   a recording stand-in manager: its command line with logging
 #          off and on (a home with a blank and a double quote), the frames
 #          the box sends, a frame without a type, a failed start, a length
-#          past the bound, and the relaunch on a changed setting;
-#   quits  a manager that quits at once: five restarts, then none.
+#          past the bound, the relaunch on a changed setting and on
+#          "script reboot", each followed by the box;
+#   quits  a manager that quits at once: five restarts, then none;
+#   folder a socket folder that others may enter: refused by name.
 #   cmake -DVEKRUN=... -DFIXTURES=... -DWORK=... -DCASE=... -P headless.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 file(REMOVE_RECURSE ${WORK})
@@ -15,7 +18,7 @@ file(COPY ${FIXTURES}/ DESTINATION ${WORK})
 vek_make_test_home(root)
 set(home "${root}/a \"b")
 vek_test_home("${home}")
-file(WRITE ${WORK}/bin/xdg-open "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"$VEK_OPENED\"\n")
+file(WRITE ${WORK}/bin/xdg-open "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$VEK_OPENED\"\necho >> \"$VEK_OPENED\"\n")
 file(CHMOD ${WORK}/bin/xdg-open PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
 set(ENV{VEK_OPENED} ${WORK}/opened.txt)
@@ -24,6 +27,11 @@ set(ENV{FAKE_MODE} ${CASE})
 
 if(CASE STREQUAL "real")
   set(patchers headless.vekpat)
+elseif(CASE STREQUAL "folder")
+  file(MAKE_DIRECTORY "${home}/run/n4v.connections")
+  file(CHMOD "${home}/run/n4v.connections" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(patchers quits.vekpat)
 else()
   file(READ ${WORK}/prefs.vekpat text)
   string(REPLACE "@PREFS@" "; vek n4v_process_manager_path ${WORK}/fakemanager.js" text "${text}")
@@ -31,7 +39,7 @@ else()
   set(patchers prefs.vekpat ${CASE}.vekpat)
 endif()
 set(seconds 20)
-if(CASE STREQUAL "quits")
+if(CASE STREQUAL "quits" OR CASE STREQUAL "folder")
   set(seconds 4)
 endif()
 execute_process(COMMAND ${VEKRUN} --for ${seconds} ${patchers} WORKING_DIRECTORY ${WORK}
@@ -73,14 +81,14 @@ if(CASE STREQUAL "real")
     "L: 1 x"
     "veknode: got {\"array\":[1,2]}"
     "R: running 1"
-    "R: npm success dictionary")
+    "R: npm success dictionary" "veknode: seq 1 2 3")
   string(FIND "${all}" "veknode: veknode:" twice)
   if(NOT twice EQUAL -1)
     message(FATAL_ERROR "a message names the box twice\n${all}")
   endif()
   expect_order("R: processStatus success" "R: start success")
   file(READ ${WORK}/opened.txt opened)
-  if(NOT opened STREQUAL "1|https://vek.invalid/node-for-vek/api/|")
+  if(NOT opened STREQUAL "1|https://vek.invalid/node-for-vek/api/|\n1|${WORK}|\n")
     message(FATAL_ERROR "xdg-open was given: ${opened}")
   endif()
   if(NOT IS_SYMLINK ${WORK}/node_modules/localpkg OR EXISTS ${root}/install-script-ran
@@ -89,14 +97,15 @@ if(CASE STREQUAL "real")
   endif()
 elseif(CASE STREQUAL "fake")
   expect_lines("Received badly formatted response from node process manager (missing type)"
-    "R: status success dictionary" "R: start error dictionary"
+    "R: processStatus success dictionary" "R: start error dictionary"
     "veknode: a peer sent a frame of more than 67108864 bytes: connection closed"
     "R: manager error dictionary")
-  expect_order("(missing type)" "R: status success")
+  expect_order("(missing type)" "R: processStatus success")
+  expect_order("R: manager error" "R: status success")
   file(STRINGS ${WORK}/launches.txt launches)
   list(LENGTH launches n)
-  if(NOT n EQUAL 2)
-    message(FATAL_ERROR "${n} launches, not 2:\n${launches}\n${all}")
+  if(NOT n EQUAL 3)
+    message(FATAL_ERROR "${n} launches, not 3:\n${launches}\n${all}")
   endif()
   list(GET launches 0 first)
   list(GET launches 1 second)
@@ -126,11 +135,11 @@ elseif(CASE STREQUAL "fake")
   # the frames: their length bytes, the envelope's and the start's keys in order
   file(STRINGS ${WORK}/frames.txt frames)
   list(LENGTH frames n)
-  if(n LESS 2)
-    message(FATAL_ERROR "the box reconnected to the relaunched manager ${n} times:\n${frames}")
+  if(NOT frames MATCHES "(^|;)1 .*;2 .*;3 ")
+    message(FATAL_ERROR "the box did not start its script with each launch:\n${frames}")
   endif()
   foreach(frame ${frames})
-    string(REGEX MATCH "^[12] ([0-9a-f]+) (.*)$" parts "${frame}")
+    string(REGEX MATCH "^[123] ([0-9a-f]+) (.*)$" parts "${frame}")
     set(text "${CMAKE_MATCH_2}")
     string(LENGTH "${text}" length)
     math(EXPR hex "${length}" OUTPUT_FORMAT HEXADECIMAL)
@@ -147,6 +156,12 @@ elseif(CASE STREQUAL "fake")
       message(FATAL_ERROR "the start frame: ${text}")
     endif()
   endforeach()
+elseif(CASE STREQUAL "folder")
+  expect_lines("Node for Vek: refusing the socket folder ${home}/run/n4v.connections: it must be a folder of this user with mode 0700")
+  string(FIND "${all}" "process manager quit" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "a manager was launched on a refused folder\n${all}")
+  endif()
 else()
   expect_lines("Node for Vek process manager quit. Please restart any running node scripts."
     "Node for Vek process manager quit after 5 restarts. Send a veknode object the message (script reboot) to manually restart.")

@@ -3,7 +3,8 @@
 // (d1, a dict box of the patcher), then asks for its state and ends.
 const vek = require('veknode-api');
 vek.addHandler('dictionary', (d) => vek.post(`got ${JSON.stringify(d)}`));
-vek.addHandler('echo', (...a) => vek.outlet('echoed', ...a));
+const seq = [];
+vek.addHandler('seq', (n) => { if (seq.push(n) === 3) vek.post(`seq ${seq.join(' ')}`); });
 console.log('hello out');
 console.error('hello err');
 vek.outlet(1, 'x');
