@@ -137,6 +137,9 @@ void stop_process(t_manager *x)
         }
         sysprocess_release(p);
     }
+    /* a killed manager leaves its socket behind */
+    if (x->socketpath && *x->socketpath->name)
+        ::unlink(x->socketpath->name);
 }
 
 void launch(t_manager *x)

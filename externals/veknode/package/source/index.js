@@ -68,6 +68,7 @@ function spawnChild(c, onListening) {
 function exited(c, child, code, signal) {
   if (c.proc !== child) return;
   for (const s of [c.out, c.err]) if (s) s.end();
+  fs.unlink(c.control, () => {});
   if (!c.listening) {
     children.delete(c.id);
     reply(c.box, c.startMessage, -1, failure(`script ended before it started (${signal || code})`));

@@ -6,6 +6,7 @@
 const net = require('net');
 const Module = require('module');
 const path = require('path');
+const fs = require('fs');
 const { encode, reader } = require('./frames');
 
 const [control, script, ...args] = process.argv.slice(2);
@@ -69,6 +70,7 @@ Module._load = function (request, parent, isMain) {
   return load.call(this, request, parent, isMain);
 };
 
+process.on('exit', () => { try { fs.unlinkSync(control); } catch (e) { /* gone already */ } });
 // a child outlives neither its manager nor the application
 const parent = process.ppid;
 setInterval(() => { if (process.ppid !== parent) process.exit(0); }, 200).unref();
