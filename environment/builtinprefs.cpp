@@ -501,6 +501,8 @@ std::vector<prefrow> rows()
             2),
         acc("n4v_debug_log_folder", "symbol", "Debug Log Folder", kNode, get_n4vpath, set_n4vpath, "filefolder",
             nullptr, 0, 0, 3),
+        stored("n4v_external_node_binary", "symbol", "External Node Executable", kNode, "file"),
+        stored("n4v_process_manager_path", "symbol", "Process Manager Script", kNode, "file"),
         acc("jwebremotedebuggingport", "long", "Remote Debugging Port", "jweb", get_webport, set_webport),
         opt("zepo_server_autostart", "Start Zepo Server on Launch", "Zepo", kHidden, &g_pref_zepo_server_autostart, 1),
         acc("zepo_log_file", "symbol", "Zepo Log Filename", "Zepo", get_kept, set_kept, "text", nullptr, kHidden,

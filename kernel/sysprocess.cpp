@@ -219,14 +219,23 @@ VEK_BEGIN_C
 
 t_sysprocess sysprocess_launch_withflags(const char *path, const char *args, long quotes, long flags)
 {
+    std::vector<std::string> words = split_arguments(args, quotes != 0);
+    std::vector<const char *> argv;
+    for (auto &w : words)
+        argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+    return sysprocess_launch_argv(path, argv.data(), flags);
+}
+
+t_sysprocess sysprocess_launch_argv(const char *path, const char *const *args, long flags)
+{
     (void)flags;  /* the node bridge's flag asks for nothing different here */
     if (!path || !*path)
         return 0;
-    std::vector<std::string> words = split_arguments(args, quotes != 0);
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(path));
-    for (auto &w : words)
-        argv.push_back(&w[0]);
+    for (const char *const *a = args; a && *a; a++)
+        argv.push_back(const_cast<char *>(*a));
     argv.push_back(nullptr);
 
     /* The child starts with no blocked signals and the usual dispositions
@@ -245,8 +254,7 @@ t_sysprocess sysprocess_launch_withflags(const char *path, const char *args, lon
     int err = posix_spawn(&pid, path, nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (err) {
-        veklogger_log(nullptr, VEKLOG_ERROR, "sysprocess_launch_withflags: cannot start %s: %s\n", path,
-                      std::strerror(err));
+        veklogger_log(nullptr, VEKLOG_ERROR, "sysprocess_launch: cannot start %s: %s\n", path, std::strerror(err));
         return 0;
     }
     auto *r = new procrec;

@@ -7,6 +7,9 @@ typedef t_ptr_int t_sysprocess;  /* 0 means none */
 
 VEK_BEGIN_C
 VEK_API t_sysprocess sysprocess_launch_withflags(const char *path, const char *args, long quotes, long flags);
+/* The same with the arguments after the program as they are, one per
+ * element of a null-terminated vector: nothing is split or unquoted. */
+VEK_API t_sysprocess sysprocess_launch_argv(const char *path, const char *const *args, long flags);
 VEK_API long sysprocess_isrunning(t_sysprocess p);
 VEK_API long sysprocess_kill(t_sysprocess p);
 VEK_API long sysprocess_getid(t_sysprocess p);

@@ -376,11 +376,19 @@ void *tcp_connect(t_tcpconnection *x, symbol *address)
     return word(0);
 }
 
+/* Shuts the socket down, which wakes a reader blocked on it on another
+ * thread; the descriptor itself is closed by the next connect or the free,
+ * so that such a reader never reads a number the system has handed out
+ * again. */
 void *tcp_disconnect(t_tcpconnection *x)
 {
-    if (!x || !x->st || x->st->fd < 0)
+    if (!x || !x->st)
         return word(-1);
-    close_fd(x->st);
+    std::lock_guard<std::mutex> guard(x->st->lock);
+    if (x->st->fd < 0 || x->st->aborted)
+        return word(-1);
+    shutdown(x->st->fd, SHUT_RDWR);
+    x->st->aborted = true;
     return word(0);
 }
 

@@ -7,7 +7,8 @@ the tests declares a weak symbol.
 A folder's rank is that of its top folder (RANKS). A file may include a
 header of its own rank or below; tests/, bench/, fuzz/ and every tests
 folder are exempt. externals/ are loaded by name and bind the kernel only,
-so they may include nothing but the kernel's headers. Folders of one rank
+so they may include nothing but the kernel's headers (and, an external of
+a folder of its own, the headers of that folder). Folders of one rank
 may include each other, but a cycle through folders of different ranks is
 refused: it is an upward tie whatever each include looks like.
 
@@ -209,7 +210,8 @@ def check(root):
             ttop = target.split('/')[0]
             where = '%s:%d' % (rel, n)
             if top == EXTERNALS:
-                if ttop != 'kernel':
+                own = rel.rsplit('/', 1)[0] + '/'
+                if ttop != 'kernel' and not (rel.count('/') > 1 and target.startswith(own)):
                     faults.append('%s: an external includes "%s": externals include only the kernel\'s headers'
                                   % (where, m.group(2)))
                 continue

@@ -40,7 +40,10 @@ protected:
     void TearDown() override { env_.reset(); }
     std::string run_args(const char *args, long quotes)
     {
-        t_sysprocess p = sysprocess_launch_withflags(script_.c_str(), args, quotes, 0);
+        return wait_output(sysprocess_launch_withflags(script_.c_str(), args, quotes, 0));
+    }
+    std::string wait_output(t_sysprocess p)
+    {
         EXPECT_NE(p, 0);
         if (!p)
             return {};
@@ -65,6 +68,14 @@ TEST_F(SysprocessTest, ArgumentTextIsSplitOnBlanksHonouringQuotes)
     EXPECT_EQ(run_args("--socket \"/tmp/a b\" --ppid 12", 1), "[--socket][/tmp/a b][--ppid][12]");
     EXPECT_EQ(run_args("", 1), "");
     EXPECT_EQ(run_args(nullptr, 1), "");
+}
+
+TEST_F(SysprocessTest, ArgumentVectorPassesEachElementAsItIs)
+{
+    const char *args[] = {"/tmp/a \"b\" c", "", "--x y", "'q'", nullptr};
+    EXPECT_EQ(wait_output(sysprocess_launch_argv(script_.c_str(), args, 0)), "[/tmp/a \"b\" c][][--x y]['q']");
+    EXPECT_EQ(wait_output(sysprocess_launch_argv(script_.c_str(), nullptr, 0)), "");
+    EXPECT_EQ(sysprocess_launch_argv("/no/such/program", args, 0), 0);
 }
 
 TEST_F(SysprocessTest, ExitStatusKillAndTimeout)
