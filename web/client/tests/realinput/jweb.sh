@@ -10,7 +10,9 @@
 # beside the patcher named "file://my%20a+b.html" and passes clicks, keys
 # and the wheel to it, Ctrl+S saves its url short; a transparent one
 # (mode 2) shows the patcher through it; killing the engine
-# program (or its crash) is reported and the next read loads again; the quit waits for
+# program (or its crash) is reported and the next read loads again; the
+# remote debugging port of the preferences opens the engine's inspector on
+# the loopback address only; the quit waits for
 # the pages and leaves no engine program. Screenshots: vek-jweb-*.png
 # beside the work folder.
 #   sh jweb.sh VEK WORK
@@ -54,6 +56,13 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     echo '  {"patchline": {"source": ["r", 0], "destination": ["p3", 0]}}]}}'
 } > "$WORK/web.vekpat"
 
+# the remote debugging port, set in the preferences before the start: a
+# port free now, on any address
+inspector=$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')
+settings="${XDG_DATA_HOME:-$HOME/.local/share}/Orbel/Vek 8/Settings"
+mkdir -p "$settings"
+printf '{"preferences": {"jwebremotedebuggingport": %s}}\n' "$inspector" > "$settings/vekpreferences.vekpref"
+
 "$VEK" "$WORK/web.vekpat" > "$WORK/out.txt" 2>&1 &
 pid=$!
 # a line of the output, waited for up to 15 s
@@ -96,6 +105,13 @@ check "at its place ($g)" '[ "$g" = "$((ox + 10)) $((oy + 10))" ]'
 check "a transparent offscreen page paints its content" 'until_pixel is "$((ox + 570))" "$((oy + 420))" "srgb(255,128,0)"'
 check "over the patcher's background" '[ "$(pixel "$((ox + 650))" "$((oy + 460))")" = "$(pixel "$((ox + 720))" "$((oy + 440))")" ]'
 import -window root "$WORK/../vek-jweb-locked.png" 2> /dev/null
+# the engine's inspector listens at the preference's port, on the loopback
+# address only
+listeners() { ss -Hltn "( sport = :$inspector )" | awk '{print $4}' | sort -u | tr '\n' ' '; }
+i=0
+while [ -z "$(listeners)" ] && [ "$i" -lt 50 ]; do sleep 0.2; i=$((i + 1)); done
+check "the remote inspector listens on 127.0.0.1:$inspector only ($(listeners))" \
+    '[ "$(listeners)" = "127.0.0.1:$inspector " ]'
 click() { xdotool mousemove "$((ox + 40))" "$((oy + $1 + 11))" click 1; sleep 0.3; }
 
 click 230
