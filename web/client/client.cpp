@@ -232,6 +232,59 @@ void VekCefClient::dialog(const vekweb::Message &m)
         send(Kind::DialogAnswer, {Value::integer(id), Value::integer(confirm ? button == 1 : 1)});
 }
 
+juce::Rectangle<int> vek_dropdown_area(juce::Rectangle<int> element, int menuWidth, juce::Rectangle<int> bounds)
+{
+    const int over = element.getX() + menuWidth - bounds.getRight();
+    if (over > 0)
+        element.setX(std::max(bounds.getX(), element.getX() - over));
+    return element;
+}
+
+/* The page's drop-down as the application's popup menu under the element,
+ * inside the window; the choice, or none, goes back to the engine. */
+void VekCefClient::optionMenu(const vekweb::Message &m)
+{
+    const int id = m.i(0);
+    juce::Component *shower = nullptr;
+    for (auto &c : showers_)
+        if (c && c->isShowing()) {
+            shower = c.getComponent();
+            break;
+        }
+    if (!shower) {
+        send(Kind::OptionMenuAnswer, {Value::integer(id), Value::integer(-1)});
+        return;
+    }
+    juce::PopupMenu menu;
+    juce::LookAndFeel &look = shower->getLookAndFeel();
+    const juce::Rectangle<int> element = shower->localAreaToGlobal(juce::Rectangle<int>(m.i(1), m.i(2), m.i(3), m.i(4)));
+    int widest = element.getWidth();
+    const Value &items = m.v(5);
+    for (size_t n = 0; n < items.size(); n++) {
+        const juce::String label = juce::String::fromUTF8(items.at(n).at(0).getString().c_str());
+        const int flags = items.at(n).at(1).getInt();
+        if (flags & vekweb::OptionGroupLabel)
+            menu.addSectionHeader(label);
+        else
+            menu.addItem((int)n + 1, label, (flags & vekweb::OptionEnabled) != 0, (flags & vekweb::OptionSelected) != 0);
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize(label, false, -1, w, h);
+        widest = std::max(widest, w + 2 * look.getPopupMenuBorderSize() + 6);
+    }
+    juce::Rectangle<int> bounds = shower->getTopLevelComponent()->getScreenBounds();
+    if (const juce::Displays::Display *d = juce::Desktop::getInstance().getDisplays().getDisplayForRect(element))
+        bounds = bounds.getIntersection(d->userArea);
+    const uint32_t view = view_;
+    juce::ReferenceCountedObjectPtr<VekCefClient> self(this);
+    menu.showMenuAsync(juce::PopupMenu::Options()
+                           .withTargetScreenArea(vek_dropdown_area(element, widest, bounds))
+                           .withMinimumWidth(element.getWidth()),
+                       [self, view, id](int chosen) {
+                           if (view && self->view_ == view)
+                               self->send(Kind::OptionMenuAnswer, {Value::integer(id), Value::integer(chosen - 1)});
+                       });
+}
+
 void VekCefClient::received(const vekweb::Message &m)
 {
     switch (m.kind) {
@@ -263,6 +316,7 @@ void VekCefClient::received(const vekweb::Message &m)
     }
     case Kind::Snapshot: takeSnapshot(m); break;
     case Kind::Dialog: dialog(m); break;
+    case Kind::OptionMenu: optionMenu(m); break;
     case Kind::ProcessEnded:
         error(m.i(0) == (int32_t)vekweb::EndReason::Killed ? "Vek CEF Helper was killed" : "Vek CEF Helper crashed");
         break;

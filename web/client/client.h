@@ -17,6 +17,11 @@
 #include <mutex>
 #include <string>
 
+/* Where an offscreen page's drop-down is shown: under the element (screen
+ * coordinates), moved left as far as a menu of the given width needs to
+ * stay inside bounds, never past their left side. */
+juce::Rectangle<int> vek_dropdown_area(juce::Rectangle<int> element, int menuWidth, juce::Rectangle<int> bounds);
+
 class VekCefClient : public juce::ReferenceCountedObject {
 public:
     explicit VekCefClient(object *owner);
@@ -68,6 +73,7 @@ private:
     void tell(const char *msg, const std::string &text);
     void takeSnapshot(const vekweb::Message &m);
     void dialog(const vekweb::Message &m);
+    void optionMenu(const vekweb::Message &m);
 
     std::mutex lock_;
     object *owner_;

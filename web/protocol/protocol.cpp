@@ -34,6 +34,7 @@ const kindinfo s_kinds[] = {
     {Kind::Focus, "Focus", "i"},
     {Kind::CloseView, "CloseView", ""},
     {Kind::Quit, "Quit", ""},
+    {Kind::OptionMenuAnswer, "OptionMenuAnswer", "ii"},
     {Kind::Ready, "Ready", "i"},
     {Kind::ViewCreated, "ViewCreated", ""},
     {Kind::LoadStart, "LoadStart", ""},
@@ -51,6 +52,7 @@ const kindinfo s_kinds[] = {
     {Kind::ViewClosed, "ViewClosed", ""},
     {Kind::GotFocus, "GotFocus", ""},
     {Kind::Log, "Log", "is"},
+    {Kind::OptionMenu, "OptionMenu", "iiiiiv"},
 };
 
 const kindinfo *info_of(Kind kind)
@@ -92,6 +94,24 @@ bool snapshot_consistent(const Message &m)
     if (m.s(8).empty())
         return (int64_t)pixels.size() == stride * h;
     return pixels.empty();
+}
+
+/* A drop-down's area has no negative size and its items are a bounded list
+ * of label and flags pairs. */
+bool option_menu_consistent(const Message &m)
+{
+    if (m.i(3) < 0 || m.i(4) < 0)
+        return false;
+    const Value &items = m.v(5);
+    if (items.type() != ValueType::List || items.size() > kMaxMenuItems)
+        return false;
+    for (size_t n = 0; n < items.size(); n++) {
+        const Value &item = items.at(n);
+        if (item.type() != ValueType::List || item.size() != 2 || item.at(0).type() != ValueType::String ||
+            item.at(1).type() != ValueType::Integer)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -138,6 +158,8 @@ bool message_check(const Message &m)
         if (!arg_matches(args[i], m.args[i]))
             return false;
     if (m.kind == Kind::Snapshot && !snapshot_consistent(m))
+        return false;
+    if (m.kind == Kind::OptionMenu && !option_menu_consistent(m))
         return false;
     return true;
 }

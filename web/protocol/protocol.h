@@ -52,6 +52,7 @@ enum class Kind : uint8_t {
     Focus = 15,        /* focused i */
     CloseView = 16,    /* none; answered by ViewClosed */
     Quit = 17,         /* view 0, none; the engine closes every view and exits 0 */
+    OptionMenuAnswer = 18, /* menu id i, chosen item i (its index; -1: none, the menu closes) */
 
     /* the engine to vek */
     Ready = 32,          /* view 0; protocol version i. Sent once at start, before Settings is read. */
@@ -74,12 +75,17 @@ enum class Kind : uint8_t {
     ViewClosed = 46,     /* none */
     GotFocus = 47,       /* none */
     Log = 48,            /* view 0 or a view; level i, text s */
+    OptionMenu = 49,     /* offscreen: a drop-down of the page to show; menu id i, the element's x i, y i,
+                            width i, height i (in the view), items v: a list of at most kMaxMenuItems
+                            lists of label s and flags i (OptionFlag bits); answer with OptionMenuAnswer */
 };
 
 enum class NavigateWhat : int32_t { Back = 0, Forward = 1, Reload = 2, Stop = 3 };
 enum class EditCommand : int32_t { Cut = 0, Copy = 1, Paste = 2, Delete = 3, Undo = 4, Redo = 5, SelectAll = 6 };
 enum class MouseAction : int32_t { Down = 0, Up = 1, Move = 2, Leave = 3 };
 enum Modifier : int32_t { ModShift = 1, ModControl = 2, ModAlt = 4, ModMeta = 8 };
+enum OptionFlag : int32_t { OptionEnabled = 1, OptionSelected = 2, OptionGroupLabel = 4, OptionGroupChild = 8 };
+constexpr size_t kMaxMenuItems = 4096;
 /* 0 terminated abnormally, 1 was killed, 2 crashed, 3 ran out of memory; other values unknown */
 enum class EndReason : int32_t { Abnormal = 0, Killed = 1, Crashed = 2, OutOfMemory = 3 };
 

@@ -35,9 +35,10 @@ struct Engine {
     WebKitWebContext *context = nullptr;
     WebKitSettings *settings = nullptr;
     std::map<uint32_t, View *> views;
-    int32_t nextRequest = 1, nextDialog = 1;
+    int32_t nextRequest = 1, nextDialog = 1, nextMenu = 1;
     std::map<int32_t, WebKitURISchemeRequest *> requests; /* waiting for vek's answer */
     std::map<int32_t, std::pair<uint32_t, WebKitScriptDialog *>> dialogs; /* by id: the view and the dialog */
+    std::map<int32_t, std::pair<uint32_t, WebKitOptionMenu *>> menus; /* offscreen drop-downs shown in vek */
     bool quitting = false;
     int status = 0; /* the exit status */
 };

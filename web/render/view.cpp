@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtkx.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -254,6 +255,74 @@ void dialog_answer(int32_t id, bool accepted)
         webkit_script_dialog_confirm_set_confirmed(dialog, accepted);
     webkit_script_dialog_close(dialog);
     webkit_script_dialog_unref(dialog);
+}
+
+/* An offscreen page's drop-down is shown by vek, at the element's place;
+ * on screen the engine's own menu shows. */
+void on_menu_closed(WebKitOptionMenu *menu, gpointer);
+
+void forget_menu(std::map<int32_t, std::pair<uint32_t, WebKitOptionMenu *>>::iterator it)
+{
+    WebKitOptionMenu *menu = it->second.second;
+    engine().menus.erase(it);
+    g_signal_handlers_disconnect_by_func(menu, (gpointer)on_menu_closed, GINT_TO_POINTER(1));
+    g_object_unref(menu);
+}
+
+/* the page closed its drop-down itself: a later answer finds nothing */
+void on_menu_closed(WebKitOptionMenu *menu, gpointer)
+{
+    Engine &e = engine();
+    for (auto it = e.menus.begin(); it != e.menus.end(); ++it)
+        if (it->second.second == menu) {
+            forget_menu(it);
+            return;
+        }
+}
+
+gboolean on_option_menu(WebKitWebView *, WebKitOptionMenu *menu, GdkEvent *, GdkRectangle *area, gpointer data)
+{
+    View *v = (View *)data;
+    if (v->mode == 1)
+        return FALSE;
+    Value items = Value::list();
+    guint n = webkit_option_menu_get_n_items(menu);
+    for (guint i = 0; i < n && i < vekweb::kMaxMenuItems; i++) {
+        WebKitOptionMenuItem *item = webkit_option_menu_get_item(menu, i);
+        const char *label = webkit_option_menu_item_get_label(item);
+        int32_t flags = (webkit_option_menu_item_is_enabled(item) ? vekweb::OptionEnabled : 0) |
+                        (webkit_option_menu_item_is_selected(item) ? vekweb::OptionSelected : 0) |
+                        (webkit_option_menu_item_is_group_label(item) ? vekweb::OptionGroupLabel : 0) |
+                        (webkit_option_menu_item_is_group_child(item) ? vekweb::OptionGroupChild : 0);
+        Value entry = Value::list();
+        entry.append(Value::string(label ? std::string(label).substr(0, 1024) : std::string()));
+        entry.append(Value::integer(flags));
+        items.append(std::move(entry));
+    }
+    Engine &e = engine();
+    int32_t id = e.nextMenu++;
+    if (e.nextMenu <= 0)
+        e.nextMenu = 1;
+    e.menus[id] = {v->id, (WebKitOptionMenu *)g_object_ref(menu)};
+    g_signal_connect(menu, "close", G_CALLBACK(on_menu_closed), GINT_TO_POINTER(1));
+    post(v, Kind::OptionMenu,
+        {Value::integer(id), Value::integer(area->x), Value::integer(area->y), Value::integer(std::max(0, area->width)),
+            Value::integer(std::max(0, area->height)), std::move(items)});
+    return TRUE;
+}
+
+void menu_answer(int32_t id, int32_t item)
+{
+    Engine &e = engine();
+    auto it = e.menus.find(id);
+    if (it == e.menus.end())
+        return;
+    WebKitOptionMenu *menu = (WebKitOptionMenu *)g_object_ref(it->second.second);
+    forget_menu(it);
+    if (item >= 0 && (guint)item < webkit_option_menu_get_n_items(menu))
+        webkit_option_menu_activate_item(menu, (guint)item);
+    webkit_option_menu_close(menu);
+    g_object_unref(menu);
 }
 
 gboolean on_focus_in(GtkWidget *, GdkEvent *, gpointer data)
@@ -592,6 +661,7 @@ void view_create(const Message &m)
     g_signal_connect(v->web, "create", G_CALLBACK(on_create), v);
     g_signal_connect(v->web, "web-process-terminated", G_CALLBACK(on_terminated), v);
     g_signal_connect(v->web, "script-dialog", G_CALLBACK(on_dialog), v);
+    g_signal_connect(v->web, "show-option-menu", G_CALLBACK(on_option_menu), v);
     g_signal_connect(v->web, "focus-in-event", G_CALLBACK(on_focus_in), v);
     g_signal_connect(v->toplevel, "destroy", G_CALLBACK(on_toplevel_destroy), v);
     WebKitFindController *find = webkit_web_view_get_find_controller(v->web);
@@ -683,6 +753,9 @@ void view_message(View *v, const Message &m)
     case Kind::DialogAnswer:
         dialog_answer(m.i(0), m.i(1) != 0);
         break;
+    case Kind::OptionMenuAnswer:
+        menu_answer(m.i(0), m.i(1));
+        break;
     case Kind::Focus:
         set_focus(v, m.i(0) != 0);
         break;
@@ -715,6 +788,11 @@ void forget(View *v, bool destroy)
         it = e.dialogs.erase(it);
         webkit_script_dialog_close(d);
         webkit_script_dialog_unref(d);
+    }
+    for (auto it = e.menus.begin(); it != e.menus.end();) {
+        auto here = it++;
+        if (here->second.first == v->id)
+            forget_menu(here);
     }
     g_signal_handlers_disconnect_by_data(v->web, v);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(v->web), v);

@@ -48,6 +48,19 @@ std::string raw_frame(Kind kind, const std::vector<Value> &args, const std::stri
     return out + payload;
 }
 
+/* A drop-down's items: label and flags pairs. */
+Value option_items(std::vector<std::pair<std::string, int>> items)
+{
+    Value list = Value::list();
+    for (const auto &i : items) {
+        Value item = Value::list();
+        item.append(S(i.first.c_str()));
+        item.append(I(i.second));
+        list.append(item);
+    }
+    return list;
+}
+
 std::vector<Message> every_kind()
 {
     Value dict = Value::dictionary();
@@ -70,6 +83,7 @@ std::vector<Message> every_kind()
         make_message(Kind::Focus, 3, {I(1)}),
         make_message(Kind::CloseView, 3),
         make_message(Kind::Quit, 0),
+        make_message(Kind::OptionMenuAnswer, 3, {I(4), I(-1)}),
         make_message(Kind::Ready, 0, {I(kProtocolVersion)}),
         make_message(Kind::ViewCreated, 3),
         make_message(Kind::LoadStart, 3),
@@ -88,6 +102,8 @@ std::vector<Message> every_kind()
         make_message(Kind::ViewClosed, 3),
         make_message(Kind::GotFocus, 3),
         make_message(Kind::Log, 0, {I(3), S("line")}),
+        make_message(Kind::OptionMenu, 3,
+            {I(4), I(250), I(10), I(60), I(22), option_items({{"one", OptionEnabled | OptionSelected}, {"two", 0}})}),
     };
 }
 
@@ -144,6 +160,21 @@ TEST(WebProtocol, BadFramesFailTheStream)
             {I(2), I(2), I(8), I(1), I(0), I(2), I(1), Value::binary(pixels), S("")})},
         {"snapshot negative size", raw_frame(Kind::Snapshot,
             {I(-2), I(-2), I(8), I(0), I(0), I(0), I(0), Value::binary(""), S("")})},
+        {"drop-down items not a list", raw_frame(Kind::OptionMenu, {I(1), I(0), I(0), I(9), I(9), S("one")})},
+        {"drop-down item without flags", raw_frame(Kind::OptionMenu,
+            {I(1), I(0), I(0), I(9), I(9), option_items({{"one", 1}}).at(0)})},
+        {"drop-down item flags not an integer", raw_frame(Kind::OptionMenu,
+            {I(1), I(0), I(0), I(9), I(9), [] {
+                Value item = Value::list(), list = Value::list();
+                item.append(S("one"));
+                item.append(S("1"));
+                list.append(item);
+                return list;
+            }()})},
+        {"drop-down negative size", raw_frame(Kind::OptionMenu,
+            {I(1), I(0), I(0), I(-9), I(9), option_items({})})},
+        {"drop-down items beyond the limit", raw_frame(Kind::OptionMenu,
+            {I(1), I(0), I(0), I(9), I(9), option_items(std::vector<std::pair<std::string, int>>(kMaxMenuItems + 1, {"x", 1}))})},
     };
     for (const auto &c : cases) {
         MessageReader reader;

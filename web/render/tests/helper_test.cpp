@@ -1,7 +1,7 @@
 // The engine program under a display, driven over its pipe as vek drives
 // it: pages from a loopback server, their events, navigation, script and
 // its values, the custom schemes, dialogs, new windows, find, snapshots
-// with offscreen input, embedding into a window, the data folder, proxy
+// with offscreen input and drop-downs, embedding into a window, the data folder, proxy
 // and inspector settings, and its end on Quit, on a bad frame and when
 // vek goes.
 #include "web/render/tests/helperdriver.h"
@@ -278,6 +278,56 @@ TEST(VekHelper, OffscreenSnapshotsAndInput)
     // messages for a closed view are logged, not obeyed
     h.send(Kind::LoadUrl, 1, {Value::string(server.url("second.html"))});
     EXPECT_EQ(h.wait(Kind::Log).kind, Kind::Log);
+}
+
+TEST(VekHelper, OffscreenDropDownGoesToVek)
+{
+    PageServer server;
+    Helper h;
+    h.send(Kind::Settings, 0, settings(""));
+    h.send(Kind::CreateView, 1, offscreen(0, 120, 60, server.url("select.html")));
+    ASSERT_EQ(h.wait_title(1, "Select").kind, Kind::Title);
+    h.wait(Kind::LoadEnd, 1);
+    // a click on the element: its items and place come over the pipe
+    auto click = [&] {
+        h.send(Kind::Focus, 1, {Value::integer(1)});
+        for (int action : {0, 1})
+            h.send(Kind::Mouse, 1, {Value::integer(action), Value::real(80), Value::real(20), Value::integer(1),
+                                       Value::integer(1), Value::integer(0)});
+        return h.wait(Kind::OptionMenu, 1);
+    };
+    Message menu = click();
+    ASSERT_EQ(menu.kind, Kind::OptionMenu);
+    EXPECT_EQ(menu.i(1), 60);
+    EXPECT_EQ(menu.i(2), 8);
+    EXPECT_EQ(menu.i(3), 50);
+    EXPECT_EQ(menu.i(4), 24);
+    ASSERT_EQ(menu.v(5).size(), 3u);
+    EXPECT_EQ(menu.v(5).at(0).at(0).getString(), "first");
+    EXPECT_EQ(menu.v(5).at(0).at(1).getInt(), vekweb::OptionEnabled | vekweb::OptionSelected);
+    EXPECT_EQ(menu.v(5).at(1).at(1).getInt(), 0);
+    EXPECT_EQ(menu.v(5).at(2).at(0).getString(), "a third, longer choice");
+    // the choice changes the element's value
+    h.send(Kind::OptionMenuAnswer, 1, {Value::integer(menu.i(0)), Value::integer(2)});
+    EXPECT_EQ(h.wait_title(1, "chose c3").kind, Kind::Title);
+    EXPECT_EQ(run(h, 1, "document.getElementById('s').value"), "\"c3\"");
+    // none chosen: the value stays, and the menu opens again
+    Message again = click();
+    ASSERT_EQ(again.kind, Kind::OptionMenu);
+    EXPECT_EQ(again.v(5).at(2).at(1).getInt(), vekweb::OptionEnabled | vekweb::OptionSelected);
+    h.send(Kind::OptionMenuAnswer, 1, {Value::integer(again.i(0)), Value::integer(-1)});
+    // an answer to a menu that is gone, or an item out of range, does nothing
+    h.send(Kind::OptionMenuAnswer, 1, {Value::integer(again.i(0)), Value::integer(0)});
+    EXPECT_EQ(run(h, 1, "document.getElementById('s').value"), "\"c3\"");
+    Message third = click();
+    ASSERT_EQ(third.kind, Kind::OptionMenu);
+    h.send(Kind::OptionMenuAnswer, 1, {Value::integer(third.i(0)), Value::integer(99)});
+    EXPECT_EQ(run(h, 1, "document.getElementById('s').value"), "\"c3\"");
+    // a view closed with its menu open ends cleanly
+    Message open = click();
+    ASSERT_EQ(open.kind, Kind::OptionMenu);
+    h.send(Kind::CloseView, 1);
+    EXPECT_EQ(h.wait(Kind::ViewClosed, 1).kind, Kind::ViewClosed);
 }
 
 TEST(VekHelper, EmbedsIntoAWindow)

@@ -10,7 +10,11 @@
 # beside the patcher named "file://my%20a+b.html" and passes clicks, keys
 # and the wheel to it, Ctrl+S saves its url short; a transparent one
 # (mode 2) shows the patcher through it; killing the engine
-# program (or its crash) is reported and the next read loads again; the quit waits for
+# program (or its crash) is reported and the next read loads again; the
+# remote debugging port of the preferences opens the engine's inspector on
+# the loopback address only; an offscreen page's drop-down near the
+# window's right edge shows as the application's menu moved left, and its
+# choice reaches the page; the quit waits for
 # the pages and leaves no engine program. Screenshots: vek-jweb-*.png
 # beside the work folder.
 #   sh jweb.sh VEK WORK
@@ -31,6 +35,8 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     echo " {\"box\": {\"id\": \"web\", \"vekclass\": \"jweb\", \"rendermode\": 1, \"url\": \"$base/a.html\", \"patching_rect\": [10, 10, 300, 200]}},"
     echo " {\"box\": {\"id\": \"clear\", \"vekclass\": \"jweb\", \"rendermode\": 2, \"url\": \"$base/clear.html\", \"patching_rect\": [550, 400, 120, 80]}},"
     echo ' {"box": {"id": "local", "vekclass": "jweb", "rendermode": 0, "url": "file://my%20a+b.html", "patching_rect": [350, 10, 300, 200]}},'
+    echo " {\"box\": {\"id\": \"drop\", \"vekclass\": \"jweb\", \"rendermode\": 0, \"url\": \"$base/dropdown.html\", \"patching_rect\": [660, 230, 150, 100]}},"
+    echo ' {"box": {"id": "p4", "vekclass": "newobj", "text": "print drop", "patching_rect": [680, 340, 80, 22]}},'
     msg m0 230 "read $base/b.html"
     msg m1 260 "back"
     msg m2 290 "forward"
@@ -51,8 +57,16 @@ msg() { # ID Y TEXT: a message box below the pages, wired to the first box
     echo '  {"patchline": {"source": ["m7", 0], "destination": ["local", 0]}},'
     echo '  {"patchline": {"source": ["web", 0], "destination": ["p1", 0]}},'
     echo '  {"patchline": {"source": ["local", 0], "destination": ["p2", 0]}},'
+    echo '  {"patchline": {"source": ["drop", 0], "destination": ["p4", 0]}},'
     echo '  {"patchline": {"source": ["r", 0], "destination": ["p3", 0]}}]}}'
 } > "$WORK/web.vekpat"
+
+# the remote debugging port, set in the preferences before the start: a
+# port free now, on any address
+inspector=$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')
+settings="${XDG_DATA_HOME:-$HOME/.local/share}/Orbel/Vek 8/Settings"
+mkdir -p "$settings"
+printf '{"preferences": {"jwebremotedebuggingport": %s}}\n' "$inspector" > "$settings/vekpreferences.vekpref"
 
 "$VEK" "$WORK/web.vekpat" > "$WORK/out.txt" 2>&1 &
 pid=$!
@@ -96,6 +110,13 @@ check "at its place ($g)" '[ "$g" = "$((ox + 10)) $((oy + 10))" ]'
 check "a transparent offscreen page paints its content" 'until_pixel is "$((ox + 570))" "$((oy + 420))" "srgb(255,128,0)"'
 check "over the patcher's background" '[ "$(pixel "$((ox + 650))" "$((oy + 460))")" = "$(pixel "$((ox + 720))" "$((oy + 440))")" ]'
 import -window root "$WORK/../vek-jweb-locked.png" 2> /dev/null
+# the engine's inspector listens at the preference's port, on the loopback
+# address only
+listeners() { ss -Hltn "( sport = :$inspector )" | awk '{print $4}' | sort -u | tr '\n' ' '; }
+i=0
+while [ -z "$(listeners)" ] && [ "$i" -lt 50 ]; do sleep 0.2; i=$((i + 1)); done
+check "the remote inspector listens on 127.0.0.1:$inspector only ($(listeners))" \
+    '[ "$(listeners)" = "127.0.0.1:$inspector " ]'
 click() { xdotool mousemove "$((ox + 40))" "$((oy + $1 + 11))" click 1; sleep 0.3; }
 
 click 230
@@ -197,6 +218,36 @@ saved() { grep -q '"url" *: *"file://my a+b.html"' "$WORK/web.vekpat"; }
 i=0
 while ! saved && [ "$i" -lt 25 ]; do sleep 0.2; i=$((i + 1)); done
 check "Ctrl+S from the page goes to the menus, and the url is saved short" saved
+
+# a drop-down of an offscreen page near the window's right edge: the
+# application's menu under it, moved left to stay inside the window; the
+# item chosen there is the page's new value
+check "the page with a drop-down" 'until_line "drop: title Drop"'
+xdotool mousemove "$((ox + 660 + 115))" "$((oy + 230 + 22))" click 1
+menu=
+i=0
+while [ -z "$menu" ] && [ "$i" -lt 50 ]; do
+    sleep 0.2; i=$((i + 1))
+    menu=$(xdotool search --onlyvisible --name "^menu$" 2> /dev/null | head -n 1)
+done
+check "a click on it shows the application's menu" '[ -n "$menu" ]'
+sleep 0.3
+import -window root "$WORK/../vek-jweb-dropdown.png" 2> /dev/null
+origin_of "$w"
+right=$((X + $(xwininfo -id "$w" | sed -n 's/.*Width: *//p')))
+origin_of "$menu"
+mx=$X; my=$Y
+mw=$(xwininfo -id "$menu" | sed -n 's/.*Width: *//p'); mh=$(xwininfo -id "$menu" | sed -n 's/.*Height: *//p')
+check "the menu is moved left of the element ($mx < $((ox + 750)))" '[ "$mx" -lt "$((ox + 750))" ]'
+check "and stays inside the window ($((mx + mw)) <= $right)" '[ "$((mx + mw))" -le "$right" ]'
+check "under the element ($my)" '[ "$my" -ge "$((oy + 230 + 30))" ]'
+# the last item (a menu takes no click in its first moments: clicked again while it stays)
+i=0
+while xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && [ "$i" -lt 25 ]; do
+    xdotool mousemove "$((mx + 20))" "$((my + mh - 10))" click 1
+    sleep 0.3; i=$((i + 1))
+done
+check "the item chosen in the menu is the page's value" 'until_line "drop: title chose-c3"'
 
 # the engine program killed: reported; the next read loads again
 helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
