@@ -1,8 +1,9 @@
 # The veknode box in vekrun with a real node. CASE picks the run:
 #   real   the package's manager: outputs, printed lines, events, the
-#          refusals, dictionaries, messages sent on the start's answer in
-#          order, "api" and "reveal" through a recording xdg-open and
-#          "script npm" on a local package folder (install scripts off);
+#          running attribute, the refusals, dictionaries, messages sent
+#          on the start's answer in order, "api" and "reveal" through a
+#          recording xdg-open and "script npm" on a local package
+#          folder (install scripts off);
 #   fake   a recording stand-in manager: its command line with logging
 #          off and on (a home with a blank and a double quote), the frames
 #          the box sends, a frame without a type, a failed start, a length
@@ -87,6 +88,15 @@ if(CASE STREQUAL "real")
     message(FATAL_ERROR "a message names the box twice\n${all}")
   endif()
   expect_order("R: processStatus success" "R: start success")
+  # the attribute, read by "getrunning" (beside "script running", which asks
+  # the process): set on the start's answer, cleared before the termination
+  # goes out (read again on it)
+  string(REGEX MATCHALL "R: running 1" ones "${all}")
+  list(LENGTH ones n)
+  if(NOT n EQUAL 2)
+    message(FATAL_ERROR "${n} \"running 1\", not 2 (asked and read)\n${all}")
+  endif()
+  expect_lines("R: running 0")
   file(READ ${WORK}/opened.txt opened)
   if(NOT opened STREQUAL "1|https://vek.invalid/node-for-vek/api/|\n1|${WORK}|\n")
     message(FATAL_ERROR "xdg-open was given: ${opened}")
