@@ -5,7 +5,8 @@
 #          recording xdg-open and "script npm" on a local package
 #          folder (install scripts off);
 #   fake   a recording stand-in manager: its command line with logging
-#          off and on (a home with a blank and a double quote), the frames
+#          off and on (a home and a support folder with a blank and a
+#          double quote), the frames
 #          the box sends, a frame without a type, a failed start, a length
 #          past the bound, the relaunch on a changed setting and on
 #          "script reboot", each followed by the box;
@@ -38,6 +39,24 @@ else()
   string(REPLACE "@PREFS@" "; vek n4v_process_manager_path ${WORK}/fakemanager.js" text "${text}")
   file(WRITE ${WORK}/prefs.vekpat "${text}")
   set(patchers prefs.vekpat ${CASE}.vekpat)
+endif()
+if(CASE STREQUAL "fake")
+  # vekrun run from a folder with a blank and a double quote, which holds
+  # the support folder
+  get_filename_component(appdir ${VEKRUN} DIRECTORY)
+  set(app "${WORK}/app \"q")
+  file(MAKE_DIRECTORY "${app}")
+  file(GLOB entries RELATIVE ${appdir} ${appdir}/*)
+  foreach(entry ${entries})
+    if(entry STREQUAL "vekrun")
+      file(CREATE_LINK ${appdir}/${entry} "${app}/${entry}")
+    elseif(entry STREQUAL "resources")
+      file(COPY ${appdir}/${entry} DESTINATION "${app}")
+    else()
+      file(CREATE_LINK ${appdir}/${entry} "${app}/${entry}" SYMBOLIC)
+    endif()
+  endforeach()
+  set(VEKRUN "${app}/vekrun")
 endif()
 set(seconds 20)
 if(CASE STREQUAL "quits" OR CASE STREQUAL "folder")
@@ -119,13 +138,15 @@ elseif(CASE STREQUAL "fake")
   endif()
   list(GET launches 0 first)
   list(GET launches 1 second)
+  string(REPLACE "\"" "\\\"" quotedapp "${app}")
   foreach(which first second)
     set(line "${${which}}")
     string(FIND "${line}" "\"${WORK}/fakemanager.js\",\"--socket\",\"" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "the ${which} launch has no script and socket: ${line}")
     endif()
-    if(NOT line MATCHES "n4v\\.connections/u[0-9]+_pm\",\"--appdir\",\"[^\"]+\",\"--ppid\",\"[0-9]+\",")
+    string(FIND "${line}" "_pm\",\"--appdir\",\"${quotedapp}/resources\",\"--ppid\",\"" at)
+    if(NOT line MATCHES "n4v\\.connections/u[0-9]+_pm\",\"--appdir\",.*\"--ppid\",\"[0-9]+\"," OR at EQUAL -1)
       message(FATAL_ERROR "the ${which} launch's vector: ${line}")
     endif()
   endforeach()
