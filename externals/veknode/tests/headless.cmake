@@ -10,7 +10,8 @@
 #          the box sends, a frame without a type, a failed start, a length
 #          past the bound, the relaunch on a changed setting and on
 #          "script reboot", each followed by the box;
-#   quits  a manager that quits at once: five restarts, then none;
+#   quits  a manager that quits at once: five restarts, then none until
+#          "script reboot" (three seconds in), then the same again;
 #   folder a socket folder that others may enter: refused by name.
 #   cmake -DVEKRUN=... -DFIXTURES=... -DWORK=... -DCASE=... -P headless.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
@@ -59,7 +60,9 @@ if(CASE STREQUAL "fake")
   set(VEKRUN "${app}/vekrun")
 endif()
 set(seconds 20)
-if(CASE STREQUAL "quits" OR CASE STREQUAL "folder")
+if(CASE STREQUAL "quits")
+  set(seconds 8)
+elseif(CASE STREQUAL "folder")
   set(seconds 4)
 endif()
 execute_process(COMMAND ${VEKRUN} --for ${seconds} ${patchers} WORKING_DIRECTORY ${WORK}
@@ -194,14 +197,18 @@ elseif(CASE STREQUAL "folder")
     message(FATAL_ERROR "a manager was launched on a refused folder\n${all}")
   endif()
 else()
-  expect_lines("Node for Vek process manager quit. Please restart any running node scripts."
-    "Node for Vek process manager quit after 5 restarts. Send a veknode object the message (script reboot) to manually restart.")
-  string(REGEX MATCHALL "Node for Vek process manager quit, will restart" restarts "${all}")
-  list(LENGTH restarts n)
+  # each round, before and after the reboot three seconds in: the first quit,
+  # five restarts, the give-up and no launch until the reboot
+  set(quit "Node for Vek process manager quit. Please restart any running node scripts.\n")
+  set(restart "Node for Vek process manager quit, will restart\n")
+  set(round "${quit}${restart}${restart}${restart}${restart}${restart}Node for Vek process manager quit after 5 restarts. Send a veknode object the message (script reboot) to manually restart.\n")
+  string(FIND "${all}" "${round}REBOOT: bang\n${round}" at)
   file(STRINGS ${WORK}/launches.txt launches)
   list(LENGTH launches l)
-  if(NOT n EQUAL 5 OR NOT l EQUAL 6)
-    message(FATAL_ERROR "${n} restarts and ${l} launches, not 5 and 6\n${all}")
+  string(REGEX MATCHALL "process manager quit" quits "${all}")
+  list(LENGTH quits n)
+  if(at EQUAL -1 OR NOT l EQUAL 12 OR NOT n EQUAL 14)
+    message(FATAL_ERROR "${l} launches, not 12, or the rounds differ\n${all}")
   endif()
 endif()
 file(GLOB sockets "${home}/run/n4v.connections/*")
