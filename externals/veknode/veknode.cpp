@@ -272,11 +272,11 @@ void on_message(t_veknode *x, symbol *type, symbol *, long status, _dictionary *
     for (const char *t : {"debug_break", "manager", "npm", "loadstart", "loadend", "terminated", "restarted",
                           "restarting", "start", "stop"})
         if (type == S(t)) {
-            send_event(x, type, S("success"), payload);
             if (type == S("start") && status == kSuccess)
                 x->running = 1;
             else if (type == S("terminated"))
                 x->running = 0;
+            send_event(x, type, S("success"), payload);
             return;
         }
 }
@@ -375,6 +375,7 @@ void *veknode_new(symbol *, long argc, atom *argv)
     x->pendingargs = new std::vector<atom>;
     attr_args_process(x, (short)argc, argv);
     x->right = outlet_new(x, nullptr);
+    object_obex_storeflags(x, S("dumpout"), x->right, OBEX_STORE_REFERENCE);
     x->left = outlet_new(x, nullptr);
     const long plain = attr_args_offset((short)argc, argv);
     if (plain < 1 || atom_gettype(argv) != ATOM_SYM) {

@@ -1,14 +1,17 @@
 # The veknode box in vekrun with a real node. CASE picks the run:
 #   real   the package's manager: outputs, printed lines, events, the
-#          refusals, dictionaries, messages sent on the start's answer in
-#          order, "api" and "reveal" through a recording xdg-open and
-#          "script npm" on a local package folder (install scripts off);
+#          running attribute, the refusals, dictionaries, messages sent
+#          on the start's answer in order, "api" and "reveal" through a
+#          recording xdg-open and "script npm" on a local package
+#          folder (install scripts off);
 #   fake   a recording stand-in manager: its command line with logging
-#          off and on (a home with a blank and a double quote), the frames
+#          off and on (a home and a support folder with a blank and a
+#          double quote), the frames
 #          the box sends, a frame without a type, a failed start, a length
 #          past the bound, the relaunch on a changed setting and on
 #          "script reboot", each followed by the box;
-#   quits  a manager that quits at once: five restarts, then none;
+#   quits  a manager that quits at once: five restarts, then none until
+#          "script reboot" (three seconds in), then the same again;
 #   folder a socket folder that others may enter: refused by name.
 #   cmake -DVEKRUN=... -DFIXTURES=... -DWORK=... -DCASE=... -P headless.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
@@ -38,8 +41,28 @@ else()
   file(WRITE ${WORK}/prefs.vekpat "${text}")
   set(patchers prefs.vekpat ${CASE}.vekpat)
 endif()
+if(CASE STREQUAL "fake")
+  # vekrun run from a folder with a blank and a double quote, which holds
+  # the support folder
+  get_filename_component(appdir ${VEKRUN} DIRECTORY)
+  set(app "${WORK}/app \"q")
+  file(MAKE_DIRECTORY "${app}")
+  file(GLOB entries RELATIVE ${appdir} ${appdir}/*)
+  foreach(entry ${entries})
+    if(entry STREQUAL "vekrun")
+      file(CREATE_LINK ${appdir}/${entry} "${app}/${entry}")
+    elseif(entry STREQUAL "resources")
+      file(COPY ${appdir}/${entry} DESTINATION "${app}")
+    else()
+      file(CREATE_LINK ${appdir}/${entry} "${app}/${entry}" SYMBOLIC)
+    endif()
+  endforeach()
+  set(VEKRUN "${app}/vekrun")
+endif()
 set(seconds 20)
-if(CASE STREQUAL "quits" OR CASE STREQUAL "folder")
+if(CASE STREQUAL "quits")
+  set(seconds 8)
+elseif(CASE STREQUAL "folder")
   set(seconds 4)
 endif()
 execute_process(COMMAND ${VEKRUN} --for ${seconds} ${patchers} WORKING_DIRECTORY ${WORK}
@@ -87,6 +110,15 @@ if(CASE STREQUAL "real")
     message(FATAL_ERROR "a message names the box twice\n${all}")
   endif()
   expect_order("R: processStatus success" "R: start success")
+  # the attribute, read by "getrunning" (beside "script running", which asks
+  # the process): set on the start's answer, cleared before the termination
+  # goes out (read again on it)
+  string(REGEX MATCHALL "R: running 1" ones "${all}")
+  list(LENGTH ones n)
+  if(NOT n EQUAL 2)
+    message(FATAL_ERROR "${n} \"running 1\", not 2 (asked and read)\n${all}")
+  endif()
+  expect_lines("R: running 0")
   file(READ ${WORK}/opened.txt opened)
   if(NOT opened STREQUAL "1|https://vek.invalid/node-for-vek/api/|\n1|${WORK}|\n")
     message(FATAL_ERROR "xdg-open was given: ${opened}")
@@ -109,13 +141,15 @@ elseif(CASE STREQUAL "fake")
   endif()
   list(GET launches 0 first)
   list(GET launches 1 second)
+  string(REPLACE "\"" "\\\"" quotedapp "${app}")
   foreach(which first second)
     set(line "${${which}}")
     string(FIND "${line}" "\"${WORK}/fakemanager.js\",\"--socket\",\"" at)
     if(at EQUAL -1)
       message(FATAL_ERROR "the ${which} launch has no script and socket: ${line}")
     endif()
-    if(NOT line MATCHES "n4v\\.connections/u[0-9]+_pm\",\"--appdir\",\"[^\"]+\",\"--ppid\",\"[0-9]+\",")
+    string(FIND "${line}" "_pm\",\"--appdir\",\"${quotedapp}/resources\",\"--ppid\",\"" at)
+    if(NOT line MATCHES "n4v\\.connections/u[0-9]+_pm\",\"--appdir\",.*\"--ppid\",\"[0-9]+\"," OR at EQUAL -1)
       message(FATAL_ERROR "the ${which} launch's vector: ${line}")
     endif()
   endforeach()
@@ -163,14 +197,18 @@ elseif(CASE STREQUAL "folder")
     message(FATAL_ERROR "a manager was launched on a refused folder\n${all}")
   endif()
 else()
-  expect_lines("Node for Vek process manager quit. Please restart any running node scripts."
-    "Node for Vek process manager quit after 5 restarts. Send a veknode object the message (script reboot) to manually restart.")
-  string(REGEX MATCHALL "Node for Vek process manager quit, will restart" restarts "${all}")
-  list(LENGTH restarts n)
+  # each round, before and after the reboot three seconds in: the first quit,
+  # five restarts, the give-up and no launch until the reboot
+  set(quit "Node for Vek process manager quit. Please restart any running node scripts.\n")
+  set(restart "Node for Vek process manager quit, will restart\n")
+  set(round "${quit}${restart}${restart}${restart}${restart}${restart}Node for Vek process manager quit after 5 restarts. Send a veknode object the message (script reboot) to manually restart.\n")
+  string(FIND "${all}" "${round}REBOOT: bang\n${round}" at)
   file(STRINGS ${WORK}/launches.txt launches)
   list(LENGTH launches l)
-  if(NOT n EQUAL 5 OR NOT l EQUAL 6)
-    message(FATAL_ERROR "${n} restarts and ${l} launches, not 5 and 6\n${all}")
+  string(REGEX MATCHALL "process manager quit" quits "${all}")
+  list(LENGTH quits n)
+  if(at EQUAL -1 OR NOT l EQUAL 12 OR NOT n EQUAL 14)
+    message(FATAL_ERROR "${l} launches, not 12, or the rounds differ\n${all}")
   endif()
 endif()
 file(GLOB sockets "${home}/run/n4v.connections/*")
