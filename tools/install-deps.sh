@@ -8,3 +8,6 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends \
   $(grep -v '^#' "$(dirname "$0")/debian-packages.txt") >/dev/null
+# npm comes with some builds of nodejs and conflicts with Debian's npm there:
+# Debian's is installed only where no npm came with node.
+command -v npm > /dev/null || $SUDO apt-get install -y -qq --no-install-recommends npm > /dev/null
