@@ -135,17 +135,10 @@ struct Compiled {
 
 Compiled compile(const char *text)
 {
-    TokenList tokens = tokenize(text);
-    std::string optimized;
-    optimize(tokens, optimized, nullptr, "");
-    if (!optimized.empty())
-        optimized.pop_back();
-    QueryInfo q;
-    q.tokens = &tokens;
-    q.prefix = search_prefix(optimized, q.prefixvalues);
     Compiled c;
-    if (parse(q, nullptr) == 0)
-        c.sql = q.querystring(&c.values);
+    std::string optimized;
+    if (unibrowser::compile(text, c.sql, c.values, optimized, nullptr) != 0)
+        c = Compiled();
     return c;
 }
 

@@ -713,6 +713,23 @@ void rows_to_sqlresult(t_db_result *result, _dictionary *d)
 
 using namespace unibrowser;
 
+long unibrowser::compile(const char *text, std::string &sql, Values &values, std::string &optimized, _dictionary *elements)
+{
+    TokenList tokens = tokenize(text);
+    if (tokens.empty())
+        return -1;
+    optimize(tokens, optimized, elements, "");
+    if (!optimized.empty())
+        optimized.pop_back();
+    QueryInfo q;
+    q.tokens = &tokens;
+    q.prefix = search_prefix(optimized, q.prefixvalues);
+    if (parse(q, nullptr) != 0)
+        return -1;
+    sql = q.querystring(&values);
+    return 0;
+}
+
 void unibrowser_search_setdatabase(t_database *db) { s_db = db; }
 t_database *unibrowser_search_getdatabase(void) { return s_db; }
 
@@ -720,20 +737,11 @@ long unibrowser_search_dosearch(const char *text, _dictionary *result)
 {
     if (!result)
         return -1;
-    TokenList tokens = tokenize(text);
-    if (tokens.empty())
-        return -1;
     _dictionary *elements = dictionary_new();
-    std::string optimized;
-    optimize(tokens, optimized, elements, "");
-    if (!optimized.empty())
-        optimized.pop_back();
-    QueryInfo q;
-    q.tokens = &tokens;
-    q.prefix = search_prefix(optimized, q.prefixvalues);
+    std::string sql, optimized;
     t_db_result *rows = nullptr;
     Values values;
-    if (parse(q, nullptr) != 0 || run(q.querystring(&values), values, &rows) != 0 || !rows) {
+    if (compile(text, sql, values, optimized, elements) != 0 || run(sql, values, &rows) != 0 || !rows) {
         object_free(rows);
         object_free(elements);
         return -1;

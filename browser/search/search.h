@@ -93,6 +93,11 @@ std::string status_condition(Values &values);
  * unless the text names a kind, a collection or "lastadded". */
 std::string search_prefix(const std::string &optimized, Values &values);
 
+/* A search text compiled to its statement and bound values, with its
+ * optimized text and, when elements is given, its searched words there:
+ * 0, or -1 for a text with no terms or none that parses. */
+long compile(const char *text, std::string &sql, Values &values, std::string &optimized, _dictionary *elements);
+
 /* Runs the statement on the search database: the engine's result code, -1
  * without a database; *result is the caller's to free. */
 long run(const std::string &text, const Values &values, t_db_result **result);
