@@ -49,6 +49,23 @@ at() {
     xdotool mousemove "$((X + $2))" "$((Y + $3))"
     sleep 0.2
 }
+# Clicks a point of a window, from its top left, until a menu shows (a
+# click in the window's first moments can go unheard), up to ten times,
+# then lets the menu draw.
+menu_at() {
+    origin_of "$1"
+    i=0
+    while [ "$i" -lt 10 ]; do
+        xdotool mousemove "$((X + $2))" "$((Y + $3))" click 1
+        j=0
+        while [ "$j" -lt 20 ]; do
+            xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && break 2
+            sleep 0.1; j=$((j + 1))
+        done
+        i=$((i + 1))
+    done
+    sleep 0.5
+}
 # Clicks the shown menu's item under the pointer (a menu takes no click in
 # its first moments: clicked again while it stays) until a visible window
 # of a name opens, for up to 10 s; prints that window's id.

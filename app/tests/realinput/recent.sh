@@ -31,18 +31,7 @@ quit() {
 settings() { find "$HOME" "${XDG_DATA_HOME:-$HOME/.local/share}" -name "$1" 2> /dev/null | head -n 1; }
 # File > Open Recent, then the submenu's entry number $2 (from 1) of window $1.
 open_recent() {
-    origin_of "$1"
-    i=0
-    while [ "$i" -lt 10 ]; do
-        xdotool mousemove "$((X + 20))" "$((Y + 11))" click 1
-        j=0
-        while [ "$j" -lt 20 ]; do
-            xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && break 2
-            sleep 0.1; j=$((j + 1))
-        done
-        i=$((i + 1))
-    done
-    sleep 0.5
+    menu_at "$1" 20 11
     xdotool mousemove "$((X + 40))" "$((Y + 78))"
     sleep 1
     key Right

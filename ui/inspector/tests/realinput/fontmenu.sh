@@ -26,18 +26,7 @@ check "Ctrl+I opens the box's inspector" '[ -n "$inspector" ]'
 [ -n "$inspector" ] || { kill -9 "$pid"; finish; }
 sleep 1
 # the Font Name value on the Layout tab
-i=0
-while [ "$i" -lt 10 ]; do
-    at "$inspector" 359 377
-    xdotool click 1
-    j=0
-    while [ "$j" -lt 20 ]; do
-        xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && break 2
-        sleep 0.1; j=$((j + 1))
-    done
-    i=$((i + 1))
-done
-sleep 0.5
+menu_at "$inspector" 359 377
 import -window root "$WORK/fontmenu.png"
 key Down
 key Return

@@ -18,18 +18,7 @@ xdotool windowactivate --sync "$w" 2> /dev/null
 # Opens a menu of the window's menu bar (x of its title) and screenshots it
 # as NAME.png once it shows.
 menu() {
-    origin_of "$w"
-    i=0
-    while [ "$i" -lt 10 ]; do
-        xdotool mousemove "$((X + $1))" "$((Y + 11))" click 1
-        j=0
-        while [ "$j" -lt 20 ]; do
-            xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && break 2
-            sleep 0.1; j=$((j + 1))
-        done
-        i=$((i + 1))
-    done
-    sleep 0.5
+    menu_at "$w" "$1" 11
     import -window root "$WORK/$2.png"
 }
 # Whether the label of the item at window-relative x y (rows of 21 pixels
