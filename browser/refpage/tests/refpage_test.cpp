@@ -115,24 +115,20 @@ TEST(Refpage, HelpOfAnObjectAndOfPcontrolGoByTheClassName)
     void *pc = object_new_typed(S("box"), S("pcontrol"), 0, nullptr);
     ASSERT_TRUE(pc);
     object *bogus = (object *)object_new_typed(S("box"), S("jbogus"), 0, nullptr);
+    ASSERT_TRUE(bogus) << "the patcher layer's stand-in for a box that failed";
     PostCapture posts;
     object_openhelp((object *)pc);
     interface_refpage_object_openhelp((object *)pc);
-    if (bogus)
-        object_openhelp(bogus);
+    object_openhelp(bogus);
     nametab_add(S("rfpcfamily"), S("rfpcfamily"), S("rfpctopic"), 0);
     atom a;
     atom_setsym(&a, S("rfpcfamily"));
     typedmess(pc, S("help"), 1, &a);
-    EXPECT_EQ(posts.lines().size(), bogus ? 3u : 2u) << "pcontrol's help comes later";
+    EXPECT_EQ(posts.lines().size(), 3u) << "pcontrol's help comes later";
     vektest::pump_queues();
-    std::vector<std::string> expected = {"no help file found for pcontrol", "no help file found for pcontrol"};
-    if (bogus)
-        expected.push_back("no help file for ");
-    expected.push_back("no help file found for rfpctopic");
-    EXPECT_EQ(posts.texts(), expected);
-    if (bogus)
-        object_free(bogus);
+    EXPECT_EQ(posts.texts(), (std::vector<std::string>{"no help file found for pcontrol", "no help file found for pcontrol",
+                                                        "no help file for ", "no help file found for rfpctopic"}));
+    object_free(bogus);
     object_free(pc);
 }
 
@@ -159,6 +155,7 @@ TEST(Refpage, TheEndOfTheServiceFreesTheProviderAndDropsTheGlossary)
 {
     vekclass *c = class_new("rfvekstandin", nullptr, nullptr, sizeof(Jargon), nullptr, ATOM_NOTHING, 0);
     class_addmethod(c, (method)jargon_kill, "killjargon", ATOM_GIMME, 0);
+    class_register(S("nobox"), c);
     object *standin = (object *)object_alloc(c);
     object *vek = (object *)VEK_SYM("vek")->thing;
     VEK_SYM("vek")->thing = standin;
