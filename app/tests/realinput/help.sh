@@ -46,15 +46,18 @@ while [ "$n" -lt 10 ] && [ "$(px 75 131)" = "$bg" ]; do
     at 100 131; at 83 131; sleep 0.3; n=$((n + 1))
 done
 check "the round button shows beside the box" '[ "$(px 75 131)" != "$bg" ]'
-at 76 131
-xdotool click 1
-sleep 0.5
-import -window root "$WORK/menu.png" 2> /dev/null
-# the menu is centred on the button: "Open Help" is its second item
+menu_at "$w" $((34 + 76)) $((58 + 131))
+check "a click on it shows the box's menu" 'xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1'
+# the menu is centred on the button: "Open Help" is its second item; a
+# menu takes no click in its first moments, so it is clicked while it stays
 at 71 141
 sleep 0.3
 import -window root "$WORK/hover.png" 2> /dev/null
-xdotool click 1
+i=0
+while [ "$i" -lt 20 ] && xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1; do
+    xdotool click 1
+    sleep 0.3; i=$((i + 1))
+done
 check "Open Help says once that print has no help file" 'until_ "[ \"\$(said print)\" = 1 ]"'
 sleep 1
 check "and nothing more" '[ "$(grep -c "no help file" out.txt)" = 3 ]'
