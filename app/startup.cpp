@@ -12,6 +12,8 @@
 #include "app/startup.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
+#include "browser/refpage/refpage.h"
+#include "browser/unibrowser/unibrowser.h"
 #include "ui/watchpoints/watchpoints.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
@@ -216,7 +218,7 @@ void project_start() { project_init(); }
 
 const step kEarly[] = {
     {"sketch_image_init", sketch_image_init},
-    {"object_refpage_init", nullptr},
+    {"object_refpage_init", object_refpage_init}, /* the class-information provider and help by name */
     {"xmltree_init", nullptr},
     {"param_hub_window_initclass", param_hub_window_initclass},
     {"param_banks_window_initclass", param_banks_window_initclass},
@@ -285,9 +287,9 @@ const step kPatcherApi[] = {
     {"jinspector_initclass", jinspector_initclass}, /* the inspector, its windows, preferences and recents */
     {"jdrag_initclass", jdrag_initclass},
     {"wiretap_initclass", watchpoints_initclass}, /* the "Watchpoints" window's table box and controller */
-    {"unibrowser_initclass", nullptr},
+    {"unibrowser_initclass", unibrowser_initclass}, /* the browser window class and its preferences */
     {"unibrowser_search_initclass", unibrowser_search_initclass}, /* the search symbols and the object of the day */
-    {"unibrowser_communicator_initclass", nullptr},
+    {"unibrowser_communicator_initclass", unibrowser_communicator_initclass},
     {"refbarwindow_initclass", nullptr},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
     {"jed_initclass", nullptr},
@@ -501,9 +503,9 @@ void commit_after_pages(long)
 const step kShutdownServices[] = {
     {"parameter_free", vekcore_parameter_free}, /* the host colours the parameter system keeps */
     {"obex_shutdown", obex_shutdown},
-    {"object_refpage_free", nullptr},
+    {"object_refpage_free", object_refpage_free},
     {"project_shutdown", project_stop},
-    {"unibrowser_communicator_shutdown", nullptr},
+    {"unibrowser_communicator_shutdown", unibrowser_communicator_shutdown},
 };
 
 const step kShutdownSave[] = {

@@ -12,6 +12,7 @@
 // with exit status 1 before anything is loaded.
 #include "audio/audiolib.h"
 #include "browser/objdb/objdata.h"
+#include "browser/refpage/refpage.h"
 #include "environment/db/db.h"
 #include "environment/environment.h"
 #include "environment/packages/packages.h"
@@ -250,10 +251,10 @@ void audiolib_start() { audiolib_load(); }
 /* The start-up list: the layers' class-registration hooks before the
  * kernel makes its classes; then the vek object, the preferences, the
  * remote server and the patcher classes as a program without the
- * application's steps has them; the built-in objects and the parameters;
- * MIDI; the first package scan (the application makes it with its search
- * path), the start-up folders, the package start-up and the SQL layer in
- * the application's order; the audio library. */
+ * application's steps has them; the built-in objects, help by class name
+ * and the parameters; MIDI; the first package scan (the application makes
+ * it with its search path), the start-up folders, the package start-up and
+ * the SQL layer in the application's order; the audio library. */
 const vek_startup_step kStartup[] = {
     {"vek_objects_register", vek_objects_register},
     {"vekobj_register", vekobj_register},
@@ -266,6 +267,7 @@ const vek_startup_step kStartup[] = {
     {"vekobj_startremote", vekobj_startremote},
     {"vek_patcher_start", vek_patcher_start},
     {"vek_internals_init", vek_internals_init},
+    {"object_refpage_init", object_refpage_init}, /* help by class name */
     {"objdata_init", objdata_initstep}, /* the object database and the vek object's category messages */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"sysmidi_createinstance", sysmidi_createinstance},

@@ -26,6 +26,7 @@ interface_style *s_interface_style = nullptr;
 interface_defaults *s_interface_defaults = nullptr;
 interface_environment *s_interface_environment = nullptr;
 interface_objectcollection *s_interface_objectcollection = nullptr;
+interface_refpage *s_interface_refpage = nullptr;
 interface_menus *s_interface_menus = nullptr;
 } // namespace
 
@@ -78,6 +79,23 @@ long interface_objectcollection_addtext(symbol *name_space, symbol *kind, symbol
 {
     return s_interface_objectcollection ? s_interface_objectcollection->objectcollection_addtext(name_space, kind, collection, text)
                                         : 0;
+}
+void set_refpage_interface(interface_refpage *impl) { s_interface_refpage = impl; }
+
+void interface_refpage_object_openhelp(object *o)
+{
+    if (s_interface_refpage)
+        s_interface_refpage->object_openhelp(o);
+}
+
+long interface_refpage_classname_openhelp_ex(symbol *name_space, const char *classname)
+{
+    return s_interface_refpage ? s_interface_refpage->classname_openhelp_ex(name_space, classname) : -1;
+}
+
+long interface_refpage_openrefpage(const char *classname)
+{
+    return s_interface_refpage ? s_interface_refpage->openrefpage(classname) : -1;
 }
 void set_menus_interface(interface_menus *impl) { s_interface_menus = impl; }
 /* vekpatcher_interface */

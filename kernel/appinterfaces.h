@@ -4,7 +4,7 @@
  * snapshots and mappings, the file database, preferences, projects, text
  * fields, window closing, collectives, the forwarding box of patchers, the
  * parameter system, the styles and the defaults registry, the environment
- * around documents and the menus' interface file.
+ * around documents, the menus' interface file and help by class name.
  *
  * Each interface is an abstract class whose slot order is fixed; the
  * application installs one implementation of each before the kernel starts
@@ -352,9 +352,25 @@ public:
     virtual long objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text) = 0; /* 1 */
 };
 
+/* Help and reference pages as the layers below the browser ask for them:
+ * the help of an object, the help of a class in a name space (none: null)
+ * and the reference page of a class name. Installed by the reference
+ * service's start-up (object_refpage_init, browser/refpage/refpage.h);
+ * without it nothing opens, nothing is said and the openers answer -1. */
+class interface_refpage {
+public:
+    virtual void object_openhelp(object *o) = 0;                                   /* 0 */
+    virtual long classname_openhelp_ex(symbol *name_space, const char *classname) = 0; /* 1 */
+    virtual long openrefpage(const char *classname) = 0;                           /* 2 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
 VEK_API void set_objectcollection_interface(interface_objectcollection *impl);
+VEK_API void set_refpage_interface(interface_refpage *impl);
+VEK_API void interface_refpage_object_openhelp(object *o);
+VEK_API long interface_refpage_classname_openhelp_ex(symbol *name_space, const char *classname);
+VEK_API long interface_refpage_openrefpage(const char *classname);
 VEK_API long interface_objectcollection_addobject(symbol *name_space, symbol *collection, object *box);
 VEK_API long interface_objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text);
 VEK_API void set_dialog_interface(interface_dialog *impl);

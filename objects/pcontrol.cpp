@@ -7,8 +7,7 @@
 #include "objects/builtins.h"
 #include "objects/common.h"
 #include "kernel/files/loader.h"
-
-#include <cstring>
+#include "kernel/appinterfaces.h"
 
 namespace {
 
@@ -54,21 +53,11 @@ void pcontrol_doload(t_pcontrol *, symbol *s, long argc, atom *argv)
     nameload_unique(argv[0].a_w.w_sym->name, (short)(argc - 1), argv + 1, visible, unique);
 }
 
-/* The help of a class: its registered help name, else the name of the
- * loaded box class, else the name itself. No help patcher is opened:
- * there is no help service yet. */
+/* The help of a class, by the help service. */
 void pcontrol_dohelp(t_pcontrol *, symbol *, long argc, atom *argv)
 {
-    if (argc < 1 || argv[0].a_type != ATOM_SYM)
-        return;
-    const char *name = argv[0].a_w.w_sym->name;
-    char help[1024] = "";
-    if (!nametab_helpname(help, argv[0].a_w.w_sym) || !help[0]) {
-        vekclass *c = class_findbyname(VEK_SYM("box"), argv[0].a_w.w_sym);
-        std::strncpy(help, c ? class_nameget(c)->name : name, sizeof help - 1);
-        help[sizeof help - 1] = 0;
-    }
-    error("no help file found for %s", help);
+    if (argc >= 1 && argv[0].a_type == ATOM_SYM)
+        interface_refpage_classname_openhelp_ex(nullptr, argv[0].a_w.w_sym->name);
 }
 
 void pcontrol_later(t_pcontrol *x, symbol *s, long argc, atom *argv)

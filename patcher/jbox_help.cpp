@@ -2,8 +2,7 @@
  * reference names, the "help" and "reference" messages, and the patcher
  * grid snap of a point. */
 #include "patcher/patcher_private.h"
-#include "kernel/files/loader.h"
-#include "kernel/files/locatefile.h"
+#include "kernel/appinterfaces.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,26 +47,11 @@ bool is_patcher(void *o) { return o && object_classname(o) == VEK_SYM("jpatcher"
 
 t_vek_err get_description(_jbox *b, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jbox_getdescription(b)); }
 
+/* The help of the box's object (of the box itself without one). */
 void box_help(_jbox *b)
 {
-    char name[512] = "", display[512] = "";
-    jbox_get_helpname_for_namespace(b, VEK_SYM("box"), name, display, sizeof name);
-    if (!name[0]) {
-        error("no help file for %s", jbox_getdescription(b)->name);
-        return;
-    }
-    for (const char *suffix : {".vekhelp", ".help"}) {
-        char file[VEK_PATH_MAX];
-        short path = 0;
-        t_fourcc type = 0;
-        copy_to(file, sizeof file, std::string(name) + suffix);
-        if (locatefile_extended(file, &path, &type, nullptr, 0) == 0) {
-            if (void *help = fileload(file, path))
-                object_method(help, VEK_SYM("vis"));
-            return;
-        }
-    }
-    error("no help file for %s", name);
+    void *o = jbox_get_object(b);
+    interface_refpage_object_openhelp((object *)(o ? o : b));
 }
 
 /* No reference pages are installed, so every class answers none. */

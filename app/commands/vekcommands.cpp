@@ -1,6 +1,6 @@
 /* The menu commands of the "vek" object: new documents, opening, the
  * template and example lists and their items, closing every window, the
- * menu-state answers and the key-command tables.
+ * menu-state answers, the key-command tables and help by class name.
  *
  * A chosen generated item arrives as (text, id, data) and its handler uses
  * the id; every handler does nothing for missing or wrongly typed
@@ -8,6 +8,7 @@
  * runs as an editor (target flag 0x01 or 0x20). */
 #include "app/commands/commands.h"
 #include "app/commands/commands_private.h"
+#include "browser/refpage/refpage.h"
 #include "environment/projects/project.h"
 #include "environment/recent.h"
 #include "kernel/core.h"
@@ -223,6 +224,22 @@ void m_listcolors(object *, void *menu, void *command)
         sink->addenum(menu, command, "");
 }
 
+/* "openhelp" (class name, optional help name), run later at low
+ * priority: the class's help, or the help patcher of the help name. */
+void openhelp_later(object *, symbol *, long argc, atom *argv)
+{
+    if (argc < 1 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    const char *cls = atom_getsym(argv)->name;
+    symbol *help = argc > 1 && atom_gettype(argv + 1) == ATOM_SYM ? atom_getsym(argv + 1) : nullptr;
+    if (!help || !*help->name)
+        classname_openhelp(cls);
+    else if (refpage_openhelpfile(help->name) != 0)
+        error("no help file found for %s", cls);
+}
+
+void m_openhelp(object *x, symbol *s, long argc, atom *argv) { defer_low(x, (method)openhelp_later, s, argc, argv); }
+
 void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 {
     const t_jmenu_sink *sink = jmenu_getsink();
@@ -254,6 +271,7 @@ const commands_message kRows[] = {
     {"updatecommand", (method)m_updatecommand, ATOM_CANT},
     {"snaptogrid", (method)m_snaptogrid, ATOM_LONG},
     {"refreshmenu", (method)on_main_thread<m_refreshmenu>, ATOM_GIMME},
+    {"openhelp", (method)m_openhelp, ATOM_GIMME},
     {"listcolors", (method)m_listcolors, ATOM_CANT},
     {"definecommand", (method)keycommands_define, ATOM_GIMMEBACK},
     {"lookupcommand", (method)keycommands_lookup, ATOM_GIMMEBACK},

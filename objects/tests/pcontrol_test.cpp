@@ -1,8 +1,9 @@
 // pcontrol's loading messages: which file is loaded with which arguments,
 // whether it is shown, that nothing happens within the sender's call, and
-// the help message without a help service. Patcher files here are in the
+// help handed to the help service. Patcher files here are in the
 // old text form, built by a stand-in builder that records what it was
 // given and answers a stand-in patcher.
+#include "kernel/appinterfaces.h"
 #include "tests/support/posts.h"
 #include "objects/tests/standins.h"
 #include "tests/support/tempfolder.h"
@@ -104,21 +105,35 @@ TEST(ObjectsPcontrol, LoadsPatcherFilesByNameLater)
     standin::free_patcher(home);
 }
 
-TEST(ObjectsPcontrol, HelpWithoutAHelpService)
+// The help service as pcontrol reaches it: the class names it was asked for.
+struct HelpService : interface_refpage {
+    std::vector<std::string> asked;
+    void object_openhelp(object *) override {}
+    long classname_openhelp_ex(symbol *name_space, const char *classname) override
+    {
+        asked.push_back(std::string(name_space ? name_space->name : "-") + " " + classname);
+        return -1;
+    }
+    long openrefpage(const char *) override { return -1; }
+};
+
+TEST(ObjectsPcontrol, HelpAsksTheHelpServiceLaterByClassName)
 {
-    nametab_add(gensym("pcwithhelp"), gensym("pcwithhelp"), gensym("pchelptopic"), 0);
+    HelpService service;
+    set_refpage_interface(&service);
     void *pc = objtest::make("pcontrol");
     ASSERT_TRUE(pc);
+    send(pc, 0, "help pcwithhelp");
+    send(pc, 0, "help pcnothing extra");
+    send(pc, 0, "help 3");
+    send(pc, 0, "help");
+    EXPECT_TRUE(service.asked.empty()) << "not within the sender's call";
+    pump();
+    EXPECT_EQ(service.asked, (std::vector<std::string>{"- pcwithhelp", "- pcnothing"}));
+    set_refpage_interface(nullptr);
     PostCapture posts;
     send(pc, 0, "help pcwithhelp");
-    send(pc, 0, "help pcnothing");
-    send(pc, 0, "help 3");
-    EXPECT_TRUE(posts.lines().empty());
     pump();
-    std::vector<std::string> errors;
-    for (const PostedLine &l : posts.lines())
-        if (l.kind == POST_KIND_ERROR)
-            errors.push_back(l.text);
-    EXPECT_EQ(errors, (std::vector<std::string>{"no help file found for pchelptopic", "no help file found for pcnothing"}));
+    EXPECT_TRUE(posts.lines().empty()) << "without the service nothing is said";
     object_free(pc);
 }

@@ -1,7 +1,8 @@
 // What a box says about itself: its description, its help names, the
-// "help" and "reference" messages when nothing answers them, and the grid
-// snap of a point.
+// "help" message handed to the help service, "reference" when nothing
+// answers it, and the grid snap of a point.
 #include "patcher/tests/fixtures.h"
+#include "kernel/appinterfaces.h"
 
 #include <cstdio>
 #include <fstream>
@@ -58,15 +59,31 @@ TEST_F(BoxHelp, DescriptionAndHelpNamesComeFromTheObject)
     EXPECT_STREQ(tiny, "pte") << "cut to the buffer";
 }
 
-TEST_F(BoxHelp, HelpAndReferenceSayWhenThereIsNone)
+// The help service as the box reaches it: the objects it was asked about.
+struct HelpService : interface_refpage {
+    std::vector<object *> asked;
+    void object_openhelp(object *o) override { asked.push_back(o); }
+    long classname_openhelp_ex(symbol *, const char *) override { return -1; }
+    long openrefpage(const char *) override { return -1; }
+};
+
+TEST_F(BoxHelp, HelpAsksTheServiceForTheObjectAndReferenceSaysThereIsNone)
 {
+    _jbox *ui = make_box(p, 10, 10, 40, 20);
     _jbox *obj = newobject_fromboxtext(p, "ptestobj 1");
     ASSERT_TRUE(obj);
+    HelpService service;
+    set_refpage_interface(&service);
     PostCapture posts;
     object_method(obj, gensym("help"));
+    object_method(ui, gensym("help"));
     object_method(obj, gensym("reference"));
     object_method(obj, gensym("openquery"));
-    EXPECT_EQ(posts.texts(), (std::vector<std::string>{"no help file for ptestobj", "no reference for ptestobj"}));
+    set_refpage_interface(nullptr);
+    object_method(obj, gensym("help"));
+    object *own = (object *)jbox_get_object(ui);
+    EXPECT_EQ(service.asked, (std::vector<object *>{(object *)jbox_get_object(obj), own ? own : (object *)ui}));
+    EXPECT_EQ(posts.texts(), (std::vector<std::string>{"no reference for ptestobj"})) << "without the service help says nothing";
 }
 
 } // namespace

@@ -60,6 +60,9 @@
 #ifdef VEK_LAYER_vektours
 #include "ui/tours/tours.h"
 #endif
+#ifdef VEK_LAYER_vekbrowser
+#include "browser/refpage/refpage.h"
+#endif
 
 namespace vektest {
 
@@ -139,6 +142,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekinspector
     {"jinspector_initclass", jinspector_initclass},
+#endif
+#ifdef VEK_LAYER_vekbrowser
+    {"object_refpage_init", object_refpage_init},
 #endif
 };
 

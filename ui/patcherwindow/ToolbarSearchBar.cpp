@@ -160,11 +160,8 @@ void sb_performsearch(t_toolbarsearchbar *x, const char *text)
     std::snprintf(query, sizeof query, "#search/%s", encoded);
     atom a;
     atom_setsym(&a, gensym(query));
-    if (!class_findbyname(VEK_SYM("nobox"), VEK_SYM("unibrowser"))) {
+    if (!object_new_typed(VEK_SYM("nobox"), VEK_SYM("unibrowser"), 1, &a))
         object_error((object *)x, "no documentation browser to search for %s", text);
-        return;
-    }
-    object_new_typed(VEK_SYM("nobox"), VEK_SYM("unibrowser"), 1, &a);
 }
 
 void sb_wantslivesearch(t_toolbarsearchbar *x, object **owner, method *fn)

@@ -1,0 +1,6 @@
+# Help by class name in vek under real X input: runs help.sh in a temporary
+# home and work folder, under a virtual display when there is none, and
+# fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P help.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/help.sh "help by class name" out.txt)
