@@ -89,7 +89,7 @@ void snippet_showbrowserforname(const char *name)
         return;
     char location[1024];
     snprintf(location, sizeof location, "#browse/false/kind/snippet/%s", name);
-    object_new(gensym("nobox"), gensym("unibrowser"), gensym(location), gensym("file"));
+    object_new(gensym("nobox"), gensym("unibrowser"), gensym(location), gensym("file"), (long)0); /* an existing window */
 }
 
 void snippet_showbrowserforid(t_atom_long id)
