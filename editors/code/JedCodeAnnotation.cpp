@@ -29,8 +29,12 @@ void JedCodeAnnotationButtonComponent::paint(juce::Graphics &g)
 
 void JedCodeAnnotationButtonComponent::mouseUp(const juce::MouseEvent &e)
 {
-    if (!contains(e.getPosition()))
-        return;
+    if (contains(e.getPosition()))
+        toggle();
+}
+
+void JedCodeAnnotationButtonComponent::toggle()
+{
     expanded_ = !expanded_;
     if (onToggle)
         onToggle();

@@ -17,6 +17,8 @@ class JedCodeAnnotationButtonComponent : public juce::Component {
 public:
     explicit JedCodeAnnotationButtonComponent(JedCodeAnnotationComponent &owner) : owner_(owner) {}
     bool isExpanded() const { return expanded_; }
+    /* Hides or shows the message (a click on the button). */
+    void toggle();
     void paint(juce::Graphics &g) override;
     void mouseUp(const juce::MouseEvent &e) override;
     std::function<void()> onToggle;
