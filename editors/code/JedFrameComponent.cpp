@@ -173,7 +173,8 @@ void JedFrameComponent::showFindBar()
 {
     find_->setVisible(true);
     resized();
-    find_->activateFind(true);
+    if (isShowing())
+        find_->activateFind(true);
 }
 
 void JedFrameComponent::hideFindBar()
@@ -182,7 +183,8 @@ void JedFrameComponent::hideFindBar()
         return;
     find_->setVisible(false);
     resized();
-    editor_->getCodeEditor().grabKeyboardFocus();
+    if (isShowing())
+        editor_->getCodeEditor().grabKeyboardFocus();
 }
 
 bool JedFrameComponent::findNext(bool forward)

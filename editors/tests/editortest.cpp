@@ -1,9 +1,12 @@
 // The editors' tests' fixture (see editortest.h).
 #include "editors/tests/editortest.h"
 
+#include "editors/code/JedFrameComponent.h"
 #include "graphics/font.h"
 #include "style/jcolortheme.h"
 #include "tests/support/kernel.h"
+#include "tests/support/ui/xinput.h"
+#include "ui/windows/platform.h"
 
 #include <cstddef>
 #include <memory>
@@ -15,6 +18,8 @@ class JuceEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        if (vektest::have_display())
+            vek_x11_intern_window_atoms();
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         jfont_init();
         short folder = path_new_from_folder(VEK_TEST_SOURCE_DIR "/app/interfaces");
@@ -33,7 +38,22 @@ private:
 vekclass *s_owner = nullptr;
 
 void owner_paste(Owner *x, object *) { x->heard->push_back("paste"); }
-void owner_finddone(Owner *x) { x->heard->push_back("finddoneclicked"); }
+
+template <int N> void owner_find(Owner *x)
+{
+    static const char *const names[] = {"finddoneclicked", "findreturnkeypressed", "findtextchanged",
+                                        "findnextclicked", "findprevclicked"};
+    x->heard->push_back(names[N]);
+    if (x->frame)
+        x->frame->handleFindMessage(gensym(names[N]));
+}
+
+const char *owner_errorstatus(Owner *x) { return x->errorstatus; }
+void owner_selectline(Owner *x, t_ptr_int line) { x->heard->push_back("selectline " + std::to_string(line)); }
+
+class Opaque : public juce::Component {
+    void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::white); }
+};
 
 } // namespace
 
@@ -46,13 +66,21 @@ Owner *owner_new(const char *syntax)
         class_addattr(s_owner, attr_offset_new("dirty", VEK_SYM("char"), 0, nullptr, nullptr,
                                                (long)offsetof(Owner, dirty)));
         class_addmethod(s_owner, (method)owner_paste, "paste", ATOM_CANT, 0L);
-        class_addmethod(s_owner, (method)owner_finddone, "finddoneclicked", 0L);
+        class_addmethod(s_owner, (method)owner_find<0>, "finddoneclicked", 0L);
+        class_addmethod(s_owner, (method)owner_find<1>, "findreturnkeypressed", 0L);
+        class_addmethod(s_owner, (method)owner_find<2>, "findtextchanged", 0L);
+        class_addmethod(s_owner, (method)owner_find<3>, "findnextclicked", 0L);
+        class_addmethod(s_owner, (method)owner_find<4>, "findprevclicked", 0L);
+        class_addmethod(s_owner, (method)owner_errorstatus, "geterrorstatus", ATOM_CANT, 0L);
+        class_addmethod(s_owner, (method)owner_selectline, "selectline", ATOM_CANT, 0L);
         class_register(gensym("nobox"), s_owner);
     }
     auto *x = (Owner *)object_alloc(s_owner);
     x->syntax = gensym(syntax);
     x->dirty = 0;
     x->heard = new std::vector<std::string>();
+    x->frame = nullptr;
+    x->errorstatus = nullptr;
     return x;
 }
 
@@ -60,6 +88,24 @@ void owner_free(Owner *o)
 {
     delete o->heard;
     object_free(o);
+}
+
+Window::Window(juce::Component &content, juce::Rectangle<int> screen) : window_(std::make_unique<Opaque>())
+{
+    window_->setBounds(screen);
+    window_->addAndMakeVisible(content);
+    content.setBounds(window_->getLocalBounds());
+    window_->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+    window_->setVisible(true);
+    window_->toFront(true);
+    EXPECT_TRUE(vektest::showing(*window_));
+}
+
+Window::~Window()
+{
+    window_->removeAllChildren();
+    window_.reset();
+    vektest::toolkit_catch_up();
 }
 
 std::vector<std::string> tokens(juce::CodeTokeniser &t, const juce::String &text)
