@@ -1,9 +1,11 @@
 /* The code editor component (see the header). */
 #include "editors/code/JedCodeEditorComponent.h"
+#include "editors/code/JedTextEditor.h"
 
 #include "kernel/compression.h"
 #include "editors/syntax/tokenisers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,9 +19,11 @@ std::string clipboard_text()
     object *clip = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("clipboard"));
     if (!clip)
         return text;
+    /* the byte length, NULs and all */
+    const long n = (long)(t_ptr_int)object_method(clip, VEK_SYM("getdatasize"), (void *)1);
     t_handle h = sysmem_newhandle(0);
     if (h && object_method(clip, VEK_SYM("getdata"), &h, (void *)1) == 0 && *h)
-        text.assign(*h, strnlen(*h, (size_t)sysmem_handlesize(h)));
+        text.assign(*h, (size_t)std::max(0L, std::min(n, sysmem_handlesize(h))));
     if (h)
         sysmem_freehandle(h);
     object_free(clip);
@@ -66,7 +70,7 @@ void JedCodeEditorComponent::handlePaste()
     if (text.empty())
         return;
     getDocument().newTransaction();
-    insertTextAtCaret(juce::String::fromUTF8(text.data(), (int)text.size()));
+    insertTextAtCaret(jed_text_from_bytes(text.data(), text.size()));
     getDocument().newTransaction();
 }
 

@@ -157,7 +157,7 @@ void codebox_newpatcherview(t_codebox *x, object *view)
     c->setInterceptsMouseClicks(true, true);
     apply_font(x);
     if (x->code)
-        c->getTextEditor().setText(juce::String::fromUTF8(x->code), true);
+        c->getTextEditor().setText(jed_text_from_bytes(x->code, std::strlen(x->code)), true);
     for (_dictionary *e : x->views->errors)
         annotation_component_add_annotation_to_editor(&c->getTextEditor().getAnnotationComponent(), e);
 }
@@ -234,7 +234,7 @@ void codebox_setcode(t_codebox *x, object *string)
     const char *text = string ? (const char *)object_method(string, VEK_SYM("getptr")) : nullptr;
     set_code(x, text ? text : "");
     for (auto &v : x->views->list)
-        v.second->getTextEditor().setText(juce::String::fromUTF8(x->code), true);
+        v.second->getTextEditor().setText(jed_text_from_bytes(x->code, std::strlen(x->code)), true);
 }
 
 t_vek_err codebox_seterror(t_codebox *x, symbol *, long argc, atom *argv, atom *rv)
