@@ -228,3 +228,46 @@ TEST_F(CodeBox, CompilesByCtrlReturnAndByTheIconUnderRealClicks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CodeBox, EditMessagesActOnTheFirstViewsEditor)
+{
+    object *b = open("");
+    CodeBoxComponent *c = comp();
+    ASSERT_TRUE(c);
+    auto enabled = [&](const char *command) {
+        return (long)(t_ptr_int)object_method(b, gensym("menuitem_enable"), gensym(command));
+    };
+    EXPECT_EQ(enabled("selectall"), 0) << "an empty document";
+    EXPECT_EQ(enabled("bundo"), 0);
+    c->getTextEditor().setText("one\ntwo\nthree", true);
+    EXPECT_EQ(enabled("selectall"), 1);
+    EXPECT_EQ(enabled("bcopy"), 0) << "nothing selected";
+
+    atom args[4], rv;
+    const long range[] = {1, 0, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        atom_setlong(args + i, range[i]);
+    object_method_typed(b, gensym("highlight_range"), 3, args, &rv);
+    EXPECT_TRUE(c->getCodeEditor().getHighlightedRegion().isEmpty()) << "three arguments do nothing";
+    object_method_typed(b, gensym("highlight_range"), 4, args, &rv);
+    EXPECT_EQ(c->getCodeEditor().getTextInRange(c->getCodeEditor().getHighlightedRegion()), "two");
+    EXPECT_EQ(enabled("bcut"), 1);
+    EXPECT_EQ(enabled("nosuch"), 0);
+
+    object_method(b, gensym("bclear"));
+    EXPECT_EQ(text(c), "one\n\nthree");
+    EXPECT_EQ(enabled("bundo"), 1);
+    object_method(b, gensym("bundo"));
+    EXPECT_EQ(text(c), "one\ntwo\nthree");
+    EXPECT_EQ(enabled("bredo"), 1);
+    object_method(b, gensym("selectall"));
+    long can = 0;
+    object_method(b, gensym("cancopy_forview"), view(), &can);
+    EXPECT_EQ(can, 1);
+    object_method_typed(b, gensym("clear_highlights"), 0, nullptr, &rv);
+    EXPECT_TRUE(c->getCodeEditor().getHighlightedRegion().isEmpty());
+}
+
+} // namespace
