@@ -162,9 +162,11 @@ bool JedCodeEditorComponent::keyPressed(const juce::KeyPress &key)
     const int code = key.getKeyCode();
     if ((mods.isCommandDown() && !mods.isAltDown() && (code == 'V' || code == 'v')) ||
         (mods.isShiftDown() && code == juce::KeyPress::insertKey)) {
-        if (owner_ && zgetfn(owner_, VEK_SYM("paste")))
-            object_method(owner_, VEK_SYM("paste"), (object *)this);
-        else
+        if (owner_ && zgetfn(owner_, VEK_SYM("paste"))) {
+            atom self, rv;
+            atom_setobj(&self, (object *)this);
+            object_method_typed(owner_, VEK_SYM("paste"), 1, &self, &rv);
+        } else
             handlePaste();
         return true;
     }

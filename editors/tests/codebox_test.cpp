@@ -7,7 +7,9 @@
 #include "editors/syntax/tokenisers.h"
 #include "editors/tests/editortest.h"
 
+#include "kernel/compression.h"
 #include "kernel/data/json.h"
+#include "patcher/clipboard/systemclip.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/ui/xinput.h"
@@ -156,6 +158,9 @@ TEST_F(CodeBox, LayoutAndPainting)
             icon += img.getPixelAt(x, y) != juce::Colours::red;
     EXPECT_GT(icon, 10) << "the compile icon in the bottom-left corner";
     EXPECT_EQ(std::string(((symbol *)object_method(boxnamed("obj-1"), gensym("getcaption")))->name), "CodeBox");
+    load(document({box("codebox~", "obj-1", 20, 20, 200, 200)}));
+    ASSERT_TRUE(boxnamed("obj-1"));
+    EXPECT_EQ(std::string(((symbol *)object_method(boxnamed("obj-1"), gensym("getcaption")))->name), "CodeBox~");
 }
 
 TEST_F(CodeBox, ErrorsAreKeptForNewViews)
@@ -230,6 +235,24 @@ TEST_F(CodeBox, CompilesByCtrlReturnAndByTheIconUnderRealClicks)
 } // namespace
 
 namespace {
+
+TEST_F(CodeBox, CtrlVExpandsCompressedPatchersAndBpasteDoesNot)
+{
+    const char json[] = R"({"patcher": {"boxes": [], "lines": []}})";
+    t_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(compression_compressjson(json, (long)std::strlen(json), h), VEK_ERR_NONE);
+    const std::string block(*h);
+    sysmem_freehandle(h);
+    object *b = open("");
+    CodeBoxComponent *c = comp();
+    ASSERT_TRUE(c);
+    systemclip_puttext(block.data(), (long)block.size());
+    EXPECT_TRUE(c->getCodeEditor().keyPressed(juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ(text(c), json);
+    c->getTextEditor().setText("", true);
+    object_method(b, gensym("bpaste"));
+    EXPECT_EQ(text(c), block);
+}
 
 TEST_F(CodeBox, EditMessagesActOnTheFirstViewsEditor)
 {
