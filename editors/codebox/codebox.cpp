@@ -282,6 +282,49 @@ symbol *codebox_getcaption(t_codebox *x)
 
 void codebox_nothing(t_codebox *, object *) {}
 
+t_vek_err codebox_setmargin(t_codebox *x, void *, long argc, atom *argv)
+{
+    if (argc < 1)
+        return VEK_ERR_NONE;
+    const t_atom_long m = atom_getlong(argv);
+    if (m == x->margin)
+        return VEK_ERR_NONE;
+    x->margin = m;
+    if (x->views)
+        for (auto &v : x->views->list) {
+            v.second->setMargin((int)m);
+            v.second->resized();
+        }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err codebox_setinsidebar(t_codebox *x, void *, long argc, atom *argv)
+{
+    if (argc < 1)
+        return VEK_ERR_NONE;
+    const bool inside = atom_getlong(argv) != 0;
+    if (inside == (x->insidebar != 0))
+        return VEK_ERR_NONE;
+    x->insidebar = inside;
+    if (x->views)
+        for (auto &v : x->views->list)
+            v.second->setInsideSidebar(inside);   /* laid out at the next resize */
+    return VEK_ERR_NONE;
+}
+
+/* The wheel over the editor of an unlocked view, handed to the editor. */
+void codebox_mousewheeldirect(t_codebox *x, object *view, const juce::MouseEvent *e,
+                              const juce::MouseWheelDetails *wheel)
+{
+    CodeBoxComponent *c = component_of(x, view);
+    if (!c || !e || !wheel || x->wheelguard)
+        return;
+    x->wheelguard = 1;
+    JedCodeEditorComponent &ed = c->getCodeEditor();
+    ed.mouseWheelMove(e->getEventRelativeTo(&ed), *wheel);
+    x->wheelguard = 0;
+}
+
 /* The edit messages act on the first view's editor. */
 JedCodeEditorComponent *first_editor(t_codebox *x)
 {
@@ -385,10 +428,11 @@ vekclass *make_class(const char *name)
     class_addattr(c, attr_offset_new("syntax", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(t_codebox, syntax)));
     class_attr_addattr_parse(c, "syntax", "default", VEK_SYM("symbol"), 0, ".js");
     class_attr_addattr_parse(c, "syntax", "save", VEK_SYM("long"), 0, "1");
-    class_addattr(c, attr_offset_new("margin", VEK_SYM("long"), 0, nullptr, nullptr, (long)offsetof(t_codebox, margin)));
+    class_addattr(c, attr_offset_new("margin", VEK_SYM("long"), 0, nullptr, (method)codebox_setmargin,
+                                     (long)offsetof(t_codebox, margin)));
     class_attr_addattr_parse(c, "margin", "default", VEK_SYM("long"), 0, "4");
     class_addattr(c, attr_offset_new("dirty", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(t_codebox, dirty)));
-    class_addattr(c, attr_offset_new("insidebar", VEK_SYM("long"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("insidebar", VEK_SYM("long"), 0, nullptr, (method)codebox_setinsidebar,
                                      (long)offsetof(t_codebox, insidebar)));
     for (const auto &a : {std::pair<const char *, size_t>{"drawermode", offsetof(t_codebox, drawermode)},
                           {"fontpanel_isfixedwidth", offsetof(t_codebox, fontpanel_isfixedwidth)},
@@ -417,6 +461,7 @@ vekclass *make_class(const char *name)
     for (const char *nothing : {"patcherview_vis", "patcherview_invis"})
         class_addmethod(c, (method)codebox_nothing, nothing, ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_jsave, "jsave", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_mousewheeldirect, "mousewheeldirect", ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_updatecode, "updatecode", 0L);
     class_addmethod(c, (method)codebox_wantsunlockedinteraction, "wantsunlockedinteraction", ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_continuousfocus, "unlockedinteraction_continuousfocus", ATOM_CANT, 0L);

@@ -140,6 +140,9 @@ TEST_F(CodeBox, LayoutAndPainting)
     }
     c->setInsideSidebar(false);
     c->setSize(200, 200);
+    object_attr_setlong(boxnamed("obj-1"), gensym("margin"), 10);
+    EXPECT_EQ(c->getTextEditor().getAnnotationComponent().getBounds(), juce::Rectangle<int>(10, 16, 180, 168));
+    object_attr_setlong(boxnamed("obj-1"), gensym("margin"), 4);
     juce::Image img(juce::Image::ARGB, 200, 200, true);
     {
         juce::Graphics g(img);
