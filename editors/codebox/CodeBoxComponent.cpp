@@ -2,6 +2,7 @@
 #include "editors/codebox/CodeBoxComponent.h"
 
 #include "editors/syntax/tokenisers.h"
+#include "graphics/jgraphics_juce.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +40,7 @@ juce::Colour box_colour(object *box, const char *name)
 {
     double v[4] = {0, 0, 0, 0};
     object_attr_getdouble_array(box, gensym(name), 4, v);
-    auto byte = [](double c) { return (juce::uint8)std::lround(std::clamp(c, 0.0, 1.0) * 255.0); };
-    return juce::Colour(byte(v[0]), byte(v[1]), byte(v[2]), byte(v[3]));
+    return juce_color_from_jrgba({v[0], v[1], v[2], v[3]});
 }
 
 juce::Path rounded_top(float w, float bottom)

@@ -2,6 +2,7 @@
 #include "editors/codebox/codebox.h"
 
 #include "editors/codebox/CodeBoxComponent.h"
+#include "graphics/jgraphics_juce.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
 
@@ -79,6 +80,20 @@ void apply_font(t_codebox *x)
     c->getCodeEditor().setFont(juce::Font(fontName, 12.0f, style).withPointHeight((float)jbox_get_fontsize(&x->box)));
 }
 
+/* The first view's editor takes the theme's colours again, then the box's
+ * text colour for its text and its background colour for the line numbers. */
+void apply_colours(t_codebox *x)
+{
+    CodeBoxComponent *c = first_component(x);
+    if (!c)
+        return;
+    JedCodeEditorComponent &ed = c->getCodeEditor();
+    ed.updateColors();
+    ed.setColour(juce::CodeEditorComponent::defaultTextColourId, juce_color_from_jrgba(x->textcolor));
+    ed.setColour(juce::CodeEditorComponent::lineNumberBackgroundId, juce_color_from_jrgba(x->bgcolor));
+    c->repaint();
+}
+
 void *codebox_new(symbol *name, long argc, atom *argv)
 {
     _dictionary *d = object_dictionaryarg(argc, argv);
@@ -98,7 +113,7 @@ void *codebox_new(symbol *name, long argc, atom *argv)
     x->fontpanel_isfixedwidth = 1;
     x->drawicon = 1;
     x->bgcolor = {0.49019607843137, 0.49803921568627, 0.51764705882353, 1.0};
-    x->textcolor = {0.95, 0.95, 0.95, 1.0};
+    x->textcolor = {0.12, 0.12, 0.12, 1.0};
     if (jbox_new(&x->box, 0x43, argc, argv) != VEK_ERR_NONE) {
         delete x->views;
         x->views = nullptr;
@@ -156,6 +171,7 @@ void codebox_newpatcherview(t_codebox *x, object *view)
     /* the editor edits in an unlocked view too */
     c->setInterceptsMouseClicks(true, true);
     apply_font(x);
+    apply_colours(x);
     if (x->code)
         c->getTextEditor().setText(jed_text_from_bytes(x->code, std::strlen(x->code)), true);
     for (_dictionary *e : x->views->errors)
@@ -190,9 +206,11 @@ void *codebox_notify(t_codebox *x, symbol *s, symbol *msg, void *sender, void *d
             codebox_notify_locked(x, (object *)sender);
         else if (attr == VEK_SYM("fontname") || attr == VEK_SYM("fontsize") || attr == VEK_SYM("fontface"))
             apply_font(x);
-        else if (attr == VEK_SYM("textcolor") || attr == VEK_SYM("bgcolor"))
+        else if (attr == VEK_SYM("textcolor") || attr == VEK_SYM("bgcolor")) {
+            apply_colours(x);
             for (auto &v : x->views->list)
                 v.second->repaint();
+        }
     }
     return jbox_notify(&x->box, s, msg, sender, data);
 }

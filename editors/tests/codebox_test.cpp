@@ -155,6 +155,8 @@ TEST_F(CodeBox, LayoutAndPainting)
         for (int y = 0; y < 16; ++y)
             caption += img.getPixelAt(x, y).getBlue() > 128 && img.getPixelAt(x, y).getRed() < 128;
     EXPECT_GT(caption, 10) << "\"CodeBox\" in textcolor at the header's right";
+    EXPECT_EQ(c->getCodeEditor().findColour(juce::CodeEditorComponent::defaultTextColourId), juce::Colours::blue);
+    EXPECT_EQ(c->getCodeEditor().findColour(juce::CodeEditorComponent::lineNumberBackgroundId), juce::Colours::red);
     int icon = 0;
     for (int x = 10; x <= 21; ++x)
         for (int y = 187; y < 198; ++y)
