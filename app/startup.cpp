@@ -21,6 +21,7 @@
 #include "app/commands/commands.h"
 #include "browser/collections/collection.h"
 #include "browser/search/search.h"
+#include "editors/codebox/codebox.h"
 #include "environment/environment.h"
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
@@ -292,7 +293,7 @@ const step kPatcherApi[] = {
     {"unibrowser_communicator_initclass", unibrowser_communicator_initclass},
     {"refbarwindow_initclass", nullptr},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
-    {"jed_initclass", nullptr},
+    {"jed_initclass", codebox_initclass}, /* the code box classes "codebox" and "codebox~" */
     {"drawercontroller_initclass", drawercontroller_initclass},
     {"jpreset_initclass", jpreset_initclass},
     {"boxlayer_initclass", boxlayer_initclass},
