@@ -3,7 +3,6 @@
 #include "browser/owners/categoryowner.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
-#include "kernel/data/dicttext.h"
 
 namespace {
 
@@ -88,6 +87,9 @@ void model_build(t_browsermodel *x)
     if (r.fields > BROWSERMODEL_MAXCOLUMNS)
         r.fields = BROWSERMODEL_MAXCOLUMNS;
     auto filter = (filter_fn)object_getmethod(owner, gensym("filter"));
+    symbol *const s_filename = gensym("filename"), *const s_kind = gensym("kind"),
+                  *const s_displayname = gensym("displayname"), *const s_metadata = gensym("metadata"),
+                  *const s_empty = gensym("");
     _atomarray *list = atomarray_new(0, nullptr);
     atomarray_flags(list, ATOMARRAY_FLAG_FREECHILDREN);
     for (long i = 0; i < r.count; i++) {
@@ -104,16 +106,13 @@ void model_build(t_browsermodel *x)
                 object_free(metadata);
             continue;
         }
-        _dictionary *record = dictionary_sprintf("@filename %s @kind %s", quotestring(row[0]),
-                                                 kind && *kind->name ? kind->name : "\"\"");
-        if (!record) {
-            if (metadata)
-                object_free(metadata);
-            continue;
-        }
-        dictionary_appendsym(record, gensym("displayname"), gensym(displayname ? displayname : ""));
+        /* the file name is one symbol whatever it holds: no text is parsed */
+        _dictionary *record = dictionary_new();
+        dictionary_appendsym(record, s_filename, gensym(row[0]));
+        dictionary_appendsym(record, s_kind, kind ? kind : s_empty);
+        dictionary_appendsym(record, s_displayname, displayname ? gensym(displayname) : s_empty);
         if (metadata)
-            dictionary_appenddictionary(record, gensym("metadata"), (object *)metadata);
+            dictionary_appenddictionary(record, s_metadata, (object *)metadata);
         atom a;
         atom_setobj(&a, record);
         atomarray_appendatom(list, &a);

@@ -99,15 +99,15 @@ void categoryowner_sortnames(std::vector<symbol *> &names)
                      [](symbol *a, symbol *b) { return std::strcmp(a->name, b->name) < 0; });
 }
 
-bool categoryowner_admits(_dictionary *extra, symbol *filename)
+bool categoryowner_admits(_dictionary *extra, const char *filename)
 {
+    static symbol *const s_category = gensym("category");
     symbol *category = nullptr;
-    if (!extra || dictionary_getsym(extra, gensym("category"), &category) != VEK_ERR_NONE || !category ||
-        !*category->name)
+    if (!extra || dictionary_getsym(extra, s_category, &category) != VEK_ERR_NONE || !category || !*category->name)
         return true;
     _dictionary *members = categoryowner_collection(category);
     t_atom_long member = 0;
-    return members && dictionary_getlong(members, filename, &member) == VEK_ERR_NONE && member != 0;
+    return members && dictionary_getlong(members, gensym(filename), &member) == VEK_ERR_NONE && member != 0;
 }
 
 _dictionary *categoryowner_tabs(const std::vector<symbol *> &names)
@@ -168,34 +168,28 @@ void categoryowner_setupcollections(void)
     if (m.built)
         return;
     m.built = true;
-    const long sources = kUserSource | kPackageSource;
-    _atomarray *names = nullptr;
-    if (collection_getallnames(&names, sources) != 0 || !names)
-        return;
-    long ac = 0;
-    atom *av = nullptr;
-    atomarray_getatoms(names, &ac, &av);
-    for (long i = 0; i < ac; i++) {
-        symbol *name = atom_getsym(&av[i]);
-        CollectionPtr c = collection_findnamed(name->name, sources);
-        if (!c)
-            continue;
-        symbol *found = gensym(c->name.c_str());
-        if (std::any_of(m.collections.begin(), m.collections.end(), [found](auto &e) { return e.first == found; }))
-            continue;
-        _dictionary *members = collection_maketestdictionary(found, sources);
-        m.collections.emplace_back(found, members);
-        long n = 0;
-        symbol **keys = nullptr;
-        dictionary_getkeys(members, &n, &keys);
-        for (long k = 0; k < n; k++) {
-            std::vector<symbol *> &of = m.byfile[keys[k]];
-            if (std::find(of.begin(), of.end(), found) == of.end())
-                of.push_back(found);
+    /* Each source read once; a name answers from the first source listing it. */
+    for (const Source &source : collection_sources(kUserSource | kPackageSource)) {
+        CollectionList list = collection_getallinvol(source);
+        for (const std::string &name : collectionlist_getnames(list)) {
+            const Collection *c = collectionlist_getnamed(list, name);
+            symbol *found = c ? gensym(c->name.c_str()) : nullptr;
+            if (!found ||
+                std::any_of(m.collections.begin(), m.collections.end(), [found](auto &e) { return e.first == found; }))
+                continue;
+            _dictionary *members = collection_testdictionary(*c);
+            m.collections.emplace_back(found, members);
+            long n = 0;
+            symbol **keys = nullptr;
+            dictionary_getkeys(members, &n, &keys);
+            for (long k = 0; k < n; k++) {
+                std::vector<symbol *> &of = m.byfile[keys[k]];
+                if (std::find(of.begin(), of.end(), found) == of.end())
+                    of.push_back(found);
+            }
+            dictionary_freekeys(members, n, keys);
         }
-        dictionary_freekeys(members, n, keys);
     }
-    object_free(names);
 }
 
 long categoryowner_symsort(void *a, void *b)
@@ -218,7 +212,9 @@ void categoryowner_append_description(const char *text, _dictionary *d)
         end = std::strstr(start, "##");
     if (!end)
         return;
-    const size_t length = std::min<size_t>((size_t)(end - start), 510);
+    size_t length = std::min<size_t>((size_t)(end - start), 510);
+    while (length > 0 && length < (size_t)(end - start) && (start[length] & 0xc0) == 0x80)
+        length--; /* not inside a character */
     dictionary_appendstring(d, gensym("description"), std::string(start, length).c_str());
 }
 

@@ -131,7 +131,7 @@ void image_query(t_categoryowner *x, symbol *text, _dictionary *, const category
 void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary *extra, const char **name,
                   char *skip, _dictionary **details, symbol **kind)
 {
-    if (fields < 1 || !row[0] || !categoryowner_admits(extra, gensym(row[0])) ||
+    if (fields < 1 || !row[0] || !categoryowner_admits(extra, row[0]) ||
         !jgraphics_image_file_supported(row[0])) {
         *skip = 1;
         return;
@@ -141,7 +141,8 @@ void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary
     *name = x->text->c_str();
     *kind = x->kind;
     *details = dictionary_new();
-    dictionary_appendstring(*details, gensym("path"), fields > 1 && row[1] ? row[1] : "");
+    static symbol *const s_path = gensym("path");
+    dictionary_appendstring(*details, s_path, fields > 1 && row[1] ? row[1] : "");
 }
 
 void image_makedetails(t_categoryowner *x, _dictionary *result, const char **text, char *mustfree)

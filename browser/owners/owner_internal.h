@@ -44,7 +44,7 @@ void categoryowner_register(symbol *key, owner_constructor make);
 void categoryowner_sortnames(std::vector<symbol *> &names);
 /* True unless the criteria's "category" names a collection that does not
  * hold the file (a collection missing from the table holds nothing). */
-bool categoryowner_admits(_dictionary *extra, symbol *filename);
+bool categoryowner_admits(_dictionary *extra, const char *filename);
 /* {"tabs": [{"label": "All"}, {"label": NAME}...], "defaultvalue": 0}. */
 _dictionary *categoryowner_tabs(const std::vector<symbol *> &names);
 /* The empty dictionary for tab 0 (or one out of range), else "@category NAME". */

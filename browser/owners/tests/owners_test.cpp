@@ -93,6 +93,10 @@ TEST(CategoryOwners, SearchClauseBindsTheEscapedText)
 TEST(CategoryOwners, DescriptionLiesBetweenTheMarks)
 {
     const std::string longtext = "## " + std::string(600, 'w') + " ##";
+    std::string accented = "## " + std::string(509, 'w');
+    for (int i = 0; i < 10; i++)
+        accented += "\xc3\xa9"; /* a two-byte character across the cut */
+    accented += " ##";
     struct {
         const char *text;
         const char *description; /* null: none */
@@ -103,6 +107,7 @@ TEST(CategoryOwners, DescriptionLiesBetweenTheMarks)
         {"no marks", nullptr},
         {"## first ## second ##", "first"},
         {longtext.c_str(), nullptr},
+        {accented.c_str(), nullptr},
     };
     for (const auto &c : cases) {
         _dictionary *d = dictionary_new();
@@ -111,6 +116,8 @@ TEST(CategoryOwners, DescriptionLiesBetweenTheMarks)
         dictionary_getstring(d, S("description"), &got);
         if (c.text == longtext)
             EXPECT_EQ(std::string(got ? got : ""), std::string(510, 'w'));
+        else if (c.text == accented)
+            EXPECT_EQ(std::string(got ? got : ""), std::string(509, 'w')) << "cut before the character";
         else if (c.description)
             EXPECT_STREQ(got, c.description) << c.text;
         else
@@ -385,6 +392,19 @@ TEST_F(ImageOwner, BuiltInContentOptionIsARadioGroup)
     object_method(owner, S("close"));
     EXPECT_EQ(jpatcher_get_firstobject(p), nullptr) << "close frees both boxes";
     object_free(p);
+}
+
+// While a browser shows the owner a collection change waits for "close";
+// the next base pass then lists the tabs anew.
+TEST_F(ImageOwner, CollectionChangeWaitsForClose)
+{
+    basepass();
+    collection("Later", {"sunset.jpg"});
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"All", "Brand", "Holiday"}));
+    object_method(owner, S("close"));
+    basepass();
+    EXPECT_EQ(tabs(), (std::vector<std::string>{"All", "Brand", "Holiday", "Later"}));
+    collection_deletenamed(S("Later"));
 }
 
 TEST_F(ImageOwner, DetailsEscapeTheNameAndThePath)
