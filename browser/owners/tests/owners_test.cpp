@@ -7,6 +7,7 @@
 #include "browser/collections/collection.h"
 #include "browser/tests/things.h"
 #include "environment/db/db.h"
+#include "environment/preferences.h"
 #include "graphics/jgraphics.h"
 #include "kernel/atomarray.h"
 #include "objects/objects.h"
@@ -373,6 +374,7 @@ TEST_F(ImageOwner, BuiltInContentOptionIsARadioGroup)
     double shown = -1;
     object_method(radio, S("getvalue"), &shown);
     EXPECT_EQ(shown, 1) << "the option starts on";
+    EXPECT_EQ(preferences_getchar("imagesbrowser_factorycontent"), 1);
     basepass();
     EXPECT_EQ(tabs(), (std::vector<std::string>{"All", "Brand", "Holiday"}));
 
@@ -380,6 +382,7 @@ TEST_F(ImageOwner, BuiltInContentOptionIsARadioGroup)
     atom_setlong(&off, 0);
     typedmess(radio, S("int"), 1, &off);
     EXPECT_EQ(*imagesbrowser_factorycontent(), 0);
+    EXPECT_EQ(preferences_getchar("imagesbrowser_factorycontent"), 0) << "the preference follows the option";
     EXPECT_EQ(tabs(), (std::vector<std::string>{"All", "Holiday"}));
     const std::vector<std::string> mine = names("");
     for (const char *factory : {"logo.png", "sample.jpeg", "demo.png"})
