@@ -8,6 +8,7 @@
 #include "graphics/jgraphics.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/logger.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jrgba.h"
@@ -203,9 +204,9 @@ void image_option_layout(t_categoryowner *x, object *browser, _jpatcher *patcher
     }
 }
 
-void image_collectionschanged(t_categoryowner *x, symbol *name)
+void image_collectionschanged(t_categoryowner *x, symbol *name, symbol *msg)
 {
-    post("collection %s changed", name->name);
+    veklogger_log(nullptr, VEKLOG_INFO, "image_categoryowner: collection %s %s", name->name, msg->name);
     categoryowner_dropcollections();
     categoryowner_setupcollections();
     if (x->closed) {
@@ -221,7 +222,7 @@ void image_notify(t_categoryowner *x, symbol *, symbol *msg, void *sender, void 
     if (!sender || !object_valid(sender))
         return;
     if (object_classname(sender) == gensym("collectionmanager") && data) {
-        image_collectionschanged(x, (symbol *)data);
+        image_collectionschanged(x, (symbol *)data, msg);
         return;
     }
     if (x->radio && sender == jbox_get_object(x->radio) && msg == gensym("modified")) {
