@@ -196,6 +196,8 @@ void image_option_layout(t_categoryowner *x, object *browser, _jpatcher *patcher
         }
         if (x->comment)
             jcolor_linkcolor(jbox_get_object(x->comment), gensym("toolbar_enabled_off"), gensym("textcolor"));
+        x->watchers[0] = x->radio ? objectdeletionwatcher_new(x->radio) : nullptr;
+        x->watchers[1] = x->comment ? objectdeletionwatcher_new(x->comment) : nullptr;
     }
     if (x->radio) {
         atom a;
@@ -253,14 +255,21 @@ void image_close(t_categoryowner *x)
         dictionary_chuckentry(prefs, gensym(kResultsPref));
         dictionary_appendsym(prefs, gensym(kResultsPref), x->results_classname);
     }
-    for (_jbox **box : {&x->radio, &x->comment})
-        if (*box) {
-            if (box == &x->radio)
-                object_detach_byptr(x, jbox_get_object(*box));
-            if (auto *p = (_jpatcher *)jbox_get_patcher(*box))
-                jpatcher_deleteobj(p, *box);
-            *box = nullptr;
+    _jbox **boxes[2] = {&x->radio, &x->comment};
+    for (int i = 0; i < 2; i++) {
+        _jbox *&box = *boxes[i];
+        /* boxes already freed with the browser's patcher are only forgotten */
+        if (box && x->watchers[i] && !objectdeletionwatcher_wasobjectdeleted(x->watchers[i])) {
+            if (i == 0)
+                object_detach_byptr(x, jbox_get_object(box));
+            if (auto *p = (_jpatcher *)jbox_get_patcher(box))
+                jpatcher_deleteobj(p, box);
         }
+        if (x->watchers[i])
+            object_free(x->watchers[i]);
+        x->watchers[i] = nullptr;
+        box = nullptr;
+    }
     x->browser = nullptr;
 }
 

@@ -33,6 +33,7 @@ struct t_categoryowner {
     object *browser;
     _jbox *radio;
     _jbox *comment;
+    object *watchers[2]; /* whether the radio group and the comment were freed with their patcher */
     categoryowner_sql *sql;
     std::string *text; /* the last display name or details text */
 };

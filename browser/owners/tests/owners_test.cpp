@@ -394,7 +394,12 @@ TEST_F(ImageOwner, BuiltInContentOptionIsARadioGroup)
     typedmess(radio, S("int"), 1, &on);
     object_method(owner, S("close"));
     EXPECT_EQ(jpatcher_get_firstobject(p), nullptr) << "close frees both boxes";
+
+    // A browser whose patcher goes first: "close" only forgets the boxes.
+    object_method(owner, S("option_layout"), nullptr, p, nullptr, &r);
+    EXPECT_NE(jpatcher_get_firstobject(p), nullptr);
     object_free(p);
+    object_method(owner, S("close"));
 }
 
 // While a browser shows the owner a collection change waits for "close";
