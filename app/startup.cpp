@@ -20,6 +20,8 @@
 #include "app/application.h"
 #include "app/commands/commands.h"
 #include "browser/collections/collection.h"
+#include "browser/model/browsermodel.h"
+#include "browser/owners/categoryowner.h"
 #include "browser/search/search.h"
 #include "editors/codebox/codebox.h"
 #include "environment/environment.h"
@@ -323,9 +325,9 @@ const step kPatcherApi[] = {
     {"patcherbrowser_initclass", nullptr},
     {"toolbartransport_initclass", toolbartransport_initclass},
     {"toolbarcalendar_initclass", toolbarcalendar_initclass},
-    {"browsermodel_initclass", nullptr},
+    {"browsermodel_initclass", browsermodel_initclass},
     {"results_initclass", nullptr},
-    {"browsercategories_initclass", nullptr},
+    {"browsercategories_initclass", browsercategories_initclass}, /* the category owners */
     {"playcircle_initclass", nullptr},
     {"photogrid2_initclass", nullptr},
     {"colorwell_initclass", colorwell_initclass},

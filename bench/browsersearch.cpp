@@ -13,6 +13,7 @@
  * 3. A "collection:" term with 200 user collections, read afresh each time.
  *
  * Run: build/bench/bench_browsersearch (its files are made under /tmp and removed). */
+#include "bench/benchhome.h"
 #include "tests/support/startup.h"
 #include "browser/collections/collection.h"
 #include "browser/search/complete.h"
@@ -39,21 +40,9 @@ namespace {
 constexpr long kRows = 100000;
 constexpr int kReps = 10;
 
-double now_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using benchhome::now_ms;
 
-std::string make_home()
-{
-    char dir[] = "/tmp/vek-searchbench-XXXXXX";
-    std::string home = mkdtemp(dir);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    return home;
-}
+std::string make_home() { return benchhome::make_home("vek-searchbench"); }
 
 const char *kWords[] = {"drum", "bass", "loop", "synth", "pad", "kick", "snare", "vocal", "ambient", "granular",
                         "sequence", "delay", "reverb", "filter", "noise", "chord", "arp", "lead", "texture", "beat"};

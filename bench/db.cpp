@@ -11,6 +11,7 @@
  *    in a child process with a fresh home, since the index is read once.
  *
  * Run: build/bench/bench_db (its files are made under /tmp and removed). */
+#include "bench/benchhome.h"
 #include "tests/support/startup.h"
 #include "environment/db/db.h"
 #include "environment/db/vekcache.h"
@@ -32,21 +33,9 @@ namespace {
 constexpr long kRows = 100000;
 constexpr int kRuns = 3;
 
-double now_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using benchhome::now_ms;
 
-std::string make_home()
-{
-    char dir[] = "/tmp/vek-dbbench-XXXXXX";
-    std::string home = mkdtemp(dir);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    return home;
-}
+std::string make_home() { return benchhome::make_home("vek-dbbench"); }
 
 double layer_run(const std::string &file)
 {

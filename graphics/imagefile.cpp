@@ -23,6 +23,18 @@ static const char kPlaceholderBase64[] =
 #include "graphics/placeholder_png.inc"
     ;
 
+void jgraphics_imageformats_init(void)
+{
+    static const struct {
+        const char *suffix, *type, *description;
+    } kReadable[] = {{".png", "PNG ", "PNG image"}, {".jpg", "JPEG", "JPEG image"},
+                     {".jpeg", "JPEG", "JPEG image"}, {".gif", "GIFf", "GIF image"}};
+    for (const auto &f : kReadable)
+        if (!(fileformat_getflags(f.suffix) & FILEFORMAT_FLAG_IMAGE))
+            fileformat_add(gensym(f.suffix), gensym(f.type), FILEFORMAT_FLAG_IMAGE, gensym(f.description),
+                           gensym("imagefile"));
+}
+
 long jgraphics_image_file_supported(const char *filename)
 {
     return (fileformat_getflags(filename) & FILEFORMAT_FLAG_IMAGE) != 0;

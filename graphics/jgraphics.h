@@ -121,6 +121,10 @@ VEK_API t_jsurface *jgraphics_image_surface_create_from_resource(const void *bun
 VEK_API long jgraphics_get_resource_data(const void *bundle, const char *resname, long count, symbol **types,
                                          void **data, unsigned long *datasize);
 t_jsurface *jgraphics_image_surface_create_from_base64(const char *text, unsigned long length);
+/* Marks the suffixes of the formats the decoder reads (PNG, JPEG, GIF) as
+ * images in the file-format table; run by jgraphics_init. */
+VEK_API void jgraphics_imageformats_init(void);
+/* Non-zero when the table marks the name's suffix as an image. */
 long jgraphics_image_file_supported(const char *filename);
 VEK_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
                                                             long width, long height, long stride,

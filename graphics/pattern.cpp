@@ -216,6 +216,7 @@ void jgraphics_init(void)
 {
     jgraphics_initpatterns();
     jfont_init();
+    jgraphics_imageformats_init();
     boxlayer_initclass();
 }
 

@@ -1,5 +1,5 @@
 /* The standard patcher boxes on the kernel side: message, button, toggle,
- * number, flonum, comment and panel. Their drawing and mouse handling
+ * number, flonum, comment, panel and radiogroup. Their drawing and mouse handling
  * belong to the patcher view; here is what they hold and send, with the
  * look attributes the painters read ("bgcolor", "textcolor", ...).
  *
@@ -71,6 +71,17 @@ struct t_numbox {
     t_boxfont font;
 };
 
+/* radiogroup: size items, one chosen (itemtype 0: value is its index) or
+ * each checked on its own (itemtype 1: bit i of the value is item i). */
+struct t_radiogroup {
+    object ob;
+    outlet *out;
+    t_atom_long value;
+    t_atom_long itemtype;
+    t_atom_long size;
+    double bgcolor[4], activecolor[4];
+};
+
 struct t_comment {
     object ob;
     char *text;
@@ -85,7 +96,7 @@ struct t_panel {
 };
 
 vekclass *s_message_class, *s_button_class, *s_toggle_class, *s_number_class, *s_flonum_class, *s_comment_class,
-    *s_panel_class;
+    *s_panel_class, *s_radiogroup_class;
 
 constexpr double kFlashMs = 100;
 
@@ -362,6 +373,51 @@ void *toggle_new()
     return x;
 }
 
+/* ---- radiogroup ---- */
+
+t_atom_long radiogroup_clip(t_radiogroup *x, t_atom_long n)
+{
+    const t_atom_long size = x->size < 1 ? 1 : x->size;
+    if (x->itemtype)
+        return size >= 63 ? n : n & ((t_atom_long(1) << size) - 1);
+    return n < 0 ? 0 : n >= size ? size - 1 : n;
+}
+
+void radiogroup_store(t_radiogroup *x, t_atom_long n)
+{
+    x->value = radiogroup_clip(x, n);
+    tell_redraw(x);
+    object_notify(x, _sym->s_modified, nullptr);
+}
+
+void radiogroup_int(t_radiogroup *x, t_atom_long n)
+{
+    radiogroup_store(x, n);
+    outlet_int(x->out, x->value);
+}
+
+void radiogroup_float(t_radiogroup *x, double f) { radiogroup_int(x, (t_atom_long)f); }
+void radiogroup_bang(t_radiogroup *x) { outlet_int(x->out, x->value); }
+void radiogroup_set(t_radiogroup *x, t_atom_long n) { radiogroup_store(x, n); }
+void radiogroup_getvalue(t_radiogroup *x, double *out) { *out = (double)x->value; }
+t_vek_err radiogroup_getvalueof(t_radiogroup *x, long *ac, atom **av) { return atom_answer_long(ac, av, x->value); }
+t_vek_err radiogroup_setvalueof(t_radiogroup *x, long ac, atom *av)
+{
+    if (ac > 0 && av)
+        radiogroup_int(x, atom_getlong(av));
+    return VEK_ERR_NONE;
+}
+
+void *radiogroup_new()
+{
+    auto *x = (t_radiogroup *)object_alloc(s_radiogroup_class);
+    if (!x)
+        return nullptr;
+    x->out = outlet_new(x, "int");
+    apply_defaults(x);
+    return x;
+}
+
 /* ---- number and flonum ---- */
 
 double numbox_clip(t_numbox *x, double v)
@@ -618,6 +674,27 @@ void number_classes()
     s_flonum_class = c;
 }
 
+void radiogroup_class()
+{
+    vekclass *c = notext_class("radiogroup", (method)radiogroup_new, nullptr, sizeof(t_radiogroup));
+    class_addmethod(c, (method)radiogroup_bang, "bang", 0);
+    class_addmethod(c, (method)radiogroup_int, "int", ATOM_LONG, 0);
+    class_addmethod(c, (method)radiogroup_float, "float", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)radiogroup_set, "set", ATOM_LONG, 0);
+    class_addmethod(c, (method)radiogroup_getvalue, "getvalue", ATOM_CANT, 0);
+    class_addmethod(c, (method)radiogroup_getvalueof, "getvalueof", ATOM_CANT, 0);
+    class_addmethod(c, (method)radiogroup_setvalueof, "setvalueof", ATOM_CANT, 0);
+    class_addmethod(c, (method)stdlist, "list", ATOM_GIMME, 0);
+    look_color(c, "bgcolor", FIELD(t_radiogroup, bgcolor), "Background Color", kBoxBg);
+    look_color(c, "activecolor", FIELD(t_radiogroup, activecolor), "Active Color", kBoxMark);
+    look_value(c, "itemtype", "long", FIELD(t_radiogroup, itemtype), "Item Type", "enumindex", "Value", "0");
+    class_attr_addattr_parse(c, "itemtype", "enumvals", VEK_SYM("atom"), 0, "\"Radio Button\" \"Check Box\"");
+    look_value(c, "size", "long", FIELD(t_radiogroup, size), "Number of Items", nullptr, "Value", "2");
+    attr_clip(c, "size", 1);
+    register_box(c);
+    s_radiogroup_class = c;
+}
+
 void comment_class()
 {
     vekclass *c = box_class("comment", (method)comment_new, (method)comment_free, sizeof(t_comment), ATOM_GIMME,
@@ -656,6 +733,7 @@ void stdboxes_initclass(void)
     number_classes();
     comment_class();
     panel_class();
+    radiogroup_class();
 }
 
 VEK_END_C

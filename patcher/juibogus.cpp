@@ -142,7 +142,9 @@ t_vek_err stdbox_setfont(placeholder *x, void *attr, long ac, atom *av)
     return VEK_ERR_NONE;
 }
 
-/* The record's keys that name attributes of the object and not of the box. */
+/* The record's keys that name attributes of the object and not of the box,
+ * the font's, and a "size" of one value (a box's size is two: the object's
+ * count of items). */
 void stdbox_giveattributes(placeholder *x, void *o, _dictionary *d)
 {
     long n = 0;
@@ -153,9 +155,10 @@ void stdbox_giveattributes(placeholder *x, void *o, _dictionary *d)
     for (long i = 0; i < n; i++) {
         long ac = 0;
         atom *av = nullptr;
-        if (keys[i] != enable && object_attr_get(o, keys[i]) &&
-            (!object_attr_get(x, keys[i]) || is_font_attr(keys[i])) &&
-            dictionary_getatoms(d, keys[i], &ac, &av) == VEK_ERR_NONE)
+        if (keys[i] == enable || !object_attr_get(o, keys[i]) ||
+            dictionary_getatoms(d, keys[i], &ac, &av) != VEK_ERR_NONE)
+            continue;
+        if (!object_attr_get(x, keys[i]) || is_font_attr(keys[i]) || (keys[i] == VEK_SYM("size") && ac == 1))
             object_attr_setvalueof(o, keys[i], ac, av);
     }
     dictionary_freekeys(d, n, keys);

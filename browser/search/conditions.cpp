@@ -98,23 +98,16 @@ std::string recent_list(Values &values)
     return list;
 }
 
-} // namespace unibrowser
-
-using namespace unibrowser;
-
-_dictionary *collection_maketestdictionary(symbol *name, long sources)
+_dictionary *collection_testdictionary(const Collection &c)
 {
     _dictionary *d = dictionary_new();
-    CollectionPtr c = name ? collection_findnamed(name->name, sources) : nullptr;
-    if (!c)
-        return d;
-    if (c->type == kFileList) {
-        for (const Entry &e : c->contents)
+    if (c.type == kFileList) {
+        for (const Entry &e : c.contents)
             if (!e.nested && !e.text.empty())
                 dictionary_appendlong(d, gensym(e.text.c_str()), 1);
-    } else if (c->type == kQuery) {
+    } else if (c.type == kQuery) {
         _dictionary *result = dictionary_new();
-        if (unibrowser_search_dosearch(collection_text(*c, " ").c_str(), result) == 0) {
+        if (unibrowser_search_dosearch(collection_text(c, " ").c_str(), result) == 0) {
             long ac = 0;
             atom *av = nullptr;
             dictionary_getatoms(result, gensym("sqlresult"), &ac, &av);
@@ -128,4 +121,14 @@ _dictionary *collection_maketestdictionary(symbol *name, long sources)
         object_free(result);
     }
     return d;
+}
+
+} // namespace unibrowser
+
+using namespace unibrowser;
+
+_dictionary *collection_maketestdictionary(symbol *name, long sources)
+{
+    CollectionPtr c = name ? collection_findnamed(name->name, sources) : nullptr;
+    return c ? collection_testdictionary(*c) : dictionary_new();
 }

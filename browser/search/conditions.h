@@ -16,14 +16,17 @@ std::string collection_condition(const std::string &reference, QueryInfo &q, Val
 /* The condition of one collection: " (_filename IN (?,...)) " for a file
  * list, " (CONDITION) " for a query; "" for anything else. */
 std::string collection_contents_condition(const Collection &c, QueryInfo &q, Values &values);
+/* A new dictionary (the caller frees it): each file name of a file list,
+ * or of the rows a query's search finds, as a key with the value 1. */
+_dictionary *collection_testdictionary(const Collection &c);
 /* "?,?,..." for the file names of the recent files, then projects. */
 std::string recent_list(Values &values);
 
 } // namespace unibrowser
 
 VEK_BEGIN_C
-/* A new dictionary (the caller frees it): each file name of a file list,
- * or of the rows a query's search finds, as a key with the value 1. */
+/* collection_testdictionary of the collection found by name; empty when
+ * none is. */
 VEK_API _dictionary *collection_maketestdictionary(symbol *name, long sources);
 VEK_END_C
 #endif

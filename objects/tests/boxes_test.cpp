@@ -144,3 +144,39 @@ TEST_F(ButtonFlash, LightsForAMomentAfterAnyMessage)
 }
 
 } // namespace
+
+namespace {
+
+// A radio group chooses one item by index; as check boxes each item is a
+// bit of the value. Values outside the items are kept to them.
+TEST(ObjectsBoxes, RadioGroupKeepsItsValueToItsItems)
+{
+    struct {
+        long itemtype, size;
+        std::vector<std::string> in, out;
+        double shown;
+    } const cases[] = {
+        {0, 3, {"int 2", "int 7", "int -1", "set 1", "bang"}, {"0 int 2", "0 int 2", "0 int 0", "0 int 1"}, 1},
+        {1, 1, {"int 1", "int 0", "int 3", "set 0"}, {"0 int 1", "0 int 0", "0 int 1"}, 0},
+        {1, 3, {"int 5", "int 13", "float 2.5"}, {"0 int 5", "0 int 5", "0 int 2"}, 2},
+    };
+    for (const auto &c : cases) {
+        void *o = make("radiogroup");
+        ASSERT_NE(o, nullptr);
+        setattr(o, "itemtype", std::to_string(c.itemtype));
+        setattr(o, "size", std::to_string(c.size));
+        Recorder out;
+        out.listen(o, 0);
+        for (const std::string &m : c.in)
+            send(o, 0, m);
+        EXPECT_EQ(out.take(), c.out) << c.itemtype << " " << c.size;
+        EXPECT_EQ(getvalue(o), c.shown) << c.itemtype << " " << c.size;
+        object_free(o);
+    }
+    void *o = make("radiogroup");
+    setattr(o, "size", "0");
+    EXPECT_EQ(object_attr_getlong(o, gensym("size")), 1) << "at least one item";
+    object_free(o);
+}
+
+} // namespace

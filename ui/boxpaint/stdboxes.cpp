@@ -1,6 +1,7 @@
 /* The standard boxes: every one is a "stdbox" box around a plain object,
  * so the box class's methods find the behaviour of the object's class
- * (message, button, toggle, number, flonum, comment, panel) in a table and
+ * (message, button, toggle, number, flonum, comment, panel, radiogroup) in
+ * a table and
  * pass the event on. Values, colours and text are the object's; the view
  * side keeps only what lasts between events (a held message box, digits
  * being typed), by box.
@@ -11,6 +12,7 @@
 #include "kernel/vek.h"
 #include "patcher/accessors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -149,6 +151,49 @@ void toggle_paint(_jbox *, void *o, void *, canvas &c)
     jgraphics_stroke(c.g);
 }
 
+/* ---- radiogroup: items stacked from the top; a click chooses or flips one ---- */
+
+long radio_items(void *o)
+{
+    long n = (long)object_attr_getlong(o, VEK_SYM("size"));
+    return n < 1 ? 1 : n;
+}
+
+void radio_paint(_jbox *, void *o, void *, canvas &c)
+{
+    fill_rect(c.g, 0, 0, c.w, c.h, attr_color(o, "bgcolor", {0.29, 0.31, 0.30, 1}));
+    const long n = radio_items(o), value = (long)box_value(o);
+    const bool checks = object_attr_getlong(o, VEK_SYM("itemtype")) != 0;
+    const double item = c.h / n, mark = std::max(4.0, std::min(item, c.w) - 8);
+    const _jrgba active = attr_color(o, "activecolor", {0.8, 0.9, 0.91, 1});
+    for (long i = 0; i < n; i++) {
+        const double x = 4, y = i * item + (item - mark) / 2;
+        if (checks)
+            jgraphics_rectangle(c.g, x, y, mark, mark);
+        else
+            jgraphics_ellipse(c.g, x, y, mark, mark);
+        jgraphics_set_source_jrgba(c.g, &active);
+        const bool on = checks ? (i < 63 && ((value >> i) & 1)) : value == i;
+        if (on)
+            jgraphics_fill_preserve(c.g);
+        jgraphics_set_line_width(c.g, 1);
+        jgraphics_stroke(c.g);
+    }
+}
+
+void radio_down(_jbox *b, void *o, void *view, _pt pt, long)
+{
+    _rect r = {0, 0, 0, 0};
+    jbox_get_rect_for_view(b, view, &r);
+    const long n = radio_items(o);
+    long i = r.height > 0 ? (long)(pt.y / (r.height / n)) : 0;
+    i = std::max(0L, std::min(n - 1, i));
+    long value = i;
+    if (object_attr_getlong(o, VEK_SYM("itemtype")) != 0)
+        value = i < 63 ? (long)box_value(o) ^ (1L << i) : (long)box_value(o);
+    send_number(o, (double)value, false);
+}
+
 /* ---- comment and panel: no interaction ---- */
 
 void comment_paint(_jbox *b, void *o, void *, canvas &c)
@@ -181,13 +226,14 @@ const stdbox_behaviour kButton = {"button", button_paint, bang_down, nullptr, nu
 const stdbox_behaviour kToggle = {"toggle", toggle_paint, bang_down, nullptr, nullptr, nullptr};
 const stdbox_behaviour kComment = {"comment", comment_paint, nullptr, nullptr, nullptr, nullptr};
 const stdbox_behaviour kPanel = {"panel", panel_paint, nullptr, nullptr, nullptr, nullptr};
+const stdbox_behaviour kRadio = {"radiogroup", radio_paint, radio_down, nullptr, nullptr, nullptr};
 
 const stdbox_behaviour *behaviour_of(void *o)
 {
     if (!object_valid(o))
         return nullptr;
     const char *name = object_classname(o)->name;
-    for (const stdbox_behaviour *k : {&kMessage, &kButton, &kToggle, &kComment, &kPanel, &number_behaviour(),
+    for (const stdbox_behaviour *k : {&kMessage, &kButton, &kToggle, &kComment, &kPanel, &kRadio, &number_behaviour(),
                                       &flonum_behaviour()})
         if (!std::strcmp(k->classname, name))
             return k;

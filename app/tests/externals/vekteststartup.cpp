@@ -8,20 +8,28 @@
  * whether the object box class takes drags and has its transform ("startup
  * box droprole yes|no", "startup box transform yes|no"), the names of the
  * factory collections ("startup factory collection NAME"), then calls the patcher layer's start-up
- * step again ("startup api called again"). Freed, it tells the mixer owner
+ * step again ("startup api called again"), whether each category owner class
+ * is registered ("startup owner CLASS yes|no") and
+ * what a browser model tells of a query for images and for a category
+ * without an owner ("startup model KEY results N|null"). Freed, it tells the mixer owner
  * of its top patcher, made once the patcher was up, and switches audio on
  * and off through it ("startup mixer owner NAME started N, on N, off N"). */
 #include "app/startup.h"
 #include "browser/collections/collection.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/data/dicttext.h"
 #include "kernel/atomarray.h"
 #include "graphics/font.h"
 #include "patcher/jpatcher.h"
 #include "kernel/vek.h"
 
+#include <string>
+
 namespace {
 
 struct vekteststartup {
     object ob;
+    symbol *asked; /* the category the model was asked for */
 };
 
 vekclass *s_class;
@@ -63,9 +71,38 @@ void *vekteststartup_new(symbol *, long, atom *)
             object_post((object *)x, "startup factory collection %s", atom_getsym(&av[i])->name);
         object_free(factory);
     }
+    for (const char *name : {"objects", "audio", "video", "image", "snippet", "vekfortarn", "glimbo", "drok",
+                             "collections", "plugin", "orudsp", "oruzvl", "oruop_dsp", "oruop_zvl", "zepo"}) {
+        const std::string cls = std::string(name) + "_categoryowner";
+        object_post((object *)x, "startup owner %s %s", cls.c_str(),
+                    class_findbyname(gensym("nobox"), gensym(cls.c_str())) ? "yes" : "no");
+    }
+    if (object *model = (object *)object_new(gensym("nobox"), gensym("browsermodel"))) {
+        object_attach_byptr(x, model);
+        for (const char *category : {"browser_images", "browser_nothing"}) {
+            _dictionary *q = dictionary_sprintf("@category %s @classnamespace box @text \"\"", category);
+            x->asked = gensym(category);
+            object_method(model, gensym("query"), q);
+            object_free(q);
+        }
+        object_detach_byptr(x, model);
+        object_free(model);
+    }
     jpatcher_api_init(); /* done at start-up: nothing again */
     object_post((object *)x, "startup api called again");
     return x;
+}
+
+void vekteststartup_notify(vekteststartup *x, symbol *, symbol *msg, void *, void *data)
+{
+    if (msg != gensym("results") || !x->asked)
+        return;
+    long ac = 0;
+    atom *av = nullptr;
+    if (!data || dictionary_getatoms((_dictionary *)data, gensym("results"), &ac, &av) != VEK_ERR_NONE)
+        object_post((object *)x, "startup model %s results null", x->asked->name);
+    else
+        object_post((object *)x, "startup model %s results %ld", x->asked->name, ac);
 }
 
 void vekteststartup_free(vekteststartup *x)
@@ -94,6 +131,7 @@ VEK_API void ext_main(void *)
 {
     s_class = class_new("vekteststartup", (method)vekteststartup_new, (method)vekteststartup_free, sizeof(vekteststartup), nullptr,
                         ATOM_GIMME, 0);
+    class_addmethod(s_class, (method)vekteststartup_notify, "notify", ATOM_CANT, 0);
     class_register(gensym("box"), s_class);
 }
 VEK_END_C

@@ -40,6 +40,21 @@ foreach(line "startup symbol name\\+password yes" "startup symbol name\\+passwor
     message(FATAL_ERROR "no \"${line}\" from the external\n${all}")
   endif()
 endforeach()
+# The category owners are registered and a browser model answers a query:
+# images (none without a file database), then a category without an owner,
+# which tells the earlier results again.
+foreach(name objects audio video image snippet vekfortarn glimbo drok collections plugin orudsp oruzvl
+    oruop_dsp oruop_zvl zepo)
+  if(NOT all MATCHES "startup owner ${name}_categoryowner yes")
+    message(FATAL_ERROR "the category owner ${name}_categoryowner is not registered\n${all}")
+  endif()
+endforeach()
+foreach(line "startup model browser_images results 0" "startup model browser_nothing results 0")
+  if(NOT all MATCHES "${line}")
+    message(FATAL_ERROR "no \"${line}\" from the browser model\n${all}")
+  endif()
+endforeach()
+
 # The top patcher got its mixer owner from the audio library; its power
 # follows the audio, switched through it.
 if(NOT all MATCHES "startup mixer owner mixerpatcher[0-9]+ started 0, on 1, off 0")

@@ -56,6 +56,38 @@ TEST(BoxPaintToggle, ClickFlipsInALockedViewOnly)
     EXPECT_EQ(take(rec), strings{});
 }
 
+// A radio group's items stack from the top: a click chooses the item under
+// it, or flips it as a check box; the chosen item is filled.
+TEST(BoxPaintRadioGroup, ClickChoosesOrFlipsTheItemUnderIt)
+{
+    Patch patch;
+    _jbox *r = patch.box("@vekclass radiogroup @size 3 @patching_rect 0 0 20 60 @activecolor 1. 0. 0. 1. "
+                         "@bgcolor 0. 0. 1. 1.");
+    ASSERT_NE(r, nullptr);
+    void *o = jbox_get_object(r);
+    EXPECT_EQ(object_attr_getlong(o, gensym("size")), 3) << "one value: the items, not the box's size";
+    EXPECT_EQ(jbox_patchingrect(r).height, 60);
+    _jbox *rec = patch.recorder_after(r);
+    mousedown(r, patch.view, 10, 50);
+    mousedown(r, patch.view, 10, 5);
+    EXPECT_EQ(take(rec), (strings{"int 2", "int 0"}));
+    t_jsurface *first = paint(r, patch.view);
+    EXPECT_TRUE(near(pixel(first, 10, 10), kRed)) << "the first item filled";
+    EXPECT_TRUE(near(pixel(first, 10, 50), kBlue)) << "the third one not";
+    jgraphics_surface_destroy(first);
+    object_attr_setlong(o, gensym("itemtype"), 1);
+    mousedown(r, patch.view, 10, 30);
+    mousedown(r, patch.view, 10, 50);
+    mousedown(r, patch.view, 10, 30);
+    EXPECT_EQ(take(rec), (strings{"int 2", "int 6", "int 4"}));
+    _dictionary *d = dictionary_new();
+    object_method(r, gensym("appendtodictionary"), d);
+    t_atom_long size = 0;
+    dictionary_getlong(d, gensym("size"), &size);
+    EXPECT_EQ(size, 3) << "saved with the box";
+    object_free(d);
+}
+
 TEST(BoxPaintButton, ClickSendsBangAndAnyMessageFlashes)
 {
     Patch patch;

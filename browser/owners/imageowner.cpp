@@ -1,0 +1,302 @@
+/* The image owner: image files of the file database, tabs of the
+ * collections holding them, and the built-in content option. */
+#include "browser/owners/owner_internal.h"
+#include "browser/collections/collection.h"
+#include "browser/markup/markup.h"
+#include "environment/preferences.h"
+#include "environment/simpleprefs.h"
+#include "graphics/jgraphics.h"
+#include "kernel/atomarray.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/logger.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jrgba.h"
+#include "style/jcolor.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+namespace unibrowser {
+namespace {
+
+vekclass *s_class;
+char s_factorycontent = 1;
+
+constexpr const char *kResultsPref = "image_categoryowner_resultsclass";
+
+const char *kBaseQuery = "SELECT DISTINCT _filename FROM _things WHERE (_filename IS NOT NULL AND (_status IS '') "
+                         "AND _kind IN ('imagefile', 'vectorimagefile') AND _kind NOT IN ('folder', 'application') %s)";
+const char *kQuery = "SELECT DISTINCT _filename, _path FROM _things WHERE (_filename IS NOT NULL AND (_status IS '') "
+                     "AND _kind NOT IN ('folder', 'application')) AND (_kind IN ('imagefile', 'vectorimagefile')) "
+                     "%s %s ORDER BY _filename";
+
+std::string format(const char *fmt, const char *a, const char *b = "")
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, fmt, a, b);
+    return text;
+}
+
+/* The text escaped for markup. */
+std::string escaped(const char *text)
+{
+    char *out = nullptr;
+    markup_escapedtext_util(text, &out);
+    std::string s = out ? out : "";
+    sysmem_freeptr(out);
+    return s;
+}
+
+std::vector<symbol *> &shown(t_categoryowner *x) { return *x->lists[x->factory ? 1 : 0]; }
+
+void emptylists(t_categoryowner *x)
+{
+    x->lists[0]->clear();
+    x->lists[1]->clear();
+}
+
+object *image_new(symbol *, symbol *)
+{
+    auto *x = (t_categoryowner *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    x->rowheight = 20;
+    x->detailsheight = 60;
+    x->label = gensym_tr("Images");
+    x->description = gensym_tr("image files");
+    x->omnistring = gensym("kind:image factory:true");
+    x->prefix = gensym("");
+    x->kind = gensym("imagefile");
+    x->results_classname = gensym("photogrid");
+    symbol *resultsclass = nullptr;
+    if (_dictionary *prefs = simpleprefs_dictionary())
+        if (dictionary_getsym(prefs, gensym(kResultsPref), &resultsclass) == VEK_ERR_NONE && resultsclass &&
+            *resultsclass->name)
+            x->results_classname = resultsclass;
+    x->lists[0] = new std::vector<symbol *>;
+    x->lists[1] = new std::vector<symbol *>;
+    x->sql = new categoryowner_sql;
+    x->text = new std::string;
+    x->factory = s_factorycontent;
+    if (object *manager = collection_getmanager())
+        object_attach_byptr(x, manager);
+    return (object *)x;
+}
+
+void image_basequery(t_categoryowner *x, long stage, const categoryowner_sql **out)
+{
+    *out = nullptr;
+    if (x->done || stage < 0 || stage > 1)
+        return;
+    x->sql->text = format(kBaseQuery, stage == 0 ? categoryowner_factoryclause() : "");
+    x->sql->values.clear();
+    *out = x->sql;
+}
+
+void image_baseresult(t_categoryowner *x, long stage, long, long fields, char **row)
+{
+    if (fields > 0 && row && row[0])
+        categoryowner_membertest(gensym(row[0]), *x->lists[stage == 0 ? 0 : 1]);
+}
+
+void image_finalize(t_categoryowner *x, long flag)
+{
+    if (flag) {
+        x->done = 1;
+        x->closed = 0;
+        categoryowner_sortnames(*x->lists[0]);
+        categoryowner_sortnames(*x->lists[1]);
+    } else if (x->done) {
+        emptylists(x);
+        x->done = 0;
+    }
+}
+
+void image_filtertab(t_categoryowner *x, _dictionary **out) { *out = categoryowner_tabs(shown(x)); }
+
+void image_ouc_dictionary(t_categoryowner *x, long tab, long, _dictionary **out)
+{
+    *out = categoryowner_tabcriteria(shown(x), tab);
+}
+
+void image_query(t_categoryowner *x, symbol *text, _dictionary *, const categoryowner_sql **out)
+{
+    x->sql->values.clear();
+    const std::string search = categoryowner_searchclause(text, "_filename", x->sql->values);
+    x->sql->text = format(kQuery, search.c_str(), x->factory ? "" : categoryowner_factoryclause());
+    *out = x->sql;
+}
+
+void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary *extra, const char **name,
+                  char *skip, _dictionary **details, symbol **kind)
+{
+    if (fields < 1 || !row[0] || !categoryowner_admits(extra, row[0]) ||
+        !jgraphics_image_file_supported(row[0])) {
+        *skip = 1;
+        return;
+    }
+    const char *dot = std::strrchr(row[0], '.');
+    x->text->assign(row[0], dot && dot != row[0] ? (size_t)(dot - row[0]) : std::strlen(row[0]));
+    *name = x->text->c_str();
+    *kind = x->kind;
+    *details = dictionary_new();
+    static symbol *const s_path = gensym("path");
+    dictionary_appendstring(*details, s_path, fields > 1 && row[1] ? row[1] : "");
+}
+
+void image_makedetails(t_categoryowner *x, _dictionary *result, const char **text, char *mustfree)
+{
+    *mustfree = 0;
+    x->text->clear();
+    *text = x->text->c_str();
+    if (!result)
+        return;
+    symbol *filename = nullptr;
+    dictionary_getsym(result, gensym("filename"), &filename);
+    *x->text = "<b>" + escaped(filename ? filename->name : "") + "</b> ";
+    object *metadata = nullptr;
+    if (dictionary_getdictionary(result, gensym("metadata"), &metadata) == VEK_ERR_NONE && metadata) {
+        long ac = 0;
+        atom *av = nullptr;
+        if (dictionary_getatoms((_dictionary *)metadata, gensym("dimensions"), &ac, &av) == VEK_ERR_NONE &&
+            ac >= 2) {
+            char size[64];
+            std::snprintf(size, sizeof size, "(%ld x %ld)", (long)atom_getlong(&av[0]), (long)atom_getlong(&av[1]));
+            *x->text += size;
+        }
+        const char *path = nullptr;
+        if (dictionary_getstring((_dictionary *)metadata, gensym("path"), &path) == VEK_ERR_NONE && path)
+            *x->text += "<br />" + escaped(path);
+    }
+    *text = x->text->c_str();
+}
+
+void image_viewcontrol(t_categoryowner *, symbol **first, symbol **second)
+{
+    *first = gensym_tr("View by Image");
+    *second = gensym_tr("View by Name");
+}
+
+void image_option_layout(t_categoryowner *x, object *browser, _jpatcher *patcher, void *, _rect *r)
+{
+    x->browser = browser;
+    if (!x->radio && patcher && r) {
+        x->radio = newobject_sprintf(
+            patcher, "@vekclass radiogroup @itemtype 1 @size 1 @patching_rect %.2f %.2f %.2f %.2f @bgcolor 0 0 0 0",
+            r->x + 3, r->y + 4, 24., 20.);
+        const std::string font = mayquote(systemfontname()); /* mayquote's buffer is shared */
+        x->comment = newobject_sprintf(
+            patcher, "@vekclass comment @patching_rect %.2f %.2f %.2f %.2f @fontsize 11 @fontname %s @text %s",
+            r->x + 22, r->y + 4, 115., 20., font.c_str(), mayquote(str_tr("Include Built-in Content")));
+        if (x->radio) {
+            jcolor_linkcolor(jbox_get_object(x->radio), gensym("toolbar_enabled_off"), gensym("activecolor"));
+            object_attach_byptr(x, jbox_get_object(x->radio));
+        }
+        if (x->comment)
+            jcolor_linkcolor(jbox_get_object(x->comment), gensym("toolbar_enabled_off"), gensym("textcolor"));
+        x->watchers[0] = x->radio ? objectdeletionwatcher_new(x->radio) : nullptr;
+        x->watchers[1] = x->comment ? objectdeletionwatcher_new(x->comment) : nullptr;
+    }
+    if (x->radio) {
+        atom a;
+        atom_setlong(&a, x->factory);
+        typedmess(jbox_get_object(x->radio), gensym("set"), 1, &a);
+    }
+}
+
+void image_collectionschanged(t_categoryowner *x, symbol *name, symbol *msg)
+{
+    veklogger_log(nullptr, VEKLOG_INFO, "image_categoryowner: collection %s %s", name->name, msg->name);
+    categoryowner_dropcollections();
+    categoryowner_setupcollections();
+    if (x->closed) {
+        emptylists(x);
+        x->done = 0;
+    } else {
+        x->pending = 1;
+    }
+}
+
+void image_notify(t_categoryowner *x, symbol *, symbol *msg, void *sender, void *data)
+{
+    if (!sender || !object_valid(sender))
+        return;
+    if (object_classname(sender) == gensym("collectionmanager") && data) {
+        image_collectionschanged(x, (symbol *)data, msg);
+        return;
+    }
+    if (x->radio && sender == jbox_get_object(x->radio) && msg == gensym("modified")) {
+        long ac = 0;
+        atom *av = nullptr;
+        long value = 0;
+        if (object_getvalueof(sender, &ac, &av) == VEK_ERR_NONE && ac > 0)
+            value = (long)atom_getlong(av);
+        sysmem_freeptr(av);
+        x->factory = s_factorycontent = value != 0;
+        if (x->browser) {
+            object_method(x->browser, gensym("updatefiltertabs"));
+            object_method(x->browser, gensym("sendquery"));
+        }
+    }
+}
+
+void image_close(t_categoryowner *x)
+{
+    x->closed = 1;
+    if (x->pending) {
+        if (x->done)
+            emptylists(x);
+        x->done = 0;
+        x->pending = 0;
+    }
+    if (_dictionary *prefs = simpleprefs_dictionary()) {
+        dictionary_chuckentry(prefs, gensym(kResultsPref));
+        dictionary_appendsym(prefs, gensym(kResultsPref), x->results_classname);
+    }
+    _jbox **boxes[2] = {&x->radio, &x->comment};
+    for (int i = 0; i < 2; i++) {
+        _jbox *&box = *boxes[i];
+        /* boxes already freed with the browser's patcher are only forgotten */
+        if (box && x->watchers[i] && !objectdeletionwatcher_wasobjectdeleted(x->watchers[i])) {
+            if (i == 0)
+                object_detach_byptr(x, jbox_get_object(box));
+            if (auto *p = (_jpatcher *)jbox_get_patcher(box))
+                jpatcher_deleteobj(p, box);
+        }
+        if (x->watchers[i])
+            object_free(x->watchers[i]);
+        x->watchers[i] = nullptr;
+        box = nullptr;
+    }
+    x->browser = nullptr;
+}
+
+} // namespace
+
+void imageowner_register()
+{
+    vekclass *c = class_new("image_categoryowner", (method)image_new, nullptr, sizeof(t_categoryowner), nullptr,
+                            ATOM_CANT, 0L);
+    const std::pair<method, const char *> methods[] = {
+        {(method)image_basequery, "basequery"},       {(method)image_baseresult, "baseresult"},
+        {(method)image_finalize, "finalize"},         {(method)image_filtertab, "filtertab"},
+        {(method)image_ouc_dictionary, "ouc_dictionary"}, {(method)image_query, "query"},
+        {(method)image_filter, "filter"},             {(method)image_makedetails, "makedetails"},
+        {(method)image_viewcontrol, "viewcontrol"},   {(method)image_option_layout, "option_layout"},
+        {(method)image_notify, "notify"},             {(method)image_close, "close"},
+    };
+    for (auto &m : methods)
+        class_addmethod(c, m.first, m.second, ATOM_CANT, 0L);
+    categoryowner_addattrs(c);
+    class_register(gensym("nobox"), c);
+    s_class = c;
+    preferences_defineoption("imagesbrowser_factorycontent", "Include Built-in Content in Image Browser", "interface",
+                             &s_factorycontent, nullptr, 0);
+    categoryowner_register(gensym("browser_images"), image_new);
+}
+
+} // namespace unibrowser
+
+char *imagesbrowser_factorycontent(void) { return &unibrowser::s_factorycontent; }

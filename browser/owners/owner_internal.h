@@ -1,0 +1,59 @@
+/* What the owner classes share inside the owners folder: the record every
+ * owner begins with, the registry's constructor table and the collection
+ * tab machinery. Not for use outside browser/owners. */
+#ifndef VEK_BROWSER_OWNERS_OWNER_INTERNAL_H
+#define VEK_BROWSER_OWNERS_OWNER_INTERNAL_H
+#include "browser/owners/categoryowner.h"
+
+#include <string>
+#include <vector>
+
+struct _jbox;
+
+namespace unibrowser {
+
+/* The attributes every owner may have, then the state of the owners with
+ * collection tabs and the built-in content option. */
+struct t_categoryowner {
+    object ob;
+    t_atom_long rowheight;
+    t_atom_long detailsheight;
+    symbol *label;
+    symbol *description;
+    symbol *omnistring;
+    symbol *prefix;
+    symbol *results_classname;
+    char done;
+    char closed;
+    char pending;
+    char factory; /* built-in content shown */
+    char multiselect;
+    symbol *kind;
+    std::vector<symbol *> *lists[2]; /* collections without, with built-in content */
+    object *browser;
+    _jbox *radio;
+    _jbox *comment;
+    object *watchers[2]; /* whether the radio group and the comment were freed with their patcher */
+    categoryowner_sql *sql;
+    std::string *text; /* the last display name or details text */
+};
+
+typedef object *(*owner_constructor)(symbol *key, symbol *name_space);
+
+void categoryowner_register(symbol *key, owner_constructor make);
+/* Sorted as categoryowner_symsort orders them. */
+void categoryowner_sortnames(std::vector<symbol *> &names);
+/* True unless the criteria's "category" names a collection that does not
+ * hold the file (a collection missing from the table holds nothing). */
+bool categoryowner_admits(_dictionary *extra, const char *filename);
+/* {"tabs": [{"label": "All"}, {"label": NAME}...], "defaultvalue": 0}. */
+_dictionary *categoryowner_tabs(const std::vector<symbol *> &names);
+/* The empty dictionary for tab 0 (or one out of range), else "@category NAME". */
+_dictionary *categoryowner_tabcriteria(const std::vector<symbol *> &names, long tab);
+/* The common attributes as offset attributes of c. */
+void categoryowner_addattrs(vekclass *c);
+
+void imageowner_register();
+
+} // namespace unibrowser
+#endif
