@@ -46,6 +46,7 @@
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
 #include "ui/windows/jwind.h"
+#include "editors/jed/jed.h"
 #include "environment/shell/dropload.h"
 #include "environment/shell/sysinfo.h"
 #include "environment/vekobject/vekobj.h"
@@ -290,7 +291,7 @@ const step kPatcherApi[] = {
     {"unibrowser_communicator_initclass", nullptr},
     {"refbarwindow_initclass", nullptr},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
-    {"jed_initclass", nullptr},
+    {"jed_initclass", jed_initclass}, /* the text editor window */
     {"drawercontroller_initclass", drawercontroller_initclass},
     {"jpreset_initclass", jpreset_initclass},
     {"boxlayer_initclass", boxlayer_initclass},

@@ -7,6 +7,8 @@
  * arguments. The commands marked editor-only do nothing unless the kernel
  * runs as an editor (target flag 0x01 or 0x20). */
 #include "app/commands/commands.h"
+#include "editors/jed/jed.h"
+#include "ui/windows/jwind.h"
 #include "app/commands/commands_private.h"
 #include "environment/projects/project.h"
 #include "environment/recent.h"
@@ -223,6 +225,15 @@ void m_listcolors(object *, void *menu, void *command)
         sink->addenum(menu, command, "");
 }
 
+/* A text window is made in a runtime build too. */
+void m_newtext(object *)
+{
+    if (t_jed *ed = jed_new(nullptr, 0))
+        object_attr_setsym(ed, VEK_SYM("title"), gensym(jwind_nextuntitled()));
+}
+
+void m_openastext(object *) { without_context([] { jed_open(); }); }
+
 void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 {
     const t_jmenu_sink *sink = jmenu_getsink();
@@ -236,6 +247,9 @@ const commands_message kRows[] = {
     {"newjpatcher", (method)on_main_thread_noargs<m_newjpatcher>, ATOM_NOTHING},
     {"newproj", (method)on_main_thread_noargs<m_newproj>, ATOM_NOTHING},
     {"about", (method)on_main_thread_noargs<commands_about>, ATOM_NOTHING},
+    {"newtext", (method)on_main_thread_noargs<m_newtext>, ATOM_NOTHING},
+    {"runtime_newtext", (method)on_main_thread_noargs<m_newtext>, ATOM_NOTHING},
+    {"openastext", (method)on_main_thread_noargs<m_openastext>, ATOM_NOTHING},
     {"open", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"jopen", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},
