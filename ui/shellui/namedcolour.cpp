@@ -55,9 +55,6 @@ const Default k_defaults[] = {
     {"refbar_stripe2", 0xfff2f2f2},
     {"projectwindow_background", 0xffececec},
     {"formatpalette_background", 0xff5a5a5a},
-    {"jed_background", 0xffffffff},
-    {"jed_defaulttext", 0xff1e1e1e},
-    {"jed_hilite", 0xffb3d1f5},
 };
 
 std::atomic<VekColourSource> s_source{nullptr};

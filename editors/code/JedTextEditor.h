@@ -1,0 +1,39 @@
+/* One editable document with its code editor, annotation layer and
+ * tokeniser (picked by the owner's "syntax" attribute), bound to an owner
+ * object (a text editor window or a code box) whose "dirty" attribute
+ * follows every edit, undo and redo included. Main thread only. */
+#ifndef VEK_EDITORS_CODE_JEDTEXTEDITOR_H
+#define VEK_EDITORS_CODE_JEDTEXTEDITOR_H
+#include "editors/code/JedCodeAnnotation.h"
+
+#include <memory>
+
+class JedTextEditor : public juce::CodeDocument::Listener {
+public:
+    explicit JedTextEditor(object *owner);
+    ~JedTextEditor() override;
+
+    object *getOwner() const { return owner_; }
+    juce::CodeDocument &getDocument() { return document_; }
+    JedCodeAnnotationComponent &getAnnotationComponent() { return *annotations_; }
+    JedCodeEditorComponent &getCodeEditor() { return annotations_->getEditor(); }
+    juce::CodeTokeniser *getTokeniser() const { return tokeniser_.get(); }
+
+    /* Replaces the whole text and puts the caret at the start; with reset
+     * the undo history is cleared, the save point set and "dirty" 0. */
+    void setText(const juce::String &text, bool reset);
+    /* Every CR LF and every lone CR becomes LF, as one undoable edit. */
+    void normalize();
+
+    void codeDocumentTextInserted(const juce::String &, int) override { changed(); }
+    void codeDocumentTextDeleted(int, int) override { changed(); }
+
+private:
+    void changed();
+
+    object *owner_;
+    juce::CodeDocument document_;
+    std::unique_ptr<juce::CodeTokeniser> tokeniser_;
+    std::unique_ptr<JedCodeAnnotationComponent> annotations_;
+};
+#endif
