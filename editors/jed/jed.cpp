@@ -6,7 +6,9 @@
  * freed, whatever else fails on the way, so the window, the content and
  * the registration always go with the jed. Main thread only. */
 #include "editors/jed/jed_private.h"
-#include "editors/jed/JedWindowContent.h"
+#include "editors/code/JedFrameComponent.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/linklist.h"
 #include "kernel/compression.h"
 #include "kernel/files/path.h"
 #include "kernel/text.h"
@@ -107,7 +109,7 @@ long jed_gettext(t_jed *x, char **out)
 {
     if (!x || !x->content || !out)
         return -1;
-    juce::String text = x->content->document().getAllContent();
+    juce::String text = jed_texteditor(x).getDocument().getAllContent();
     size_t n = text.getNumBytesAsUTF8();
     *out = (char *)sysmem_newptr((long)n + 1);
     if (!*out)
@@ -128,7 +130,7 @@ long jed_settextwithlength_msg(t_jed *x, const char *text, long length, symbol *
 void insert_utf8(t_jed *x, const juce::String &text)
 {
     if (x->content)
-        x->content->editor().insertTextAtCaret(text);
+        jed_texteditor(x).getCodeEditor().insertTextAtCaret(text);
 }
 
 void jed_inserttext(t_jed *x, const char *text, symbol *encoding)
@@ -148,26 +150,12 @@ void jed_inserttext(t_jed *x, const char *text, symbol *encoding)
     }
 }
 
-/* The clipboard's text at the caret; compressed patcher text goes in as its JSON. */
-void jed_paste(t_jed *x)
+/* The clipboard's text at the caret (compressed patcher text as its JSON);
+ * the code editor's Ctrl+V comes here with itself as the argument. */
+void jed_paste(t_jed *x, void *)
 {
-    long length = 0;
-    t_handle h = sysmem_newhandle(0);
-    if (!h)
-        return;
-    if (systemclip_gettext(&length, h) == 0 && *h) {
-        std::string text(*h, (size_t)sysmem_handlesize(h));
-        text = text.c_str(); /* up to the NUL */
-        if (compression_istextcompressedjson(text.c_str(), (long)text.size())) {
-            t_handle json = sysmem_newhandle(0);
-            if (json && compression_decompressjson(text.c_str(), (long)text.size(), json) == 0 && *json)
-                text = std::string(*json, (size_t)sysmem_handlesize(json)).c_str();
-            if (json)
-                sysmem_freehandle(json);
-        }
-        insert_utf8(x, juce::String::fromUTF8(text.c_str(), (int)text.size()));
-    }
-    sysmem_freehandle(h);
+    if (x->content)
+        jed_texteditor(x).getCodeEditor().handlePaste();
 }
 
 /* ---- plain messages ---- */
@@ -264,22 +252,30 @@ long jed_saveto_msg(t_jed *x, const char *name, short path) { return jed_saveto(
 
 void jed_selectline(t_jed *x, long line)
 {
-    if (x->content)
-        x->content->selectLine(line > 0 ? (int)line - 1 : 0);
+    if (!x->content)
+        return;
+    juce::CodeEditorComponent &e = jed_texteditor(x).getCodeEditor();
+    juce::CodeDocument &d = jed_texteditor(x).getDocument();
+    juce::CodeDocument::Position start(d, line > 0 ? (int)line - 1 : 0, 0);
+    int length = d.getLine(start.getLineNumber()).trimCharactersAtEnd("\r\n").length();
+    e.moveCaretTo(start, false);
+    e.moveCaretTo(juce::CodeDocument::Position(d, start.getLineNumber(), juce::jmin(length, 1000)), true);
+    e.scrollToKeepCaretOnScreen();
 }
 
-void jed_geterrorstatus(t_jed *x, char **out)
+/* The owner's error status for the status line (asked with an out pointer), or null. */
+const char *jed_geterrorstatus(t_jed *x)
 {
-    if (out)
-        *out = nullptr;
+    char *status = nullptr;
     if (owner_has(x, "geterrorstatus"))
-        object_method(x->owner, VEK_SYM("geterrorstatus"), out);
+        object_method(x->owner, VEK_SYM("geterrorstatus"), &status);
+    return status;
 }
 
 void jed_errorstatuschanged(t_jed *x)
 {
     if (x->content)
-        x->content->repaintStatus();
+        x->content->getStatusLine().repaint();
 }
 
 long jed_updatecommand(t_jed *x, symbol *command, long *handled)
@@ -295,9 +291,40 @@ long jed_updatecommand(t_jed *x, symbol *command, long *handled)
     return object_commandenabled(x, command);
 }
 
+void jed_find(t_jed *x, symbol *message)
+{
+    if (x->content)
+        x->content->handleFindMessage(message);
+}
+
+void jed_findnext(t_jed *x) { jed_find(x, VEK_SYM("findnextclicked")); }
+void jed_findprev(t_jed *x) { jed_find(x, VEK_SYM("findprevclicked")); }
+void jed_finddone(t_jed *x) { jed_find(x, VEK_SYM("finddoneclicked")); }
+void jed_findnothing(t_jed *) {}
+
+t_vek_err jed_clearerrors(t_jed *x, symbol *, long, atom *, atom *)
+{
+    if (x->content)
+        jed_texteditor(x).getAnnotationComponent().clearAnnotations();
+    linklist_clear(x->errors);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err jed_seterror(t_jed *x, symbol *, long argc, atom *argv, atom *)
+{
+    if (argc < 1 || !argv || atom_gettype(argv) != ATOM_OBJ || !atom_getobj(argv))
+        return VEK_ERR_NONE;
+    _dictionary *clone = dictionary_new();
+    dictionary_clone_to_existing((_dictionary *)atom_getobj(argv), clone);
+    if (x->content)
+        annotation_component_add_annotation_to_editor(&jed_texteditor(x).getAnnotationComponent(), clone);
+    linklist_append(x->errors, clone);
+    return VEK_ERR_NONE;
+}
+
 /* ---- commands ---- */
 
-juce::CodeEditorComponent *editor_of(t_jed *x) { return x->content ? &x->content->editor() : nullptr; }
+juce::CodeEditorComponent *editor_of(t_jed *x) { return x->content ? &jed_texteditor(x).getCodeEditor() : nullptr; }
 
 bool has_selection(t_jed *x)
 {
@@ -321,7 +348,7 @@ t_vek_err cmd_copy(t_jed *x, symbol *, long, atom *, atom *)
 
 t_vek_err cmd_paste(t_jed *x, symbol *, long, atom *, atom *)
 {
-    jed_paste(x);
+    jed_paste(x, nullptr);
     return VEK_ERR_NONE;
 }
 
@@ -364,6 +391,25 @@ t_vek_err cmd_showinfinder(t_jed *x, symbol *, long, atom *, atom *)
     return VEK_ERR_NONE;
 }
 
+t_vek_err cmd_find(t_jed *x, symbol *, long, atom *, atom *)
+{
+    if (x->content)
+        x->content->showFindBar();
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_findnext(t_jed *x, symbol *, long, atom *, atom *)
+{
+    jed_findnext(x);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_findprev(t_jed *x, symbol *, long, atom *, atom *)
+{
+    jed_findprev(x);
+    return VEK_ERR_NONE;
+}
+
 t_vek_err cmd_openexternaleditor(t_jed *x, symbol *, long, atom *, atom *)
 {
     jed_openexternaleditor(x);
@@ -383,11 +429,11 @@ long enabled_paste(t_jed *, symbol *)
 }
 long enabled_undo(t_jed *x, symbol *)
 {
-    return x->content && x->content->document().getUndoManager().canUndo();
+    return x->content && jed_texteditor(x).getDocument().getUndoManager().canUndo();
 }
 long enabled_redo(t_jed *x, symbol *)
 {
-    return x->content && x->content->document().getUndoManager().canRedo();
+    return x->content && jed_texteditor(x).getDocument().getUndoManager().canRedo();
 }
 long enabled_external(t_jed *x, symbol *)
 {
@@ -424,6 +470,9 @@ const command s_commands[] = {
     {"windsaveas", (method)cmd_windsaveas, (method)enabled_always},
     {"undo", (method)cmd_undo, (method)enabled_undo},
     {"redo", (method)cmd_redo, (method)enabled_redo},
+    {"find", (method)cmd_find, (method)enabled_always},
+    {"findnext", (method)cmd_findnext, (method)enabled_always},
+    {"findprev", (method)cmd_findprev, (method)enabled_always},
 };
 
 struct messagerow {
@@ -454,6 +503,15 @@ const messagerow s_messages[] = {
     {"errorstatuschanged", (method)jed_errorstatuschanged},
     {"openwindow", (method)jed_openwindow},
     {"selectline", (method)jed_selectline},
+    {"paste", (method)jed_paste}, /* after the commands: Ctrl+V's direct call */
+    {"findnextclicked", (method)jed_findnext},
+    {"findreturnkeypressed", (method)jed_findnext},
+    {"findprevclicked", (method)jed_findprev},
+    {"finddoneclicked", (method)jed_finddone},
+    {"findselectallclicked", (method)jed_findnothing},
+    {"findtextchanged", (method)jed_findnothing},
+    {"findresults1clicked", (method)jed_findnothing},
+    {"findresults2clicked", (method)jed_findnothing},
 };
 
 struct attrrow {
@@ -475,6 +533,20 @@ const attrrow s_attrs[] = {
     {"scratch", "char", 0, nullptr, nullptr, offsetof(t_jed, scratch)},
     {"filepath", "symbol", 0, (method)filepath_get, nullptr, offsetof(t_jed, filename)},
 };
+
+void free_errors(t_jed *x)
+{
+    if (x->errors)
+        object_free(x->errors); /* with the dictionaries it holds */
+    x->errors = nullptr;
+}
+
+void jed_applyfont(t_jed *x)
+{
+    if (x->content)
+        jed_texteditor(x).getCodeEditor().setFont(
+            juce::Font(juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
+}
 
 void *jed_new_msg(object *owner, void *flags) { return jed_new(owner, (long)(t_ptr_int)flags); }
 
@@ -504,11 +576,37 @@ void jed_free(t_jed *x)
     delete x->content;
     x->content = nullptr;
     object_unregister(x);
+    free_errors(x);
 }
 
 } // namespace
 
 /* ---- shared with the other files ---- */
+
+JedTextEditor &jed_texteditor(t_jed *x) { return x->content->getTextEditor(); }
+
+void jed_resettext(t_jed *x, const juce::String &text) { jed_texteditor(x).setText(text, true); }
+
+void jed_setsavepoint(t_jed *x)
+{
+    jed_texteditor(x).getDocument().setSavePoint();
+    object_attr_setchar(x, VEK_SYM("dirty"), 0);
+}
+
+void jed_reconstructeditor(t_jed *x)
+{
+    if (!x->content)
+        return;
+    juce::String text = jed_texteditor(x).getDocument().getAllContent();
+    x->content->makeEditorComponents();
+    x->content->resized();
+    jed_applyfont(x);
+    jed_resettext(x, text);
+    JedCodeAnnotationComponent &annotations = jed_texteditor(x).getAnnotationComponent();
+    annotations.clearAnnotations();
+    for (long i = 0, n = linklist_getsize(x->errors); i < n; ++i)
+        annotation_component_add_annotation_to_editor(&annotations, (_dictionary *)linklist_getindex(x->errors, i));
+}
 
 void jed_showwindow(t_jed *x)
 {
@@ -519,7 +617,7 @@ void jed_showwindow(t_jed *x)
     object_method(x->window, VEK_SYM("vis"));
     x->visible = (char)255;
     if (x->content)
-        x->content->editor().grabKeyboardFocus();
+        jed_texteditor(x).getCodeEditor().grabKeyboardFocus();
 }
 
 void jed_freewithlocation(t_jed *x)
@@ -545,14 +643,16 @@ t_jed *jed_new(object *owner, long flags)
     x->syntax = jed_getsyntax(x);
     x->path = 0;
     x->dirty = x->visible = x->scratch = 0;
-    x->content = new JedWindowContent((object *)x);
+    x->errors = linklist_new();
+    x->content = new JedFrameComponent((object *)x);
+    x->content->setSize((int)kFirstPlace.width, (int)kFirstPlace.height);
     atom a;
     atom_setobj(&a, x);
     x->window = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jwind"), 1, &a);
     _rect r = {kFirstPlace.x, kFirstPlace.y, kFirstPlace.width, kFirstPlace.height};
     if (x->window)
         object_method(x->window, VEK_SYM("setrect"), &r);
-    x->content->setEditorFont(juce::Font(juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
+    jed_applyfont(x);
     if (!(flags & 1))
         jed_showwindow(x);
     return x;
@@ -564,10 +664,12 @@ void jed_initclass(void)
         return;
     vekclass *c = class_new("jed", (method)jed_new_msg, (method)jed_free, sizeof(t_jed), nullptr, ATOM_CANT, 0);
     class_obexoffset_set(c, offsetof(t_jed, obex));
-    for (const messagerow &m : s_messages)
-        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
     for (const command &cmd : s_commands)
         class_addcommand(c, cmd.action, cmd.enabler, (method)jed_command, gensym(cmd.name));
+    for (const messagerow &m : s_messages)
+        class_addmethod(c, m.fn, m.name, ATOM_CANT, 0);
+    class_addmethod(c, (method)jed_seterror, "seterror", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)jed_clearerrors, "clearerrors", ATOM_GIMMEBACK, 0);
     for (const attrrow &r : s_attrs) {
         long flags = r.get && !r.set && r.offset != offsetof(t_jed, dirty) ? ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER : 0;
         if (!std::strcmp(r.name, "wind"))

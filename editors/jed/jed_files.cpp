@@ -8,7 +8,7 @@
  * with the old text kept. A save is one atomic write with LF line ends, so
  * a failed one leaves the old file whole. */
 #include "editors/jed/jed_private.h"
-#include "editors/jed/JedWindowContent.h"
+#include "editors/code/JedFrameComponent.h"
 #include "environment/filedialogs.h"
 #include "kernel/binbuf.h"
 #include "kernel/charset.h"
@@ -92,8 +92,10 @@ bool keeps_name(const char *name)
 void follow_syntax(t_jed *x)
 {
     symbol *now = jed_getsyntax(x);
-    if (now != x->syntax)
-        x->syntax = now;
+    if (now == x->syntax)
+        return;
+    x->syntax = now;
+    jed_reconstructeditor(x);
 }
 
 } // namespace
@@ -144,7 +146,7 @@ long jed_settextwithlength(t_jed *x, const char *text, long length, symbol *enco
         sysmem_freeptr(converted);
         return -1;
     }
-    x->content->setText(juce::String::fromUTF8(text, (int)n), true);
+    jed_resettext(x, juce::String::fromUTF8(text, (int)n));
     sysmem_freeptr(converted);
     return 0;
 }
@@ -271,7 +273,7 @@ long jed_saveto(t_jed *x, const char *name, short path)
     jed_savelocation(x, gensym(name));
     jed_filename_set(x, name, path);
     if (result == 0) {
-        x->content->setSavePoint();
+        jed_setsavepoint(x);
         if (x->owner && zgetfn(x->owner, VEK_SYM("eddidsave")))
             object_method(x->owner, VEK_SYM("eddidsave"), (void *)name, (void *)(t_ptr_int)path);
     }

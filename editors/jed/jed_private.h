@@ -3,14 +3,17 @@
 #pragma once
 #include "editors/jed/jed.h"
 
-class JedWindowContent;
+#include <juce_core/juce_core.h>
+
+class JedFrameComponent;
+class JedTextEditor;
 
 struct t_jed {
     object ob;
     void *obex;
     object *owner;            /* not owned, may be null */
     object *window;           /* the jwind, owned */
-    JedWindowContent *content; /* owned */
+    JedFrameComponent *content; /* owned */
     symbol *filename;         /* file name or full path; "" when none */
     symbol *title;            /* "" when none */
     short path;               /* the file's folder; 0 when none */
@@ -18,6 +21,7 @@ struct t_jed {
     char visible;             /* 255 while shown */
     char scratch;             /* closes without asking */
     symbol *syntax;           /* what the editor was last built with */
+    _linklist *errors;        /* clones of the annotations received, owned */
 };
 
 /* Shows the built-in window: the remembered place, the window, the keys. */
@@ -35,5 +39,13 @@ void jed_syntax_init(void);
 void jed_openwindow(t_jed *x);
 /* The "openexternaleditor" command: the file to the outside program, the jed freed. */
 void jed_openexternaleditor(t_jed *x);
+/* The frame's document wrapper. */
+JedTextEditor &jed_texteditor(t_jed *x);
+/* Replaces the text as a loaded one: no undo past it, the save point, "dirty" 0. */
+void jed_resettext(t_jed *x, const juce::String &text);
+/* Marks the text saved: the document's save point and "dirty" 0. */
+void jed_setsavepoint(t_jed *x);
+/* A new editor for a new syntax, keeping the text and the annotations. */
+void jed_reconstructeditor(t_jed *x);
 /* The whole text as a new NUL-terminated UTF-8 block (sysmem_freeptr): 0 or -1. */
 long jed_gettext(t_jed *x, char **out);
