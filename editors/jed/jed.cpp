@@ -646,6 +646,7 @@ t_jed *jed_new(object *owner, long flags)
     x->errors = linklist_new();
     x->content = new JedFrameComponent((object *)x);
     x->content->setSize((int)kFirstPlace.width, (int)kFirstPlace.height);
+    jed_resettext(x, juce::String()); /* the empty text is the save point */
     atom a;
     atom_setobj(&a, x);
     x->window = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jwind"), 1, &a);
