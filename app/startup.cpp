@@ -291,7 +291,7 @@ const step kPatcherApi[] = {
     {"unibrowser_communicator_initclass", nullptr},
     {"refbarwindow_initclass", nullptr},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
-    {"jed_initclass", jed_initclass}, /* the text editor window */
+    {"jed_initclass", jed_initclass}, /* the text editor window and the code box classes "codebox" and "codebox~" */
     {"drawercontroller_initclass", drawercontroller_initclass},
     {"jpreset_initclass", jpreset_initclass},
     {"boxlayer_initclass", boxlayer_initclass},

@@ -7,6 +7,7 @@
  * the registration always go with the jed. Main thread only. */
 #include "editors/jed/jed_private.h"
 #include "editors/code/JedFrameComponent.h"
+#include "editors/codebox/codebox.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/linklist.h"
 #include "kernel/compression.h"
@@ -680,6 +681,7 @@ void jed_initclass(void)
     class_register(VEK_SYM("nobox"), c);
     s_jed_class = c;
     jed_syntax_init();
+    codebox_initclass();
 }
 
 VEK_END_C

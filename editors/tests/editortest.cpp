@@ -2,38 +2,14 @@
 #include "editors/tests/editortest.h"
 
 #include "editors/code/JedFrameComponent.h"
-#include "graphics/font.h"
 #include "style/jcolortheme.h"
-#include "tests/support/kernel.h"
 #include "tests/support/ui/xinput.h"
-#include "ui/windows/platform.h"
 
 #include <cstddef>
 #include <memory>
 
 namespace editortest {
 namespace {
-
-class JuceEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (vektest::have_display())
-            vek_x11_intern_window_atoms();
-        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        jfont_init();
-        short folder = path_new_from_folder(VEK_TEST_SOURCE_DIR "/app/interfaces");
-        ASSERT_NE(folder, 0);
-        jcolor_interface_fromfile("vekcolors.json", folder);
-    }
-    void TearDown() override { juce_.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
-};
-
-::testing::Environment *const s_kernel = vektest::start_kernel(VEK_TARGET_EDITOR);
-::testing::Environment *const s_juce = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 vekclass *s_owner = nullptr;
 
@@ -57,8 +33,20 @@ class Opaque : public juce::Component {
 
 } // namespace
 
+void load_colours()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    short folder = path_new_from_folder(VEK_TEST_SOURCE_DIR "/app/interfaces");
+    ASSERT_NE(folder, 0);
+    jcolor_interface_fromfile("vekcolors.json", folder);
+}
+
 Owner *owner_new(const char *syntax)
 {
+    load_colours();
     if (!s_owner) {
         s_owner = class_new("edtestowner", nullptr, nullptr, sizeof(Owner), nullptr, 0L);
         class_addattr(s_owner, attr_offset_new("syntax", VEK_SYM("symbol"), 0, nullptr, nullptr,

@@ -1,5 +1,5 @@
-// The editors' tests' fixture: the kernel, one JUCE message loop, the
-// shipped interface colours (app/interfaces/vekcolors.json), and an owner
+// The editors' tests' fixture, beside the patcher view's (the kernel, one
+// JUCE message loop, patchers with views): the shipped interface colours (app/interfaces/vekcolors.json), and an owner
 // object with "syntax" and "dirty" attributes that records the messages
 // an editor sends it.
 #pragma once
@@ -26,6 +26,9 @@ struct Owner {
     JedFrameComponent *frame;     /* hears the find bar's messages when set */
     const char *errorstatus;      /* the answer to "geterrorstatus" */
 };
+
+// The shipped interface colours, read once (owner_new reads them).
+void load_colours();
 
 // A new owner of that syntax (".js", ".cpp", "" for plain text).
 Owner *owner_new(const char *syntax);

@@ -96,6 +96,7 @@ TEST(Tokenisers, RegisteredFunctionNames)
 
 TEST(Tokenisers, SchemesTakeTheShippedColours)
 {
+    editortest::load_colours();
     // every entry of every scheme is a colour the interface colours define
     const std::pair<const char *, std::vector<const char *>> schemes[] = {
         {".js", {"jed_js_error", "jed_js_comment", "jed_js_keyword", "jed_js_identifier", "jed_js_integer",
