@@ -232,6 +232,16 @@ void m_newtext(object *)
         object_attr_setsym(ed, VEK_SYM("title"), gensym(jwind_nextuntitled()));
 }
 
+void m_newfromclipboard(object *)
+{
+    if (!editor())
+        return;
+    if (object *clip = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("clipboard"))) {
+        object_method(clip, VEK_SYM("newfrom"));
+        object_free(clip);
+    }
+}
+
 void m_openastext(object *) { without_context([] { jed_open(); }); }
 
 void m_refreshmenu(object *, symbol *, long argc, atom *argv)
@@ -250,6 +260,7 @@ const commands_message kRows[] = {
     {"newtext", (method)on_main_thread_noargs<m_newtext>, ATOM_NOTHING},
     {"runtime_newtext", (method)on_main_thread_noargs<m_newtext>, ATOM_NOTHING},
     {"openastext", (method)on_main_thread_noargs<m_openastext>, ATOM_NOTHING},
+    {"newfromclipboard", (method)on_main_thread_noargs<m_newfromclipboard>, ATOM_NOTHING},
     {"open", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"jopen", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},

@@ -38,5 +38,33 @@ xdotool click 1
 i=0
 while ! grep -q "keys: typed more" out.txt && [ "$i" -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
 check "the typed JSON is the dictionary" 'grep -q "keys: typed more" out.txt'
+# with the external editor on, a text without a file asks first
+canvas 250 31
+xdotool click 1
+sleep 0.5
+canvas 50 71
+xdotool click --repeat 2 --delay 80 1
+q=$(win "unsaved")
+check "with the external editor on, the unsaved text asks whether to save it first" '[ -n "$q" ]'
+# ticked and No: the built-in window, and the choice is kept
+settle "$q"
+origin_of "$q"
+xdotool mousemove "$((X + 58))" "$((Y + 96))" click 1
+sleep 0.3
+xdotool mousemove "$((X + 223))" "$((Y + 145))" click 1
+ed=$(win "^Dictionary Editor$")
+check "ticked and No: the built-in window opens" '[ -n "$ed" ]'
+prefs=$(find "$HOME" -name vekexttextprefs.json 2> /dev/null | head -n 1)
+check "and the choice is written to vekexttextprefs.json" \
+    '[ -n "$prefs" ] && tr -d " \t\n" < "$prefs" | grep -qx "{\"defaultresponse\":2}" || { cat "$prefs"; false; }'
+xdotool windowactivate --sync "$ed" 2> /dev/null
+key ctrl+w
+sleep 0.5
+xdotool windowactivate --sync "$w" 2> /dev/null
+canvas 50 71
+xdotool click --repeat 2 --delay 80 1
+ed=$(win "^Dictionary Editor$")
+check "the next one opens without asking" '[ -n "$ed" ] && [ -z "$(xdotool search --onlyvisible --name "unsaved" 2> /dev/null)" ]'
+import -window root "$WORK/../vek-dictquestion.png" 2> /dev/null
 kill "$pid" 2> /dev/null
 finish

@@ -89,6 +89,10 @@ i=0
 while [ ! -f "$WORK/saved.txt" ] && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 check "the text is saved with LF ends, Ctrl+Return typed nothing" 'printf "xy\nz" | cmp -s - saved.txt || { od -c saved.txt; false; }'
 check "the saved window takes the file's name, unmarked" 'titled "$text" "saved.txt"'
+key ctrl+a
+key ctrl+c
+click_box 60 150
+check "New From Clipboard with plain text opens the next untitled text window" '[ -n "$(win "^Untitled5$")" ]'
 
 xdotool windowactivate --sync "$notes" 2> /dev/null
 sleep 0.3
