@@ -30,5 +30,8 @@ VEK_API long jed_settextwithlength(t_jed *x, const char *text, long length, symb
 VEK_API long jed_saveto(t_jed *x, const char *name, short path);
 /* The external text editor's choice file in the preferences folder. */
 VEK_API const char *jed_exttextprefs_filename(void);
+/* The remembered answer in such a file (native path): 1 save first, 2 the
+ * built-in window; 0, ask, for anything else, a missing or damaged file. */
+VEK_API long jed_exttextprefs_read(const char *native);
 VEK_END_C
 #endif

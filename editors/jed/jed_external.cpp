@@ -33,14 +33,7 @@ std::string prefs_file(void)
 long remembered_answer(void)
 {
     std::string file = prefs_file();
-    if (file.empty())
-        return 0;
-    juce::var v = juce::JSON::parse(juce::File(juce::String::fromUTF8(file.c_str())).loadFileAsString());
-    juce::var answer = v.getProperty("defaultresponse", juce::var());
-    if (!answer.isInt() && !answer.isInt64())
-        return 0;
-    long n = (long)(juce::int64)answer;
-    return n == 1 || n == 2 ? n : 0;
+    return file.empty() ? 0 : jed_exttextprefs_read(file.c_str());
 }
 
 void remember_answer(long answer)
@@ -112,5 +105,20 @@ void jed_openwindow(t_jed *x)
 VEK_BEGIN_C
 
 const char *jed_exttextprefs_filename(void) { return "vekexttextprefs.json"; }
+
+long jed_exttextprefs_read(const char *native)
+{
+    juce::File f(juce::String::fromUTF8(native));
+    if (!f.existsAsFile())
+        return 0;
+    juce::var v;
+    if (juce::JSON::parse(f.loadFileAsString(), v).failed())
+        return 0;
+    juce::var answer = v.getProperty("defaultresponse", juce::var());
+    if (!answer.isInt() && !answer.isInt64())
+        return 0;
+    juce::int64 n = (juce::int64)answer;
+    return n == 1 || n == 2 ? (long)n : 0;
+}
 
 VEK_END_C

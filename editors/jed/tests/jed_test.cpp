@@ -12,6 +12,7 @@
 #include "tests/support/ui/xinput.h"
 #include "ui/windows/jwind.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,13 @@ void owner_edclose(TextOwner *x, t_handle h, long length, void *)
     x->heard->push_back("edclose " + std::string(*h, (size_t)length));
 }
 
+void owner_geterrorstatus(TextOwner *, char **out) { *out = (char *)"error at line 12: oops"; }
+
 TextOwner *text_owner(long cansave, std::vector<std::string> *heard)
 {
     if (!s_owner_class) {
-        s_owner_class = class_new("jedtest_owner", nullptr, nullptr, sizeof(TextOwner), nullptr, 0);
+        class_addmethod(s_owner_class = class_new("jedtest_owner", nullptr, nullptr, sizeof(TextOwner), nullptr, 0),
+                        (method)owner_geterrorstatus, "geterrorstatus", ATOM_CANT, 0);
         class_addmethod(s_owner_class, (method)owner_edcansave, "edcansave", ATOM_CANT, 0);
         class_addmethod(s_owner_class, (method)owner_edclose, "edclose", ATOM_CANT, 0);
         class_register(VEK_SYM("nobox"), s_owner_class);
@@ -164,6 +168,52 @@ TEST_F(Jed, TheOwnersVetoWritesNothingAndTheOwnerGetsTheTextWhenTheWindowGoes)
     EXPECT_EQ(heard, (std::vector<std::string>{"edcansave +kept vetoed.txt", "edclose +kept"}));
     EXPECT_EQ(jwind_getcount(), 0);
     object_free(owner);
+}
+
+TEST_F(Jed, TheOwnersErrorStatusIsShownAndAClickSelectsItsLine)
+{
+    std::vector<std::string> heard;
+    TextOwner *owner = text_owner(1, &heard);
+    t_jed *x = jed_new((object *)owner, 1);
+    std::string text;
+    for (int i = 1; i <= 20; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    ASSERT_EQ(jed_settextwithlength(x, text.c_str(), 0, nullptr), 0);
+    JedLineComponent &status = x->content->getStatusLine();
+    EXPECT_EQ(status.errorStatus(), "error at line 12: oops");
+    status.selectErrorLine();
+    juce::CodeEditorComponent &e = jed_texteditor(x).getCodeEditor();
+    EXPECT_EQ(e.getCaretPos().getLineNumber(), 11);
+    EXPECT_EQ(e.getTextInRange(e.getHighlightedRegion()), "line 12");
+    object_free(x);
+    object_free(owner);
+}
+
+TEST(JedExternalEditor, OnlyAWholeFileWithOneOrTwoIsARememberedAnswer)
+{
+    vektest::TempFolder tmp("vek-jed");
+    struct Case {
+        const char *text; /* null: no file */
+        long answer;
+    };
+    const Case cases[] = {
+        {nullptr, 0},
+        {"{\"defaultresponse\": 1}", 1},
+        {"{\n\t\"defaultresponse\" : 2\n}\n", 2},
+        {"{\"defaultresponse\": 0}", 0},
+        {"{\"defaultresponse\": 3}", 0},
+        {"{\"defaultresponse\": \"2\"}", 0},
+        {"{\"other\": 2}", 0},
+        {"{\"defaultresponse\": 2", 0},
+        {"\x01\x02 not json", 0},
+    };
+    for (const Case &c : cases) {
+        std::string path = tmp.path("vekexttextprefs.json");
+        std::remove(path.c_str());
+        if (c.text)
+            tmp.file("vekexttextprefs.json", c.text);
+        EXPECT_EQ(jed_exttextprefs_read(path.c_str()), c.answer) << (c.text ? c.text : "(no file)");
+    }
 }
 
 } // namespace
