@@ -221,6 +221,30 @@ long jed_getpath(t_jed *x, short *out)
 
 void jed_vis(t_jed *x) { jed_showwindow(x); }
 
+void jed_normalize(t_jed *x)
+{
+    if (x->content)
+        jed_texteditor(x).normalize();
+}
+
+/* Selects the characters from a to the larger of a and b - a. */
+void jed_scroll(t_jed *x, long a, long b)
+{
+    if (!x->content)
+        return;
+    juce::CodeEditorComponent &e = jed_texteditor(x).getCodeEditor();
+    juce::CodeDocument &d = jed_texteditor(x).getDocument();
+    e.moveCaretTo(juce::CodeDocument::Position(d, (int)a), false);
+    e.moveCaretTo(juce::CodeDocument::Position(d, (int)juce::jmax(a, b - a)), true);
+}
+
+long jed_getfiletypelist(t_jed *x, void *list)
+{
+    if (!owner_has(x, "getfiletypelist"))
+        return -1;
+    return (long)(t_ptr_int)object_method(x->owner, VEK_SYM("getfiletypelist"), x, list);
+}
+
 void jed_invis(t_jed *x)
 {
     atom a;
@@ -489,6 +513,9 @@ const messagerow s_messages[] = {
     {"getwind", (method)jed_getwind},
     {"getcomponent", (method)jed_getcomponent},
     {"vis", (method)jed_vis},
+    {"normalize", (method)jed_normalize},
+    {"scroll", (method)jed_scroll},
+    {"getfiletypelist", (method)jed_getfiletypelist},
     {"invis", (method)jed_invis},
     {"settext", (method)jed_settext},
     {"settextwithlength", (method)jed_settextwithlength_msg},
