@@ -1,9 +1,11 @@
 // Fuzz target: the code editors' tokenisers on any text. The first byte
 // picks the language (JavaScript, the expression language, Lua, C++); the
-// rest is the document, read as UTF-8. Every token must move forward and
+// rest is the document, as the editors take outside bytes (bad UTF-8 and
+// NULs shown as U+FFFD). Every token must move forward and
 // stay inside the document, the way the editor's line painter and its
 // cached scan walk it, so a long line or a stray byte can never stop the
 // scan or run it past the end.
+#include "editors/code/JedTextEditor.h"
 #include "editors/syntax/tokenisers.h"
 
 #include <cstdint>
@@ -22,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     default: t = std::make_unique<VekCPlusPlusCodeTokeniser>(); break;
     }
     juce::CodeDocument doc;
-    doc.replaceAllContent(juce::String::fromUTF8((const char *)data + 1, (int)(size - 1)));
+    doc.replaceAllContent(jed_text_from_bytes((const char *)data + 1, size - 1));
     const int length = doc.getNumCharacters();
     juce::CodeDocument::Iterator it(doc);
     while (!it.isEOF()) {

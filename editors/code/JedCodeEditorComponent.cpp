@@ -1,9 +1,11 @@
 /* The code editor component (see the header). */
 #include "editors/code/JedCodeEditorComponent.h"
+#include "editors/code/JedTextEditor.h"
 
 #include "kernel/compression.h"
 #include "editors/syntax/tokenisers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,9 +19,11 @@ std::string clipboard_text()
     object *clip = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("clipboard"));
     if (!clip)
         return text;
+    /* the byte length, NULs and all */
+    const long n = (long)(t_ptr_int)object_method(clip, VEK_SYM("getdatasize"), (void *)1);
     t_handle h = sysmem_newhandle(0);
     if (h && object_method(clip, VEK_SYM("getdata"), &h, (void *)1) == 0 && *h)
-        text.assign(*h, strnlen(*h, (size_t)sysmem_handlesize(h)));
+        text.assign(*h, (size_t)std::max(0L, std::min(n, sysmem_handlesize(h))));
     if (h)
         sysmem_freehandle(h);
     object_free(clip);
@@ -66,7 +70,7 @@ void JedCodeEditorComponent::handlePaste()
     if (text.empty())
         return;
     getDocument().newTransaction();
-    insertTextAtCaret(juce::String::fromUTF8(text.data(), (int)text.size()));
+    insertTextAtCaret(jed_text_from_bytes(text.data(), text.size()));
     getDocument().newTransaction();
 }
 
@@ -158,9 +162,11 @@ bool JedCodeEditorComponent::keyPressed(const juce::KeyPress &key)
     const int code = key.getKeyCode();
     if ((mods.isCommandDown() && !mods.isAltDown() && (code == 'V' || code == 'v')) ||
         (mods.isShiftDown() && code == juce::KeyPress::insertKey)) {
-        if (owner_ && zgetfn(owner_, VEK_SYM("paste")))
-            object_method(owner_, VEK_SYM("paste"), (object *)this);
-        else
+        if (owner_ && zgetfn(owner_, VEK_SYM("paste"))) {
+            atom self, rv;
+            atom_setobj(&self, (object *)this);
+            object_method_typed(owner_, VEK_SYM("paste"), 1, &self, &rv);
+        } else
             handlePaste();
         return true;
     }

@@ -1,6 +1,7 @@
 /* The code editor of the text editor window and the code box: JUCE's code
- * editor with this system's keys (Ctrl+V and Shift+Insert paste through
- * the owner object, Ctrl+Return evaluates), paste that expands compressed
+ * editor with this system's keys (Ctrl+V and Shift+Insert send the owner
+ * object "paste" with this component as one object atom, a typed call;
+ * Ctrl+Return evaluates), paste that expands compressed
  * patcher text, automatic indentation on Return, the theme's colours and a
  * listener interface for evaluation, scrolling and font changes. Main
  * thread only. */

@@ -8,6 +8,11 @@
 
 #include <memory>
 
+/* Outside bytes as editor text: UTF-8 as it is, with each NUL and each
+ * byte that starts no valid sequence shown as U+FFFD, so a document never
+ * holds what the editor cannot count. */
+juce::String jed_text_from_bytes(const char *data, size_t size);
+
 class JedTextEditor : public juce::CodeDocument::Listener {
 public:
     explicit JedTextEditor(object *owner);

@@ -157,7 +157,7 @@ void codebox_newpatcherview(t_codebox *x, object *view)
     c->setInterceptsMouseClicks(true, true);
     apply_font(x);
     if (x->code)
-        c->getTextEditor().setText(juce::String::fromUTF8(x->code), true);
+        c->getTextEditor().setText(jed_text_from_bytes(x->code, std::strlen(x->code)), true);
     for (_dictionary *e : x->views->errors)
         annotation_component_add_annotation_to_editor(&c->getTextEditor().getAnnotationComponent(), e);
 }
@@ -234,7 +234,7 @@ void codebox_setcode(t_codebox *x, object *string)
     const char *text = string ? (const char *)object_method(string, VEK_SYM("getptr")) : nullptr;
     set_code(x, text ? text : "");
     for (auto &v : x->views->list)
-        v.second->getTextEditor().setText(juce::String::fromUTF8(x->code), true);
+        v.second->getTextEditor().setText(jed_text_from_bytes(x->code, std::strlen(x->code)), true);
 }
 
 t_vek_err codebox_seterror(t_codebox *x, symbol *, long argc, atom *argv, atom *rv)
@@ -282,6 +282,142 @@ symbol *codebox_getcaption(t_codebox *x)
 
 void codebox_nothing(t_codebox *, object *) {}
 
+t_vek_err codebox_setmargin(t_codebox *x, void *, long argc, atom *argv)
+{
+    if (argc < 1)
+        return VEK_ERR_NONE;
+    const t_atom_long m = atom_getlong(argv);
+    if (m == x->margin)
+        return VEK_ERR_NONE;
+    x->margin = m;
+    if (x->views)
+        for (auto &v : x->views->list) {
+            v.second->setMargin((int)m);
+            v.second->resized();
+        }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err codebox_setinsidebar(t_codebox *x, void *, long argc, atom *argv)
+{
+    if (argc < 1)
+        return VEK_ERR_NONE;
+    const bool inside = atom_getlong(argv) != 0;
+    if (inside == (x->insidebar != 0))
+        return VEK_ERR_NONE;
+    x->insidebar = inside;
+    if (x->views)
+        for (auto &v : x->views->list)
+            v.second->setInsideSidebar(inside);   /* laid out at the next resize */
+    return VEK_ERR_NONE;
+}
+
+/* The wheel over the editor of an unlocked view, handed to the editor. */
+void codebox_mousewheeldirect(t_codebox *x, object *view, const juce::MouseEvent *e,
+                              const juce::MouseWheelDetails *wheel)
+{
+    CodeBoxComponent *c = component_of(x, view);
+    if (!c || !e || !wheel || x->wheelguard)
+        return;
+    x->wheelguard = 1;
+    JedCodeEditorComponent &ed = c->getCodeEditor();
+    ed.mouseWheelMove(e->getEventRelativeTo(&ed), *wheel);
+    x->wheelguard = 0;
+}
+
+/* The edit messages act on the first view's editor. */
+JedCodeEditorComponent *first_editor(t_codebox *x)
+{
+    CodeBoxComponent *c = first_component(x);
+    return c ? &c->getCodeEditor() : nullptr;
+}
+
+template <void (*Act)(JedCodeEditorComponent &)> void codebox_edit(t_codebox *x)
+{
+    if (JedCodeEditorComponent *ed = first_editor(x))
+        Act(*ed);
+}
+
+void act_cut(JedCodeEditorComponent &e) { e.cutToClipboard(); }
+void act_copy(JedCodeEditorComponent &e) { e.copyToClipboard(); }
+/* the editor's own paste: the clipboard's text as it is */
+void act_paste(JedCodeEditorComponent &e) { e.juce::CodeEditorComponent::pasteFromClipboard(); }
+void act_selectall(JedCodeEditorComponent &e) { e.selectAll(); }
+void act_clear(JedCodeEditorComponent &e) { e.deleteForwards(false); }
+void act_undo(JedCodeEditorComponent &e) { e.undo(); }
+void act_redo(JedCodeEditorComponent &e) { e.redo(); }
+
+long codebox_menuitem_enable(t_codebox *x, symbol *command)
+{
+    JedCodeEditorComponent *ed = first_editor(x);
+    if (!ed)
+        return 0;
+    juce::CodeDocument &doc = ed->getDocument();
+    if (command == VEK_SYM("bundo"))
+        return doc.getUndoManager().canUndo();
+    if (command == VEK_SYM("bredo"))
+        return doc.getUndoManager().canRedo();
+    if (command == VEK_SYM("bpaste"))
+        return juce::SystemClipboard::getTextFromClipboard().isNotEmpty();
+    if (command == VEK_SYM("bcopy") || command == VEK_SYM("bcut") || command == VEK_SYM("bclear"))
+        return !ed->getHighlightedRegion().isEmpty();
+    if (command == VEK_SYM("selectall"))
+        return doc.getNumCharacters() > 0;
+    return 0;
+}
+
+long codebox_cancopy_forview(t_codebox *x, object *view, long *out)
+{
+    CodeBoxComponent *c = component_of(x, view);
+    const long can = c && !c->getCodeEditor().getHighlightedRegion().isEmpty();
+    if (out)
+        *out = can;
+    return can;
+}
+
+void codebox_copy_forview(t_codebox *x, object *view)
+{
+    if (CodeBoxComponent *c = component_of(x, view))
+        c->getCodeEditor().copyToClipboard();
+}
+
+void codebox_selectall_forview(t_codebox *x, object *view)
+{
+    if (CodeBoxComponent *c = component_of(x, view))
+        c->getCodeEditor().selectAll();
+}
+
+/* line 1, index 1, line 2, index 2, all from 0: selects that range in the
+ * first view's editor. */
+t_vek_err codebox_highlight_range(t_codebox *x, symbol *, long argc, atom *argv, atom *rv)
+{
+    atom_setlong(rv, 0);
+    JedCodeEditorComponent *ed = first_editor(x);
+    if (argc != 4 || !ed)
+        return VEK_ERR_NONE;
+    juce::CodeDocument &doc = ed->getDocument();
+    const juce::CodeDocument::Position from(doc, (int)atom_getlong(argv), (int)atom_getlong(argv + 1));
+    const juce::CodeDocument::Position to(doc, (int)atom_getlong(argv + 2), (int)atom_getlong(argv + 3));
+    ed->selectRegion(from, to);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err codebox_repaint(t_codebox *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, 0);
+    for (auto &v : x->views->list)
+        v.second->repaint();
+    return VEK_ERR_NONE;
+}
+
+t_vek_err codebox_clear_highlights(t_codebox *x, symbol *, long, atom *, atom *rv)
+{
+    atom_setlong(rv, 0);
+    for (auto &v : x->views->list)
+        v.second->getCodeEditor().setHighlightedRegion({0, 0});
+    return VEK_ERR_NONE;
+}
+
 vekclass *make_class(const char *name)
 {
     vekclass *c = class_new(name, (method)codebox_new, (method)codebox_free, sizeof(t_codebox), nullptr, ATOM_GIMME,
@@ -292,10 +428,11 @@ vekclass *make_class(const char *name)
     class_addattr(c, attr_offset_new("syntax", VEK_SYM("symbol"), 0, nullptr, nullptr, (long)offsetof(t_codebox, syntax)));
     class_attr_addattr_parse(c, "syntax", "default", VEK_SYM("symbol"), 0, ".js");
     class_attr_addattr_parse(c, "syntax", "save", VEK_SYM("long"), 0, "1");
-    class_addattr(c, attr_offset_new("margin", VEK_SYM("long"), 0, nullptr, nullptr, (long)offsetof(t_codebox, margin)));
+    class_addattr(c, attr_offset_new("margin", VEK_SYM("long"), 0, nullptr, (method)codebox_setmargin,
+                                     (long)offsetof(t_codebox, margin)));
     class_attr_addattr_parse(c, "margin", "default", VEK_SYM("long"), 0, "4");
     class_addattr(c, attr_offset_new("dirty", VEK_SYM("char"), 0, nullptr, nullptr, (long)offsetof(t_codebox, dirty)));
-    class_addattr(c, attr_offset_new("insidebar", VEK_SYM("long"), 0, nullptr, nullptr,
+    class_addattr(c, attr_offset_new("insidebar", VEK_SYM("long"), 0, nullptr, (method)codebox_setinsidebar,
                                      (long)offsetof(t_codebox, insidebar)));
     for (const auto &a : {std::pair<const char *, size_t>{"drawermode", offsetof(t_codebox, drawermode)},
                           {"fontpanel_isfixedwidth", offsetof(t_codebox, fontpanel_isfixedwidth)},
@@ -324,6 +461,7 @@ vekclass *make_class(const char *name)
     for (const char *nothing : {"patcherview_vis", "patcherview_invis"})
         class_addmethod(c, (method)codebox_nothing, nothing, ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_jsave, "jsave", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_mousewheeldirect, "mousewheeldirect", ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_updatecode, "updatecode", 0L);
     class_addmethod(c, (method)codebox_wantsunlockedinteraction, "wantsunlockedinteraction", ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_continuousfocus, "unlockedinteraction_continuousfocus", ATOM_CANT, 0L);
@@ -335,6 +473,20 @@ vekclass *make_class(const char *name)
     class_addmethod(c, (method)codebox_clearerrors, "clearerrors", ATOM_GIMMEBACK, 0L);
     class_addmethod(c, (method)codebox_paste, "paste", ATOM_GIMMEBACK, 0L);
     class_addmethod(c, (method)codebox_getcaption, "getcaption", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_edit<act_cut>, "bcut", 0L);
+    class_addmethod(c, (method)codebox_edit<act_copy>, "bcopy", 0L);
+    class_addmethod(c, (method)codebox_edit<act_paste>, "bpaste", 0L);
+    class_addmethod(c, (method)codebox_edit<act_selectall>, "selectall", 0L);
+    class_addmethod(c, (method)codebox_edit<act_clear>, "bclear", 0L);
+    class_addmethod(c, (method)codebox_edit<act_undo>, "bundo", 0L);
+    class_addmethod(c, (method)codebox_edit<act_redo>, "bredo", 0L);
+    class_addmethod(c, (method)codebox_menuitem_enable, "menuitem_enable", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_cancopy_forview, "cancopy_forview", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_copy_forview, "copy_forview", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_selectall_forview, "selectall_forview", ATOM_CANT, 0L);
+    class_addmethod(c, (method)codebox_highlight_range, "highlight_range", ATOM_GIMMEBACK, 0L);
+    class_addmethod(c, (method)codebox_repaint, "repaint", ATOM_GIMMEBACK, 0L);
+    class_addmethod(c, (method)codebox_clear_highlights, "clear_highlights", ATOM_GIMMEBACK, 0L);
     class_register(VEK_SYM("box"), c);
     return c;
 }

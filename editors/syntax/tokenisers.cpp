@@ -3,28 +3,85 @@
 
 #include "ui/shellui/namedcolour.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-/* The function-name lists: appended to, never cleared. */
+/* A word's length and first seven characters in one number: the linear
+ * scan compares these, and the whole names only where they agree. */
+uint64_t word_key(const juce::String &word)
+{
+    uint64_t key = (uint64_t)std::min(word.length(), 255) << 56;
+    auto p = word.getCharPointer();
+    for (int i = 0; i < 7 && !p.isEmpty(); ++i)
+        key |= (uint64_t)(p.getAndAdvance() & 0xff) << (8 * i);
+    return key;
+}
+
+/* A function-name list in the order of adding: appended to, never
+ * cleared; a name is in it once (compared exactly, letter case counts).
+ * Beside the names, their keys by length (only a name of a word's length
+ * can equal it), scanned one by one in blocks the compiler can compare
+ * side by side. */
+class NameList {
+public:
+    bool add(const juce::String &name)
+    {
+        const uint64_t key = word_key(name);
+        if (contains(name, key))
+            return false;
+        names_.add(name);
+        Bucket &b = buckets_[bucket_of(name.length())];
+        b.keys.push_back(key);
+        b.index.push_back(names_.size() - 1);
+        return true;
+    }
+    bool contains(const juce::String &word, uint64_t key) const
+    {
+        const Bucket &b = buckets_[bucket_of(word.length())];
+        const size_t n = b.keys.size();
+        const uint64_t *keys = b.keys.data();
+        constexpr size_t block = 32;
+        for (size_t at = 0; at < n; at += block) {
+            const size_t end = std::min(n, at + block);
+            bool any = false;
+            for (size_t i = at; i < end; ++i)
+                any |= keys[i] == key;
+            if (!any)
+                continue;
+            for (size_t i = at; i < end; ++i)
+                if (keys[i] == key && names_[b.index[i]] == word)
+                    return true;
+        }
+        return false;
+    }
+
+private:
+    struct Bucket {
+        std::vector<uint64_t> keys;
+        std::vector<int> index;
+    };
+    static size_t bucket_of(int length) { return (size_t)std::min(std::max(length, 0), 17); }
+    juce::StringArray names_;
+    Bucket buckets_[18];
+};
+
 namespace JSTokeniser {
-juce::StringArray coreFunctions, vekObjectFunctions;
+NameList coreFunctions, vekObjectFunctions;
 }
 namespace ExprTokeniser {
-juce::StringArray coreFunctions, userFunctions;
+NameList coreFunctions, userFunctions;
 }
 namespace VekLuaTokeniser {
-juce::StringArray coreFunctions, userFunctions;
+NameList coreFunctions, userFunctions;
 }
 
 bool flag_set(long flag) { return (uint32_t)(uint64_t)flag != 0; }
 
-bool add_name(juce::StringArray &list, const juce::String &name)
-{
-    return list.addIfNotAlreadyThere(name, false);
-}
+bool add_name(NameList &list, const juce::String &name) { return list.add(name); }
 
 /* A word list by length (2 to 6, then "7 to 16" in one list). */
 struct Words {
@@ -213,9 +270,10 @@ int JSCodeTokeniser::identifierType(const juce::String &word)
         return jedToken_identifier;
     if (in_words(k_js, word))
         return jedToken_keyword;
-    if (JSTokeniser::coreFunctions.contains(word))
+    const uint64_t key = word_key(word);
+    if (JSTokeniser::coreFunctions.contains(word, key))
         return jedToken_corefunction;
-    if (JSTokeniser::vekObjectFunctions.contains(word))
+    if (JSTokeniser::vekObjectFunctions.contains(word, key))
         return jedToken_userfunction;
     return jedToken_identifier;
 }
@@ -249,9 +307,10 @@ int ExprCodeTokeniser::identifierType(const juce::String &word)
         return jedToken_keyword;
     if (named_constant(word))
         return jedToken_namedconstant;
-    if (ExprTokeniser::coreFunctions.contains(word))
+    const uint64_t key = word_key(word);
+    if (ExprTokeniser::coreFunctions.contains(word, key))
         return jedToken_corefunction;
-    if (ExprTokeniser::userFunctions.contains(word))
+    if (ExprTokeniser::userFunctions.contains(word, key))
         return jedToken_userfunction;
     return jedToken_identifier;
 }

@@ -7,7 +7,9 @@
 #include "editors/syntax/tokenisers.h"
 #include "editors/tests/editortest.h"
 
+#include "kernel/compression.h"
 #include "kernel/data/json.h"
+#include "patcher/clipboard/systemclip.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/ui/xinput.h"
@@ -138,6 +140,9 @@ TEST_F(CodeBox, LayoutAndPainting)
     }
     c->setInsideSidebar(false);
     c->setSize(200, 200);
+    object_attr_setlong(boxnamed("obj-1"), gensym("margin"), 10);
+    EXPECT_EQ(c->getTextEditor().getAnnotationComponent().getBounds(), juce::Rectangle<int>(10, 16, 180, 168));
+    object_attr_setlong(boxnamed("obj-1"), gensym("margin"), 4);
     juce::Image img(juce::Image::ARGB, 200, 200, true);
     {
         juce::Graphics g(img);
@@ -156,6 +161,9 @@ TEST_F(CodeBox, LayoutAndPainting)
             icon += img.getPixelAt(x, y) != juce::Colours::red;
     EXPECT_GT(icon, 10) << "the compile icon in the bottom-left corner";
     EXPECT_EQ(std::string(((symbol *)object_method(boxnamed("obj-1"), gensym("getcaption")))->name), "CodeBox");
+    load(document({box("codebox~", "obj-1", 20, 20, 200, 200)}));
+    ASSERT_TRUE(boxnamed("obj-1"));
+    EXPECT_EQ(std::string(((symbol *)object_method(boxnamed("obj-1"), gensym("getcaption")))->name), "CodeBox~");
 }
 
 TEST_F(CodeBox, ErrorsAreKeptForNewViews)
@@ -225,6 +233,67 @@ TEST_F(CodeBox, CompilesByCtrlReturnAndByTheIconUnderRealClicks)
 
     object_method(b, gensym("setcompiletarget"), nullptr);
     object_free(t);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CodeBox, CtrlVExpandsCompressedPatchersAndBpasteDoesNot)
+{
+    const char json[] = R"({"patcher": {"boxes": [], "lines": []}})";
+    t_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(compression_compressjson(json, (long)std::strlen(json), h), VEK_ERR_NONE);
+    const std::string block(*h);
+    sysmem_freehandle(h);
+    object *b = open("");
+    CodeBoxComponent *c = comp();
+    ASSERT_TRUE(c);
+    systemclip_puttext(block.data(), (long)block.size());
+    EXPECT_TRUE(c->getCodeEditor().keyPressed(juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ(text(c), json);
+    c->getTextEditor().setText("", true);
+    object_method(b, gensym("bpaste"));
+    EXPECT_EQ(text(c), block);
+}
+
+TEST_F(CodeBox, EditMessagesActOnTheFirstViewsEditor)
+{
+    object *b = open("");
+    CodeBoxComponent *c = comp();
+    ASSERT_TRUE(c);
+    auto enabled = [&](const char *command) {
+        return (long)(t_ptr_int)object_method(b, gensym("menuitem_enable"), gensym(command));
+    };
+    EXPECT_EQ(enabled("selectall"), 0) << "an empty document";
+    EXPECT_EQ(enabled("bundo"), 0);
+    c->getTextEditor().setText("one\ntwo\nthree", true);
+    EXPECT_EQ(enabled("selectall"), 1);
+    EXPECT_EQ(enabled("bcopy"), 0) << "nothing selected";
+
+    atom args[4], rv;
+    const long range[] = {1, 0, 1, 3};
+    for (int i = 0; i < 4; ++i)
+        atom_setlong(args + i, range[i]);
+    object_method_typed(b, gensym("highlight_range"), 3, args, &rv);
+    EXPECT_TRUE(c->getCodeEditor().getHighlightedRegion().isEmpty()) << "three arguments do nothing";
+    object_method_typed(b, gensym("highlight_range"), 4, args, &rv);
+    EXPECT_EQ(c->getCodeEditor().getTextInRange(c->getCodeEditor().getHighlightedRegion()), "two");
+    EXPECT_EQ(enabled("bcut"), 1);
+    EXPECT_EQ(enabled("nosuch"), 0);
+
+    object_method(b, gensym("bclear"));
+    EXPECT_EQ(text(c), "one\n\nthree");
+    EXPECT_EQ(enabled("bundo"), 1);
+    object_method(b, gensym("bundo"));
+    EXPECT_EQ(text(c), "one\ntwo\nthree");
+    EXPECT_EQ(enabled("bredo"), 1);
+    object_method(b, gensym("selectall"));
+    long can = 0;
+    object_method(b, gensym("cancopy_forview"), view(), &can);
+    EXPECT_EQ(can, 1);
+    object_method_typed(b, gensym("clear_highlights"), 0, nullptr, &rv);
+    EXPECT_TRUE(c->getCodeEditor().getHighlightedRegion().isEmpty());
 }
 
 } // namespace

@@ -243,3 +243,31 @@ TEST(Annotations, MarkTheirLineWhileItIsOnScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CodeEditor, OutsideBytesBecomeTextTheDocumentCanHold)
+{
+    const std::string bad = "\xef\xbf\xbd";
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"plain\n\t\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5", "plain\n\t\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5"},
+        {std::string("a\0b", 3), "a" + bad + "b"},
+        {"\xc3\x28", bad + "("},
+        {"\xe2\x82", bad + bad},
+        {"\xed\xa0\x80", bad + bad + bad},   // a surrogate
+        {"\xc0\xaf", bad + bad},             // an overlong form
+        {"\xff", bad},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        const juce::String s = jed_text_from_bytes(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(s.toStdString(), c.text);
+        juce::CodeDocument doc;
+        doc.replaceAllContent(s);
+        EXPECT_EQ(doc.getAllContent(), s);
+    }
+}
+
+} // namespace

@@ -13,7 +13,11 @@ namespace {
 
 vekclass *s_owner = nullptr;
 
-void owner_paste(Owner *x, object *) { x->heard->push_back("paste"); }
+t_vek_err owner_paste(Owner *x, symbol *, long argc, atom *argv, atom *)
+{
+    x->heard->push_back(argc == 1 && atom_gettype(argv) == ATOM_OBJ ? "paste" : "paste without the editor");
+    return VEK_ERR_NONE;
+}
 
 template <int N> void owner_find(Owner *x)
 {
@@ -53,7 +57,7 @@ Owner *owner_new(const char *syntax)
                                                (long)offsetof(Owner, syntax)));
         class_addattr(s_owner, attr_offset_new("dirty", VEK_SYM("char"), 0, nullptr, nullptr,
                                                (long)offsetof(Owner, dirty)));
-        class_addmethod(s_owner, (method)owner_paste, "paste", ATOM_CANT, 0L);
+        class_addmethod(s_owner, (method)owner_paste, "paste", ATOM_GIMMEBACK, 0L);
         class_addmethod(s_owner, (method)owner_find<0>, "finddoneclicked", 0L);
         class_addmethod(s_owner, (method)owner_find<1>, "findreturnkeypressed", 0L);
         class_addmethod(s_owner, (method)owner_find<2>, "findtextchanged", 0L);
