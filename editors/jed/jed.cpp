@@ -151,8 +151,8 @@ void jed_inserttext(t_jed *x, const char *text, symbol *encoding)
     }
 }
 
-/* The clipboard's text at the caret (compressed patcher text as its JSON);
- * the code editor's Ctrl+V comes here with itself as the argument. */
+/* The clipboard's text at the caret (compressed patcher text as its JSON):
+ * the "paste" command, which the code editor's Ctrl+V sends too. */
 void jed_paste(t_jed *x, void *)
 {
     if (x->content)
@@ -531,7 +531,6 @@ const messagerow s_messages[] = {
     {"errorstatuschanged", (method)jed_errorstatuschanged},
     {"openwindow", (method)jed_openwindow},
     {"selectline", (method)jed_selectline},
-    {"paste", (method)jed_paste}, /* after the commands: Ctrl+V's direct call */
     {"findnextclicked", (method)jed_findnext},
     {"findreturnkeypressed", (method)jed_findnext},
     {"findprevclicked", (method)jed_findprev},

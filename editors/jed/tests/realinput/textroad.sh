@@ -92,7 +92,20 @@ check "the saved window takes the file's name, unmarked" 'titled "$text" "saved.
 key ctrl+a
 key ctrl+c
 click_box 60 150
-check "New From Clipboard with plain text opens the next untitled text window" '[ -n "$(win "^Untitled5$")" ]'
+pasted=$(win "Untitled5")
+check "New From Clipboard with plain text opens the next untitled text window, pasted into" 'titled "$pasted" "*Untitled5"'
+xdotool windowactivate --sync "$pasted" 2> /dev/null
+sleep 0.3
+key ctrl+v
+key ctrl+s
+chooser=$(win "Save As")
+i=0
+while [ "$(xdotool getwindowfocus 2> /dev/null)" != "$chooser" ] && [ "$i" -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
+typed "pasted"
+key Return
+i=0
+while [ ! -f "$WORK/pasted.txt" ] && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+check "Ctrl+V pastes the clipboard's text again" 'printf "xy\nzxy\nz" | cmp -s - pasted.txt || { od -c pasted.txt; false; }'
 
 xdotool windowactivate --sync "$notes" 2> /dev/null
 sleep 0.3
