@@ -9,10 +9,13 @@
 #include "kernel/files/path.h"
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
+#include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
 #include "ui/windows/jwind.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,33 @@ TEST_F(Jed, TheOwnersErrorStatusIsShownAndAClickSelectsItsLine)
     EXPECT_EQ(e.getTextInRange(e.getHighlightedRegion()), "line 12");
     object_free(x);
     object_free(owner);
+}
+
+TEST_F(Jed, ShowInFinderHandsTheWindowsFileToTheWorkspace)
+{
+    /* without a session bus the workspace opens the folder with xdg-open: a recorder here */
+    vektest::TempFolder tmp("vek-jed");
+    std::string bin = tmp.file("bin/xdg-open", "#!/bin/sh\necho \"$#:$1\" > \"" + tmp.path("seen.part") + "\"\nmv \"" +
+                                                   tmp.path("seen.part") + "\" \"" + tmp.path("seen") + "\"\n");
+    chmod(bin.c_str(), 0755);
+    std::string oldpath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const char *bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string oldbus = bus ? bus : "";
+    setenv("PATH", (tmp.path("bin") + ":" + oldpath).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    tmp.file("docs/shown.txt", "text\n");
+    short folder = path_new_from_folder(tmp.path("docs").c_str());
+    t_jed *x = jed_new(nullptr, 1);
+    EXPECT_EQ(object_commandenabled(x, VEK_SYM("showinfinder")), 0) << "nothing to show without a file";
+    jed_filename_set(x, "shown.txt", folder);
+    EXPECT_NE(object_commandenabled(x, VEK_SYM("showinfinder")), 0);
+    object_method_typed(x, VEK_SYM("showinfinder"), 0, nullptr, nullptr);
+    vektest::run_until([&] { return tmp.exists("seen"); });
+    EXPECT_EQ(tmp.exists("seen") ? tmp.read("seen") : "(nothing)", "1:" + tmp.path("docs") + "\n");
+    object_free(x);
+    setenv("PATH", oldpath.c_str(), 1);
+    if (bus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", oldbus.c_str(), 1);
 }
 
 TEST(JedExternalEditor, OnlyAWholeFileWithOneOrTwoIsARememberedAnswer)
