@@ -14,6 +14,7 @@
 #include "kernel/files/path.h"
 #include "kernel/text.h"
 #include "patcher/clipboard/systemclip.h"
+#include "ui/menus/jmenu.h"
 #include "ui/windows/jwind.h"
 
 #include <cstring>
@@ -460,8 +461,17 @@ long enabled_redo(t_jed *x, symbol *)
 {
     return x->content && jed_texteditor(x).getDocument().getUndoManager().canRedo();
 }
-long enabled_external(t_jed *x, symbol *)
+/* The menu item names the file it would hand over. */
+long enabled_external(t_jed *x, symbol *command)
 {
+    if (command == VEK_SYM("openexternaleditor")) {
+        char text[2048];
+        if (*x->filename->name)
+            snprintf(text, sizeof text, str_tr("Open %s with External Editor"), x->filename->name);
+        else
+            snprintf(text, sizeof text, "%s", str_tr("Open with External Editor"));
+        jmenu_command_settext(command, text);
+    }
     return x->window && object_method(x->window, VEK_SYM("externaleditor_enabled"));
 }
 
