@@ -10,6 +10,8 @@
 #include "patcher/jboxview.h"
 #include "app/inputstate.h"
 #include "app/commands/commands.h"
+#include "ui/windows/jwind.h"
+#include "editors/jed/jed.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/controller/mappingedits.h"
 #include "patcher/controller/snapshotedits.h"
@@ -96,6 +98,7 @@ public:
     void jgraphics_destroy(t_jgraphics *g) override { ::jgraphics_destroy(g); }
     long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }
     object *jpatcher_newdefault() override { return (object *)::jpatcher_newdefault(); }
+    const char *jwind_nextuntitled() override { return ::jwind_nextuntitled(); }
 };
 
 class vekapp_dialog : public interface_dialog {
@@ -145,8 +148,8 @@ public:
 
 class vekapp_jed : public interface_jed {
 public:
-    long jed_openfile(const char *, short) override { return 0; }
-    void jed_binbuf(void *) override {}
+    long jed_openfile(const char *name, short path) override { return ::jed_openfile(name, path); }
+    void jed_binbuf(void *binbuf) override { ::jed_binbuf(binbuf); }
 };
 
 class vekapp_jfont : public interface_jfont {

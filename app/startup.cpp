@@ -23,7 +23,6 @@
 #include "browser/model/browsermodel.h"
 #include "browser/owners/categoryowner.h"
 #include "browser/search/search.h"
-#include "editors/codebox/codebox.h"
 #include "environment/environment.h"
 #include "environment/filedialogs.h"
 #include "environment/packages/packages.h"
@@ -51,6 +50,7 @@
 #include "ui/patcherwindow/patcherwindow.h"
 #include "ui/patchlines/jpatchline_paint.h"
 #include "ui/windows/jwind.h"
+#include "editors/jed/jed.h"
 #include "environment/shell/dropload.h"
 #include "environment/shell/sysinfo.h"
 #include "environment/vekobject/vekobj.h"
@@ -295,7 +295,7 @@ const step kPatcherApi[] = {
     {"unibrowser_communicator_initclass", unibrowser_communicator_initclass},
     {"refbarwindow_initclass", nullptr},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
-    {"jed_initclass", codebox_initclass}, /* the code box classes "codebox" and "codebox~" */
+    {"jed_initclass", jed_initclass}, /* the text editor window and the code box classes "codebox" and "codebox~" */
     {"drawercontroller_initclass", drawercontroller_initclass},
     {"jpreset_initclass", jpreset_initclass},
     {"boxlayer_initclass", boxlayer_initclass},

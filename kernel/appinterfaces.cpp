@@ -158,6 +158,11 @@ object *vekpatcher_jpatcher_newdefault(void)
     return s_vekpatcher_interface ? s_vekpatcher_interface->jpatcher_newdefault() : nullptr;
 }
 
+const char *vekpatcher_jwind_nextuntitled(void)
+{
+    return s_vekpatcher_interface ? s_vekpatcher_interface->jwind_nextuntitled() : nullptr;
+}
+
 /* interface_dialog: without one, every dialog is cancelled */
 short interface_open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist, short numtypes)
 {

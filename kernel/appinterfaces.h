@@ -47,6 +47,8 @@ public:
     virtual long jdialog_showtext(const char *prompt, const char *text, long flags, const char **result) = 0; /* 13 */
     /* a new untitled patcher for the user, shown: the default template when there is one */
     virtual object *jpatcher_newdefault() = 0; /* 14 */
+    /* the next untitled window title, shared by patchers and text windows; the counter advances */
+    virtual const char *jwind_nextuntitled() = 0; /* 15 */
 };
 
 class interface_dialog {
@@ -413,6 +415,7 @@ VEK_API void vekpatcher_jgraphics_path_destroy(t_jpath *path);
 VEK_API void vekpatcher_jgraphics_destroy(t_jgraphics *g);
 VEK_API long vekpatcher_jdialog_showtext(const char *prompt, const char *text, long flags, const char **result);
 VEK_API object *vekpatcher_jpatcher_newdefault(void); /* null without the application */
+VEK_API const char *vekpatcher_jwind_nextuntitled(void); /* null without the application */
 VEK_API short interface_open_dialog(char *name, short *path, unsigned int *outtype, unsigned int *typelist,
                                     short numtypes);
 VEK_API void interface_saveas_promptset(const char *prompt);

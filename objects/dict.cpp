@@ -6,6 +6,8 @@
  * hears of it once. Values leave by name (dictvalue.h), never as bare
  * object pointers. */
 #include "objects/dict_internal.h"
+#include "kernel/appinterfaces.h"
+#include "kernel/data/dictsyntax.h"
 
 #include <cstring>
 #include <string>
@@ -645,10 +647,12 @@ void dict_free(t_dictobj *x)
         object_free(x->textcache);
     if (x->proxy)
         proxy_delete(x->proxy);
-    if (x->dict)
-        dictobj_release(x->dict);
+    /* the window goes first: its "edclose" may still touch the dictionary */
     if (x->editor && object_valid(x->editor))
         object_free(x->editor);
+    x->editor = nullptr;
+    if (x->dict)
+        dictobj_release(x->dict);
 }
 
 /* ---- dictwrap methods: each fills one return atom ---- */
@@ -899,6 +903,127 @@ void declare_quiet(vekclass *c)
     attr_setting(c, "quiet", "introduced", "7.0.0");
 }
 
+/* ---- the text editor ----
+ * The dictionary as JSON in a text window the box owns ("Dictionary
+ * Editor", coloured as JavaScript); the window's text comes back into the
+ * dictionary, in place, when it is saved or closed, and only when it
+ * parses. */
+
+const char *const kCannotParse = "Cannot Parse JSON: Please Fix The Errors";
+const char *const kStopAndFix = "Stop and Fix Problem";
+
+/* Parses text into the box's dictionary in place: true when it parsed;
+ * the parser's explanation otherwise. */
+bool take_text(t_dictobj *x, const char *text, char *why)
+{
+    _dictionary *d = nullptr;
+    if (dictobj_dictionaryfromstring(&d, text, 1, why) != VEK_ERR_NONE || !d) {
+        if (d)
+            object_free(d);
+        return false;
+    }
+    dictionary_clone_to_existing(d, x->dict);
+    object_free(d);
+    dict_announce(x, x->dict);
+    return true;
+}
+
+void dict_edit(t_dictobj *x)
+{
+    if (x->editor && object_valid(x->editor)) {
+        object_attr_setchar(x->editor, VEK_SYM("visible"), 1);
+        return;
+    }
+    object *ed = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jed"), x, (void *)1);
+    if (!ed)
+        return;
+    x->editor = ed;
+    object_attr_setsym(ed, VEK_SYM("title"), gensym(str_tr("Dictionary Editor")));
+    object_attr_setchar(ed, VEK_SYM("scratch"), 1);
+    std::string text = json_text(x->dict, 1);
+    object_method(ed, VEK_SYM("settext"), (void *)text.c_str(), VEK_SYM("utf-8"));
+    if (x->filename && *x->filename->name)
+        object_method(ed, VEK_SYM("filename"), (void *)x->filename->name, (void *)(t_ptr_int)x->filefolder);
+    object_method(ed, VEK_SYM("openwindow"));
+}
+
+void dict_wclose_now(t_dictobj *x, symbol *, long, atom *)
+{
+    if (x->editor && object_valid(x->editor))
+        object_method(x->editor, VEK_SYM("wclose"));
+}
+
+void dict_wclose(t_dictobj *x) { defer(x, (method)dict_wclose_now, nullptr, 0, nullptr); }
+
+void dict_edclose(t_dictobj *x, t_handle, long, object *ed)
+{
+    char dirty = ed ? object_attr_getchar(ed, VEK_SYM("dirty")) : 0;
+    x->editor = nullptr;
+    object_notify(x, VEK_SYM("editor_closed"), x->name);
+    if (dirty && x->dict)
+        dict_announce(x, x->dict);
+}
+
+long dict_edcansave(t_dictobj *x, t_handle h, long, const char *, short)
+{
+    if (!h || !*h)
+        return 0;
+    char why[2048] = "";
+    if (take_text(x, *h, why))
+        return 1;
+    if (interface_wind_advise_explain((object *)object_attr_getobj(x->editor, VEK_SYM("wind")), kCannotParse, why,
+                                      str_tr(kStopAndFix), nullptr, nullptr) != 1)
+        object_error((object *)x, "unable to parse dictionary from the editor window");
+    return 0;
+}
+
+void dict_eddidsave(t_dictobj *x, const char *name, short path)
+{
+    if (!name)
+        return;
+    x->filename = gensym(name);
+    x->filefolder = path;
+}
+
+void dict_okclose(t_dictobj *x, char *, short *result)
+{
+    char *text = nullptr;
+    if (!x->editor || object_method(x->editor, VEK_SYM("gettext"), &text) != 0 || !text || !*text) {
+        sysmem_freeptr(text);
+        return;
+    }
+    char why[2048] = "";
+    if (take_text(x, text, why)) {
+        *result = 3;
+    } else if (interface_wind_advise_explain((object *)object_attr_getobj(x->editor, VEK_SYM("wind")), kCannotParse,
+                                             why, str_tr(kStopAndFix), str_tr("Discard Changes and Continue"),
+                                             nullptr) == 1) {
+        *result = 4;
+    } else {
+        object_error((object *)x, "unable to parse dictionary from the editor window");
+        *result = 3;
+    }
+    sysmem_freeptr(text);
+}
+
+void dict_getsyntax(t_dictobj *, symbol **syntax, object *)
+{
+    if (syntax)
+        *syntax = VEK_SYM(".js");
+}
+
+void dictobj_register_editor(vekclass *c)
+{
+    const std::pair<method, const char *> messages[] = {
+        {(method)dict_edit, "edit"},       {(method)dict_edit, "dblclick"},
+        {(method)dict_wclose, "wclose"},   {(method)dict_edclose, "edclose"},
+        {(method)dict_edcansave, "edcansave"}, {(method)dict_eddidsave, "eddidsave"},
+        {(method)dict_okclose, "okclose"}, {(method)dict_getsyntax, "getsyntax"},
+    };
+    for (const auto &m : messages)
+        class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
+}
+
 void dict_box_class()
 {
     vekclass *c = class_new("dict", (method)dict_new, (method)dict_free, sizeof(t_dictobj), nullptr, ATOM_GIMME, 0);
@@ -947,6 +1072,7 @@ void dict_box_class()
     attr_setting(c, "legacy", "introduced", "8.6.0");
     class_setflags(c, CLASS_FLAG_RETYPEABLE);
     class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
+    dictobj_register_editor(c);
     register_box(c);
     s_dict_class = c;
 }

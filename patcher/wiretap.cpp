@@ -474,7 +474,7 @@ void history_open(_wiretap_history *x, symbol *name)
         sysmem_freeptr(text);
         return;
     }
-    if (object *ed = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jed"))) {
+    if (object *ed = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jed"), nullptr, nullptr)) {
         object_method(ed, VEK_SYM("settext"), text, VEK_SYM("utf-8"));
         char title[512];
         std::snprintf(title, sizeof title, "%s (%s)", str_tr("Wiretap History"), name ? name->name : "");

@@ -99,8 +99,6 @@ VEK_API long jcommand_iswatchingpath(void *command, short path);
 VEK_API void jcommand_unwatchall(void *command);
 
 /* ---- documents ---- */
-/* The next untitled window title, "Untitled<n>"; the counter advances. */
-VEK_API const char *jwind_nextuntitled(void);
 /* A new empty patcher named by the next untitled title, shown in a window. */
 VEK_API void *jpatcher_newdefault(void);
 /* The Open dialog and the opening of the chosen file. */

@@ -32,7 +32,6 @@ void *s_templatescommand = nullptr;
 std::vector<short> s_templatefolders;
 short s_examplesfolder = 0;
 bool s_examplesfound = false;
-char s_untitled[64];
 
 void replace_table(t_jenumtable *&table)
 {
@@ -79,14 +78,6 @@ void open_chosen(const char *name, short path, t_fourcc chosen)
 } // namespace
 
 VEK_BEGIN_C
-
-const char *jwind_nextuntitled(void)
-{
-    long n = jwind_getuntitlednum();
-    snprintf(s_untitled, sizeof s_untitled, "%s%ld", jwind_getuntitledprefix(), n);
-    jwind_setuntitlednum_inuse(n);
-    return s_untitled;
-}
 
 void *jpatcher_newdefault(void)
 {

@@ -9,6 +9,8 @@
 #include "app/commands/commands.h"
 #include "app/commands/commands_private.h"
 #include "browser/refpage/refpage.h"
+#include "editors/jed/jed.h"
+#include "ui/windows/jwind.h"
 #include "environment/projects/project.h"
 #include "environment/recent.h"
 #include "kernel/core.h"
@@ -240,6 +242,25 @@ void openhelp_later(object *, symbol *, long argc, atom *argv)
 
 void m_openhelp(object *x, symbol *s, long argc, atom *argv) { defer_low(x, (method)openhelp_later, s, argc, argv); }
 
+/* A text window is made in a runtime build too. */
+void m_newtext(object *)
+{
+    if (t_jed *ed = jed_new(nullptr, 0))
+        object_attr_setsym(ed, VEK_SYM("title"), gensym(jwind_nextuntitled()));
+}
+
+void m_newfromclipboard(object *)
+{
+    if (!editor())
+        return;
+    if (object *clip = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("clipboard"))) {
+        object_method(clip, VEK_SYM("newfrom"));
+        object_free(clip);
+    }
+}
+
+void m_openastext(object *) { without_context([] { jed_open(); }); }
+
 void m_refreshmenu(object *, symbol *, long argc, atom *argv)
 {
     const t_jmenu_sink *sink = jmenu_getsink();
@@ -253,6 +274,10 @@ const commands_message kRows[] = {
     {"newjpatcher", (method)on_main_thread_noargs<m_newjpatcher>, ATOM_NOTHING},
     {"newproj", (method)on_main_thread_noargs<m_newproj>, ATOM_NOTHING},
     {"about", (method)on_main_thread_noargs<commands_about>, ATOM_NOTHING},
+    {"newtext", (method)on_main_thread_noargs<m_newtext>, ATOM_NOTHING},
+    {"runtime_newtext", (method)on_main_thread_noargs<m_newtext>, ATOM_NOTHING},
+    {"openastext", (method)on_main_thread_noargs<m_openastext>, ATOM_NOTHING},
+    {"newfromclipboard", (method)on_main_thread_noargs<m_newfromclipboard>, ATOM_NOTHING},
     {"open", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"jopen", (method)on_main_thread_noargs<m_open>, ATOM_NOTHING},
     {"listtemplates", (method)m_listtemplates, ATOM_CANT},

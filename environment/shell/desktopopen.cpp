@@ -108,9 +108,30 @@ void workspace_revealinfinder(workspace *, short folder, const char *name)
         error("could not show %s in the file manager: %s", native, std::strerror(err));
 }
 
+/* The file in a named program (found on PATH), given as its one argument. */
+void workspace_open(workspace *, short folder, const char *name, symbol *program)
+{
+    char native[VEK_PATH_MAX];
+    if (path_toabsolutesystempath(folder, name ? name : "", native) != 0) {
+        error("workspace: no such file to open");
+        return;
+    }
+    int err = desktop_openwith(program ? program->name : nullptr, native);
+    if (err != 0)
+        error("could not open %s with %s: %s", native, program && *program->name ? program->name : "no program",
+              std::strerror(err));
+}
+
 } // namespace
 
 VEK_BEGIN_C
+
+int desktop_openwith(const char *program, const char *native)
+{
+    if (!program || !*program || !native || native[0] != '/')
+        return EINVAL;
+    return spawn({program, native}, false, nullptr);
+}
 
 int desktop_openurl(const char *url)
 {
@@ -166,6 +187,7 @@ void workspace_initclass(void)
         return;
     vekclass *c = class_new("workspace", (method)workspace_new, nullptr, sizeof(workspace), nullptr, 0);
     class_addmethod(c, (method)workspace_revealinfinder, "revealinfinder", ATOM_CANT, 0);
+    class_addmethod(c, (method)workspace_open, "open", ATOM_CANT, 0);
     class_register(VEK_SYM("nobox"), c);
     s_workspace_class = c;
 }

@@ -4,7 +4,8 @@
  * session bus is there, else xdg-open of the folder). Programs are started
  * directly with one argument each, never through a shell, and reaped in
  * the background. The nobox class "workspace" ("revealinfinder" folder,
- * name) reveals through the same road. */
+ * name) reveals through the same road, and "open" (folder, name, program)
+ * starts the program with the file. */
 #ifndef VEK_ENVIRONMENT_SHELL_DESKTOPOPEN_H
 #define VEK_ENVIRONMENT_SHELL_DESKTOPOPEN_H
 #include "kernel/types.h"
@@ -16,6 +17,10 @@ VEK_BEGIN_C
 VEK_API int desktop_openurl(const char *url);
 /* Shows the file or folder at a native path in the file manager: 0 or an errno. */
 VEK_API int desktop_reveal(const char *native);
+/* Starts a program (its name looked up on PATH) with the file at a native
+ * path as its one argument: 0, else an errno (EINVAL without a program or
+ * an absolute path, or the start's error). */
+VEK_API int desktop_openwith(const char *program, const char *native);
 /* The class "workspace" (a "vek" registration hook of the environment). */
 VEK_API void workspace_initclass(void);
 VEK_END_C

@@ -12,6 +12,7 @@
 #include "kernel/extensions.h"
 #include "patcher/patcher_registrations.h"
 #include "patcher/clipboard/systemclip.h"
+#include "kernel/appinterfaces.h"
 #include "kernel/binbuf.h"
 #include "kernel/charset.h"
 #include "kernel/compression.h"
@@ -344,12 +345,36 @@ long jclipboard_setdata(void *, long size, long type, void *data)
 
 long jclipboard_getimage(void *, t_jsurface **target) { return systemclip_getimage(target) == 0 ? 0 : -1; }
 
+/* The next untitled title, from the counter patcher and text windows share. */
+static symbol *next_untitled(void)
+{
+    const char *title = vekpatcher_jwind_nextuntitled();
+    if (title)
+        return gensym(title);
+    char name[64];
+    std::snprintf(name, sizeof name, "Untitled%ld", ++s_untitled);
+    return gensym(name);
+}
+
+/* Plain text opens in a new untitled text window, pasted there. */
+static void newfrom_text(void)
+{
+    object *ed = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("jed"), nullptr, nullptr);
+    if (!ed)
+        return;
+    object_attr_setsym(ed, VEK_SYM("title"), next_untitled());
+    object_method_typed(ed, VEK_SYM("paste"), 0, nullptr, nullptr);
+}
+
 void jclipboard_newfrom(void *)
 {
     loadbang_clearqueue();
     long types = types_now();
-    if (!(types & (CLIPBOARD_OLDTEXT | CLIPBOARD_JSON)))
+    if (!(types & (CLIPBOARD_OLDTEXT | CLIPBOARD_JSON))) {
+        if (types & CLIPBOARD_TEXT)
+            newfrom_text();
         return;
+    }
     _jpatcher *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!p)
         return;
@@ -369,9 +394,7 @@ void jclipboard_newfrom(void *)
         object_attr_setlong(owner, VEK_SYM("loadbangonpaste"), loadbang);
     if (!object_valid((object *)p) || object_classname(p) != VEK_SYM("jpatcher"))
         return;
-    char name[64];
-    std::snprintf(name, sizeof name, "Untitled%ld", ++s_untitled);
-    object_attr_setsym(p, VEK_SYM("name"), gensym(name));
+    object_attr_setsym(p, VEK_SYM("name"), next_untitled());
     object_attr_setlong(p, VEK_SYM("locked"), 0);
     object_method(p, VEK_SYM("vis"));
     object_attr_setlong(p, VEK_SYM("dirty"), 1);

@@ -20,4 +20,5 @@ public:
     void jgraphics_destroy(t_jgraphics *) override {}
     long jdialog_showtext(const char *, const char *, long, const char **) override { return 0; }
     object *jpatcher_newdefault() override { return nullptr; }
+    const char *jwind_nextuntitled() override { return nullptr; }
 };

@@ -470,6 +470,13 @@ const char *jwind_getuntitledprefix(void) { return "Untitled"; }
 
 long jwind_getuntitlednum(void) { return s_untitled; }
 
+const char *jwind_nextuntitled(void)
+{
+    static char title[64];
+    snprintf(title, sizeof title, "%s%ld", jwind_getuntitledprefix(), s_untitled++);
+    return title;
+}
+
 VEK_END_C
 
 void vekwindows_register(void)

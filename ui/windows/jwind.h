@@ -20,6 +20,8 @@ VEK_API void jwind_initclass(void);
 VEK_API void jwind_setuntitlednum_inuse(long n);
 VEK_API const char *jwind_getuntitledprefix(void);
 VEK_API long jwind_getuntitlednum(void);
+/* The next untitled window title, "Untitled<n>"; the counter advances. */
+VEK_API const char *jwind_nextuntitled(void);
 
 /* The window list. */
 VEK_API long jwind_getcount(void);
