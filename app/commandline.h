@@ -26,16 +26,28 @@ inline int vek_unknown_option(const char *program, const std::string &option)
     return kVekUsageError;
 }
 
-/* Whether argv[i] is "--log" with a level after it; a missing or unknown
- * level is refused by name (set to the exit status). */
-inline bool vek_log_option(const char *program, int argc, char **argv, int i, int &status)
+/* Whether argv[i] is an option both programs have: "--help" (the usage
+ * on standard output), "--version" or "--log" with a level, which i steps
+ * over. status is then -1 to go on, or the exit status to end with at
+ * once (0 after help or version, 2 for a missing or unknown level). */
+inline bool vek_common_option(const char *program, const char *usage, int argc, char **argv, int &i, int &status)
 {
-    if (std::string(argv[i]) != "--log")
+    const std::string a = argv[i];
+    status = -1;
+    if (a == "--help") {
+        std::fputs(usage, stdout);
+        status = 0;
+    } else if (a == "--version") {
+        status = vek_print_version(program);
+    } else if (a == "--log") {
+        if (i + 1 >= argc || veklogger_levelfromname(argv[i + 1]) < 0) {
+            std::fprintf(stderr, "%s: --log wants a level (trace, debug, info, warn, error, critical or off)%s%s\n",
+                         program, i + 1 < argc ? ", not " : "", i + 1 < argc ? argv[i + 1] : "");
+            status = kVekUsageError;
+        }
+        i++; /* the kernel reads the level */
+    } else {
         return false;
-    if (i + 1 >= argc || veklogger_levelfromname(argv[i + 1]) < 0) {
-        std::fprintf(stderr, "%s: --log wants a level (trace, debug, info, warn, error, critical or off)%s%s\n",
-                     program, i + 1 < argc ? ", not " : "", i + 1 < argc ? argv[i + 1] : "");
-        status = kVekUsageError;
     }
     return true;
 }

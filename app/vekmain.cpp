@@ -48,20 +48,12 @@ const char kUsage[] =
 int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; i++) {
-        const std::string a = argv[i];
-        int status = 0;
-        if (a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--version")
-            return vek_print_version("vek");
-        if (vek_log_option("vek", argc, argv, i, status)) {
-            if (status)
+        int status = -1;
+        if (vek_common_option("vek", kUsage, argc, argv, i, status)) {
+            if (status >= 0)
                 return status;
-            i++;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return vek_unknown_option("vek", a);
+        } else if (argv[i][0] == '-' && argv[i][1]) {
+            return vek_unknown_option("vek", argv[i]);
         }
     }
     std::string why;

@@ -179,14 +179,11 @@ int parse(int argc, char **argv, Options &opt)
 {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        int status = 0;
-        if (a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--version")
-            return vek_print_version("vekrun");
-        if (a == "--for") {
+        int status = -1;
+        if (vek_common_option("vekrun", kUsage, argc, argv, i, status)) {
+            if (status >= 0)
+                return status;
+        } else if (a == "--for") {
             char *end = nullptr;
             if (i + 1 < argc)
                 opt.seconds = std::strtod(argv[i + 1], &end);
@@ -196,10 +193,6 @@ int parse(int argc, char **argv, Options &opt)
                 return kVekUsageError;
             }
             i++;
-        } else if (vek_log_option("vekrun", argc, argv, i, status)) {
-            if (status)
-                return status;
-            i++; /* the kernel reads it */
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             return vek_unknown_option("vekrun", a);
         } else {
