@@ -1,6 +1,6 @@
 // vekrun: runs patchers without a window.
 //
-//   vekrun [--for SECONDS] PATCHER...
+//   vekrun [--for SECONDS] [--log LEVEL] PATCHER...   (vekrun --help for all)
 //
 // Starts the kernel as the editor does, loads each patcher as the loader
 // does, runs the scheduler and the main-thread queues until nothing is
@@ -9,7 +9,8 @@
 // console line goes to standard output as the console shows it: one line
 // per console row, "name: text" (the text alone without a poster), partial
 // posts joined into their row. A file that cannot be read ends the program
-// with exit status 1 before anything is loaded.
+// with exit status 1 before anything is loaded; a wrong command line with 2.
+#include "app/commandline.h"
 #include "audio/audiolib.h"
 #include "browser/objdb/objdata.h"
 #include "browser/refpage/refpage.h"
@@ -146,32 +147,64 @@ struct Options {
     std::vector<std::string> files;
 };
 
-int usage()
-{
-    std::fprintf(stderr, "usage: vekrun [--for SECONDS] PATCHER...\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: vekrun [OPTION]... PATCHER...\n"
+    "\n"
+    "Runs patchers without a window: loads each PATCHER as the editor's loader\n"
+    "does, runs the scheduler and the main-thread queues while anything is\n"
+    "pending or held (a listening server, a running node script) until a quit\n"
+    "is asked for (the vek object's \"quit\") or the time is up, then frees\n"
+    "everything. Every console line goes to standard output as the console\n"
+    "shows it: \"name: text\", one line per row.\n"
+    "\n"
+    "Options:\n"
+    "  --for SECONDS  stop after SECONDS (0 or more; fractions allowed) even\n"
+    "                 while work is pending\n"
+    "  --log LEVEL    also print the log at LEVEL and above on standard error:\n"
+    "                 trace, debug, info, warn, error, critical or off (the log\n"
+    "                 file, vek.log in the Logs folder of the user's Vek folder,\n"
+    "                 takes info and above)\n"
+    "  --help         print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "A patcher whose name starts with \"-\" is named with its folder (./-name).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every patcher loaded and ran\n"
+    "  1  a file could not be read (nothing was run), a file loaded no patcher\n"
+    "     (the others still ran), or the kernel did not start\n"
+    "  2  a wrong command line: an unknown option, a missing or bad value, or\n"
+    "     no patcher\n";
 
-bool parse(int argc, char **argv, Options &opt)
+/* -1 to go on, else the exit status to end with at once. */
+int parse(int argc, char **argv, Options &opt)
 {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--for") {
-            if (i + 1 >= argc)
-                return false;
+        int status = -1;
+        if (vek_common_option("vekrun", kUsage, argc, argv, i, status)) {
+            if (status >= 0)
+                return status;
+        } else if (a == "--for") {
             char *end = nullptr;
-            opt.seconds = std::strtod(argv[++i], &end);
-            if (!end || *end || opt.seconds < 0)
-                return false;
-        } else if (a == "--log") {
-            i++; /* the kernel reads it */
+            if (i + 1 < argc)
+                opt.seconds = std::strtod(argv[i + 1], &end);
+            if (i + 1 >= argc || !end || end == argv[i + 1] || *end || !(opt.seconds >= 0)) {
+                std::fprintf(stderr, "vekrun: --for wants a number of seconds, 0 or more%s%s\n",
+                             i + 1 < argc ? ", not " : "", i + 1 < argc ? argv[i + 1] : "");
+                return kVekUsageError;
+            }
+            i++;
         } else if (!a.empty() && a[0] == '-' && a != "-") {
-            return false;
+            return vek_unknown_option("vekrun", a);
         } else {
             opt.files.push_back(a);
         }
     }
-    return !opt.files.empty();
+    if (opt.files.empty()) {
+        std::fprintf(stderr, "usage: vekrun [OPTION]... PATCHER... (vekrun --help for more)\n");
+        return kVekUsageError;
+    }
+    return -1;
 }
 
 // The absolute path of a readable file, or the reason it cannot be read.
@@ -287,8 +320,8 @@ const vek_startup_step kStartup[] = {
 int main(int argc, char **argv)
 {
     Options opt;
-    if (!parse(argc, argv, opt))
-        return usage();
+    if (int status = parse(argc, argv, opt); status >= 0)
+        return status;
     std::vector<std::string> paths;
     for (const std::string &file : opt.files) {
         std::string full, why;

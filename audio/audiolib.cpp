@@ -2,6 +2,7 @@
  * RTLD_GLOBAL: signal externals loaded after it bind its entry points by
  * name, as they bind the host API. */
 #include "audio/audiolib.h"
+#include "kernel/files/appfolder.h"
 
 #include "kernel/vek.h"
 
@@ -13,17 +14,11 @@ namespace {
 
 void *s_library = nullptr;
 
-/* The private frameworks folder: "Frameworks" beside the executable. */
+/* The private frameworks folder: "Frameworks" in the programs' folder. */
 std::string frameworks_folder()
 {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return "";
-    exe[n] = 0;
-    std::string dir = exe;
-    size_t slash = dir.rfind('/');
-    return slash == std::string::npos ? "" : dir.substr(0, slash) + "/Frameworks";
+    std::string app = path_appfolder_native();
+    return app.empty() ? "" : app + "/Frameworks";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The node bridge: the round trip box -> child -> box against a bare node
-# echo over a local socket, outlet messages per second with defer 0 and 1
-# (vekrun on bench/veknode/roundtrip.vekpat), and the manager's launch to
+# echo over a local socket, outlet messages per second with defer 0 and 1,
+# both again with the vek object's overdrive on (vekrun on
+# bench/veknode/roundtrip.vekpat), and the manager's launch to
 # "connected" against `node -e 0`, in one run.
 #   sh bench/veknode.sh BUILD
 build=${1:-build}

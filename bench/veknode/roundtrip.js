@@ -2,7 +2,11 @@
 // outlet returns as an inlet message. Measures the round trip box -> child
 // -> box ("inlet" answered by "outlet") against a bare node echo of the
 // same frames over a local socket, then outlet messages per second with
-// the box's defer off and on, and prints the figures.
+// the box's defer off and on, and prints the figures. With overdrive off
+// the main thread's scheduler poll runs at most once per event interval
+// (2 ms from the end of its last run), which bounds the round trip; the
+// last figures are taken with overdrive on (the scheduler on the timer
+// thread, woken by the output's clock).
 const vek = require('veknode-api');
 const net = require('net');
 const os = require('os');
@@ -93,6 +97,14 @@ async function main() {
   lines.push(await throughMax('defer 1'));
   const deferred = await rounds();
   lines.push(`round trip through the box, defer 1: p50 ${pct(deferred, 0.5)} ms, p99 ${pct(deferred, 0.99)} ms`);
+  vek.outlet('defer', 0);
+  vek.outlet('overdrive', 1);
+  const driven = next();
+  vek.outlet('pong', -1);
+  await driven;
+  const fast = await rounds();
+  lines.push(`round trip through the box, overdrive on: p50 ${pct(fast, 0.5)} ms, p99 ${pct(fast, 0.99)} ms`);
+  lines.push(await throughMax('defer 0, overdrive on'));
   for (const l of lines) console.log(`bench: ${l}`);
   setTimeout(() => vek.outlet('quitnow'), 300);
 }

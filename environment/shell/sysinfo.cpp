@@ -4,6 +4,7 @@
  * are new zero-filled blocks; symbols and kernel objects are the caller's
  * as the kernel hands them out. */
 #include "environment/shell/sysinfo.h"
+#include "kernel/files/appfolder.h"
 #include "kernel/logger.h"
 
 #include "kernel/vek.h"
@@ -267,8 +268,7 @@ long sysinfo_relaunch_from(const std::string &folder)
 
 long cocoa_utils_relaunchvek()
 {
-    std::string self = own_executable();
-    return sysinfo_relaunch_from(self.substr(0, self.rfind('/')));
+    return sysinfo_relaunch_from(path_appfolder_native());
 }
 
 VEK_BEGIN_C

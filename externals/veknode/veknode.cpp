@@ -10,10 +10,15 @@
 #include "kernel/interfaces.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/json.h"
+#include "kernel/files/fileusage.h"
 #include "kernel/files/path.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+
+/* The package layer's entry, bound by name. */
+extern "C" void fileusage_addpackage(binbuf *report, symbol *name, long argc, const atom *argv);
 
 using namespace veknode;
 
@@ -354,13 +359,14 @@ long updatepath(t_veknode *x)
 }
 
 /* The script file as a folder id and name; false after the warning. */
-bool locate_script(t_veknode *x, short *folder, char *file, char *full)
+bool locate_script(t_veknode *x, short *folder, char *file, char *full,
+                   const char *failure = "Could not locate file at path %s")
 {
     std::strncpy(file, x->script->name, VEK_PATH_MAX - 1);
     file[VEK_PATH_MAX - 1] = 0;
     t_fourcc type = 0;
     if (locatefile_extended(file, folder, &type, nullptr, 0) != 0 || path_toabsolutesystempath(*folder, file, full) != 0) {
-        object_warn((object *)x, "Could not locate file at path %s", x->script->name);
+        object_warn((object *)x, failure, x->script->name);
         return false;
     }
     return true;
@@ -527,6 +533,28 @@ void veknode_dblclick(t_veknode *x)
     }
 }
 
+/* A standalone's files: the package with its folders, then the script (or
+ * the folder it names, with its sub-folders). */
+void veknode_fileusage(t_veknode *x, void *list)
+{
+    atom folders[6];
+    int n = 0;
+    for (const char *f : {"externals", "help", "init", "misc", "patchers", "source"})
+        atom_setsym(folders + n++, S(f));
+    fileusage_addpackage((binbuf *)list, S("Node for Vek"), n, folders);
+    char file[VEK_PATH_MAX], full[VEK_PATH_MAX];
+    short folder = 0;
+    if (!locate_script(x, &folder, file, full, "Could not locate veknode dependency %s"))
+        return;
+    struct stat st;
+    short self = 0;
+    char name[VEK_PATH_MAX];
+    if (stat(full, &st) == 0 && S_ISDIR(st.st_mode) && path_frompathname(full, &self, name) == 0 && self)
+        fileusage_addfolder((binbuf *)list, self, 1);
+    else
+        fileusage_addfile((binbuf *)list, 4, gensym(file), folder);
+}
+
 void veknode_where(t_veknode *x)
 {
     atom a;
@@ -584,6 +612,7 @@ extern "C" VEK_API void ext_main(void *)
     class_addmethod(c, (method)veknode_reveal, "reveal", 0);
     class_addmethod(c, (method)veknode_where, "where", 0);
     class_addmethod(c, (method)veknode_dblclick, "dblclick", ATOM_CANT, 0);
+    class_addmethod(c, (method)veknode_fileusage, "fileusage", ATOM_CANT, 0);
     class_addmethod(c, (method)veknode_notify, "notify", ATOM_CANT, 0);
     class_addmethod(c, (method)veknode_assist, "assist", ATOM_CANT, 0);
     add_attr(c, "node_bin_path", "symbol", offsetof(t_veknode, node_bin_path), "\"Node Executable\"", "file");

@@ -12,6 +12,7 @@
  * path_init on the main thread (the names are computed on first use when
  * path_init has not run). */
 #include "kernel/files/files_internal.h"
+#include "kernel/files/appfolder.h"
 #include "kernel/data/dicttext.h"
 #include "kernel/data/dictionary.h"
 
@@ -68,6 +69,18 @@ std::string executable()
         return {};
     exe[n] = 0;
     return exe;
+}
+
+/* An installed program lies in PREFIX/bin, its files in PREFIX/lib/vek. */
+std::string appfolder_of(const std::string &exe)
+{
+    std::string bin = native_parent(exe);
+    std::string prefix = native_parent(bin);
+    struct stat st;
+    if (bin.size() > 4 && bin.compare(bin.size() - 4, 4, "/bin") == 0 &&
+        stat((prefix + "/lib/vek").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return prefix + "/lib/vek";
+    return bin;
 }
 
 void ensure_names()
@@ -358,6 +371,12 @@ void path_getappfileref(void)
     s.appfileref = exe;
 }
 
+const char *path_appfolder_native(void)
+{
+    static const std::string *folder = new std::string(appfolder_of(executable()));
+    return folder->c_str();
+}
+
 void path_getboot(void)
 {
     /* The root file system is the boot volume; its name is fixed. */
@@ -382,7 +401,7 @@ short path_getapppath(void)
         std::lock_guard<std::mutex> guard(s.lock);
         exe = s.appfileref;
     }
-    short id = path_fromnative(native_parent(exe));
+    short id = path_fromnative(appfolder_of(exe));
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.apppath)
         s.apppath = id;

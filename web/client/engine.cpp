@@ -1,4 +1,5 @@
 #include "web/client/engine.h"
+#include "kernel/files/appfolder.h"
 #include "web/client/client.h"
 #include "environment/builtinprefs.h"
 #include "kernel/files/path.h"
@@ -45,10 +46,7 @@ Engine &E()
 
 std::string helper_path()
 {
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-        .getSiblingFile("Vek Helper")
-        .getFullPathName()
-        .toStdString();
+    return std::string(path_appfolder_native()) + "/Vek Helper";
 }
 
 void finish_quit()

@@ -2,7 +2,10 @@
 // (length bytes in hex, then the text) in $FAKE_RECORD, and answers the
 // first launch's "start" with a frame without a type, a process status
 // and a failure, the second launch's with a length past the bound, a
-// later one's with a status.
+// later one's with a status. With FAKE_MODE "held" it answers every
+// "start" with a status at once, the start a second later and listens on
+// the child's control socket a second after that, recording what comes
+// there in control.txt; after three messages it outlets "done".
 const net = require('net');
 const fs = require('fs');
 const record = process.env.FAKE_RECORD;
@@ -19,6 +22,29 @@ function frame(m) {
   return Buffer.concat([head, body]);
 }
 
+function held(box, m) {
+  box.write(frame({ type: 'status', uid: 'h1', status: 74, payload: { description: { held: 1 } } }));
+  const control = `${record}/held.sock`;
+  setTimeout(() => {
+    box.write(frame({ type: 'start', uid: m.uid, status: 74,
+      payload: { id: 'h_1', pid: process.pid, socketDescription: { control } } }));
+  }, 1000);
+  setTimeout(() => net.createServer((c) => {
+    let got = Buffer.alloc(0), n = 0;
+    c.on('error', () => {});
+    c.on('data', (chunk) => {
+      got = Buffer.concat([got, chunk]);
+      while (got.length >= 4 && got.length >= 4 + got.readUInt32BE(0)) {
+        const message = JSON.parse(got.subarray(4, 4 + got.readUInt32BE(0)).toString());
+        got = got.subarray(4 + got.readUInt32BE(0));
+        if (message.status !== undefined) continue; /* the box's answers */
+        fs.appendFileSync(`${record}/control.txt`, `${message.type} ${JSON.stringify(message.payload.value)}\n`);
+        if (++n === 3) c.write(frame({ type: 'outlet', uid: 'h2', payload: { value: 'done' } }));
+      }
+    });
+  }).listen(control), 2000);
+}
+
 net.createServer((box) => {
   let pending = Buffer.alloc(0);
   box.on('error', () => {});
@@ -31,7 +57,9 @@ net.createServer((box) => {
       pending = pending.subarray(4 + n);
       const m = JSON.parse(text);
       if (m.type !== 'start') continue;
-      if (launch === 1) {
+      if (process.env.FAKE_MODE === 'held') {
+        held(box, m);
+      } else if (launch === 1) {
         box.write(frame({ uid: 'x1', payload: {} }));
         box.write(frame({ type: 'processStatus', uid: 'x2', status: 74, payload: { description: { fake: 1 } } }));
         box.write(frame({ type: 'start', uid: m.uid, status: -1, payload: { error: { message: 'refused' } } }));

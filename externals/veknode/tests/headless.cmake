@@ -10,14 +10,18 @@
 #          the box sends, a frame without a type, a failed start, a length
 #          past the bound, the relaunch on a changed setting and on
 #          "script reboot", each followed by the box;
+#   held   a stand-in manager that answers a start a second late and
+#          opens the child's control socket a second later still: a
+#          message before the answer is refused, those after it are
+#          held and reach the child in order;
 #   quits  a manager that quits at once: five restarts, then none until
 #          "script reboot" (three seconds in), then the same again;
 #   folder a socket folder that others may enter: refused by name.
-#   cmake -DVEKRUN=... -DFIXTURES=... -DWORK=... -DCASE=... -P headless.cmake
+#   cmake -DVEKRUN=... -DFIXTURES=... -DWORK=... -DEXTERNAL=... -DCASE=... -P headless.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../../tests/support/home.cmake)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/bin)
-file(COPY ${FIXTURES}/ DESTINATION ${WORK})
+file(COPY ${FIXTURES}/ ${EXTERNAL} DESTINATION ${WORK})
 vek_make_test_home(root)
 set(home "${root}/a \"b")
 vek_test_home("${home}")
@@ -29,6 +33,9 @@ set(ENV{FAKE_RECORD} ${WORK})
 set(ENV{FAKE_MODE} ${CASE})
 
 if(CASE STREQUAL "real")
+  # a box's script that is a folder, and one that hello.js removes
+  file(MAKE_DIRECTORY ${WORK}/lib)
+  file(WRITE ${WORK}/gone.js "")
   set(patchers headless.vekpat)
 elseif(CASE STREQUAL "folder")
   file(MAKE_DIRECTORY "${home}/run/n4v.connections")
@@ -110,6 +117,15 @@ if(CASE STREQUAL "real")
     message(FATAL_ERROR "a message names the box twice\n${all}")
   endif()
   expect_order("R: processStatus success" "R: start success")
+  # the dictionary's client hears each change the script makes, merged or replaced
+  expect_order("dictlisten: modified { \"a\" : 1 }" "dictlisten: modified { \"a\" : 1, \"b\" : 2 }")
+  expect_order("dictlisten: modified { \"a\" : 1, \"b\" : 2 }" "dictlisten: modified { \"c\" : 3 }")
+  # a standalone's files: the package with its folders, the script ('TEXT'),
+  # a script folder ('fold'), and a warning for a script gone since
+  expect_lines("  name=Node for Vek\n    type=1886086976\n"
+    "sources=[Node for Vek_externals_help_init_misc_patchers_source]"
+    "  name=hello.js\n    type=1413830740\n" "  name=lib\n    type=1718578276\n"
+    "veknode: Could not locate veknode dependency gone.js")
   # the attribute, read by "getrunning" (beside "script running", which asks
   # the process): set on the start's answer, cleared before the termination
   # goes out (read again on it)
@@ -190,6 +206,15 @@ elseif(CASE STREQUAL "fake")
       message(FATAL_ERROR "the start frame: ${text}")
     endif()
   endforeach()
+elseif(CASE STREQUAL "held")
+  expect_lines("veknode: Node script not ready can't handle message beforeanswer" "R: start success dictionary"
+    "L: done")
+  expect_order("can't handle message beforeanswer" "R: start success")
+  string(FIND "${all}" "can't handle message seq" at)
+  file(READ ${WORK}/control.txt control)
+  if(NOT at EQUAL -1 OR NOT control STREQUAL "inlet [\"seq\",1]\ninlet [\"seq\",2]\ninlet [\"seq\",3]\n")
+    message(FATAL_ERROR "the child was sent:\n${control}\n${all}")
+  endif()
 elseif(CASE STREQUAL "folder")
   expect_lines("Node for Vek: refusing the socket folder ${home}/run/n4v.connections: it must be a folder of this user with mode 0700")
   string(FIND "${all}" "process manager quit" at)

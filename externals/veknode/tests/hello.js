@@ -1,7 +1,9 @@
 // Outputs one of each kind, prints a line on each stream, asks for a
 // dictionary that is not there, merges into and replaces one that is
-// (d1, a dict box of the patcher), then asks for its state and ends.
+// (d1, a dict box of the patcher), removes the script of another box,
+// then asks for its state and ends.
 const vek = require('veknode-api');
+require('fs').rmSync('gone.js', { force: true });
 vek.addHandler('dictionary', (d) => vek.post(`got ${JSON.stringify(d)}`));
 const seq = [];
 vek.addHandler('seq', (n) => { if (seq.push(n) === 3) vek.post(`seq ${seq.join(' ')}`); });
