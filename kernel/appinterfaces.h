@@ -352,9 +352,27 @@ public:
     virtual long objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text) = 0; /* 1 */
 };
 
+/* The markup layer's tie to the user interface below it (the completion
+ * popup's description pane): a markup component (a juce::Component) whose
+ * clicked links go to the owner as "action", a markup element definition
+ * (sysmem_newptr), and the opening of a class's reference page. Installed
+ * by the markup class's start-up step; every answer is null or -1 without it. */
+class interface_markup {
+public:
+    virtual void *markup_component_new(object *owner, long viewport) = 0;                            /* 0 */
+    virtual void *markup_element_new(symbol *name, symbol *format, long link, long bold, long italic,
+                                     long underline, const _jrgba *color) = 0;                        /* 1 */
+    virtual long markup_openrefpage(const char *classname) = 0;                                        /* 2 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
 VEK_API void set_objectcollection_interface(interface_objectcollection *impl);
+VEK_API void set_markup_interface(interface_markup *impl);
+VEK_API void *interface_markup_component_new(object *owner, long viewport);
+VEK_API void *interface_markup_element_new(symbol *name, symbol *format, long link, long bold, long italic,
+                                           long underline, const _jrgba *color);
+VEK_API long interface_markup_openrefpage(const char *classname);
 VEK_API long interface_objectcollection_addobject(symbol *name_space, symbol *collection, object *box);
 VEK_API long interface_objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text);
 VEK_API void set_dialog_interface(interface_dialog *impl);
