@@ -9,6 +9,7 @@
 #include "kernel/object.h"
 #include "kernel/sysmem.h"
 #include "tests/support/posts.h"
+#include "ui/completion/DescriptionPane.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
 
@@ -314,6 +315,53 @@ TEST_F(Markup, TheInterfaceMakesComponentsAndElements)
     EXPECT_NE(dynamic_cast<MarkupComponent *>(c), nullptr);
     delete c;
     EXPECT_EQ(interface_markup_openrefpage("metro"), -1);
+}
+
+} // namespace
+
+namespace {
+
+// The markup interface with the reference pages it was asked to open.
+struct OpenedPages : interface_markup {
+    std::vector<std::string> opened;
+    void *markup_component_new(object *owner, long viewport) override
+    {
+        return static_cast<juce::Component *>(new MarkupComponent(owner, viewport != 0));
+    }
+    void *markup_element_new(symbol *name, symbol *format, long link, long bold, long italic, long underline,
+                             const _jrgba *color) override
+    {
+        return element_new(name, format, link, bold, italic, underline, color);
+    }
+    long markup_openrefpage(const char *name) override
+    {
+        opened.push_back(name);
+        return -1;
+    }
+};
+
+TEST_F(Markup, TheCompletionDescriptionIsMarkupWhoseObjectLinksOpenReferencePages)
+{
+    OpenedPages pages;
+    set_markup_interface(&pages);
+    {
+        DescriptionPane pane;
+        pane.setSize(400, 40);
+        auto *m = dynamic_cast<MarkupComponent *>(pane.getMarkup());
+        ASSERT_NE(m, nullptr);
+        pane.setText("counts with <o>metro</o> &amp; <b>beats</b>");
+        HypertextComponent *h = m->getLayout();
+        EXPECT_EQ(h->getText().getText(), "counts with metro& beats");
+        ASSERT_EQ(h->getLinks().size(), 1);
+        EXPECT_EQ(h->getLinks()[0]->target, "object metro");
+        for (juce::String target : {"object metro", "object", "other metro"})
+            m->linkClicked(h, target);
+        pane.setText("a < b <o>c</o>"); // not markup: shown as it is
+        EXPECT_EQ(h->getText().getText(), "a < b <o>c</o>");
+        EXPECT_TRUE(h->getLinks().isEmpty());
+    }
+    markup_initclass(); // the markup layer's own interface again
+    EXPECT_EQ(pages.opened, std::vector<std::string>{"metro"});
 }
 
 } // namespace
