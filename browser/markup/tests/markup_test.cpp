@@ -183,6 +183,13 @@ TEST_F(Markup, BoxTextMessages)
     MarkupComponent *c = dynamic_cast<MarkupComponent *>(component("obj-1")->getContainedComponent());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(runs(*c->getLayout()), "one{b}#000000|\"two three\" #000000|four{i}#000000");
+    // a change of an attribute that repaints lays the text out again
+    send("set", "<a>l</a>");
+    atom red[4];
+    atom_setparse_text(red, "1. 0. 0. 1.");
+    object_attr_setvalueof(box, gensym("linkcolor"), 4, red);
+    object_attr_setlong(box, gensym("linkbold"), 1);
+    EXPECT_EQ(runs(*c->getLayout()), "l{bu}#ff0000 => ");
     send("set", "");
     EXPECT_EQ(runs(*c->getLayout()), "") << "an empty text clears the display";
 
