@@ -25,12 +25,13 @@ namespace {
 constexpr size_t kBuffer = 2048;
 constexpr size_t kNameMax = 511;
 
+/* Faces are kept as text, not symbols: outside text makes no symbols. */
 struct FontTag {
-    symbol *face;  /* empty: not given */
-    long size;     /* -1: not given */
-    _jrgba color;  /* all zero: not given */
+    std::string face; /* empty: not given */
+    long size;        /* -1: not given */
+    _jrgba color;     /* all zero: not given */
     /* resolved down the stack: the first given from the top */
-    symbol *useface;
+    std::string useface;
     long usesize;
     _jrgba usecolor;
 };
@@ -91,7 +92,25 @@ bool same(const char *a, const char *b)
     return true;
 }
 
-symbol *cutsym(const char *s) { return gensym(std::string(s, ::strnlen(s, kNameMax)).c_str()); }
+std::string cut(const char *s) { return std::string(s, ::strnlen(s, kNameMax)); }
+
+/* The table's definition of a tag, found without making a symbol of it. */
+t_markup_element *defined(_hashtab *elements, const char *name)
+{
+    struct Search {
+        std::string name;
+        t_markup_element *found;
+    } search{cut(name), nullptr};
+    hashtab_funall(
+        elements,
+        [](_hashtab_entry *e, void *arg) {
+            auto *s = static_cast<Search *>(arg);
+            if (!s->found && e->key && s->name == e->key->name)
+                s->found = static_cast<t_markup_element *>(e->value);
+        },
+        &search);
+    return search.found;
+}
 
 juce::Font current_font(t_layout *x, bool linkstyle)
 {
@@ -103,9 +122,10 @@ juce::Font current_font(t_layout *x, bool linkstyle)
         style |= juce::Font::underlined;
     if (x->italic > 0)
         style |= juce::Font::italic;
-    const char *face = top.useface ? top.useface->name : "";
     const float size = top.usesize > 0 ? (float)top.usesize : 12.0f;
-    juce::Font f(*face ? juce::String::fromUTF8(face) : juce::Font::getDefaultSansSerifFontName(), size, style);
+    juce::Font f(top.useface.empty() ? juce::Font::getDefaultSansSerifFontName()
+                                     : juce::String::fromUTF8(top.useface.c_str()),
+                 size, style);
     return f.withPointHeight(size);
 }
 
@@ -136,12 +156,12 @@ void append_link(t_layout *x, const char *target, const char *title, const juce:
                                               juce::String::fromUTF8(title), font, colour);
 }
 
-void push_font(t_layout *x, symbol *face, long size, _jrgba colour)
+void push_font(t_layout *x, const std::string &face, long size, _jrgba colour)
 {
     FontTag t{face, size, colour, face, size, colour};
     if (!x->fonts->empty()) {
         const FontTag &below = x->fonts->back();
-        if (!face || !*face->name)
+        if (face.empty())
             t.useface = below.useface;
         if (size < 0)
             t.usesize = below.usesize;
@@ -181,12 +201,12 @@ void XMLCALL start_tag(void *data, const XML_Char *name, const XML_Char **atts)
                 bounded_set(x->title, a[1]);
         }
     } else if (same(name, "font")) {
-        symbol *face = gensym("");
+        std::string face;
         long size = -1;
         _jrgba colour = {0, 0, 0, 0};
         for (const XML_Char **a = atts; a && a[0]; a += 2) {
             if (!std::strcmp(a[0], "face"))
-                face = cutsym(a[1]);
+                face = cut(a[1]);
             else if (!std::strcmp(a[0], "size"))
                 size = std::strtol(a[1], nullptr, 10);
             else if (!std::strcmp(a[0], "color"))
@@ -209,9 +229,7 @@ void XMLCALL start_tag(void *data, const XML_Char *name, const XML_Char **atts)
         }
         x->linktext[0] = x->title[0] = 0;
     } else if (x->elements) {
-        void *found = nullptr;
-        if (hashtab_lookup(x->elements, cutsym(name), &found) == VEK_ERR_NONE && found) {
-            auto *e = static_cast<t_markup_element *>(found);
+        if (t_markup_element *e = defined(x->elements, name)) {
             x->linktext[0] = x->title[0] = 0;
             x->current = e;
             element_styles(x, e, 1);
@@ -399,7 +417,7 @@ void layout_initparsing(object *o, const char *text, _hashtab *elements)
     x->bold = x->italic = x->underline = x->anchor = x->link = 0;
     x->current = nullptr;
     x->fonts->clear();
-    push_font(x, x->initface, x->initsize, x->initcolor);
+    push_font(x, x->initface->name, x->initsize, x->initcolor);
     x->elements = elements;
     if (x->component) {
         if (juce::Viewport *v = x->component->getViewport())
