@@ -5,10 +5,13 @@
 #include "browser/markup/markup.h"
 #include "kernel/appinterfaces.h"
 #include "kernel/atom.h"
+#include "kernel/data/dictionary.h"
+#include "kernel/data/json.h"
 #include "kernel/hashtab.h"
 #include "kernel/object.h"
 #include "kernel/sysmem.h"
 #include "tests/support/posts.h"
+#include "patcher/jpatcher.h"
 #include "ui/completion/DescriptionPane.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
@@ -198,6 +201,29 @@ TEST_F(Markup, BoxTextMessages)
     ASSERT_NE(escaped, nullptr);
     EXPECT_STREQ(escaped, "&#0060;&#0038;&#0062;");
     sysmem_freeptr(escaped);
+}
+
+TEST_F(Markup, TheTextIsSavedAsItIs)
+{
+    const std::string text = "<a href=\"; r sel 1\">say \\\"hi\\\"</a> a, b; c";
+    load(viewtest::document({viewtest::box("markup", "obj-1", 10, 10, 200, 100)}));
+    object_attr_setsym(jbox_get_object(boxnamed("obj-1")), gensym("text"), gensym(text.c_str()));
+    _dictionary *d = dictionary_new();
+    jpatcher_appendtodictionary((_jpatcher *)patcher(), d);
+    _jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle out = nullptr;
+    jsonwriter_getoutput(w, &out);
+    ASSERT_TRUE(out && *out);
+    const std::string saved = std::string("{\"patcher\": ") + *out + "}";
+    object_free(w);
+    object_free(d);
+    load(saved);
+    ASSERT_NE(boxnamed("obj-1"), nullptr) << saved;
+    long length = 0;
+    char *t = nullptr;
+    object_method(jbox_get_object(boxnamed("obj-1")), gensym("getattrtext"), gensym("text"), nullptr, &length, &t);
+    EXPECT_EQ(std::string(t, (size_t)length), text);
 }
 
 TEST_F(Markup, ErrorsArePostedAndWhatWasLaidOutStays)
