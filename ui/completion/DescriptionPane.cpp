@@ -73,7 +73,7 @@ DescriptionPane::~DescriptionPane()
 void DescriptionPane::resized()
 {
     if (markup_)
-        markup_->setBounds(getLocalBounds());
+        markup_->setBounds(getLocalBounds().reduced(5)); /* the pane's border, in the popup's own colour */
     plain_.setBounds(getLocalBounds());
 }
 
