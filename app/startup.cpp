@@ -10,6 +10,7 @@
  * the kernel starts, so no kernel call into the application layer finds
  * them missing. */
 #include "app/startup.h"
+#include "browser/markup/markup.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
 #include "browser/refpage/refpage.h"
@@ -313,7 +314,7 @@ const step kPatcherApi[] = {
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"colorpanel_initclass", colorpanel_initclass},
-    {"markup_initclass", nullptr},
+    {"markup_initclass", markup_initclass}, /* the "markup" box and its "layout" parser */
     {"dictionaryview_initclass", dictview_initclass}, /* the dictionary view and its test window */
     {"helpover_initclass", nullptr},
     {"draglist_initclass", nullptr},

@@ -27,6 +27,7 @@ interface_defaults *s_interface_defaults = nullptr;
 interface_environment *s_interface_environment = nullptr;
 interface_objectcollection *s_interface_objectcollection = nullptr;
 interface_refpage *s_interface_refpage = nullptr;
+interface_markup *s_interface_markup = nullptr;
 interface_menus *s_interface_menus = nullptr;
 } // namespace
 
@@ -69,6 +70,7 @@ void set_style_interface(interface_style *impl) { s_interface_style = impl; }
 void set_defaults_interface(interface_defaults *impl) { s_interface_defaults = impl; }
 void set_environment_interface(interface_environment *impl) { s_interface_environment = impl; }
 void set_objectcollection_interface(interface_objectcollection *impl) { s_interface_objectcollection = impl; }
+void set_markup_interface(interface_markup *impl) { s_interface_markup = impl; }
 
 long interface_objectcollection_addobject(symbol *name_space, symbol *collection, object *box)
 {
@@ -603,6 +605,17 @@ short interface_xpcoll_extload(char *name, symbol *classname, short path)
 void *interface_xpcoll_getnamedentry(object *collective, symbol *name)
 {
     return s_interface_xpcoll ? s_interface_xpcoll->xpcoll_getnamedentry(collective, name) : nullptr;
+}
+/* interface_markup */
+void *interface_markup_component_new(object *owner, long viewport)
+{
+    return s_interface_markup ? s_interface_markup->markup_component_new(owner, viewport) : nullptr;
+}
+void *interface_markup_element_new(symbol *name, symbol *format, long link, long bold, long italic, long underline,
+                                   const _jrgba *color)
+{
+    return s_interface_markup ? s_interface_markup->markup_element_new(name, format, link, bold, italic, underline, color)
+                              : nullptr;
 }
 /* interface_thispatcher */
 void interface_thispatcher_initclass(void)

@@ -366,6 +366,19 @@ public:
     virtual long openrefpage(const char *classname) = 0;                           /* 2 */
 };
 
+/* The markup layer's tie to the user interface below it (the completion
+ * popup's description pane): a markup component (a juce::Component) whose
+ * clicked links go to the owner as "action", a markup element definition
+ * (sysmem_newptr). Installed by the markup class's start-up step; every
+ * answer is null without it. Its links open reference pages through
+ * interface_refpage. */
+class interface_markup {
+public:
+    virtual void *markup_component_new(object *owner, long viewport) = 0;                            /* 0 */
+    virtual void *markup_element_new(symbol *name, symbol *format, long link, long bold, long italic,
+                                     long underline, const _jrgba *color) = 0;                        /* 1 */
+};
+
 extern "C" {
 VEK_API void vekpatcher_set_interface(vekpatcher_interface *impl);
 VEK_API void set_objectcollection_interface(interface_objectcollection *impl);
@@ -373,6 +386,10 @@ VEK_API void set_refpage_interface(interface_refpage *impl);
 VEK_API void interface_refpage_object_openhelp(object *o);
 VEK_API long interface_refpage_classname_openhelp_ex(symbol *name_space, const char *classname);
 VEK_API long interface_refpage_openrefpage(const char *classname);
+VEK_API void set_markup_interface(interface_markup *impl);
+VEK_API void *interface_markup_component_new(object *owner, long viewport);
+VEK_API void *interface_markup_element_new(symbol *name, symbol *format, long link, long bold, long italic,
+                                           long underline, const _jrgba *color);
 VEK_API long interface_objectcollection_addobject(symbol *name_space, symbol *collection, object *box);
 VEK_API long interface_objectcollection_addtext(symbol *name_space, symbol *kind, symbol *collection, symbol *text);
 VEK_API void set_dialog_interface(interface_dialog *impl);

@@ -559,7 +559,7 @@ void AutoCompletionComponent::layoutContent()
 void AutoCompletionComponent::setDescription(const juce::String &text)
 {
     if (description_.isVisible())
-        description_.setText(text, juce::dontSendNotification);
+        description_.setText(text);
 }
 
 void AutoCompletionComponent::paint(juce::Graphics &g) { g.fillAll(theme("toolbar_background_active", 0xff2b2b2b)); }

@@ -16,6 +16,7 @@
 #include "kernel/vek.h"
 #include "patcher/completion.h"
 #include "ui/completion/AutoCompletionContentComp.h"
+#include "ui/completion/DescriptionPane.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -134,7 +135,7 @@ private:
         void resized() override { owner.layoutContent(); }
         AutoCompletionComponent &owner;
     } content_{*this};
-    juce::Label description_;
+    DescriptionPane description_;
     juce::TextButton done_;
     int mode_ = 0;
     bool hasInfo_ = false;

@@ -1,0 +1,6 @@
+# The markup box in vek under real X input: runs markup.sh in a temporary
+# home and work folder, under a virtual display when there is none, and
+# fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P markup.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/markup.sh "the markup box" out.txt)
