@@ -117,19 +117,27 @@ void tab_paint(tabbox *x, void *view)
     boxpaint::canvas c;
     if (!boxpaint::begin(&x->box, view, &c))
         return;
+    /* Segments on the toolbar's ground: each outlined and labelled in the
+     * tab colour, the active one filled with the highlight and labelled in
+     * the text colour. */
     const _jrgba off = {x->tabcolor[0], x->tabcolor[1], x->tabcolor[2], x->tabcolor[3]};
     const _jrgba on = {x->htabcolor[0], x->htabcolor[1], x->htabcolor[2], x->htabcolor[3]};
     const _jrgba text = {x->textcolor[0], x->textcolor[1], x->textcolor[2], x->textcolor[3]};
-    boxpaint::fill_rect(c.g, 0, 0, c.w, c.h, off);
+    boxpaint::fill_rect(c.g, 0, 0, c.w, c.h, boxpaint::theme_color("toolbar_background_active", false,
+                                                                   {0.85, 0.85, 0.85, 1}));
     double sw = x->ntabs ? c.w / (double)x->ntabs : c.w;
     t_jfont *f = jfont_create(x->fontname->name, (t_jgraphics_font_slant)((x->fontface & 2) >> 1),
                               (t_jgraphics_font_weight)(x->fontface & 1), x->fontsize);
     for (long i = 0; i < x->ntabs; i++) {
-        if (i == x->activetab)
+        const bool active = i == x->activetab;
+        if (active)
             boxpaint::fill_rect(c.g, i * sw, 0, sw, c.h, on);
+        else if (i > 0)
+            boxpaint::fill_rect(c.g, i * sw, 4, 1, c.h - 8, off);
         _rect r = {i * sw, 0, sw, c.h};
         boxpaint::draw_text(c.g, tab_name(x, i)->name, f, r,
-                            JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED | JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED, 0, text);
+                            JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED | JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED, 0,
+                            active ? text : off);
     }
     jfont_destroy(f);
 }
