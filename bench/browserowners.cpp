@@ -57,6 +57,8 @@ void fill(t_database *db)
     db_query_direct(db, nullptr,
                     "CREATE TABLE _things (_id INTEGER PRIMARY KEY, _filename TEXT, _kind TEXT, _path TEXT, "
                     "_status TEXT, _name TEXT)");
+    /* file databases index the name every owner selects and orders by */
+    db_query_direct(db, nullptr, "CREATE INDEX _things_filename ON _things (_filename, _path)");
     db_transaction_start(db);
     for (long i = 0; i < kRows; i++)
         db_query(db, nullptr, "INSERT INTO _things (_filename, _kind, _path, _status, _name) VALUES (%s, %s, %s, '', %s)",

@@ -3,6 +3,9 @@
 #include "browser/owners/categoryowner.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/data/dictionary_private.h" /* dictionary_reserve */
+
+#include <vector>
 
 namespace {
 
@@ -64,6 +67,34 @@ void run_sql(const categoryowner_sql *sql, rows &r)
     db_result_reset(r.result);
 }
 
+/* The records of the last results, emptied, when nobody but the model
+ * holds them: a new query fills them again in place of new ones. */
+std::vector<_dictionary *> take_records(t_browsermodel *x)
+{
+    std::vector<_dictionary *> spare;
+    object *list = nullptr;
+    if (!x->results || object_getrefcount(x->results) > 0 ||
+        dictionary_getatomarray(x->results, gensym("results"), &list) != VEK_ERR_NONE || !list)
+        return spare;
+    long ac = 0;
+    atom *av = nullptr;
+    atomarray_getatoms((_atomarray *)list, &ac, &av);
+    atomarray_flags((_atomarray *)list, 0);
+    spare.reserve((size_t)ac);
+    for (long i = 0; i < ac; i++) {
+        object *record = atom_getobj(av + i);
+        if (!record)
+            continue;
+        if (object_getrefcount(record) > 0) {
+            object_free(record); /* what the list would have done */
+        } else {
+            dictionary_clear((_dictionary *)record);
+            spare.push_back((_dictionary *)record);
+        }
+    }
+    return spare;
+}
+
 void model_build(t_browsermodel *x)
 {
     symbol *category = sym_of(x->query, "category"), *text = sym_of(x->query, "text"),
@@ -90,6 +121,7 @@ void model_build(t_browsermodel *x)
     symbol *const s_filename = gensym("filename"), *const s_kind = gensym("kind"),
                   *const s_displayname = gensym("displayname"), *const s_metadata = gensym("metadata"),
                   *const s_empty = gensym("");
+    std::vector<_dictionary *> spare = take_records(x);
     _atomarray *list = atomarray_new(0, nullptr);
     atomarray_flags(list, ATOMARRAY_FLAG_FREECHILDREN);
     for (long i = 0; i < r.count; i++) {
@@ -107,7 +139,10 @@ void model_build(t_browsermodel *x)
             continue;
         }
         /* the file name is one symbol whatever it holds: no text is parsed */
-        _dictionary *record = dictionary_new();
+        _dictionary *record = spare.empty() ? dictionary_new() : spare.back();
+        if (!spare.empty())
+            spare.pop_back();
+        dictionary_reserve(record, metadata ? 4 : 3);
         dictionary_appendsym(record, s_filename, gensym(row[0]));
         dictionary_appendsym(record, s_kind, kind ? kind : s_empty);
         dictionary_appendsym(record, s_displayname, displayname ? gensym(displayname) : s_empty);
@@ -117,6 +152,8 @@ void model_build(t_browsermodel *x)
         atom_setobj(&a, record);
         atomarray_appendatom(list, &a);
     }
+    for (_dictionary *record : spare)
+        object_free(record);
     _dictionary *results = dictionary_new();
     dictionary_appendatomarray(results, gensym("results"), (object *)list);
     if (x->results)

@@ -51,6 +51,8 @@ VEK_API long categoryowner_symsort(void *a, void *b);
 /* The text's description between "##" and " ##" (or the next "##"), at
  * most 510 characters, as the string "description". */
 VEK_API void categoryowner_append_description(const char *text, _dictionary *d);
+/* The `vek` object's "exportobjects" (optional symbol): does nothing, answers 0. */
+VEK_API long vek_exportobjects(object *vek, symbol *s);
 /* The process-wide built-in content option of the image owner. */
 VEK_API char *imagesbrowser_factorycontent(void);
 VEK_END_C

@@ -129,6 +129,10 @@ void browsercategories_initclass(void)
         s_made.push_back({c, &m});
         categoryowner_register(gensym(m.key), member_new);
     }
+    if (vekclass *c = class_findbyname(gensym("nobox"), gensym("vek")))
+        class_addmethod(c, (method)vek_exportobjects, "exportobjects", ATOM_DEFSYM, 0L);
 }
+
+long vek_exportobjects(object *, symbol *) { return 0; }
 
 VEK_END_C

@@ -8,6 +8,7 @@
 #include "graphics/jgraphics.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
+#include "kernel/data/dictionary_private.h" /* dictionary_reserve */
 #include "kernel/logger.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
@@ -142,6 +143,7 @@ void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary
     *name = x->text->c_str();
     *kind = x->kind;
     *details = dictionary_new();
+    dictionary_reserve(*details, 1);
     static symbol *const s_path = gensym("path");
     dictionary_appendstring(*details, s_path, fields > 1 && row[1] ? row[1] : "");
 }

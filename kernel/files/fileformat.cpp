@@ -30,6 +30,8 @@ struct _fileformat {
     short ambiguous;
 };
 
+std::string lower_copy(const char *text);
+
 namespace {
 
 constexpr t_fourcc kVekb = VEK_FOURCC('v', 'e', 'k', 'b');
@@ -45,6 +47,7 @@ struct sniffer {
 struct registry {
     std::vector<_fileformat *> *formats = nullptr;
     std::unordered_map<t_fourcc, std::vector<_fileformat *>> *bytype = nullptr;
+    std::unordered_map<std::string, _fileformat *> *bysuffix = nullptr; /* lower-case suffix: its first format */
     std::vector<sniffer> sniffers;
     std::deque<std::vector<short>> patterns;   /* "definesniffer" patterns, kept for the run */
     bool sniffers_installed = false;
@@ -62,12 +65,10 @@ registry &reg()
 _fileformat *first_with_suffix(const char *suffix)
 {
     registry &r = reg();
-    if (!r.formats || !suffix || !*suffix)
+    if (!r.bysuffix || !suffix || !*suffix)
         return nullptr;
-    for (_fileformat *f : *r.formats)
-        if (strcasecmp(f->suffix->name, suffix) == 0)
-            return f;
-    return nullptr;
+    auto it = r.bysuffix->find(lower_copy(suffix));
+    return it == r.bysuffix->end() ? nullptr : it->second;
 }
 
 const std::vector<_fileformat *> *formats_of(t_fourcc type)
@@ -355,6 +356,7 @@ void fileformat_init(void)
         return;
     r.formats = new std::vector<_fileformat *>;
     r.bytype = new std::unordered_map<t_fourcc, std::vector<_fileformat *>>;
+    r.bysuffix = new std::unordered_map<std::string, _fileformat *>;
     for (size_t i = 0; i < sizeof kBuiltins / sizeof kBuiltins[0]; i++) {
         const builtin &b = kBuiltins[i];
         fileformat_add(gensym(b.suffix), gensym(b.type), b.flags, b.description ? gensym(b.description) : nullptr,
@@ -374,8 +376,10 @@ void fileformat_shutdown(void)
             delete f;
     delete r.formats;
     delete r.bytype;
+    delete r.bysuffix;
     r.formats = nullptr;
     r.bytype = nullptr;
+    r.bysuffix = nullptr;
     r.shut = true;
 }
 
@@ -403,6 +407,7 @@ t_vek_err fileformat_add(symbol *suffix, symbol *type, t_atom_long flags, symbol
         _fileformat *f = new _fileformat{suffix, code, flags, desc, 0};
         r.formats->push_back(f);
         (*r.bytype)[code].push_back(f);
+        r.bysuffix->emplace(lower_copy(suffix->name), f); /* the first stays */
     }
     std::vector<_fileformat *> sharing;
     for (_fileformat *f : *r.formats)

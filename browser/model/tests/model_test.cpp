@@ -178,28 +178,33 @@ protected:
         object_method(model, S("query"), q);
         object_free(q);
     }
-    // "filename|kind|displayname|metadata entries" of the last results.
-    std::vector<std::string> records()
+    // "filename|kind|displayname|metadata entries" of the record.
+    static std::string record(_dictionary *r)
+    {
+        symbol *f = nullptr, *k = nullptr, *n = nullptr;
+        dictionary_getsym(r, S("filename"), &f);
+        dictionary_getsym(r, S("kind"), &k);
+        dictionary_getsym(r, S("displayname"), &n);
+        object *meta = nullptr;
+        long entries = -1;
+        if (dictionary_getdictionary(r, S("metadata"), &meta) == VEK_ERR_NONE)
+            entries = (long)dictionary_getentrycount((_dictionary *)meta);
+        return std::string(f ? f->name : "?") + "|" + (k ? k->name : "?") + "|" + (n ? n->name : "?") + "|" +
+               std::to_string(entries) + "|" + std::to_string((long)dictionary_getentrycount(r));
+    }
+    // The records of the results (the last told by default).
+    std::vector<std::string> records(_dictionary *results = nullptr)
     {
         std::vector<std::string> out;
-        if (heard.empty() || !heard.back())
+        if (!results)
+            results = heard.empty() ? nullptr : heard.back();
+        if (!results)
             return out;
         long ac = 0;
         atom *av = nullptr;
-        dictionary_getatoms(heard.back(), S("results"), &ac, &av);
-        for (long i = 0; i < ac; i++) {
-            auto *r = (_dictionary *)atom_getobj(&av[i]);
-            symbol *f = nullptr, *k = nullptr, *n = nullptr;
-            dictionary_getsym(r, S("filename"), &f);
-            dictionary_getsym(r, S("kind"), &k);
-            dictionary_getsym(r, S("displayname"), &n);
-            object *meta = nullptr;
-            long entries = -1;
-            if (dictionary_getdictionary(r, S("metadata"), &meta) == VEK_ERR_NONE)
-                entries = (long)dictionary_getentrycount((_dictionary *)meta);
-            out.push_back(std::string(f ? f->name : "?") + "|" + (k ? k->name : "?") + "|" + (n ? n->name : "?") +
-                          "|" + std::to_string(entries));
-        }
+        dictionary_getatoms(results, S("results"), &ac, &av);
+        for (long i = 0; i < ac; i++)
+            out.push_back(record((_dictionary *)atom_getobj(&av[i])));
         return out;
     }
 
@@ -216,15 +221,15 @@ TEST_F(Model, OwnRowsAreAskedForOnceAndFilteredInOrder)
     ASSERT_EQ(heard.size(), 1u);
     // The name with a blank stays one value; the row kept without a name
     // shows none, not the row before's.
-    EXPECT_EQ(records(), (std::vector<std::string>{"one.txt|thing|one|1", "my file.txt|thing|mine|-1",
-                                                   "noname.txt|thing||-1"}));
+    EXPECT_EQ(records(), (std::vector<std::string>{"one.txt|thing|one|1|4", "my file.txt|thing|mine|-1|3",
+                                                   "noname.txt|thing||-1|3"}));
 }
 
 TEST_F(Model, SqlRowsRunWithTheOwnersBoundValues)
 {
     query("modeltest_sql");
     EXPECT_EQ(s_log, std::vector<std::string>{"query"}) << "no results or nthresult for an owner giving SQL";
-    EXPECT_EQ(records(), std::vector<std::string>{"50%_off.txt|thing|textfile|-1"}) << "\"50x off.txt\" matches no more";
+    EXPECT_EQ(records(), std::vector<std::string>{"50%_off.txt|thing|textfile|-1|3"}) << "\"50x off.txt\" matches no more";
 }
 
 TEST_F(Model, WithoutAnOwnerTheEarlierResultsAreToldAgain)
@@ -237,6 +242,21 @@ TEST_F(Model, WithoutAnOwnerTheEarlierResultsAreToldAgain)
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_NE(heard[1], nullptr);
     EXPECT_EQ(heard[2], heard[1]);
+}
+
+TEST_F(Model, ANewQueryLeavesTheResultsAClientHolds)
+{
+    query("modeltest_own");
+    const std::vector<std::string> first = records();
+    query("modeltest_own"); // the records nobody holds are made again in their place
+    EXPECT_EQ(records(), first);
+    _dictionary *held = heard.back();
+    object_retain(held);
+    query("modeltest_own");
+    ASSERT_TRUE(object_valid(held));
+    EXPECT_EQ(records(held), first);
+    EXPECT_EQ(records(), first);
+    object_release(held);
 }
 
 TEST_F(Model, BasePassRunsEveryStageBetweenTheFinalizes)

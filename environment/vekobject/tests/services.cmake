@@ -2,8 +2,8 @@
 # sub-folder that links back up): "reportnonfactoryexternals" names each
 # once; "openprojecturl" refuses an address without "http" and a plain
 # "http:" one; "testdialog" without anyone to answer posts a cancel; the
-# substitution, help-category, font-map, category and font fallback
-# messages are taken quietly.
+# substitution, help-category, font-map, category, font fallback and
+# object export messages are taken quietly.
 #   cmake -DVEKRUN=... -DWORK=<scratch folder> -P services.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/app/resources/externals/sub)
@@ -19,7 +19,8 @@ foreach(m "reportnonfactoryexternals" "openprojecturl example.org/a.vekzip" "ope
     "testdialog Title words" "definesubstitution svcword print said" "texthelpcategory svcword words"
     "taghelpcategory svctag tags" "generalhelpcategory svctopic topics" "categoryhelp words svchelp Words"
     "fontmap Geneva Lato" "genericfontmap sans Lato" "savefontmap Lato Geneva" "genericsavefontmap Lato sans"
-    "oblist svccat message" "addobjecttocategory print svccat" "setbadgeforcategory svccat new" "enablefontfallback 0")
+    "oblist svccat message" "addobjecttocategory print svccat" "setbadgeforcategory svccat new" "enablefontfallback 0"
+    "exportobjects" "exportobjects svclib")
   string(APPEND text "${semicolon} vek ${m}")
 endforeach()
 file(WRITE ${WORK}/run.vekpat "{\"patcher\": {\"fileversion\": 1, \"boxes\": [{\"box\": {\"id\": \"obj-1\", \"vekclass\": \"newobj\", \"text\": \"loadbang\", \"patching_rect\": [20, 20, 60, 22]}}, {\"box\": {\"id\": \"obj-2\", \"vekclass\": \"message\", \"text\": \"${text}\", \"patching_rect\": [20, 60, 200, 22]}}], \"lines\": [{\"patchline\": {\"source\": [\"obj-1\", 0], \"destination\": [\"obj-2\", 0]}}]}}\n")
