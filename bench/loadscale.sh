@@ -9,8 +9,10 @@
 #   bench/loadscale.sh [VEKRUN] [SIZES...]
 #   (default build-rel/app/vekrun, sizes 10000 100000 1000000)
 #
-# Each figure is the wall time and peak memory of one vekrun of the file,
-# start-up included (a one-box document's run is printed to take it off).
+# Each figure is the median of RUNS (default 3) vekruns of the file: wall
+# time from a blocking wait on the run, to the microsecond, less the median
+# of a one-box document's runs (start-up); peak memory is GNU time's maximum
+# resident size of the run itself.
 set -e
 vekrun=${1:-build-rel/app/vekrun}
 [ $# -gt 0 ] && shift
@@ -48,15 +50,30 @@ open("%s/one.vekpat" % out, "w").write(chain(1))
 open("%s/wide4000.vekpat" % out, "w").write(wide(4000))
 PY
 
-run() {
-    /usr/bin/time -f "%e %M" "$vekrun" "$1" 2>&1 >/dev/null | tail -1
-}
-printf '%-22s %10s %12s %12s\n' document seconds "us/box" "peak MB"
-set -- $(run "$dir/one.vekpat")
-printf '%-22s %10s %12s %12d\n' "1 box (start-up)" "$1" - $(($2 / 1024))
-for n in $sizes; do
-    set -- $(run "$dir/chain$n.vekpat")
-    printf '%-22s %10s %12.2f %12d\n' "$n boxes" "$1" "$(echo "$1 * 1000000 / $n" | bc -l)" $(($2 / 1024))
-done
-set -- $(run "$dir/wide4000.vekpat")
-printf '%-22s %10s %12s %12d\n' "box of 4000 inlets" "$1" - $(($2 / 1024))
+python3 - "$vekrun" "$dir" "${RUNS:-3}" $sizes <<'PY'
+import os, statistics, subprocess, sys, tempfile, time
+vekrun, out, runs, sizes = sys.argv[1], sys.argv[2], int(sys.argv[3]), [int(a) for a in sys.argv[4:]]
+def run(doc):
+    """(wall seconds, peak KB) medians of the runs of doc."""
+    walls, peaks = [], []
+    for _ in range(runs):
+        with tempfile.TemporaryFile() as err:
+            t0 = time.monotonic()
+            p = subprocess.Popen(["/usr/bin/time", "-f", "%M", vekrun, doc], stdout=subprocess.DEVNULL, stderr=err)
+            _, status, _ = os.wait4(p.pid, 0)
+            walls.append(time.monotonic() - t0)
+            p.returncode = 0
+            err.seek(0)
+            peaks.append(int(err.read().split()[-1]))
+        if status:
+            sys.exit("vekrun %s failed" % doc)
+    return statistics.median(walls), statistics.median(peaks)
+print("%-22s %10s %12s %12s" % ("document", "seconds", "us/box", "peak MB"))
+base, peak = run("%s/one.vekpat" % out)
+print("%-22s %10.4f %12s %12d  (start-up, taken off below)" % ("1 box", base, "-", peak // 1024))
+for n in sizes:
+    wall, peak = run("%s/chain%d.vekpat" % (out, n))
+    print("%-22s %10.4f %12.2f %12d" % ("%d boxes" % n, wall - base, (wall - base) * 1e6 / n, peak // 1024))
+wall, peak = run("%s/wide4000.vekpat" % out)
+print("%-22s %10.4f %12s %12d" % ("box of 4000 inlets", wall - base, "-", peak // 1024))
+PY

@@ -1,7 +1,8 @@
 // The patcher view: a patcher of 1,000 boxes (object boxes, messages,
 // numbers, toggles and buttons) and 1,000 cords opened in a view without a
 // window, its whole canvas painted into an image with the software
-// renderer at zoom 1 and 2 (ms per full paint), one box's area repainted
+// renderer at zoom 1 and 2 (ms per full paint; and the first full paint,
+// with no box's picture kept), one box's area repainted
 // (the paint a box's redraw costs), and the memory the view adds per box
 // (its box and cord components and everything they own), read from the
 // allocator before and after the view is made. A scroll step: the canvas
@@ -92,6 +93,28 @@ void BM_PaintWholeCanvas(benchmark::State &state)
     set_zoom(s, 1.0);
 }
 BENCHMARK(BM_PaintWholeCanvas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+/* The same paint with no box's picture kept, as a view just opened paints
+ * first: each box's pictures are given back (outside the timing) first. */
+void BM_FirstPaintWholeCanvas(benchmark::State &state)
+{
+    scene &s = the_scene();
+    set_zoom(s, (double)state.range(0));
+    juce::Component &content = s.canvas->getContent();
+    juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (_jbox *b : s.boxes)
+            if (auto *cache = s.canvas->getBoxComponent((object *)b)->getCachedComponentImage())
+                cache->releaseResources();
+        state.ResumeTiming();
+        juce::Graphics g(image);
+        content.paintEntireComponent(g, false);
+    }
+    state.SetLabel("no pictures cached");
+    set_zoom(s, 1.0);
+}
+BENCHMARK(BM_FirstPaintWholeCanvas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintOneBox(benchmark::State &state)
 {

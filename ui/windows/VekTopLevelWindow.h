@@ -158,7 +158,8 @@ private:
     void *applicationPointer_ = nullptr;
     juce::File representedFile_;
     juce::Rectangle<int> boundsBeforeFullScreen_;
-    /* Looks at each frame for X events left queued (platform.h). */
+    /* Looks at each frame for X events left queued (platform.h). A window
+     * has frames while it draws and for 3 s after; a still one has none. */
     juce::VBlankAttachment queueWatch_;
 };
 
