@@ -25,7 +25,7 @@ juce::String HypertextComponent::spaced(const juce::String &t, const juce::Font 
     else {
         run = t;
         if (run.isNotEmpty() && !juce::CharacterFunctions::isWhitespace(run[0]) && !punctuation(run[0]))
-            text.append(" ", font, colour);
+            add(" ", font, colour);
     }
     if (run.isNotEmpty())
         lastChar = run.getLastCharacter();
@@ -36,17 +36,51 @@ juce::String HypertextComponent::appendText(const juce::String &t, const juce::F
 {
     juce::String run = spaced(t, font, colour);
     if (run.isNotEmpty())
-        text.append(run, font, colour);
+        add(run, font, colour);
     laidWidth = -1;
     return run;
+}
+
+void HypertextComponent::add(const juce::String &run, const juce::Font &font, juce::Colour colour)
+{
+    pending.push_back({run, font, colour});
+    length += run.length();
+}
+
+void HypertextComponent::flush() const
+{
+    if (pending.empty())
+        return;
+    /* Short strings of a few runs each, then joined pairwise, so each
+     * join's merge of ranges meets every range only once a level. */
+    const size_t chunk = 16;
+    std::vector<juce::AttributedString> level;
+    level.reserve(pending.size() / chunk + 1);
+    for (size_t i = 0; i < pending.size(); i += chunk) {
+        juce::AttributedString a;
+        for (size_t j = i; j < pending.size() && j < i + chunk; ++j)
+            a.append(pending[j].text, pending[j].font, pending[j].colour);
+        level.push_back(std::move(a));
+    }
+    while (level.size() > 1) {
+        std::vector<juce::AttributedString> next;
+        next.reserve(level.size() / 2 + 1);
+        for (size_t i = 0; i < level.size(); i += 2) {
+            if (i + 1 < level.size())
+                level[i].append(level[i + 1]);
+            next.push_back(std::move(level[i]));
+        }
+        level.swap(next);
+    }
+    text.append(level.front());
+    pending.clear();
 }
 
 void HypertextComponent::appendLink(const juce::String &t, const juce::String &target, const juce::String &tooltip,
                                     const juce::Font &font, juce::Colour colour)
 {
     const juce::String run = appendText(t, font, colour);
-    const int from = links.isEmpty() ? 0 : links.getLast()->end + 1;
-    const int at = text.getText().indexOf(from, run);
+    const int at = length - run.length(); /* after the blank spacing may add */
     auto *l = links.add(new Link);
     l->text = t;
     l->target = target;
@@ -58,6 +92,8 @@ void HypertextComponent::appendLink(const juce::String &t, const juce::String &t
 void HypertextComponent::clear()
 {
     text.clear();
+    pending.clear();
+    length = 0;
     links.clear();
     pressed = nullptr;
     lastChar = 0;
@@ -85,6 +121,7 @@ void HypertextComponent::layOut(float width)
 {
     if (width == laidWidth)
         return;
+    flush();
     layout.createLayout(text, width);
     laidWidth = width;
 }

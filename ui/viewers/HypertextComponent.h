@@ -11,6 +11,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class HypertextComponent : public juce::Component, public juce::SettableTooltipClient {
 public:
     struct Link {
@@ -43,7 +45,11 @@ public:
     bool isMouseOverLink(const juce::MouseEvent &e, Link **link);
     bool isOverLink(juce::Point<float> p, Link **link);
 
-    const juce::AttributedString &getText() const { return text; }
+    const juce::AttributedString &getText() const
+    {
+        flush();
+        return text;
+    }
     const HypertextLayout &getLayout() const { return layout; }
     const juce::OwnedArray<Link> &getLinks() const { return links; }
 
@@ -60,9 +66,21 @@ private:
     juce::String spaced(const juce::String &text, const juce::Font &font, juce::Colour colour);
     /* Lays the text out at a width unless it already is, unchanged since. */
     void layOut(float width);
+    /* Runs are kept aside as they come and joined into the text at once
+     * when it is read: the text's own append compares every style range
+     * each time, which made many runs cost the square of their number. */
+    void add(const juce::String &run, const juce::Font &font, juce::Colour colour);
+    void flush() const;
+    struct Pending {
+        juce::String text;
+        juce::Font font;
+        juce::Colour colour;
+    };
 
     juce::OwnedArray<Link> links;
-    juce::AttributedString text;
+    mutable juce::AttributedString text;
+    mutable std::vector<Pending> pending;
+    int length = 0; /* characters in the text with the pending runs */
     HypertextLayout layout;
     juce::Array<Listener *> listeners;
     juce::Justification justification{juce::Justification::centredLeft};
