@@ -102,9 +102,9 @@ void *codebox_new(symbol *name, long argc, atom *argv)
     auto *x = (t_codebox *)object_alloc(name == VEK_SYM("codebox~") ? s_codebox_tilde : s_codebox);
     if (!x)
         return nullptr;
-    double size = k_codebox_default_fontsize;
+    double size = jed_default_fontsize();
     if (dictionary_getfloat(d, VEK_SYM("fontsize"), &size) != VEK_ERR_NONE || size > 256 || size < 1) {
-        size = k_codebox_default_fontsize;
+        size = jed_default_fontsize();
         dictionary_appendfloat(d, VEK_SYM("fontsize"), size);
     }
     x->views = new Views;
@@ -124,7 +124,7 @@ void *codebox_new(symbol *name, long argc, atom *argv)
     const char *code = nullptr;
     if (dictionary_hasentry(d, VEK_SYM("code")) && dictionary_getstring(d, VEK_SYM("code"), &code) == VEK_ERR_NONE)
         set_code(x, code);
-    object_attr_setsym(x, VEK_SYM("fontname"), gensym(juce::Font::getDefaultMonospacedFontName().toRawUTF8()));
+    object_attr_setsym(x, VEK_SYM("fontname"), gensym(jed_default_fontname().toRawUTF8()));
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);
     return x;

@@ -16,6 +16,10 @@
 #include "environment/shell/alerts.h"
 #include "patcher/jpatcher.h"
 #include "style/jcolor.h"
+#include "environment/preferences.h"
+#include "graphics/font.h"
+#include "ui/fontpanel/fontpanel.h"
+#include "editors/code/JedTextEditor.h"
 #include "kernel/time/defer.h"
 #include "patcher/clipboard/systemclip.h"
 #include "ui/menus/jmenu.h"
@@ -643,6 +647,8 @@ const command s_commands[] = {
     {"findprev", (method)cmd_findprev, (method)enabled_always},
 };
 
+void jed_fontinfochanged(t_jed *x);
+
 struct messagerow {
     const char *name;
     method fn;
@@ -682,6 +688,7 @@ const messagerow s_messages[] = {
     {"findtextchanged", (method)jed_findnothing},
     {"findresults1clicked", (method)jed_findnothing},
     {"findresults2clicked", (method)jed_findnothing},
+    {"fontinfochanged", (method)jed_fontinfochanged},
 };
 
 struct attrrow {
@@ -714,11 +721,62 @@ void free_errors(t_jed *x)
     x->errors = nullptr;
 }
 
+/* The window's font on its editor; it becomes the font the next window starts with. */
 void jed_applyfont(t_jed *x)
 {
-    if (x->content)
-        jed_texteditor(x).getCodeEditor().setFont(
-            juce::Font(juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
+    if (!x->content)
+        return;
+    int style = juce::Font::plain;
+    if (x->fontface == 1 || x->fontface == 3)
+        style |= juce::Font::bold;
+    if (x->fontface == 2 || x->fontface == 3)
+        style |= juce::Font::italic;
+    const juce::String name = juce::String::fromUTF8(x->fontname->name);
+    jed_texteditor(x).getCodeEditor().setFont(
+        juce::Font(name, 12.0f, style).withPointHeight((float)x->fontsize));
+    jed_set_default_font(name, x->fontsize);
+}
+
+/* The font panel's choice, read back from its client attributes. */
+void jed_fontinfochanged(t_jed *x)
+{
+    symbol *name = object_attr_getsym(x, VEK_SYM("fontname"));
+    if (name && *name->name)
+        x->fontname = name;
+    const double size = object_attr_getfloat(x, VEK_SYM("fontsize"));
+    if (size > 0)
+        x->fontsize = size;
+    x->fontface = (char)object_attr_getchar(x, VEK_SYM("fontface"));
+    jed_applyfont(x);
+}
+
+t_vek_err pref_getfontname(void *, void *, long *ac, atom **av)
+{
+    return atom_answer_sym(ac, av, gensym(jed_default_fontname().toRawUTF8()));
+}
+
+t_vek_err pref_setfontname(void *, void *, long ac, atom *av)
+{
+    symbol *name = ac && av ? atom_getsym(av) : nullptr;
+    if (!name || !*name->name)
+        return VEK_ERR_GENERIC;
+    if (!jfont_isfixedwidth(name->name))
+        name = gensym(jfont_get_default_fixedwidth_name());
+    jed_set_default_font(juce::String::fromUTF8(name->name), jed_default_fontsize());
+    return VEK_ERR_NONE;
+}
+
+t_vek_err pref_getfontsize(void *, void *, long *ac, atom **av)
+{
+    return atom_answer_float(ac, av, jed_default_fontsize());
+}
+
+t_vek_err pref_setfontsize(void *, void *, long ac, atom *av)
+{
+    if (!ac || !av || atom_getfloat(av) <= 0)
+        return VEK_ERR_GENERIC;
+    jed_set_default_font(jed_default_fontname(), atom_getfloat(av));
+    return VEK_ERR_NONE;
 }
 
 void *jed_new_msg(object *owner, void *flags) { return jed_new(owner, (long)(t_ptr_int)flags); }
@@ -818,6 +876,11 @@ t_jed *jed_new(object *owner, long flags)
     x->dirty = x->visible = x->scratch = 0;
     x->errors = linklist_new();
     store_rect(x, {0, 0, 640, 480});
+    x->fontname = gensym(jed_default_fontname().toRawUTF8());
+    x->fontsize = jed_default_fontsize();
+    x->fontface = 0;
+    object_attr_setchar(x, VEK_SYM("fontpanel_isfixedwidth"), 1);
+    fontpanel_clientwindow_setfontinfo(x, x->fontname, x->fontface, x->fontsize);
     x->content = new JedFrameComponent((object *)x);
     x->content->setSize((int)kFirstPlace.width, (int)kFirstPlace.height);
     jed_resettext(x, juce::String()); /* the empty text is the save point */
@@ -854,6 +917,13 @@ void jed_initclass(void)
                                : attr_offset_new(r.name, gensym(r.type), flags, r.get, r.set, r.offset));
     }
     class_attr_addattr_parse(c, "dummycolor", "paint", VEK_SYM("long"), 0, "1");
+    fontpanel_clientwindow_initclass(c);
+    if (preferences_class()) {
+        preferences_define("jed_fontname", "symbol", "Text Editor Font", "font", "Font", 0, (method)pref_getfontname,
+                           (method)pref_setfontname, 0);
+        preferences_define("jed_fontsize", "float64", "Text Editor Font Size", nullptr, "Font", 0,
+                           (method)pref_getfontsize, (method)pref_setfontsize, 0);
+    }
     class_register(VEK_SYM("nobox"), c);
     s_jed_class = c;
     jed_syntax_init();

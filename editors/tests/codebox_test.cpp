@@ -62,10 +62,10 @@ TEST_F(CodeBox, FontSizeOutOfRangeGivesTheDefault)
     const struct {
         const char *extra;
         double size;
-    } cases[] = {{"\"fontsize\": 0", k_codebox_default_fontsize},
-                 {"\"fontsize\": 300", k_codebox_default_fontsize},
+    } cases[] = {{"\"fontsize\": 0", jed_default_fontsize()},
+                 {"\"fontsize\": 300", jed_default_fontsize()},
                  {"\"fontsize\": 14", 14},
-                 {"\"code\": \"x\"", k_codebox_default_fontsize}};
+                 {"\"code\": \"x\"", jed_default_fontsize()}};
     for (const auto &c : cases) {
         object *b = open(c.extra);
         ASSERT_TRUE(b) << c.extra;

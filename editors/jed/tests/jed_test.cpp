@@ -14,6 +14,8 @@
 #include "ui/windows/jwind.h"
 #include "environment/shell/alerts.h"
 #include "style/jcolor.h"
+#include "environment/preferences.h"
+#include "graphics/font.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -395,6 +397,42 @@ TEST_F(Jed, AThemeChangeOfTheBackgroundRecoloursOpenEditors)
               juce::Colours::red);
     jcolor_setcolor(VEK_SYM("jed_background"), &old, nullptr);
     object_free(x);
+}
+
+TEST_F(Jed, TheFontPanelsChoiceIsAppliedAndTheNextWindowStartsWithIt)
+{
+    t_jed *x = jed_new(nullptr, 1);
+    EXPECT_EQ(object_attr_getchar(x, VEK_SYM("fontpanel_isfixedwidth")), 1);
+    EXPECT_EQ(object_attr_getfloat(x, VEK_SYM("fontsize")), jed_default_fontsize()) << "the panel knows the font";
+    object_attr_setsym(x, VEK_SYM("fontname"), gensym("Liberation Mono"));
+    object_attr_setfloat(x, VEK_SYM("fontsize"), 17);
+    object_attr_setchar(x, VEK_SYM("fontface"), 1);
+    object_method(x, VEK_SYM("fontinfochanged"));
+    const juce::Font f = jed_texteditor(x).getCodeEditor().getFont();
+    EXPECT_EQ(f.getTypefaceName(), "Liberation Mono");
+    EXPECT_TRUE(f.isBold());
+    EXPECT_FALSE(f.isItalic());
+    EXPECT_FLOAT_EQ(f.withPointHeight(1.0f).getHeight() * 17.0f, f.getHeight());
+    t_jed *next = jed_new(nullptr, 1);
+    EXPECT_EQ(jed_texteditor(next).getCodeEditor().getFont().getTypefaceName(), "Liberation Mono");
+    EXPECT_EQ(object_attr_getfloat(next, VEK_SYM("fontsize")), 17);
+    object_free(next);
+    object_free(x);
+
+    /* the preferences are those defaults; a proportional font is not taken */
+    ASSERT_NE(preferences_class(), nullptr);
+    atom a;
+    atom_setsym(&a, gensym("Liberation Sans"));
+    preferences_setatoms("jed_fontname", 1, &a);
+    EXPECT_EQ(jed_default_fontname(), juce::String(jfont_get_default_fixedwidth_name()));
+    atom_setfloat(&a, 15);
+    preferences_setatoms("jed_fontsize", 1, &a);
+    EXPECT_EQ(jed_default_fontsize(), 15);
+    long ac = 0;
+    atom *av = nullptr;
+    preferences_getatoms("jed_fontname", &ac, &av);
+    EXPECT_EQ(ac ? atom_getsym(av) : nullptr, gensym(jfont_get_default_fixedwidth_name()));
+    sysmem_freeptr(av);
 }
 
 TEST(JedExternalEditor, OnlyAWholeFileWithOneOrTwoIsARememberedAnswer)
