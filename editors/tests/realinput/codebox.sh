@@ -2,7 +2,8 @@
 # A code box in vek under real X input (xdotool): in the patcher as it
 # opens, locked, its editor takes no typing; once Ctrl+E has unlocked it,
 # a click in the editor and typed keys edit the code, which Ctrl+S saves
-# under "code". A screenshot is left beside the work folder (vek-codebox.png).
+# under "code"; a click on its frame then hands the keys to the patcher,
+# so typing no longer reaches the code. A screenshot is left beside the work folder (vek-codebox.png).
 #   sh codebox.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -38,4 +39,13 @@ saved qz
 check "typed keys reach the code, saved under \"code\"" "code | grep -q 'qz'"
 check "the old code stays" "code | grep -q 'let a = 1;'"
 check "the code box of a locked patcher is read-only" "! code | grep -q 'kw'"
+# a click on the frame takes the keys from the editor to the patcher
+at "$w" 200 331
+xdotool click 1
+sleep 0.3
+xdotool type --delay 50 "jj"
+sleep 0.3
+key ctrl+s
+sleep 1
+check "after a frame click the editor takes no typing" "code | grep -q 'qz' && ! code | grep -q 'jj'"
 finish
