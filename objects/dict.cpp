@@ -979,10 +979,8 @@ long dict_edcansave(t_dictobj *x, t_handle h, long, const char *, short)
 
 void dict_eddidsave(t_dictobj *x, const char *name, short path)
 {
-    if (!name)
-        return;
-    x->filename = gensym(name);
-    x->filefolder = path;
+    if (name)
+        dict_bindfile(x, path, name);
 }
 
 void dict_okclose(t_dictobj *x, char *, short *result)

@@ -38,4 +38,6 @@ void dict_filechanged(t_dictobj *x, char *name, short path);
 void dict_pullcoll(t_dictobj *x, symbol *name);
 void dict_pushcoll(t_dictobj *x, symbol *name);
 void dict_forgetfile(t_dictobj *x);
+/* Binds the box to a file it was saved to and watches that file. */
+void dict_bindfile(t_dictobj *x, short folder, const char *name);
 } // namespace vekobj

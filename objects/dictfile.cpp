@@ -323,6 +323,13 @@ void dict_readagain(t_dictobj *x)
     dict_import(x, VEK_SYM("readagain"), x->filepath ? 1 : 0, &a);
 }
 
+void dict_bindfile(t_dictobj *x, short folder, const char *name)
+{
+    remember(x, folder, name);
+    if (x->filepath)
+        watch_begin(x);
+}
+
 void dict_filechanged(t_dictobj *x, char *name, short path)
 {
     if (!x->filepath && name)

@@ -45,6 +45,24 @@ size_t sequence_length(const unsigned char *p, size_t n)
 
 } // namespace
 
+namespace {
+juce::String s_default_fontname;
+double s_default_fontsize = 12.0;
+} // namespace
+
+juce::String jed_default_fontname()
+{
+    return s_default_fontname.isEmpty() ? juce::Font::getDefaultMonospacedFontName() : s_default_fontname;
+}
+
+double jed_default_fontsize() { return s_default_fontsize; }
+
+void jed_set_default_font(const juce::String &name, double size)
+{
+    s_default_fontname = name;
+    s_default_fontsize = size;
+}
+
 juce::String jed_text_from_bytes(const char *data, size_t size)
 {
     if (!data || !size)

@@ -13,6 +13,12 @@
  * holds what the editor cannot count. */
 juce::String jed_text_from_bytes(const char *data, size_t size);
 
+/* The font every new text window and code box starts with: the last one
+ * a text window applied, at first the default monospaced font at 12. */
+juce::String jed_default_fontname();
+double jed_default_fontsize();
+void jed_set_default_font(const juce::String &name, double size);
+
 class JedTextEditor : public juce::CodeDocument::Listener {
 public:
     explicit JedTextEditor(object *owner);

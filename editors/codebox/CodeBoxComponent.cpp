@@ -152,7 +152,14 @@ void CodeBoxComponent::mouseDown(const juce::MouseEvent &e)
         repaint();
         return;
     }
+    /* a frame click takes the keys from the editor to the patcher holding the box */
     juce::Component *boxComponent = getParentComponent();
+    for (juce::Component *p = boxComponent ? boxComponent->getParentComponent() : nullptr; p;
+         p = p->getParentComponent())
+        if (p->isKeyboardFocusContainer() && p->getWantsKeyboardFocus()) {
+            p->grabKeyboardFocus();
+            break;
+        }
     if (boxComponent && !forwarding_) {
         forwarding_ = true;
         boxComponent->mouseDown(e.getEventRelativeTo(boxComponent));

@@ -5,6 +5,8 @@
 #include "graphics/jgraphics_juce.h"
 #include "patcher/accessors.h"
 #include "patcher/jbox.h"
+#include "kernel/time/defer.h"
+#include "style/jcolor.h"
 
 #include <cstddef>
 #include <cstring>
@@ -33,6 +35,7 @@ struct t_codebox {
     char drawicon;
     _jrgba textcolor;
     _jrgba bgcolor;
+    double dummycolor[4];   /* setting it refreshes the colours */
 };
 
 vekclass *s_codebox, *s_codebox_tilde;
@@ -102,9 +105,9 @@ void *codebox_new(symbol *name, long argc, atom *argv)
     auto *x = (t_codebox *)object_alloc(name == VEK_SYM("codebox~") ? s_codebox_tilde : s_codebox);
     if (!x)
         return nullptr;
-    double size = k_codebox_default_fontsize;
+    double size = jed_default_fontsize();
     if (dictionary_getfloat(d, VEK_SYM("fontsize"), &size) != VEK_ERR_NONE || size > 256 || size < 1) {
-        size = k_codebox_default_fontsize;
+        size = jed_default_fontsize();
         dictionary_appendfloat(d, VEK_SYM("fontsize"), size);
     }
     x->views = new Views;
@@ -124,9 +127,10 @@ void *codebox_new(symbol *name, long argc, atom *argv)
     const char *code = nullptr;
     if (dictionary_hasentry(d, VEK_SYM("code")) && dictionary_getstring(d, VEK_SYM("code"), &code) == VEK_ERR_NONE)
         set_code(x, code);
-    object_attr_setsym(x, VEK_SYM("fontname"), gensym(juce::Font::getDefaultMonospacedFontName().toRawUTF8()));
+    object_attr_setsym(x, VEK_SYM("fontname"), gensym(jed_default_fontname().toRawUTF8()));
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);
+    jcolor_linkcolor(x, VEK_SYM("jed_background"), VEK_SYM("dummycolor"));
     return x;
 }
 
@@ -198,12 +202,32 @@ void codebox_notify_locked(t_codebox *x, object *view)
     }
 }
 
+/* In drawer mode the box covers the whole view. */
+void fill_view(t_codebox *x, object *view)
+{
+    _rect r;
+    if (!component_of(x, view) || patcherview_get_rect(view, &r) != VEK_ERR_NONE)
+        return;
+    const _rect filled = {0, 0, r.width, r.height};
+    jbox_set_rect_for_view(&x->box, view, &filled);
+}
+
+void refresh_colours(t_codebox *x, symbol *, long, atom *) { apply_colours(x); }
+
+t_vek_err codebox_setdummycolor(t_codebox *x, void *, long, atom *)
+{
+    defer_low(x, (method)refresh_colours, nullptr, 0, nullptr);
+    return VEK_ERR_NONE;
+}
+
 void *codebox_notify(t_codebox *x, symbol *s, symbol *msg, void *sender, void *data)
 {
     if (msg == VEK_SYM("attr_modified") && data) {
         symbol *attr = (symbol *)object_method(data, VEK_SYM("getname"));
         if (attr == VEK_SYM("locked"))
             codebox_notify_locked(x, (object *)sender);
+        else if (attr == VEK_SYM("rect") && x->drawermode)
+            fill_view(x, (object *)sender);
         else if (attr == VEK_SYM("fontname") || attr == VEK_SYM("fontsize") || attr == VEK_SYM("fontface"))
             apply_font(x);
         else if (attr == VEK_SYM("textcolor") || attr == VEK_SYM("bgcolor")) {
@@ -472,6 +496,12 @@ vekclass *make_class(const char *name)
         class_attr_addattr_parse(c, a.name, "category", VEK_SYM("symbol"), 0, "Color");
         class_attr_addattr_format(c, a.name, "label", VEK_SYM("symbol"), 0, "s", gensym_tr(a.label));
     }
+    class_attr_addattr_parse(c, "bgcolor", "legacydefault", VEK_SYM("atom"), 0,
+                             "0.49019607843137 0.49803921568627 0.51764705882353 1.");
+    class_addattr(c, attr_offset_array_new("dummycolor", VEK_SYM("float64"), 4, 0, nullptr,
+                                           (method)codebox_setdummycolor, -1, (long)offsetof(t_codebox, dummycolor)));
+    class_attr_addattr_parse(c, "dummycolor", "paint", VEK_SYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "dummycolor", "invisible", VEK_SYM("long"), 0, "1");
     class_addmethod(c, (method)codebox_notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_newpatcherview, "newpatcherview", ATOM_CANT, 0L);
     class_addmethod(c, (method)codebox_freepatcherview, "freepatcherview", ATOM_CANT, 0L);

@@ -9,9 +9,6 @@
 
 class CodeBoxComponent;
 
-/* The editor's default font size, for sizes out of 1 to 256. */
-constexpr double k_codebox_default_fontsize = 12.0;
-
 /* The component of the box in a view, or null. */
 CodeBoxComponent *codebox_component(object *box, object *view);
 

@@ -13,6 +13,14 @@
 #include "kernel/compression.h"
 #include "kernel/files/path.h"
 #include "kernel/text.h"
+#include "environment/shell/alerts.h"
+#include "patcher/jpatcher.h"
+#include "style/jcolor.h"
+#include "environment/preferences.h"
+#include "graphics/font.h"
+#include "ui/fontpanel/fontpanel.h"
+#include "editors/code/JedTextEditor.h"
+#include "kernel/time/defer.h"
 #include "patcher/clipboard/systemclip.h"
 #include "ui/menus/jmenu.h"
 #include "ui/windows/jwind.h"
@@ -31,22 +39,125 @@ const _rect kFirstPlace = {80, 80, 640, 480};
 
 bool owner_has(t_jed *x, const char *message) { return x->owner && zgetfn(x->owner, gensym(message)); }
 
+/* ---- rectangles ---- */
+
+/* The owner answers a rectangle message with non-zero when it handled it. */
+bool owner_rect(t_jed *x, const char *message, _rect *r)
+{
+    if (!owner_has(x, message))
+        return false;
+    if (!std::strcmp(message, "getrect") && object_classname(x->owner) == VEK_SYM("zvl.gl.slab"))
+        return false;
+    return object_method(x->owner, gensym(message), x, r) != nullptr;
+}
+
+void stored_rect(t_jed *x, _rect *r) { *r = {x->rect[0], x->rect[1], x->rect[2], x->rect[3]}; }
+void store_rect(t_jed *x, const _rect &r)
+{
+    x->rect[0] = r.x;
+    x->rect[1] = r.y;
+    x->rect[2] = r.width;
+    x->rect[3] = r.height;
+}
+
+void jed_getrect(t_jed *x, _rect *r)
+{
+    if (owner_rect(x, "getrect", r))
+        return;
+    if (x->window && object_method(x->window, VEK_SYM("getrect"), r))
+        return;
+    stored_rect(x, r);
+}
+
+void jed_setrect(t_jed *x, _rect r)
+{
+    if (owner_rect(x, "setrect", &r))
+        store_rect(x, r);
+    else if (x->window)
+        object_method(x->window, VEK_SYM("setrect"), &r);
+    else
+        store_rect(x, r);
+}
+
+void jed_getwindowrect(t_jed *x, _rect *r)
+{
+    if (!owner_rect(x, "getwindowrect", r))
+        jed_getrect(x, r);
+}
+
+void jed_setwindowrect(t_jed *x, _rect r)
+{
+    if (!owner_rect(x, "setwindowrect", &r) && x->window)
+        object_method(x->window, VEK_SYM("setrect"), &r);
+}
+
+t_vek_err answer_rect(long *ac, atom **av, const _rect &r)
+{
+    if (!*ac || !*av) {
+        *av = (atom *)sysmem_newptr(4 * sizeof(atom));
+        if (!*av)
+            return VEK_ERR_OUT_OF_MEMORY;
+    }
+    *ac = 4;
+    atom_setfloat(*av, r.x);
+    atom_setfloat(*av + 1, r.y);
+    atom_setfloat(*av + 2, r.width);
+    atom_setfloat(*av + 3, r.height);
+    return VEK_ERR_NONE;
+}
+
+bool rect_of(long ac, atom *av, _rect *r)
+{
+    if (ac < 4 || !av)
+        return false;
+    *r = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    return true;
+}
+
+t_vek_err rect_get(t_jed *x, void *, long *ac, atom **av)
+{
+    _rect r;
+    jed_getrect(x, &r);
+    return answer_rect(ac, av, r);
+}
+
+t_vek_err rect_set(t_jed *x, void *, long ac, atom *av)
+{
+    _rect r;
+    if (rect_of(ac, av, &r))
+        jed_setrect(x, r);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err windowrect_get(t_jed *x, void *, long *ac, atom **av)
+{
+    _rect r;
+    jed_getwindowrect(x, &r);
+    return answer_rect(ac, av, r);
+}
+
+t_vek_err windowrect_set(t_jed *x, void *, long ac, atom *av)
+{
+    _rect r;
+    if (rect_of(ac, av, &r))
+        jed_setwindowrect(x, r);
+    return VEK_ERR_NONE;
+}
+
 /* ---- window locations ---- */
 
 void location_save(t_jed *x, symbol *key)
 {
-    if (!key || !*key->name || !x->window)
+    if (!key || !*key->name)
         return;
     _rect r = {};
-    if (!object_method(x->window, VEK_SYM("getrect"), &r))
-        return;
+    jed_getwindowrect(x, &r);
     if (!s_locations)
         s_locations = dictionary_new();
     atom av[4];
-    atom_setfloat(av, r.x);
-    atom_setfloat(av + 1, r.y);
-    atom_setfloat(av + 2, r.width);
-    atom_setfloat(av + 3, r.height);
+    long ac = 4;
+    atom *out = av;
+    answer_rect(&ac, &out, r);
     dictionary_appendatoms(s_locations, key, 4, av);
 }
 
@@ -57,10 +168,10 @@ void location_restore(t_jed *x)
         return;
     long ac = 0;
     atom *av = nullptr;
-    if (dictionary_getatoms(s_locations, key, &ac, &av) != VEK_ERR_NONE || ac != 4)
+    _rect r;
+    if (dictionary_getatoms(s_locations, key, &ac, &av) != VEK_ERR_NONE || !rect_of(ac, av, &r))
         return;
-    _rect r = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-    object_method(x->window, VEK_SYM("setrect"), &r);
+    jed_setwindowrect(x, r);
 }
 
 /* ---- attributes ---- */
@@ -102,6 +213,19 @@ t_vek_err filepath_get(t_jed *x, void *, long *ac, atom **av)
 }
 
 t_vek_err syntax_get(t_jed *x, void *, long *ac, atom **av) { return atom_answer_sym(ac, av, jed_getsyntax(x)); }
+
+/* A theme change reaches the editor on a later pass of the main queue. */
+void refresh_colours(t_jed *x, symbol *, long, atom *)
+{
+    if (x->content)
+        jed_texteditor(x).getCodeEditor().updateColors();
+}
+
+t_vek_err dummycolor_set(t_jed *x, void *, long, atom *)
+{
+    defer_low(x, (method)refresh_colours, nullptr, 0, nullptr);
+    return VEK_ERR_NONE;
+}
 
 /* ---- the text ---- */
 
@@ -258,8 +382,12 @@ void jed_invis(t_jed *x)
 void jed_okclose(t_jed *x, char *prompt, short *answer)
 {
     *answer = x->scratch ? 3 : 0;
-    if (owner_has(x, "okclose"))
-        object_method(x->owner, VEK_SYM("okclose"), prompt, answer);
+    if (!owner_has(x, "okclose"))
+        return;
+    /* such an owner asks its own question: the window's keeps its Save button */
+    if (class_getflags(object_class(x->owner)) & CLASS_FLAG_TEXTEDITOR_ASKCLOSE)
+        g_vek_advise_nosave = 0;
+    object_method(x->owner, VEK_SYM("okclose"), prompt, answer);
 }
 
 void jed_close(t_jed *x)
@@ -481,10 +609,19 @@ t_vek_err jed_command(t_jed *x, symbol *command, long argc, atom *argv, atom *re
 {
     atom r;
     atom_setlong(&r, 0);
+    eventcontext *ec = nullptr;
+    void *patcher = nullptr;
+    if (x->owner && object_obex_lookup(x->owner, VEK_SYM("#P"), &patcher) == VEK_ERR_NONE && patcher)
+        ec = eventcontext_begin(EVENTCONTEXT_UNKNOWN, 0, 0, jpatcher_get_toppatcher((_jpatcher *)patcher));
+    t_vek_err err;
     if (x->owner && zgetfn(x->owner, command) &&
         object_method_typed(x->owner, command, argc, argv, &r) == VEK_ERR_NONE && atom_getlong(&r))
-        return VEK_ERR_NONE;
-    return object_handlecommand(x, command, argc, argv, result);
+        err = VEK_ERR_NONE;
+    else
+        err = object_handlecommand(x, command, argc, argv, result);
+    if (ec)
+        eventcontext_end(ec);
+    return err;
 }
 
 struct command {
@@ -509,6 +646,8 @@ const command s_commands[] = {
     {"findnext", (method)cmd_findnext, (method)enabled_always},
     {"findprev", (method)cmd_findprev, (method)enabled_always},
 };
+
+void jed_fontinfochanged(t_jed *x);
 
 struct messagerow {
     const char *name;
@@ -549,6 +688,7 @@ const messagerow s_messages[] = {
     {"findtextchanged", (method)jed_findnothing},
     {"findresults1clicked", (method)jed_findnothing},
     {"findresults2clicked", (method)jed_findnothing},
+    {"fontinfochanged", (method)jed_fontinfochanged},
 };
 
 struct attrrow {
@@ -569,6 +709,9 @@ const attrrow s_attrs[] = {
     {"wind", "object", 0, nullptr, nullptr, offsetof(t_jed, window)},
     {"scratch", "char", 0, nullptr, nullptr, offsetof(t_jed, scratch)},
     {"filepath", "symbol", 0, (method)filepath_get, nullptr, offsetof(t_jed, filename)},
+    {"rect", "float64", 4, (method)rect_get, (method)rect_set, offsetof(t_jed, rect)},
+    {"windowrect", "float64", 4, (method)windowrect_get, (method)windowrect_set, offsetof(t_jed, rect)},
+    {"dummycolor", "float64", 4, nullptr, (method)dummycolor_set, offsetof(t_jed, dummycolor)},
 };
 
 void free_errors(t_jed *x)
@@ -578,11 +721,62 @@ void free_errors(t_jed *x)
     x->errors = nullptr;
 }
 
+/* The window's font on its editor; it becomes the font the next window starts with. */
 void jed_applyfont(t_jed *x)
 {
-    if (x->content)
-        jed_texteditor(x).getCodeEditor().setFont(
-            juce::Font(juce::Font::getDefaultMonospacedFontName(), 12.0f, juce::Font::plain));
+    if (!x->content)
+        return;
+    int style = juce::Font::plain;
+    if (x->fontface == 1 || x->fontface == 3)
+        style |= juce::Font::bold;
+    if (x->fontface == 2 || x->fontface == 3)
+        style |= juce::Font::italic;
+    const juce::String name = juce::String::fromUTF8(x->fontname->name);
+    jed_texteditor(x).getCodeEditor().setFont(
+        juce::Font(name, 12.0f, style).withPointHeight((float)x->fontsize));
+    jed_set_default_font(name, x->fontsize);
+}
+
+/* The font panel's choice, read back from its client attributes. */
+void jed_fontinfochanged(t_jed *x)
+{
+    symbol *name = object_attr_getsym(x, VEK_SYM("fontname"));
+    if (name && *name->name)
+        x->fontname = name;
+    const double size = object_attr_getfloat(x, VEK_SYM("fontsize"));
+    if (size > 0)
+        x->fontsize = size;
+    x->fontface = (char)object_attr_getchar(x, VEK_SYM("fontface"));
+    jed_applyfont(x);
+}
+
+t_vek_err pref_getfontname(void *, void *, long *ac, atom **av)
+{
+    return atom_answer_sym(ac, av, gensym(jed_default_fontname().toRawUTF8()));
+}
+
+t_vek_err pref_setfontname(void *, void *, long ac, atom *av)
+{
+    symbol *name = ac && av ? atom_getsym(av) : nullptr;
+    if (!name || !*name->name)
+        return VEK_ERR_GENERIC;
+    if (!jfont_isfixedwidth(name->name))
+        name = gensym(jfont_get_default_fixedwidth_name());
+    jed_set_default_font(juce::String::fromUTF8(name->name), jed_default_fontsize());
+    return VEK_ERR_NONE;
+}
+
+t_vek_err pref_getfontsize(void *, void *, long *ac, atom **av)
+{
+    return atom_answer_float(ac, av, jed_default_fontsize());
+}
+
+t_vek_err pref_setfontsize(void *, void *, long ac, atom *av)
+{
+    if (!ac || !av || atom_getfloat(av) <= 0)
+        return VEK_ERR_GENERIC;
+    jed_set_default_font(jed_default_fontname(), atom_getfloat(av));
+    return VEK_ERR_NONE;
 }
 
 void *jed_new_msg(object *owner, void *flags) { return jed_new(owner, (long)(t_ptr_int)flags); }
@@ -681,6 +875,12 @@ t_jed *jed_new(object *owner, long flags)
     x->path = 0;
     x->dirty = x->visible = x->scratch = 0;
     x->errors = linklist_new();
+    store_rect(x, {0, 0, 640, 480});
+    x->fontname = gensym(jed_default_fontname().toRawUTF8());
+    x->fontsize = jed_default_fontsize();
+    x->fontface = 0;
+    object_attr_setchar(x, VEK_SYM("fontpanel_isfixedwidth"), 1);
+    fontpanel_clientwindow_setfontinfo(x, x->fontname, x->fontface, x->fontsize);
     x->content = new JedFrameComponent((object *)x);
     x->content->setSize((int)kFirstPlace.width, (int)kFirstPlace.height);
     jed_resettext(x, juce::String()); /* the empty text is the save point */
@@ -690,6 +890,7 @@ t_jed *jed_new(object *owner, long flags)
     _rect r = {kFirstPlace.x, kFirstPlace.y, kFirstPlace.width, kFirstPlace.height};
     if (x->window)
         object_method(x->window, VEK_SYM("setrect"), &r);
+    jcolor_linkcolor(x, VEK_SYM("jed_background"), VEK_SYM("dummycolor"));
     jed_applyfont(x);
     if (!(flags & 1))
         jed_showwindow(x);
@@ -712,7 +913,16 @@ void jed_initclass(void)
         long flags = r.get && !r.set && r.offset != offsetof(t_jed, dirty) ? ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER : 0;
         if (!std::strcmp(r.name, "wind"))
             flags = ATTR_SET_OPAQUE | ATTR_SET_OPAQUE_USER;
-        class_addattr(c, attr_offset_new(r.name, gensym(r.type), flags, r.get, r.set, r.offset));
+        class_addattr(c, r.size ? attr_offset_array_new(r.name, gensym(r.type), r.size, flags, r.get, r.set, -1, r.offset)
+                               : attr_offset_new(r.name, gensym(r.type), flags, r.get, r.set, r.offset));
+    }
+    class_attr_addattr_parse(c, "dummycolor", "paint", VEK_SYM("long"), 0, "1");
+    fontpanel_clientwindow_initclass(c);
+    if (preferences_class()) {
+        preferences_define("jed_fontname", "symbol", "Text Editor Font", "font", "Font", 0, (method)pref_getfontname,
+                           (method)pref_setfontname, 0);
+        preferences_define("jed_fontsize", "float64", "Text Editor Font Size", nullptr, "Font", 0,
+                           (method)pref_getfontsize, (method)pref_setfontsize, 0);
     }
     class_register(VEK_SYM("nobox"), c);
     s_jed_class = c;

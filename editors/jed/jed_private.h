@@ -22,6 +22,11 @@ struct t_jed {
     char scratch;             /* closes without asking */
     symbol *syntax;           /* what the editor was last built with */
     _linklist *errors;        /* clones of the annotations received, owned */
+    double rect[4];           /* x, y, width, height kept without a window */
+    symbol *fontname;
+    double fontsize;
+    char fontface;            /* 1 bold, 2 italic, 3 both */
+    double dummycolor[4];     /* setting it refreshes the colours */
 };
 
 /* Shows the built-in window: the remembered place, the window, the keys. */

@@ -11,6 +11,8 @@
 #include "kernel/data/json.h"
 #include "patcher/clipboard/systemclip.h"
 #include "patcher/jbox.h"
+#include "patcher/accessors.h"
+#include "style/jcolor.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/ui/xinput.h"
 #include "ui/patcherview/PatcherComponent.h"
@@ -62,10 +64,10 @@ TEST_F(CodeBox, FontSizeOutOfRangeGivesTheDefault)
     const struct {
         const char *extra;
         double size;
-    } cases[] = {{"\"fontsize\": 0", k_codebox_default_fontsize},
-                 {"\"fontsize\": 300", k_codebox_default_fontsize},
+    } cases[] = {{"\"fontsize\": 0", jed_default_fontsize()},
+                 {"\"fontsize\": 300", jed_default_fontsize()},
                  {"\"fontsize\": 14", 14},
-                 {"\"code\": \"x\"", k_codebox_default_fontsize}};
+                 {"\"code\": \"x\"", jed_default_fontsize()}};
     for (const auto &c : cases) {
         object *b = open(c.extra);
         ASSERT_TRUE(b) << c.extra;
@@ -119,6 +121,39 @@ TEST_F(CodeBox, ReadOnlyInALockedPatcher)
     object_attr_setchar(view(), gensym("locked"), 1);
     pump();
     EXPECT_TRUE(comp()->getCodeEditor().isReadOnly());
+}
+
+TEST_F(CodeBox, InDrawerModeItStaysEditableAndFillsTheView)
+{
+    object *b = open("\"code\": \"x\", \"drawermode\": 1", "\"locked\": 1");
+    ASSERT_TRUE(comp());
+    EXPECT_FALSE(comp()->getCodeEditor().isReadOnly());
+    object_attr_setchar(view(), gensym("locked"), 0);
+    object_attr_setchar(view(), gensym("locked"), 1);
+    pump();
+    EXPECT_FALSE(comp()->getCodeEditor().isReadOnly());
+    atom av[4];
+    for (int i = 0; i < 4; ++i)
+        atom_setfloat(av + i, i < 2 ? 0. : (i == 2 ? 420. : 330.));
+    object_attr_setvalueof(view(), gensym("rect"), 4, av);
+    pump();
+    _rect v = {}, r = {};
+    ASSERT_EQ(patcherview_get_rect(view(), &v), VEK_ERR_NONE);
+    ASSERT_EQ(jbox_get_rect_for_view((_jbox *)b, view(), &r), VEK_ERR_NONE);
+    EXPECT_EQ(std::vector<double>({r.x, r.y, r.width, r.height}), std::vector<double>({0, 0, v.width, v.height}));
+}
+
+TEST_F(CodeBox, AThemeChangeOfTheTextBackgroundRecoloursTheEditor)
+{
+    open("\"code\": \"x\"");
+    ASSERT_TRUE(comp());
+    _jrgba old = {}, red = {1, 0, 0, 1};
+    ASSERT_EQ(jcolor_getcolor(VEK_SYM("jed_background"), &old, nullptr), VEK_ERR_NONE);
+    jcolor_setcolor(VEK_SYM("jed_background"), &red, nullptr);
+    auto background = [&] { return comp()->getCodeEditor().findColour(juce::CodeEditorComponent::backgroundColourId); };
+    vektest::run_until([&] { return background() == juce::Colours::red; });
+    EXPECT_EQ(background(), juce::Colours::red);
+    jcolor_setcolor(VEK_SYM("jed_background"), &old, nullptr);
 }
 
 TEST_F(CodeBox, LayoutAndPainting)

@@ -3,6 +3,7 @@
 // and dictwrap's returned values.
 #include "objects/tests/scenario.h"
 #include "objects/dict.h"
+#include "kernel/files/path.h"
 #include "tests/support/tempfolder.h"
 
 #include <chrono>
@@ -199,30 +200,38 @@ TEST(DictBox, FilesReportOnTheRightmostOutlet)
     EXPECT_EQ(d("read"), lines{"4 read <unknown> 0"});
 }
 
-// A file read is watched: rewriting it on disk reads it again about a
-// second later.
-TEST(DictBox, TheReadFileIsWatched)
+// A file read, or saved from the editor window, is watched: rewriting it
+// on disk reads it again about a second later.
+TEST(DictBox, TheReadOrEditorSavedFileIsWatched)
 {
     objtest::setup();
-    vektest::TempFolder temp("dicttest");
-    ASSERT_FALSE(temp.root().empty());
-    std::string json = temp.root() + "/watched.json";
-    std::ofstream(json) << "{\"a\": 1}";
-    Dict d;
-    EXPECT_EQ(d("read " + json), lines{"4 read watched.json 1"});
-    EXPECT_EQ(d("get a"), lines{"1 a 1"});
-    std::ofstream(json, std::ios::trunc) << "{\"a\": 2}";
-    struct timeval tv[2] = {{2000000, 0}, {2000000, 0}};
-    utimes(json.c_str(), tv);
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
-    while (std::chrono::steady_clock::now() < end && d("get a") != lines{"1 a 2"}) {
-        double t = 0;
-        clock_getftime_nocache(&t);
-        sched_takepoll(1, &t);
-        sched_dequeue();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (bool fromeditor : {false, true}) {
+        vektest::TempFolder temp("dicttest");
+        ASSERT_FALSE(temp.root().empty());
+        std::string json = temp.root() + "/watched.json";
+        std::ofstream(json) << "{\"a\": 1}";
+        Dict d;
+        if (fromeditor) {
+            EXPECT_EQ(d("parse a : 1"), lines{});
+            object_method(d.box, gensym("eddidsave"), (void *)"watched.json",
+                          (void *)(t_ptr_int)path_new_from_folder(temp.root().c_str()));
+        } else {
+            EXPECT_EQ(d("read " + json), lines{"4 read watched.json 1"});
+        }
+        EXPECT_EQ(d("get a"), lines{"1 a 1"});
+        std::ofstream(json, std::ios::trunc) << "{\"a\": 2}";
+        struct timeval tv[2] = {{2000000, 0}, {2000000, 0}};
+        utimes(json.c_str(), tv);
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(3000);
+        while (std::chrono::steady_clock::now() < end && d("get a") != lines{"1 a 2"}) {
+            double t = 0;
+            clock_getftime_nocache(&t);
+            sched_takepoll(1, &t);
+            sched_dequeue();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(d("get a"), lines{"1 a 2"}) << (fromeditor ? "saved from the editor" : "read");
     }
-    EXPECT_EQ(d("get a"), lines{"1 a 2"});
 }
 
 // A named pipe is never read as a dictionary: named and refused, and
