@@ -1,6 +1,7 @@
 // The hypertext component with 10,000 runs (every tenth a link) laid out
 // at 600 pixels, as its owner does after building the text (aim: under
-// 16 ms), and laid out again at that width with nothing changed.
+// 16 ms), built and laid out as one, and laid out again at that width with
+// nothing changed.
 #include "bench/viewscene.h"
 #include "ui/viewers/HypertextComponent.h"
 
@@ -35,6 +36,22 @@ void BM_HypertextFirstLayout(benchmark::State &state)
     }
 }
 BENCHMARK(BM_HypertextFirstLayout)->Unit(benchmark::kMillisecond);
+
+// The text built and laid out, as one: where the runs are joined into the
+// text (as they come, or when it is first read) does not hide in either.
+void BM_HypertextBuiltAndLaidOut(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto h = std::make_unique<HypertextComponent>();
+        fill(*h);
+        h->setSize(600, 400);
+        benchmark::DoNotOptimize(h->getLayout().getHeight());
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HypertextBuiltAndLaidOut)->Unit(benchmark::kMillisecond);
 
 void BM_HypertextLaidOut(benchmark::State &state)
 {

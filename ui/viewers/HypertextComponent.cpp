@@ -43,7 +43,11 @@ juce::String HypertextComponent::appendText(const juce::String &t, const juce::F
 
 void HypertextComponent::add(const juce::String &run, const juce::Font &font, juce::Colour colour)
 {
-    pending.push_back({run, font, colour});
+    /* While the styles are few the text's own append is cheapest. */
+    if (pending.empty() && text.getNumAttributes() < 64)
+        text.append(run, font, colour);
+    else
+        pending.push_back({run, font, colour});
     length += run.length();
 }
 

@@ -66,9 +66,10 @@ private:
     juce::String spaced(const juce::String &text, const juce::Font &font, juce::Colour colour);
     /* Lays the text out at a width unless it already is, unchanged since. */
     void layOut(float width);
-    /* Runs are kept aside as they come and joined into the text at once
-     * when it is read: the text's own append compares every style range
-     * each time, which made many runs cost the square of their number. */
+    /* Once the text holds many styles, runs are kept aside as they come
+     * and joined into the text at once when it is read: the text's own
+     * append compares every style range each time, which made many runs
+     * cost the square of their number. */
     void add(const juce::String &run, const juce::Font &font, juce::Colour colour);
     void flush() const;
     struct Pending {

@@ -83,6 +83,10 @@ TEST(Hypertext, ALinkClicksOnlyWhenPressedAndReleasedOnIt)
     EXPECT_EQ(h.getLinks()[0]->start, 4);
     EXPECT_EQ(h.getLinks()[1]->start, 13) << "the same text twice: the second occurrence";
     EXPECT_EQ(h.getLinks()[1]->end, 16);
+    HypertextComponent g;
+    g.appendText("here", font(), kInk);
+    g.appendLink("here", "t", "", font(), kInk);
+    EXPECT_EQ(g.getLinks()[0]->start, 5) << "a link's own place, not the same text before it";
     h.setSize(400, 40);
     Clicks clicks;
     h.addLinkListener(&clicks);
