@@ -32,6 +32,7 @@ struct t_markup {
     outlet *out;
     long border;
     char *text;
+    _string *textvalue; /* the "text" attribute's last value, kept by the box */
     _jrgba textcolor;
     _jrgba linkcolor;
     _jrgba bgcolor;
@@ -131,6 +132,8 @@ void markup_free(t_markup *x)
     }
     jbox_free(&x->box);
     sysmem_freeptr(x->text);
+    if (x->textvalue)
+        object_free(x->textvalue);
 }
 
 void markup_set(t_markup *x, symbol *, long argc, atom *argv)
@@ -333,7 +336,11 @@ t_vek_err text_get(t_markup *x, void *, long *ac, atom **av)
     char alloc = 0;
     if (atom_alloc(ac, av, &alloc) != VEK_ERR_NONE)
         return VEK_ERR_OUT_OF_MEMORY;
-    atom_setobj(*av, string_new(x->text ? x->text : ""));
+    /* Readers clone or copy what they get; the box keeps the object. */
+    if (x->textvalue)
+        object_free(x->textvalue);
+    x->textvalue = string_new(x->text ? x->text : "");
+    atom_setobj(*av, x->textvalue);
     return VEK_ERR_NONE;
 }
 

@@ -370,7 +370,7 @@ TEST_F(Jed, AnOwnerAskingItsOwnQuestionKeepsTheSaveButtonAndCommandsRunOnItsPatc
     PlaceOwner *owner = place_owner();
     auto *top = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     ASSERT_NE(top, nullptr);
-    object_obex_store(owner, VEK_SYM("#P"), top);
+    object_obex_storeflags(owner, VEK_SYM("#P"), top, OBEX_STORE_REFERENCE); /* as a box holds its patcher */
     t_jed *x = jed_new((object *)owner, 1);
     jed_settextwithlength(x, "all of it", 0, nullptr);
     object_method_typed(x, VEK_SYM("selectall"), 0, nullptr, nullptr);
