@@ -68,12 +68,13 @@ void run_sql(const categoryowner_sql *sql, rows &r)
 }
 
 /* The records of the last results, emptied, when nobody but the model
- * holds them: a new query fills them again in place of new ones. */
+ * holds them: a new query fills them again in place of new ones. An
+ * object is made holding one count, so one count is the model's own. */
 std::vector<_dictionary *> take_records(t_browsermodel *x)
 {
     std::vector<_dictionary *> spare;
     object *list = nullptr;
-    if (!x->results || object_getrefcount(x->results) > 0 ||
+    if (!x->results || object_getrefcount(x->results) > 1 ||
         dictionary_getatomarray(x->results, gensym("results"), &list) != VEK_ERR_NONE || !list)
         return spare;
     long ac = 0;
@@ -85,7 +86,7 @@ std::vector<_dictionary *> take_records(t_browsermodel *x)
         object *record = atom_getobj(av + i);
         if (!record)
             continue;
-        if (object_getrefcount(record) > 0) {
+        if (object_getrefcount(record) > 1) {
             object_free(record); /* what the list would have done */
         } else {
             dictionary_clear((_dictionary *)record);

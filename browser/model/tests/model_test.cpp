@@ -8,6 +8,7 @@
 #include "kernel/data/dictionary.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,18 @@ protected:
         return out;
     }
 
+    std::set<void *> recordobjects(_dictionary *results)
+    {
+        std::set<void *> out;
+        long ac = 0;
+        atom *av = nullptr;
+        if (results)
+            dictionary_getatoms(results, S("results"), &ac, &av);
+        for (long i = 0; i < ac; i++)
+            out.insert(atom_getobj(&av[i]));
+        return out;
+    }
+
     object *model = nullptr;
     client *listener = nullptr;
     std::vector<_dictionary *> heard;
@@ -248,14 +261,18 @@ TEST_F(Model, ANewQueryLeavesTheResultsAClientHolds)
 {
     query("modeltest_own");
     const std::vector<std::string> first = records();
-    query("modeltest_own"); // the records nobody holds are made again in their place
+    const std::set<void *> made = recordobjects(heard.back());
+    query("modeltest_own"); // the records nobody holds are filled again in their place
     EXPECT_EQ(records(), first);
+    EXPECT_EQ(recordobjects(heard.back()), made);
     _dictionary *held = heard.back();
     object_retain(held);
     query("modeltest_own");
     ASSERT_TRUE(object_valid(held));
     EXPECT_EQ(records(held), first);
     EXPECT_EQ(records(), first);
+    for (void *record : recordobjects(heard.back()))
+        EXPECT_EQ(made.count(record), 0u) << "a record the client holds was filled again";
     object_release(held);
 }
 
