@@ -219,3 +219,46 @@ TEST(ObjectsArith, AChainLongerThanAFramesHopsDeliversEveryNumber)
 }
 
 } // namespace
+
+namespace {
+
+// The integer members' own copies of their outlet's call are a shortcut of
+// the general walk: a chain of each kind gives the same messages, in the
+// same order, when every outlet also feeds a second receiver, which keeps
+// the sends on the general walk.
+TEST(ObjectsArith, AChainSendsTheSameMessagesWithoutItsShortcut)
+{
+    const char *kinds[] = {"+ 3",  "- 3",  "* 3",  "/ 3",  "% 3",  "<< 1",  ">> 1",  "& 6", "| 6", "== 3",
+                           "!= 3", "> 3",  "< 3",  ">= 3", "<= 3", "&& 1",  "|| 0",  "+ 1.5", "- 0.5",
+                           "* 2.", "/ 4.", "% 2.", "> 1."};
+    const char *feed[] = {"int 7", "int -7", "int 0", "int 9223372036854775807", "float 2.5", "bang",
+                          "list 3 4", "int 5"};
+    auto run = [&](const char *kind, bool general) {
+        std::vector<void *> chain;
+        for (int i = 0; i < 6; i++) {
+            chain.push_back(make(kind));
+            if (i)
+                outlet_add(outlet_nth(chain[i - 1], 0), chain[i]);
+        }
+        Recorder end, aside;
+        end.listen(chain.back(), 0);
+        if (general)
+            for (size_t i = 0; i + 1 < chain.size(); i++)
+                aside.listen(chain[i], 0);
+        for (const char *m : feed)
+            send(chain[0], 0, m);
+        send(chain[2], 1, "int 0"); // a zero right operand midway
+        send(chain[0], 0, "int 11");
+        std::vector<std::string> got = end.take();
+        for (void *o : chain)
+            object_free(o);
+        return got;
+    };
+    for (const char *kind : kinds) {
+        const std::vector<std::string> shortcut = run(kind, false);
+        EXPECT_EQ(shortcut.size(), 9u) << kind;
+        EXPECT_EQ(shortcut, run(kind, true)) << kind;
+    }
+}
+
+} // namespace
