@@ -8,7 +8,10 @@
 # vekrun defaults to the first one under build-rel/ or build/. The
 # comparison's tools are ../shared/peer-bench beside the checkout. Rows: the
 # message ratio (its ratio.sh, which checks both programs did the work), ns
-# a message for chains of 10, 100 and 990 "+ 1", start-up of a one-box patch
+# a message for chains of 10, 100 and 990 "+ 1", ns a message and the ratio
+# for each kind of bench/mixedtree.py (floats, lists, symbols, trigger,
+# route, select, pack and unpack, send and receive, gate, and all of them
+# mixed; each run checked by its count), start-up of a one-box patch
 # (CPU and wall medians), peak memory a box of a loaded chain of 10,000
 # "+ 1", and, where valgrind is installed, instructions a message
 # (callgrind, the difference of a 10^5- and a 10^4-bang tree, which takes
@@ -137,6 +140,53 @@ else
         echo "$v: cpu $(median A cpu t.txt) s, wall $(median A wall t.txt) s; pd: cpu $(median B cpu t.txt) s, wall $(median B wall t.txt) s"
     done
 fi
+
+# One row a kind of bench/mixedtree.py: ns a message of 10^5 bangs through
+# 20 cells, less tiny's start-up, each program checked by its count first;
+# then instructions a message (callgrind, 10^4 less 10^3 bangs).
+echo "== ns a message by kind (10^5 bangs through 20 cells, median CPU less tiny's)"
+mt="$root/bench/mixedtree.py"
+for k in float list symbol trigger route select pack send gate mixed; do
+    python3 "$mt" vek "$k" "mt-$k.vekpat" --levels 5
+    python3 "$mt" vek "$k" "mc-$k.vekpat" --levels 2
+    want="count: 100"
+    line="$k:"
+    for v in "${vekruns[@]}"; do
+        got="$(timeout -k 5 60 "$v" "mc-$k.vekpat" 2>&1 | tr '\n' ' ' | sed 's/\. / /g; s/ *$//')"
+        [ "$got" = "$want" ] || { echo "$v did not do the work of $k: got \"$got\""; exit 1; }
+    done
+    msgs="$(python3 "$mt" vek "$k" - --levels 5 --messages)"
+    if [ "$solo" = 1 ]; then
+        line="$line $(solo_ns "mt-$k.vekpat" "$msgs" | tr '\n' ' ')"
+    else
+        python3 "$mt" pd "$k" "mt-$k.pd" --levels 5
+        python3 "$mt" pd "$k" "mc-$k.pd" --levels 2
+        got="$($pdrun -stderr "mc-$k.pd" 2>&1 | tr '\n' ' ' | sed 's/ *$//')"
+        [ "$got" = "$want" ] || { echo "pd did not do the work of $k: got \"$got\""; exit 1; }
+        for v in "${vekruns[@]}"; do
+            pair -n "$runs" -a "$v mt-$k.vekpat" -b "$pdrun mt-$k.pd" --base-a "$v tiny.vekpat" \
+                --base-b "$pdrun tiny.pd" >t.txt
+            line="$line $(python3 -c "import sys; a,a0,b,b0=map(float,sys.argv[1:5]); n=float(sys.argv[5]); print('%s %.2f ns, pd %.2f ns, ratio %.2f' % (sys.argv[6], (a-a0)/n*1e9, (b-b0)/n*1e9, (a-a0)/(b-b0)))" \
+                "$(median A cpu t.txt)" "$(median A0 cpu t.txt)" "$(median B cpu t.txt)" "$(median B0 cpu t.txt)" "$msgs" "$(basename "$(dirname "$(dirname "$v")")")");"
+        done
+    fi
+    if command -v valgrind >/dev/null; then
+        python3 "$mt" vek "$k" "m3-$k.vekpat" --levels 3
+        python3 "$mt" vek "$k" "m4-$k.vekpat" --levels 4
+        d=$(( $(python3 "$mt" vek "$k" - --levels 4 --messages) - $(python3 "$mt" vek "$k" - --levels 3 --messages) ))
+        ir() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 | sed -n 's/.*Collected : //p'; }
+        line="$line instructions a message:"
+        for v in "${vekruns[@]}"; do
+            line="$line $(basename "$(dirname "$(dirname "$v")")") $(( ($(ir "$v" "m4-$k.vekpat") - $(ir "$v" "m3-$k.vekpat")) / d ))"
+        done
+        if [ "$solo" = 0 ]; then
+            python3 "$mt" pd "$k" "m3-$k.pd" --levels 3
+            python3 "$mt" pd "$k" "m4-$k.pd" --levels 4
+            line="$line pd $(( ($(ir $pdrun "m4-$k.pd") - $(ir $pdrun "m3-$k.pd")) / d ))"
+        fi
+    fi
+    echo "$line"
+done
 
 echo "== peak memory a box, 10,000 chained \"+ 1\" less none (median max RSS)"
 gen vek load0.vekpat --load 0

@@ -139,7 +139,7 @@ struct pump {
 struct mainloop {
     std::mutex lock;
     std::condition_variable wake;
-    unsigned long seq = 0;      /* bumped by every trigger and wake */
+    unsigned long seq = 0;      /* bumped by every trigger that arms a pump, and every wake */
     pump pumps[3] = {{2.0, sched_pump_queue}, {1000.0 / 30.0, sched_pump_sysqueue}, {2.0, sched_pump_schedpoll}};
 };
 
@@ -382,11 +382,14 @@ void vek_mainloop_trigger(long which)
     {
         std::lock_guard<std::mutex> lock(m.lock);
         pump &p = m.pumps[which];
-        if (!p.triggered) {
-            p.triggered = true;
-            if (!p.armed && !p.running)
-                rearm(p, systimer_gettime());
-        }
+        /* A pump already triggered is armed or running: nothing a waiter
+         * reads changes, and waking it would only make it look again, so a
+         * loop that triggers while it waits for the interval would spin. */
+        if (p.triggered)
+            return;
+        p.triggered = true;
+        if (!p.armed && !p.running)
+            rearm(p, systimer_gettime());
         m.seq++;
     }
     m.wake.notify_all();
