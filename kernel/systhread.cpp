@@ -34,6 +34,7 @@ struct systhread_cond_rec { pthread_cond_t c; };
 struct systhread_rwlock_rec {
     pthread_rwlock_t rw;
     std::atomic<pthread_t> writer;  /* 0 when no thread writes */
+    std::atomic<long> holds{0};     /* threads with a read hold on it */
 };
 struct critical_rec { pthread_mutex_t m; };
 
@@ -51,11 +52,16 @@ thread_local long t_inperform = 0;
 struct readhold { systhread_rwlock lock; long depth; bool taken; /* holds the pthread read lock */ };
 thread_local std::vector<readhold> t_reads;
 
+/* A lock no thread holds for reading is held by none of this thread's
+ * entries, which otherwise grow with every lock a nested send reads. The
+ * innermost hold is the likeliest, so the search starts there. */
 readhold *find_hold(systhread_rwlock lock)
 {
-    for (auto &h : t_reads)
-        if (h.lock == lock)
-            return &h;
+    if (lock->holds.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    for (auto h = t_reads.rbegin(); h != t_reads.rend(); ++h)
+        if (h->lock == lock)
+            return &*h;
     return nullptr;
 }
 
@@ -375,6 +381,7 @@ long systhread_rwlock_new(systhread_rwlock *plock, long flags)
     pthread_rwlock_init(&l->rw, &attr);
     pthread_rwlockattr_destroy(&attr);
     new (&l->writer) std::atomic<pthread_t>(0);
+    new (&l->holds) std::atomic<long>(0);
     *plock = l;
     return VEK_ERR_NONE;
 }
@@ -404,6 +411,7 @@ long systhread_rwlock_rdlock(systhread_rwlock lock)
             return err;
     }
     t_reads.push_back({lock, 1, take});
+    lock->holds.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 
@@ -418,6 +426,7 @@ long systhread_rwlock_rdunlock(systhread_rwlock lock)
         return 0;
     bool taken = h->taken;
     t_reads.erase(t_reads.begin() + (h - t_reads.data()));
+    lock->holds.fetch_sub(1, std::memory_order_relaxed);
     return taken ? pthread_rwlock_unlock(&lock->rw) : 0;
 }
 
