@@ -116,6 +116,33 @@ void BM_FirstPaintWholeCanvas(benchmark::State &state)
 }
 BENCHMARK(BM_FirstPaintWholeCanvas)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+/* The first entry into edit mode of a view that opened locked: the whole
+ * canvas painted locked (outside the timing, every picture given back
+ * first), then unlocked and painted again. */
+void BM_FirstUnlockWholeCanvas(benchmark::State &state)
+{
+    scene &s = the_scene();
+    juce::Component &content = s.canvas->getContent();
+    juce::Image image(juce::Image::ARGB, content.getWidth(), content.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state) {
+        state.PauseTiming();
+        object_attr_setchar(s.view, gensym("locked"), 1);
+        for (_jbox *b : s.boxes)
+            if (auto *cache = s.canvas->getBoxComponent((object *)b)->getCachedComponentImage())
+                cache->releaseResources();
+        {
+            juce::Graphics g(image);
+            content.paintEntireComponent(g, false);
+        }
+        state.ResumeTiming();
+        object_attr_setchar(s.view, gensym("locked"), 0);
+        juce::Graphics g(image);
+        content.paintEntireComponent(g, false);
+    }
+    state.SetLabel("locked pictures cached, none unlocked");
+}
+BENCHMARK(BM_FirstUnlockWholeCanvas)->Unit(benchmark::kMillisecond);
+
 void BM_RepaintOneBox(benchmark::State &state)
 {
     scene &s = the_scene();
