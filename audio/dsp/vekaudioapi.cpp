@@ -514,3 +514,32 @@ void dsp_iocallback(object *owner, const float *const *, int, float *const *outs
     if (owner == s_dsp && s_running)
         runframes(frames);
 }
+
+/* The plug-in interface's services, over the messages its object answers:
+ * its audio buffer, the buffer's scheduler time of the current vector, the
+ * automation output, and records written to a parameter buffer. */
+void *pluginterface_audiobuffer(object *interface)
+{
+    return interface ? object_method(interface, gensym("audiobuffer")) : nullptr;
+}
+
+void *pluginterface_automationoutput_audio(object *interface)
+{
+    return interface ? object_method(interface, gensym("automationoutput")) : nullptr;
+}
+
+long audiobuffer_server_getschedtime(void *buffer, double *time)
+{
+    if (!buffer || !time)
+        return -1;
+    object_method(buffer, gensym("server_getschedtime"), time);
+    return 0;
+}
+
+long parambuffer_write(void *buffer, long kind, long count, void *records)
+{
+    if (!buffer || count <= 0 || !records)
+        return 0;
+    return (long)(t_ptr_int)object_method(buffer, gensym("write"), (void *)(t_ptr_int)kind,
+                                           (void *)(t_ptr_int)count, records);
+}

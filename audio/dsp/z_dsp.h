@@ -28,5 +28,13 @@ VEK_API void dsp_add64(object *dsp64, object *x, dsp_perform64 fn, long flags, v
 /* A jaudiowrapper I/O callback whose owner is the "dsp" object. */
 VEK_API void dsp_iocallback(object *owner, const float *const *ins, int nins, float *const *outs, int nouts,
                             int frames);
+/* The plug-in interface object of a device patcher ("##pluginterface##"):
+ * its audio buffer and automation output; the scheduler time (ms) of the
+ * current vector; records appended to a parameter buffer (answers what the
+ * buffer took, 0 when full). */
+VEK_API void *pluginterface_audiobuffer(object *interface);
+VEK_API void *pluginterface_automationoutput_audio(object *interface);
+VEK_API long audiobuffer_server_getschedtime(void *buffer, double *time);
+VEK_API long parambuffer_write(void *buffer, long kind, long count, void *records);
 VEK_END_C
 #endif

@@ -2,7 +2,7 @@
 // its patcher: the learning mode comes from the device, and the device's
 // class tells whether the object runs inside the host program. The device
 // and interface stand-ins answer in the forms the parameter system uses.
-#include "parameters/tests/hostdevice.h"
+#include "tests/support/hostdevice.h"
 #include "parameters/tests/paramfixture.h"
 #include "parameters/global/paramglobal.h"
 

@@ -2,7 +2,7 @@
 // automation applied at once or ramped over ticks (a parameter pending
 // once however often it is set), records written to the host's automation
 // stream and the full-buffer notice, and focus sent to the device.
-#include "parameters/tests/hostdevice.h"
+#include "tests/support/hostdevice.h"
 #include "parameters/tests/paramfixture.h"
 #include "parameters/hub/paramhub.h"
 #include "tests/support/logcapture.h"

@@ -2,7 +2,7 @@
 // keep a blob value, which settings the parameters window may show, the
 // owner's attribute changes, and the host device's gesture and context
 // menu for a parameter inside a device.
-#include "parameters/tests/hostdevice.h"
+#include "tests/support/hostdevice.h"
 #include "parameters/tests/paramfixture.h"
 #include "parameters/core/attrparam.h"
 #include "parameters/core/paramclass.h"

@@ -1,4 +1,5 @@
-// Stand-ins for the host program's objects that a device patcher holds:
+// Stand-ins for the host program's objects that a device patcher holds
+// (its parameters and its tarn.* externals talk to them):
 // the device object ("##plugdevice##", class "tarnowner", "vft_device" or
 // "vektilde_plugdevice") and the plug-in interface object
 // ("##pluginterface##", class "pluginterface"). They answer the messages
@@ -7,7 +8,9 @@
 #pragma once
 #include "kernel/vek.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ptest {
@@ -21,6 +24,12 @@ struct HostDevice {
     t_int32 learningmode;          // "getlearningcolor"
     _jrgba learningcolor;
     std::vector<std::string> *told;   // every notice, as "selector argument..."
+    t_atom_long ready;             // attribute "ready"
+    // "api_handlemessage" address command text: noted, and when the
+    // command has a reply here (command -> reply name and value text) the
+    // reply goes to `client`'s "api_sendmessage" before it returns.
+    std::map<std::string, std::pair<std::string, std::string>> *replies;
+    object *client;
 };
 
 struct HostInterface {
@@ -29,6 +38,8 @@ struct HostInterface {
     long capacity;                 // automation records "write" still takes
     std::vector<std::string> *told;
     double schedtime;              // what the audio buffer answers
+    std::vector<std::string> *records; // each record written, its bytes as they came
+    long recordsize;               // bytes a record (40)
 };
 
 // Registers the classes once.
@@ -36,5 +47,7 @@ void register_host_classes();
 // A device of one of the three classes, and an interface.
 HostDevice *new_host_device(const char *classname);
 HostInterface *new_host_interface(long plugcontext);
+// The device tells the objects attached to it (deviceready, free...).
+void host_device_notify(HostDevice *x, const char *message);
 
 } // namespace ptest

@@ -1,5 +1,5 @@
 // The host stand-ins of hostdevice.h.
-#include "parameters/tests/hostdevice.h"
+#include "tests/support/hostdevice.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +19,63 @@ void note(std::vector<std::string> *told, std::string text)
 }
 
 void *device_new() { return nullptr; }
-void device_free(HostDevice *x) { delete x->told; }
+void device_free(HostDevice *x)
+{
+    delete x->told;
+    delete x->replies;
+}
+
+std::string text_of(const atom *a)
+{
+    switch (atom_gettype(a)) {
+    case ATOM_SYM:
+        return atom_getsym(a)->name;
+    case ATOM_LONG:
+        return std::to_string(atom_getlong(a));
+    case ATOM_FLOAT: {
+        char t[64];
+        std::snprintf(t, sizeof t, "%g", atom_getfloat(a));
+        return t;
+    }
+    case ATOM_OBJ:
+        if (object *o = atom_getobj(a))
+            if (object_classname(o) == gensym("string"))
+                return string_getptr((_string *)o);
+        return "<object>";
+    default:
+        return "?";
+    }
+}
+
+std::string line_of(const char *selector, long argc, const atom *argv)
+{
+    std::string line = selector;
+    for (long i = 0; i < argc; i++)
+        line += " " + text_of(argv + i);
+    return line;
+}
+
+t_vek_err api_handlemessage(HostDevice *x, symbol *s, long argc, atom *argv, atom *)
+{
+    if (x->told)
+        x->told->push_back(line_of(s->name, argc, argv));
+    if (argc >= 2 && x->client && x->replies) {
+        auto it = x->replies->find(text_of(argv + 1));
+        if (it != x->replies->end()) {
+            auto reply = (long (*)(object *, const char *, const char *))zgetfn(x->client, gensym("api_sendmessage"));
+            if (reply)
+                reply(x->client, it->second.first.c_str(), it->second.second.c_str());
+        }
+    }
+    return VEK_ERR_NONE;
+}
+
+t_vek_err noted(HostDevice *x, symbol *s, long argc, atom *argv, atom *)
+{
+    if (x->told)
+        x->told->push_back(line_of(s->name, argc, argv));
+    return VEK_ERR_NONE;
+}
 
 t_vek_err answer_long(atom *rv, t_atom_long v)
 {
@@ -73,24 +129,29 @@ void contextmenu_action(HostDevice *x, long index, long item)
     note(x->told, "contextmenu_action " + std::to_string(index) + " " + std::to_string(item));
 }
 
-/* "write" 1 1 record: taken while there is room, noted as "write <time> <index> <value>". */
-void *interface_write(HostInterface *x, long, long, void *record)
+/* "write" 1 count records: each taken while there is room, kept whole and
+ * noted as "write <time> <index> <value>"; answers how many were taken. */
+void *interface_write(HostInterface *x, long, long count, void *records)
 {
-    if (x->capacity <= 0)
-        return nullptr;
-    x->capacity--;
-    double time = 0;
-    int64_t index = 0;
-    float value = 0;
-    if (record) {
-        std::memcpy(&time, (char *)record, sizeof time);
-        std::memcpy(&index, (char *)record + 8, sizeof index);
-        std::memcpy(&value, (char *)record + 16, sizeof value);
+    long taken = 0;
+    for (long i = 0; i < count && x->capacity > 0; i++, taken++) {
+        x->capacity--;
+        const char *record = records ? (const char *)records + i * x->recordsize : nullptr;
+        double time = 0;
+        int64_t index = 0;
+        float value = 0;
+        if (record) {
+            std::memcpy(&time, record, sizeof time);
+            std::memcpy(&index, record + 8, sizeof index);
+            std::memcpy(&value, record + 16, sizeof value);
+            if (x->records)
+                x->records->emplace_back(record, (size_t)x->recordsize);
+        }
+        char text[128];
+        std::snprintf(text, sizeof text, "write %g %lld %g", time, (long long)index, (double)value);
+        note(x->told, text);
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "write %g %lld %g", time, (long long)index, (double)value);
-    note(x->told, text);
-    return x;
+    return (void *)(t_ptr_int)taken;
 }
 void *interface_automationoutput(HostInterface *x) { return x; }
 void *interface_audiobuffer(HostInterface *x) { return x; }
@@ -100,7 +161,11 @@ void *interface_schedtime(HostInterface *x, double *time)
         *time = x->schedtime;
     return nullptr;
 }
-void interface_free(HostInterface *x) { delete x->told; }
+void interface_free(HostInterface *x)
+{
+    delete x->told;
+    delete x->records;
+}
 
 vekclass *device_class(const char *name)
 {
@@ -120,6 +185,9 @@ vekclass *device_class(const char *name)
                            {(method)bankschanged, "bankschanged"}})
         class_addmethod(c, fn, sel, 0);
     class_addmethod(c, (method)focus, "focus", ATOM_LONG, 0);
+    class_addattr(c, attr_offset_new("ready", gensym("long"), 0, nullptr, nullptr, (long)offsetof(HostDevice, ready)));
+    class_addmethod(c, (method)api_handlemessage, "api_handlemessage", ATOM_GIMMEBACK, 0);
+    class_addmethod(c, (method)noted, "set_modulation_depth", ATOM_GIMMEBACK, 0);
     class_register(gensym("nobox"), c);
     return c;
 }
@@ -153,6 +221,7 @@ HostDevice *new_host_device(const char *classname)
     if (x) {
         x->name = gensym("Device");
         x->told = new std::vector<std::string>();
+        x->replies = new std::map<std::string, std::pair<std::string, std::string>>();
     }
     return x;
 }
@@ -164,7 +233,11 @@ HostInterface *new_host_interface(long plugcontext)
     x->plugcontext = plugcontext;
     x->capacity = 16;
     x->told = new std::vector<std::string>();
+    x->records = new std::vector<std::string>();
+    x->recordsize = 40;
     return x;
 }
+
+void host_device_notify(HostDevice *x, const char *message) { object_notify(x, gensym(message), nullptr); }
 
 } // namespace ptest
