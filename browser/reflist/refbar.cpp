@@ -5,8 +5,8 @@
 #include "browser/reflist/reflist.h"
 #include "browser/reflist/reflist_internal.h"
 #include "environment/builtinprefs.h"
-#include "graphics/fillsource_juce.h"
 #include "ui/shellui/VekLookAndFeel.h"
+#include "ui/widgets/widgets.h"
 
 #include <cstring>
 #include <map>
@@ -32,12 +32,7 @@ struct t_refbar {
 
 vekclass *s_class = nullptr;
 
-juce::Colour theme(const char *name)
-{
-    juce::Colour c;
-    jcolor_getjucecolor(gensym(name), c);
-    return c;
-}
+juce::Colour theme(const char *name) { return widget_colour(name); }
 
 symbol *kind_of(symbol *key)
 {

@@ -39,6 +39,7 @@ struct t_refbarwindow {
     object *comment;
     object *panel;
     object *details;
+    _jbox *commentbox, *panelbox, *detailsbox, *refbarbox; /* their boxes (a standard box wraps its object) */
     char dragging;
     char showdetails;
     symbol *name;
@@ -91,12 +92,12 @@ void push_history(t_refbarwindow *x)
 double width(t_refbarwindow *x) { return x->rect.width; }
 double height(t_refbarwindow *x) { return x->rect.height; }
 
-void place(object *o, double l, double t, double w, double h)
+void place(_jbox *b, double l, double t, double w, double h)
 {
-    if (!o)
+    if (!b)
         return;
     const _rect r{l, t, w, h};
-    object_attr_set_rect(o, VEK_SYM("patching_rect"), &r);
+    jbox_set_patching_rect(b, &r);
 }
 
 void resize(t_refbarwindow *x)
@@ -104,21 +105,21 @@ void resize(t_refbarwindow *x)
     if (x->view)
         object_attr_get_rect(x->view, VEK_SYM("rect"), &x->rect);
     const double w = width(x), h = height(x);
-    place(x->comment, 5, 0, w, 33);
-    place(x->refbar, 0, 33, w, x->showdetails ? h - 153 : h - 33);
-    for (object *o : {x->panel, x->details})
-        if (o)
-            object_attr_setchar(o, VEK_SYM("hidden"), !x->showdetails);
+    place(x->commentbox, 5, 0, w, 33);
+    place(x->refbarbox, 0, 33, w, x->showdetails ? h - 153 : h - 33);
+    for (_jbox *b : {x->panelbox, x->detailsbox})
+        if (b)
+            jbox_set_hidden(b, !x->showdetails);
     if (x->showdetails) {
-        place(x->panel, 0, h - 120, w + 2, 120);
-        place(x->details, 0, h - 119, w + 1, 119);
+        place(x->panelbox, 0, h - 120, w + 2, 120);
+        place(x->detailsbox, 0, h - 119, w + 1, 119);
     }
 }
 
-object *make(t_refbarwindow *x, const std::string &text)
+object *make(t_refbarwindow *x, const std::string &text, _jbox **box)
 {
-    _jbox *b = newobject_sprintf(x->patcher, "%s", text.c_str());
-    return b ? (object *)jbox_get_object(b) : nullptr;
+    *box = newobject_sprintf(x->patcher, "%s", text.c_str());
+    return *box ? (object *)jbox_get_object(*box) : nullptr;
 }
 
 std::string rectattr(double l, double t, double w, double h)
@@ -132,7 +133,7 @@ void make_comment(t_refbarwindow *x, const char *text)
 {
     if (!x->comment) {
         x->comment = make(x, std::string("@vekclass comment @fontsize 11 @fontname ") + systemfontsym()->name +
-                                 rectattr(10, 0, width(x), 33));
+                                 rectattr(10, 0, width(x), 33), &x->commentbox);
         if (x->comment)
             jcolor_linkcolor(x->comment, VEK_SYM("vekwindow_posttext"), VEK_SYM("textcolor"));
     }
@@ -152,8 +153,9 @@ void make_refbar(t_refbarwindow *x, _dictionary *d)
 {
     if (x->refbar) {
         detach(x, x->refbar);
-        jpatcher_deleteobj(x->patcher, (_jbox *)x->refbar); /* the refbar is its own box */
+        jpatcher_deleteobj(x->patcher, x->refbarbox);
         x->refbar = nullptr;
+        x->refbarbox = nullptr;
     }
     symbol *name = d || !x->name ? VEK_SYM("") : x->name;
     symbol *rest = nullptr;
@@ -164,7 +166,7 @@ void make_refbar(t_refbarwindow *x, _dictionary *d)
         text += std::string(" @objectname ") + name->name;
     text += std::string(" @classnamespace ") + (x->classnamespace ? x->classnamespace : VEK_SYM("box"))->name;
     text += rectattr(0, 33, width(x), x->showdetails ? height(x) - 153 : height(x) - 33);
-    x->refbar = make(x, text);
+    x->refbar = make(x, text, &x->refbarbox);
     if (!x->refbar)
         return;
     object_attach_byptr_register(x, x->refbar, VEK_SYM("box"));
@@ -174,9 +176,17 @@ void make_refbar(t_refbarwindow *x, _dictionary *d)
 
 void make_details(t_refbarwindow *x)
 {
+    /* the panel first: it stands behind the details */
+    if (!x->panel) {
+        x->panel = make(x, "@vekclass panel @border 1 @rounded 0" + rectattr(0, height(x) - 118, width(x) + 1, 120), &x->panelbox);
+        if (x->panel) {
+            jcolor_linkcolor(x->panel, VEK_SYM("toolbar_disabled_active"), VEK_SYM("bordercolor"));
+            jcolor_linkcolor(x->panel, VEK_SYM("refbar_details_background"), VEK_SYM("bgcolor"));
+        }
+    }
     if (!x->details) {
         x->details = make(x, std::string("@vekclass markup @fontsize 12 @border 11 @fontname ") +
-                                 systemfontsym()->name + rectattr(0, height(x) - 120, width(x), 120));
+                                 systemfontsym()->name + rectattr(0, height(x) - 120, width(x), 120), &x->detailsbox);
         if (object *d = x->details) {
             jcolor_linkcolor(d, VEK_SYM("refbar_details_background"), VEK_SYM("bgcolor"));
             jcolor_linkcolor(d, VEK_SYM("vekwindow_posttext"), VEK_SYM("textcolor"));
@@ -198,11 +208,6 @@ void make_details(t_refbarwindow *x)
                 typedmess(d, VEK_SYM("define_element"), 6, a);
             }
         }
-    }
-    if (!x->panel) {
-        x->panel = make(x, "@vekclass panel @border 1 @rounded 0" + rectattr(0, height(x) - 118, width(x) + 1, 120));
-        if (x->panel)
-            jcolor_linkcolor(x->panel, VEK_SYM("toolbar_disabled_active"), VEK_SYM("bordercolor"));
     }
     if (x->details) {
         typedmess(x->details, VEK_SYM("set"), 0, nullptr);
@@ -397,12 +402,17 @@ void rw_notify(t_refbarwindow *x, symbol *, symbol *msg, void *sender, void *dat
             x->patcher = nullptr;
             x->view = nullptr;
             x->refbar = x->comment = x->panel = x->details = nullptr;
+            x->commentbox = x->panelbox = x->detailsbox = x->refbarbox = nullptr;
             object_free(x);
             return;
         }
-        for (object **o : {&x->target, &x->view, &x->owner, &x->kernel, &x->refbar})
+        for (object **o : {&x->target, &x->view, &x->owner, &x->kernel})
             if (sender == *o)
                 *o = nullptr;
+        if (sender == x->refbar) {
+            x->refbar = nullptr;
+            x->refbarbox = nullptr;
+        }
         return;
     }
     if (msg == VEK_SYM("activetabviewchanged")) {
