@@ -152,13 +152,12 @@ juce::String objectinfo_dragtext(t_objectinfo *x)
 {
     if (!x)
         return {};
-    t_jdrag *d = jdrag_new();
+    t_jdrag *d = jdrag_new(); /* the one shared drag, not ours to free */
     if (!d)
         return {};
     jdrag_addsource(d, (object *)x);
-    juce::String text = juce::String::fromUTF8(jdrag_tostring(d));
-    object_free(d);
-    return text;
+    const char *text = jdrag_tostring(d);
+    return text ? juce::String::fromUTF8(text) : juce::String();
 }
 
 t_refsection::~t_refsection()

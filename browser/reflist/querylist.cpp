@@ -92,8 +92,7 @@ public:
         if (!d)
             return;
         jdrag_addsource(d, (object *)o);
-        object_notify(box, VEK_SYM("fakedrag"), d);
-        object_free(d);
+        object_notify(box, VEK_SYM("fakedrag"), d); /* the shared drag: it stays */
     }
     bool paintSectionRowItem(void *s, int r, juce::Graphics &g, int w, int h, bool selected) override
     {

@@ -231,7 +231,6 @@ TEST_F(RefList, ObjectsByCategoryRefillsKeepEachCategorysStateAndCountShownRows)
     symbol *name = nullptr;
     object_method(info, gensym("getname"), &name);
     EXPECT_STREQ(name ? name->name : "", "b1");
-    object_free(drag);
     object_detach_byptr(client, obc);
     object_free(client);
 
