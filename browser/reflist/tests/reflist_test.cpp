@@ -6,6 +6,8 @@
 #include "browser/reflist/reflist.h"
 #include "browser/reflist/reflist_internal.h"
 #include "environment/db/db.h"
+#include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictsyntax.h"
 #include "patcher/accessors.h"
@@ -510,6 +512,33 @@ TEST_F(Sidebar, SelectingInABoxPatcherAddsNoHistoryAndHelpSaysWhenThereIsNone)
     for (auto &t : posts.texts())
         said |= t.find("no help file found for") != std::string::npos;
     EXPECT_TRUE(said);
+}
+
+TEST_F(Sidebar, ShowdocFindsTheDocumentOfAKindOnTheSearchPath)
+{
+    load(document({testbox("a", 10, 10, 40, 20)}));
+    ASSERT_NE(open(view()), nullptr);
+    const std::string tutorial = dir.file("intro.vektut.xml", "<tutorial/>");
+    const std::string vignette = dir.file("notes.vekvig.xml", "<vignette/>");
+    path_searchpath_add(path_new_from_folder(dir.root().c_str()), 0);
+    Listener *vek = new_listener();
+    object *real = (object *)gensym("vek")->thing;
+    gensym("vek")->thing = (object *)vek;
+    const struct {
+        const char *type, *name;
+    } cases[] = {{"tutorial", "intro"}, {"vignette", "notes"}, {"tutorial", "missing"}};
+    for (auto &c : cases) {
+        atom a[4];
+        atom_setsym(a, gensym("type"));
+        atom_setsym(a + 1, gensym(c.type));
+        atom_setsym(a + 2, gensym("name"));
+        atom_setsym(a + 3, gensym(c.name));
+        typedmess(sidebar, gensym("showdoc"), 4, a);
+    }
+    gensym("vek")->thing = real;
+    EXPECT_EQ(*vek->heard, (std::vector<std::string>{"showdoc " + tutorial, "showdoc " + vignette}))
+        << "a document not on the search path is not shown";
+    object_free(vek);
 }
 
 } // namespace
