@@ -279,11 +279,17 @@ TEST_F(RefList, RefbarFiltersItsSectionsByNameAndDigest)
         EXPECT_EQ(list().model().isSectionHeaderVisible(section(0)), !c.arithmetic.empty());
         EXPECT_EQ(list().model().isSectionHeaderVisible(section(1)), c.logic) << c.message << " " << c.text;
     }
-    // a text past 63 bytes is cut at a character: 62 x and a two-byte é match it
+    object_free(ops);
+
+    // a text past 63 bytes is cut before the character that crosses byte 63:
+    // 62 x, then a two-byte é, keeps the 62 x, which "xx...xa" contains
+    const std::string name = std::string(62, 'x') + "a";
+    _dictionary *one = dict(("{ \"Long\": { \"" + name + "\": { } } }").c_str());
+    object_method(rb, gensym("dictionary_categories"), one);
     const std::string longtext = std::string(62, 'x') + "\xC3\xA9" + "tail";
     object_method(rb, gensym("perform_filter_contains"), gensym(longtext.c_str()));
-    EXPECT_TRUE(rows(section(0)).empty());
-    object_free(ops);
+    EXPECT_EQ(rows(section(0)), std::vector<std::string>{name});
+    object_free(one);
 }
 
 TEST_F(RefList, RefbarSectionsOfAClassReference)
