@@ -13,6 +13,7 @@
 #include "browser/markup/markup.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
+#include "browser/reflist/reflist.h"
 #include "browser/refpage/refpage.h"
 #include "browser/unibrowser/unibrowser.h"
 #include "ui/watchpoints/watchpoints.h"
@@ -294,7 +295,7 @@ const step kPatcherApi[] = {
     {"unibrowser_initclass", unibrowser_initclass}, /* the browser window class and its preferences */
     {"unibrowser_search_initclass", unibrowser_search_initclass}, /* the search symbols and the object of the day */
     {"unibrowser_communicator_initclass", unibrowser_communicator_initclass},
-    {"refbarwindow_initclass", nullptr},
+    {"refbarwindow_initclass", refbarwindow_initclass},
     {"snapshotwindow_initclass", snapshotwindow_initclass}, /* the snapshots sidebar and its list box */
     {"jed_initclass", jed_initclass}, /* the text editor window and the code box classes "codebox" and "codebox~" */
     {"drawercontroller_initclass", drawercontroller_initclass},
@@ -304,10 +305,10 @@ const step kPatcherApi[] = {
     {"dependencylist_initclass", dependencylist_initclass},
     {"dependency_initclass", dependency_initclass},
     {"objdata_init", objdata_initstep}, /* the object database and its category messages */
-    {"querykind_initclass", nullptr},
-    {"querylist_initclass", nullptr},
-    {"refbar_initclass", nullptr},
-    {"obc_initclass", nullptr},
+    {"querykind_initclass", querykind_initclass},
+    {"querylist_initclass", querylist_initclass},
+    {"refbar_initclass", refbar_initclass},
+    {"obc_initclass", obc_initclass},
     {"parameter_map_init", parameter_map_init},
     {"projectview_initclass", nullptr},
     {"jpluginwrapper_initclass", nullptr},

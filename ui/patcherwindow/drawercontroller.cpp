@@ -111,10 +111,10 @@ void dc_free(t_drawercontroller *x)
         object_detach_byptr(x, x->activeview);
     if (x->view)
         object_detach_byptr(x, x->view);
-    for (object *v : {x->referenceview, x->searchview})
+    for (object *v : {x->searchview})
         if (v && zgetfn(v, VEK_SYM("close")))
             object_method(v, VEK_SYM("close"));
-    for (object *v : {x->mappingsview, x->snapshotsview})
+    for (object *v : {x->mappingsview, x->snapshotsview, x->referenceview})
         if (v) {
             object *patcher = (object *)patcherview_get_patcher(v);
             object_free(v);
@@ -274,7 +274,16 @@ void drawercontroller_reference(object *controller)
     if (!x)
         return;
     x->activeviewname = gensym_tr("Reference");
-    /* the reference pages' sidebar is not built here: no view results */
+    /* the reference sidebar, made by class name when its library is linked */
+    if (!x->referenceview && x->view && class_findbyname(VEK_SYM("nobox"), VEK_SYM("refbarwindow"))) {
+        atom args[4];
+        atom_setsym(args, VEK_SYM(""));
+        atom_setsym(args + 1, VEK_SYM(""));
+        atom_setlong(args + 2, 0);
+        atom_setobj(args + 3, x->view);
+        object *sidebar = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("refbarwindow"), 4, args);
+        x->referenceview = sidebar ? (object *)object_attr_getobj(sidebar, VEK_SYM("view")) : nullptr;
+    }
     if (!x->referenceview) {
         if (x->view)
             object_method(x->view, VEK_SYM("deactivatedrawerview"), x->view);

@@ -53,6 +53,9 @@ const Default k_defaults[] = {
     {"inspector_headerline", 0xffbcbcbc},
     {"inspector_selectedrow", 0xffb3d1f5},
     {"refbar_stripe2", 0xfff2f2f2},
+    {"refbar_headerline", 0xffdedede},
+    {"refbar_details_background", 0xfff7f7f7},
+    {"refbar_details_linkcolor", 0xff2a5db0},
     {"projectwindow_background", 0xffececec},
     {"formatpalette_background", 0xff5a5a5a},
 };

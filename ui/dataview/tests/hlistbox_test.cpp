@@ -89,6 +89,29 @@ TEST_F(SectionedList, AHeaderShowsMoreOrLessAndClosesItsSection)
     EXPECT_EQ(flat, 2);
 }
 
+// The default count of 20 limits a section only past 20 items; a count of 0 never does.
+struct Limited : Model {
+    int limit = 20;
+    int getSectionDefaultShowingItemCount(void *) override { return limit; }
+};
+
+TEST(SectionedListLimit, ShowMoreOnlyPastTheDefaultCount)
+{
+    const struct {
+        int limit, items, rows;
+        bool more;
+    } cases[] = {{20, 20, 21, false}, {20, 21, 21, true}, {0, 500, 501, false}};
+    for (const auto &c : cases) {
+        Limited model;
+        model.limit = c.limit;
+        model.sections = {{"s", c.items}};
+        HierarchicalListBox list("list", &model);
+        list.updateContent();
+        EXPECT_EQ(model.sectionShowsMoreOrLess(&model.sections[0]), c.more) << c.limit << " " << c.items;
+        EXPECT_EQ(list.getNumRows(), c.rows) << c.limit << " " << c.items;
+    }
+}
+
 TEST_F(SectionedList, DownFromTheLastRowWrapsOrReachesTheTop)
 {
     model.sections = {{"a", 2}, {"b", 2}};

@@ -674,7 +674,8 @@ TEST_F(FrameLayoutTest, TheDrawerTabsChooseTheirTools)
     EXPECT_TRUE(frame.getDrawer()->getTab(2)->getToggleState());
     drawercontroller_clicked(dc, gensym("Vek"));
     EXPECT_EQ(drawercontroller_consoleview(dc), console);
-    // the Reference tab has no page to show: the drawer's view is deactivated and hidden
+    // without the reference sidebar's class (its library is not linked here) the Reference
+    // tab has no page to show: the drawer's view is deactivated and hidden
     frame.getDrawer()->getTab(1)->onClick();
     EXPECT_FALSE(object_attr_getchar(console, gensym("visible")));
     EXPECT_TRUE(frame.isDrawerOpen());

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The drawer of a patcher window in vek under real X input (xdotool): the
 # right toolbar's console button opens the drawer on its "Vek" tab, with
-# the row of tabs and the console; the "Reference" tab, without reference
-# pages to show, hides the drawer's view and leaves the drawer open; the
+# the row of tabs and the console; the "Reference" tab shows the reference
+# sidebar (empty here: nothing to list) and leaves the drawer open; the
 # console button shows the console again and a second click closes it. The
 # console button and the console window's button beside it show different
 # icons. A screenshot of the open drawer is left beside the work folder
@@ -56,7 +56,7 @@ import -window root "$WORK/../vek-drawer.png"
 # the tabs share the drawer's width: "Reference" is the second of seven
 at "$((W0 + 4 + 400 * 3 / 14))" 35
 xdotool click 1
-check "the Reference tab, with no page to show, leaves the drawer open without its view" "wider $((W0 + 300))"
+check "the Reference tab leaves the drawer open" "wider $((W0 + 300))"
 at "$((W0 - 18))" "$((H0 - 49))"
 xdotool click 1
 check "the console button shows the console again" "wider $((W0 + 300))"
