@@ -116,6 +116,9 @@ long project_add_dataspec(t_project *x, dataspec *item);
 long project_locate_dataspec(t_project *x, dataspec *item, char *outname, short *outpath, long *inoutlocal);
 void project_delete_dataspec(t_project *x, dataspec *item, long force);
 void project_free_dataspec(t_project *x, dataspec *item);
+/* Closes the item's open document (the patcher holding the project
+ * excepted): 0 when it closed, 2 when it refused and stays open. */
+long project_close_dataspec(t_project *x, dataspec *item);
 void project_freeallitems(t_project *x);
 long project_open_dataspec(t_project *x, dataspec *item);
 short project_getpathforcategory(t_project *x, long cat);
