@@ -334,6 +334,7 @@ void make_class()
     project_addmethods(c, rows, sizeof rows / sizeof rows[0]);
     project_searchpath_class(c);
     project_load_class(c);
+    project_consolidate_class(c);
     class_register(VEK_SYM("nobox"), c);
     s_project_class = c;
 }

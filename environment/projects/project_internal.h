@@ -119,6 +119,10 @@ void project_free_dataspec(t_project *x, dataspec *item);
 /* Closes the item's open document (the patcher holding the project
  * excepted): 0 when it closed, 2 when it refused and stays open. */
 long project_close_dataspec(t_project *x, dataspec *item);
+/* The item's file watcher: freed, or (re)started for its file in path. */
+void project_unwatch_dataspec(dataspec *item);
+void project_watch_dataspec(t_project *x, dataspec *item, short path);
+t_fourcc project_filetype(const char *name, short path); /* 0 when unknown */
 void project_freeallitems(t_project *x);
 long project_open_dataspec(t_project *x, dataspec *item);
 short project_getpathforcategory(t_project *x, long cat);
@@ -152,6 +156,9 @@ void project_initload(t_project *x);
 void project_openlist_add(t_project *x);
 void project_openlist_remove(t_project *x);
 void project_load_class(vekclass *c);
+
+/* ---- consolidation, archives, export, collectives (projectconsolidate.cpp) ---- */
+void project_consolidate_class(vekclass *c);
 
 /* ---- open actions (projectactions.cpp) ---- */
 void project_openactions_read(t_project *x);

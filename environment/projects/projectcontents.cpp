@@ -347,6 +347,10 @@ static bool close_document(object *doc)
     return gone;
 }
 
+t_fourcc project_filetype(const char *name, short path) { return file_type(name, path); }
+void project_unwatch_dataspec(dataspec *item) { free_watcher(item); }
+void project_watch_dataspec(t_project *x, dataspec *item, short path) { watch_at(x, item, path); }
+
 long project_close_dataspec(t_project *x, dataspec *item)
 {
     object *doc = item->patcher;

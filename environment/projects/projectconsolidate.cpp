@@ -1,0 +1,464 @@
+/* Project-wide file operations, offered as commands of the project:
+ * "consolidate" gathers every item into its category folder, "archive"
+ * writes a consolidated copy through "vekzlib", "exporttvkd" checks for
+ * its single toplevel patcher, "savecoll" builds a collective of it.
+ *
+ * Invariant: files move, are copied and deleted only inside the project
+ * folder, never through a link, and nothing is replaced unless the file
+ * already there has the same size and modification date; what would be
+ * lost ends in "_DeletedItems". The folder's own entries are moved by
+ * name with std::filesystem on native paths; items are found again
+ * through the project's path cache afterwards. */
+#include "environment/packages/dependencylist.h"
+#include "environment/projects/project_internal.h"
+#include "kernel/appinterfaces.h"
+#include "kernel/files/loader.h"
+#include "kernel/files/path.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char *const kTemp = "_ConsolidateTemp";
+const char *const kDeleted = "_DeletedItems";
+
+std::string native(short path)
+{
+    char out[VEK_PATH_MAX] = "";
+    if (!path || path_toabsolutesystempath(path, "", out) != 0)
+        return std::string();
+    return fs::path(out).lexically_normal().string();
+}
+
+short path_of(const fs::path &folder)
+{
+    return path_new_from_folder(folder.string().c_str());
+}
+
+bool is_link(const fs::path &p)
+{
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
+/* Files the project keeps where they are. */
+bool kept_name(const std::string &n)
+{
+    return n.empty() || n[0] == '.' || n == "openactions.txt" || n.find(".tvkd") != std::string::npos ||
+           n.find(".vekproj") != std::string::npos || n == "package.json" || n == "package-lock.json";
+}
+
+/* Inside `root` (which must not be a link) once both are resolved. */
+bool inside(const fs::path &root, const fs::path &p)
+{
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(root, ec), q = fs::weakly_canonical(p, ec);
+    auto rel = q.lexically_relative(r);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+bool same_file_data(const fs::path &a, const fs::path &b)
+{
+    std::error_code ec1, ec2, ec3, ec4;
+    return fs::file_size(a, ec1) == fs::file_size(b, ec2) && fs::last_write_time(a, ec3) == fs::last_write_time(b, ec4) &&
+           !ec1 && !ec2 && !ec3 && !ec4;
+}
+
+/* Moves `from` to `to`; an entry there stays unless it is a file of the
+ * same size and date. False when nothing moved. */
+bool move_entry(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec))) {
+        if (is_link(to) || !fs::is_regular_file(to) || !fs::is_regular_file(fs::symlink_status(from)) ||
+            !same_file_data(from, to))
+            return false;
+    }
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+bool copy_entry(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)) && (is_link(to) || !same_file_data(from, to)))
+        return false;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::last_write_time(to, fs::last_write_time(from, ec), ec);
+    return !ec;
+}
+
+/* Holds nothing but dot-entries and folders that are essentially empty. */
+bool essentially_empty(const fs::path &folder)
+{
+    std::error_code ec;
+    for (const fs::directory_entry &e : fs::directory_iterator(folder, ec)) {
+        std::string n = e.path().filename().string();
+        if (fs::is_directory(e.symlink_status()) ? !essentially_empty(e.path()) : n[0] != '.')
+            return false;
+    }
+    return true;
+}
+
+/* Moves what is left in `from` into `to`, keeping both copies of a name
+ * that clashes (the later one gets a number). */
+void merge_into(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    if (is_link(to))
+        return;
+    for (const fs::directory_entry &e : fs::directory_iterator(from, ec)) {
+        fs::path dest = to / e.path().filename();
+        if (fs::is_directory(e.symlink_status()) && essentially_empty(e.path()))
+            continue;
+        if (fs::is_directory(e.symlink_status()) && fs::is_directory(fs::symlink_status(dest))) {
+            merge_into(e.path(), dest);
+            continue;
+        }
+        for (int n = 1; fs::exists(fs::symlink_status(dest)) && !same_file_data(e.path(), dest); n++)
+            dest = to / (e.path().stem().string() + " " + std::to_string(n) + e.path().extension().string());
+        fs::rename(e.path(), dest, ec);
+    }
+}
+
+/* Closes the open documents; a device's own patcher is saved instead. */
+bool close_documents(t_project *x)
+{
+    return project_iterate_specs(x, [](t_project *p, dataspec *item, long, void *) -> long {
+        if (!item->patcher)
+            return 0;
+        if (item->jpatcher) {
+            if (object_attr_getlong(item->jpatcher, VEK_SYM("dirty")))
+                if (void *view = object_attr_getobj(item->jpatcher, VEK_SYM("firstview")))
+                    object_method(view, VEK_SYM("rawsave"));
+            return 0;
+        }
+        long r = project_close_dataspec(p, item);
+        if (r == 0)
+            item->reopen = 1;
+        return r;
+    }, nullptr) == 0;
+}
+
+/* Every first-level entry of the project folder goes into the temporary
+ * folder (a sub-folder's entries into a sub-folder of the same name),
+ * except kept files and folders the project's filter rejects. */
+void move_out(t_project *x, const fs::path &root, const fs::path &temp)
+{
+    std::error_code ec;
+    std::vector<fs::path> emptied;
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(root, ec), fs::directory_iterator());
+    for (const fs::directory_entry &e : entries) {
+        std::string n = e.path().filename().string();
+        if (n == kTemp || is_link(e.path()))
+            continue;
+        if (!fs::is_directory(e.symlink_status())) {
+            if (!kept_name(n))
+                move_entry(e.path(), temp / n);
+            continue;
+        }
+        if (project_folder_filtered_impl(x, x->path, n.c_str(), 1))
+            continue;
+        short sub = path_of(e.path());
+        fs::path mirror = temp / n;
+        if (!sub || (!fs::create_directory(mirror, ec) && !fs::is_directory(mirror)))
+            continue;
+        std::vector<fs::directory_entry> inner(fs::directory_iterator(e.path(), ec), fs::directory_iterator());
+        for (const fs::directory_entry &f : inner) {
+            std::string m = f.path().filename().string();
+            if (fs::is_directory(f.symlink_status()) ? project_folder_filtered_impl(x, sub, m.c_str(), 1) != 0
+                                                      : kept_name(m))
+                continue;
+            move_entry(f.path(), mirror / m);
+        }
+        for (const fs::path &p : {e.path(), mirror})
+            if (essentially_empty(p))
+                emptied.push_back(p);
+    }
+    for (const fs::path &p : emptied)
+        fs::remove_all(p, ec);
+}
+
+struct itempass {
+    fs::path root, temp;
+};
+
+/* Moves an item found in the temporary folder into its category folder,
+ * copies one found outside the project there; one in a folder the filter
+ * rejects stays. */
+long gather_item(t_project *x, dataspec *item, long cat, void *data)
+{
+    const itempass &pass = *(const itempass *)data;
+    if (item->jpatcher || item->path == PROJECT_NOFOLDER)
+        return 0;
+    char found[PROJECT_NAME_MAX];
+    short where = 0;
+    if (project_locate_dataspec(x, item, found, &where, nullptr) != 0 || where >= 0)
+        return 0;
+    fs::path from = fs::path(native(where)) / found;
+    if (is_link(from))
+        return 0;
+    bool intemp = inside(pass.temp, from);
+    if (!intemp && inside(pass.root, from)) {
+        /* a file of the project outside the temporary folder sits in a
+         * folder the filter keeps out: it stays */
+        return 0;
+    }
+    short catfolder = project_getpathforcategory(x, cat);
+    if (!catfolder)
+        return 0;
+    fs::path to = fs::path(native(catfolder)) / found;
+    if (is_link(to.parent_path()) || !inside(pass.root, to))
+        return 0;
+    bool done = intemp ? move_entry(from, to) : copy_entry(from, to);
+    if (!done)
+        return 0;
+    item->local = 1;
+    item->mismatch = 0;
+    item->path = 0;
+    return 0;
+}
+
+void project_consolidate(t_project *x)
+{
+    if (!project_has_path(x))
+        return;
+    short folder = project_getprojectfolder_impl(x, 1);
+    fs::path root = native(folder);
+    if (root.empty() || is_link(root) || !close_documents(x))
+        return;
+    project_iterate_specs(x, [](t_project *, dataspec *item, long, void *) -> long {
+        project_unwatch_dataspec(item);
+        return 0;
+    }, nullptr);
+    char organize = x->autoorganize;
+    x->autoorganize = 0;
+    itempass pass{root, root / kTemp};
+    std::error_code ec;
+    fs::create_directory(pass.temp, ec);
+    if (!is_link(pass.temp) && fs::is_directory(fs::symlink_status(pass.temp))) {
+        move_out(x, root, pass.temp);
+        project_pathcache_rebuild(x);
+        project_iterate_specs(x, gather_item, &pass);
+        project_pathcache_free(x);
+        std::vector<fs::directory_entry> left(fs::directory_iterator(pass.temp, ec), fs::directory_iterator());
+        if (!left.empty())
+            merge_into(pass.temp, root / kDeleted);
+        fs::remove_all(pass.temp, ec);
+    }
+    project_pathcache_rebuild(x);
+    project_iterate_specs(x, [](t_project *p, dataspec *item, long, void *) -> long {
+        char found[PROJECT_NAME_MAX];
+        short where = 0;
+        if (project_locate_dataspec(p, item, found, &where, nullptr) == 0 && where < 0)
+            project_watch_dataspec(p, item, where);
+        if (item->reopen) {
+            item->reopen = 0;
+            project_open_dataspec(p, item);
+        }
+        return 0;
+    }, nullptr);
+    x->autoorganize = organize;
+}
+
+/* "%s_%4d%02d%02d_%02d%02d%02d%s%s" at the local time `when`. */
+std::string archive_name(const char *base, std::time_t when, const char *ext, const char *suffix)
+{
+    std::tm t{};
+    localtime_r(&when, &t);
+    char out[PROJECT_NAME_MAX];
+    std::snprintf(out, sizeof out, "%s_%4d%02d%02d_%02d%02d%02d%s%s", base, t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, ext, suffix);
+    return out;
+}
+
+long project_archive(t_project *x)
+{
+    if (!project_has_path(x))
+        return 0;
+    if (project_is_device(x)) {
+        object_error((object *)x, "%s: could not create device project archive", x->name->name);
+        return -1;
+    }
+    const char *suffix = ".vekzip";
+    char name[PROJECT_NAME_MAX];
+    std::snprintf(name, sizeof name, "%s", archive_name(x->name->name, std::time(nullptr), "", suffix).c_str());
+    short place = project_get_defaultpath(x);
+    t_fourcc type = VEK_FOURCC('m', 'Z', 'i', 'p');
+    interface_dialog_setkey(VEK_FOURCC('p', 'Z', 'I', 'P'));
+    if (interface_saveasdialog_extended(name, &place, &type, &type, 1) != 0 || !*name)
+        return 0;
+    std::string chosen = name;
+    if (chosen.find(suffix) == std::string::npos)
+        chosen += suffix;
+    std::string base = chosen.substr(0, chosen.find(suffix));
+    if (base.empty() || base.find('/') != std::string::npos || base == "." || base == "..") {
+        object_error((object *)x, "archive: name %s refused", chosen.c_str());
+        return -1;
+    }
+    short temp = path_tempfolder();
+    char dest[VEK_PATH_MAX];
+    if (!temp || path_toabsolutesystempath(place, chosen.c_str(), dest) != 0)
+        return -1;
+    fs::path copyfolder = fs::path(native(temp)) / base;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(copyfolder, ec)))
+        fs::remove_all(copyfolder, ec);
+    auto *copy = (t_project *)project_clone((object *)x, gensym(base.c_str()), temp);
+    if (!copy) {
+        object_error((object *)x, "archive: could not copy the project to %s", copyfolder.string().c_str());
+        return -1;
+    }
+    project_consolidate(copy);
+    object_free(copy);
+    object *zip = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("vekzlib"), 0, nullptr);
+    long result = zip ? (long)(t_ptr_int)object_method(zip, VEK_SYM("vekzip"), copyfolder.string().c_str(), dest) : -1;
+    if (zip)
+        object_free(zip);
+    if (result == 0)
+        fs::remove_all(copyfolder, ec);
+    else
+        object_error((object *)x, "archive: could not write %s", dest);
+    return result;
+}
+
+/* The single toplevel item, or null when there are none or several. */
+dataspec *single_toplevel(t_project *x)
+{
+    struct counter {
+        long count;
+        dataspec *item;
+    } c{0, nullptr};
+    project_iterate_specs(x, [](t_project *, dataspec *item, long, void *data) -> long {
+        auto *k = (counter *)data;
+        if (item->toplevel) {
+            k->count++;
+            k->item = item;
+        }
+        return 0;
+    }, &c);
+    return c.count == 1 ? c.item : nullptr;
+}
+
+long project_exporttvkd_enable(t_project *x)
+{
+    dataspec *item = single_toplevel(x);
+    char found[PROJECT_NAME_MAX];
+    short where = 0;
+    return item && project_locate_dataspec(x, item, found, &where, nullptr) == 0 && where != PROJECT_NOFOLDER;
+}
+
+long project_exporttvkd(t_project *x)
+{
+    if (!single_toplevel(x)) {
+        object_error((object *)x, "Project needs to have exactly one top-level patcher.");
+        return -1;
+    }
+    /* writing the device document needs the host program's format */
+    object_error((object *)x, "%s: could not export the device: no host program format", x->name->name);
+    return -1;
+}
+
+/* Builds "<name>.vkf" in the project folder from the toplevel patcher. */
+long project_buildcollective(t_project *x)
+{
+    dataspec *item = single_toplevel(x);
+    if (!item) {
+        object_error((object *)x, "Project needs to have exactly one top-level patcher.");
+        return -1;
+    }
+    char found[PROJECT_NAME_MAX];
+    short where = 0;
+    short folder = project_getprojectfolder_impl(x, 1);
+    if (!folder || project_locate_dataspec(x, item, found, &where, nullptr) != 0 || where == PROJECT_NOFOLDER) {
+        object_error((object *)x, "savecoll: %s cannot be found", item->name->name);
+        return -1;
+    }
+    object *patcher = item->patcher;
+    bool loaded = false;
+    if (!patcher) {
+        patcher = (object *)fileload_type(found, where, project_filetype(found, where));
+        loaded = patcher != nullptr;
+    }
+    if (!patcher) {
+        object_error((object *)x, "savecoll: %s could not be loaded", found);
+        return -1;
+    }
+    std::string name = std::string(x->name->name) + ".vkf";
+    long result = jpatcher_buildcollective(patcher, name.c_str(), folder);
+    if (loaded)
+        object_free(patcher);
+    if (result == 0)
+        object_post((object *)x, "Successfully built project %s to %s.", x->name->name, "collective");
+    return result;
+}
+
+/* ---- commands ---- */
+
+long has_folder(t_project *x, symbol *) { return project_has_path(x); }
+long always(t_project *, symbol *) { return 1; }
+long exporttvkd_enabled(t_project *x, symbol *) { return project_exporttvkd_enable(x); }
+
+void set_result(atom *rv, long value)
+{
+    if (rv)
+        atom_setlong(rv, value);
+}
+
+t_vek_err cmd_consolidate(t_project *x, symbol *, long, atom *, atom *rv)
+{
+    project_consolidate(x);
+    set_result(rv, 1);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_archive(t_project *x, symbol *, long, atom *, atom *rv)
+{
+    set_result(rv, project_archive(x) == 0);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_exporttvkd(t_project *x, symbol *, long, atom *, atom *rv)
+{
+    project_exporttvkd(x);
+    set_result(rv, 1);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err cmd_savecoll(t_project *x, symbol *, long, atom *, atom *rv)
+{
+    set_result(rv, project_buildcollective(x) == 0);
+    return VEK_ERR_NONE;
+}
+
+} // namespace
+
+void project_consolidate_class(vekclass *c)
+{
+    struct row {
+        const char *name;
+        t_vek_err (*action)(t_project *, symbol *, long, atom *, atom *);
+        long (*enabler)(t_project *, symbol *);
+    } rows[] = {
+        {"consolidate", cmd_consolidate, has_folder},
+        {"archive", cmd_archive, has_folder},
+        {"exporttvkd", cmd_exporttvkd, exporttvkd_enabled},
+        {"savecoll", cmd_savecoll, always},
+    };
+    for (const row &r : rows)
+        class_addcommand(c, (method)r.action, (method)r.enabler, nullptr, gensym(r.name));
+    const project_method methods[] = {
+        {"exporttvkd_internal", (method)project_exporttvkd},
+        {"exporttvkdenable_internal", (method)project_exporttvkd_enable},
+    };
+    project_addmethods(c, methods, sizeof methods / sizeof methods[0]);
+}
