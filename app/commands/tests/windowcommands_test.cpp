@@ -15,6 +15,8 @@
 #include "ui/windows/jwind.h"
 #include "tests/support/patcherinterface.h"
 
+#include "kernel/files/searchpath.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -346,3 +348,29 @@ TEST_F(WindowCommands, NewOpensTheDefaultTemplateWhenThereIsOne)
 }
 
 } // namespace
+
+// The Extras menu lists the patchers of the search path's "extras" folder
+// and nothing else.
+TEST_F(WindowCommands, ExtrasListThePatchersOfTheExtrasFolder)
+{
+    char support[VEK_PATH_MAX];
+    ASSERT_EQ(path_toabsolutesystempath(path_appsupport_vekfolder(), "", support), 0);
+    const std::string extras = std::string(support) + "/extras";
+    vektest::remove_tree(extras);
+    write_file(extras + "/Mixer.vekpat", kPatcherText);
+    write_file(extras + "/notes.txt", "x");
+    write_file(extras + "/Sub/Deep.vekpat", kPatcherText);
+    commands_forgetlists();
+    short folder = path_new_from_folder(extras.c_str());
+    ASSERT_NE(folder, 0);
+    path_addpath(folder, 1, -1);
+    RecordingSink sink;
+    sink.install();
+    Menu menu("extras");
+    int command = 0;
+    object_method(vek(), gensym("listextras"), &menu, &command);
+    EXPECT_EQ(menu.describe(), "extras[Mixer]");
+    path_removepath(folder);
+    vektest::remove_tree(extras);
+    commands_forgetlists();
+}
