@@ -25,8 +25,10 @@ t_vek_err set_onoff(t_project *x, void *attr, long ac, atom *av)
         return 0;
     char v = atom_getlong(av) ? 1 : 0;
     symbol *name = attr_getname(attr);
-    if (name == VEK_SYM("autoorganize"))
+    if (name == VEK_SYM("autoorganize")) {
         x->autoorganize = v;
+        project_organize_setup(x, 0);
+    }
     else if (name == VEK_SYM("hideprojectwindow"))
         x->hideprojectwindow = v;
     else if (name == VEK_SYM("autolocalize"))
@@ -305,7 +307,6 @@ void m_notify(t_project *x, symbol *, symbol *msg, object *sender, void *)
         }
 }
 
-void m_filechanged(t_project *, symbol *) {}
 
 void *project_new_imp(symbol *name, void *path, void *flags);
 void project_free(t_project *x);
@@ -329,12 +330,12 @@ void make_class()
         {"add", (method)m_add},
         {"addfolder", (method)m_addfolder},
         {"update", (method)m_nothing},
-        {"filechanged", (method)m_filechanged},
     };
     project_addmethods(c, rows, sizeof rows / sizeof rows[0]);
     project_searchpath_class(c);
     project_load_class(c);
     project_consolidate_class(c);
+    project_organize_class(c);
     class_register(VEK_SYM("nobox"), c);
     s_project_class = c;
 }
@@ -409,6 +410,7 @@ void *project_new_imp(symbol *name, void *folder, void *creationflags)
         project_initload(x);
         if (!x->pathcache)
             project_pathcache_rebuild(x);
+        project_organize_setup(x, 1);
     } else {
         project_pathcache_rebuild(x);
     }
@@ -420,6 +422,7 @@ void *project_new_imp(symbol *name, void *folder, void *creationflags)
 void project_free(t_project *x)
 {
     x->freeing = 1;
+    project_filewatchers_free(x);
     project_openlist_remove(x);
     delete x->openactions;
     x->openactions = nullptr;

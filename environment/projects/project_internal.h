@@ -90,6 +90,7 @@ typedef struct _project {
     std::unordered_map<short, char> *defaultfolderchecks;
     std::string *openactions; /* null when none */
     char includepackages, unfreezing;
+    object *folderwatchers[6]; /* the project folder, "patchers", "media", "data", "code", "other" */
 } t_project;
 
 /* Methods that take their arguments from the caller (ATOM_CANT). */
@@ -156,6 +157,19 @@ void project_initload(t_project *x);
 void project_openlist_add(t_project *x);
 void project_openlist_remove(t_project *x);
 void project_load_class(vekclass *c);
+
+/* ---- organizing and watching the folder (projectorganize.cpp) ---- */
+/* One pass over the folder; 1 when anything moved. Without force nothing
+ * happens while a document of the project is open, and only listed files
+ * move. */
+long project_organize(t_project *x, long force);
+/* With a path cache: organizes when "autoorganize" is on, else frees the
+ * folder watchers. */
+void project_organize_setup(t_project *x, long force);
+void project_filewatchers_start(t_project *x);
+void project_filewatchers_stop(t_project *x);
+void project_filewatchers_free(t_project *x);
+void project_organize_class(vekclass *c);
 
 /* ---- consolidation, archives, export, collectives (projectconsolidate.cpp) ---- */
 void project_consolidate_class(vekclass *c);

@@ -242,6 +242,7 @@ void project_consolidate(t_project *x)
     }, nullptr);
     char organize = x->autoorganize;
     x->autoorganize = 0;
+    project_filewatchers_free(x);
     itempass pass{root, root / kTemp};
     std::error_code ec;
     fs::create_directory(pass.temp, ec);
@@ -268,6 +269,8 @@ void project_consolidate(t_project *x)
         return 0;
     }, nullptr);
     x->autoorganize = organize;
+    if (organize)
+        project_organize_setup(x, 0);
 }
 
 /* "%s_%4d%02d%02d_%02d%02d%02d%s%s" at the local time `when`. */
