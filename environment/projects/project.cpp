@@ -238,32 +238,10 @@ long m_getpathforfilekind(t_project *x, symbol *kind)
     return cat < 0 ? 0 : project_getpathforcategory(x, cat);
 }
 
-bool any_patcher_item(t_project *x)
-{
-    return x->items && !x->items->empty() && !(*x->items)[0].empty();
-}
-
-/* One file into the project: an item that was missing is replaced, an
- * existing one is kept. 0 when a new item was made. */
+/* One file into the project; 0 when a new item was made. */
 long m_add(t_project *x, symbol *filename, long path)
 {
-    if (!filename || filename == _sym->s_nothing)
-        return -1;
-    if (dataspec *old = project_spec_find(x, filename, nullptr)) {
-        if (!old->missing)
-            return -1;
-        project_delete_dataspec(x, old, 1);
-    }
-    bool first = !any_patcher_item(x);
-    dataspec *item = project_create_dataspec(x, filename->name, nullptr, 1, 1, 0, (short)path);
-    if (!item)
-        return -1;
-    item->toplevel = first && item->kind == "patcher";
-    if (project_add_dataspec(x, item) != 0) {
-        delete item;
-        return -1;
-    }
-    return 0;
+    return filename && project_add_file(x, filename->name, (short)path, nullptr, nullptr) ? 0 : -1;
 }
 
 long m_addfolder(t_project *x, long folder)
@@ -336,6 +314,7 @@ void make_class()
     project_load_class(c);
     project_consolidate_class(c);
     project_organize_class(c);
+    project_add_class(c);
     class_register(VEK_SYM("nobox"), c);
     s_project_class = c;
 }

@@ -171,6 +171,17 @@ void project_filewatchers_stop(t_project *x);
 void project_filewatchers_free(t_project *x);
 void project_organize_class(vekclass *c);
 
+/* ---- adding files (projectadd.cpp) ---- */
+/* Adds one file (not when listed already, whatever its case); before names
+ * an item of the same category to place it in front of. 1 when a new item
+ * was made, stored in out. */
+long project_add_file(t_project *x, const char *filename, short path, symbol *before, dataspec **out);
+/* Moves the category's entry name to just before the entry now at index. */
+long project_reorderitem(t_project *x, long cat, symbol *name, long index);
+/* Copies the file into the category's folder; that folder, or 0. */
+short project_copylocalfile(t_project *x, long cat, const char *filename, short source);
+void project_add_class(vekclass *c);
+
 /* ---- consolidation, archives, export, collectives (projectconsolidate.cpp) ---- */
 void project_consolidate_class(vekclass *c);
 
