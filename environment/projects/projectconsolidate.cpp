@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,13 +56,12 @@ bool kept_name(const std::string &n)
            n.find(".vekproj") != std::string::npos || n == "package.json" || n == "package-lock.json";
 }
 
-/* Inside `root` (which must not be a link) once both are resolved. */
+/* Below `root` by name. The move phase enters no link, so below the
+ * temporary folder means really there. */
 bool inside(const fs::path &root, const fs::path &p)
 {
-    std::error_code ec;
-    fs::path r = fs::weakly_canonical(root, ec), q = fs::weakly_canonical(p, ec);
-    auto rel = q.lexically_relative(r);
-    return !rel.empty() && *rel.begin() != "..";
+    auto rel = p.lexically_normal().lexically_relative(root);
+    return !rel.empty() && *rel.begin() != ".." && *rel.begin() != ".";
 }
 
 bool same_file_data(const fs::path &a, const fs::path &b)
@@ -175,6 +175,8 @@ void move_out(t_project *x, const fs::path &root, const fs::path &temp)
         std::vector<fs::directory_entry> inner(fs::directory_iterator(e.path(), ec), fs::directory_iterator());
         for (const fs::directory_entry &f : inner) {
             std::string m = f.path().filename().string();
+            if (fs::is_symlink(f.symlink_status()))
+                continue; /* a link stays where it is, wherever it leads */
             if (fs::is_directory(f.symlink_status()) ? project_folder_filtered_impl(x, sub, m.c_str(), 1) != 0
                                                       : kept_name(m))
                 continue;
@@ -190,6 +192,7 @@ void move_out(t_project *x, const fs::path &root, const fs::path &temp)
 
 struct itempass {
     fs::path root, temp;
+    std::map<long, std::pair<short, fs::path>> catfolders; /* made on first need */
 };
 
 /* Moves an item found in the temporary folder into its category folder,
@@ -197,7 +200,7 @@ struct itempass {
  * rejects stays. */
 long gather_item(t_project *x, dataspec *item, long cat, void *data)
 {
-    const itempass &pass = *(const itempass *)data;
+    itempass &pass = *(itempass *)data;
     if (item->jpatcher || item->path == PROJECT_NOFOLDER)
         return 0;
     char found[PROJECT_NAME_MAX];
@@ -213,10 +216,14 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
          * folder the filter keeps out: it stays */
         return 0;
     }
-    short catfolder = project_getpathforcategory(x, cat);
-    if (!catfolder)
+    auto known = pass.catfolders.find(cat);
+    if (known == pass.catfolders.end()) {
+        short made = project_getpathforcategory(x, cat);
+        known = pass.catfolders.emplace(cat, std::make_pair(made, fs::path(native(made)))).first;
+    }
+    if (!known->second.first)
         return 0;
-    fs::path to = fs::path(native(catfolder)) / found;
+    fs::path to = known->second.second / found;
     if (is_link(to.parent_path()) || !inside(pass.root, to))
         return 0;
     bool done = intemp ? move_entry(from, to) : copy_entry(from, to);
@@ -243,7 +250,7 @@ void project_consolidate(t_project *x)
     char organize = x->autoorganize;
     x->autoorganize = 0;
     project_filewatchers_free(x);
-    itempass pass{root, root / kTemp};
+    itempass pass{root, root / kTemp, {}};
     std::error_code ec;
     fs::create_directory(pass.temp, ec);
     if (!is_link(pass.temp) && fs::is_directory(fs::symlink_status(pass.temp))) {
