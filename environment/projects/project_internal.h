@@ -183,6 +183,12 @@ short project_copylocalfile(t_project *x, long cat, const char *filename, short 
 void project_add_class(vekclass *c);
 
 /* ---- consolidation, archives, export, collectives (projectconsolidate.cpp) ---- */
+std::string project_native(short path); /* the folder's native name, "" when none */
+/* Files organizing and consolidation leave where they are: dot-files, the
+ * project file, open actions, device files and package descriptions. */
+bool project_kept_file(const std::string &name);
+/* Both files have the same size and modification date. */
+bool project_same_file_data(const std::string &a, const std::string &b);
 void project_consolidate_class(vekclass *c);
 
 /* ---- open actions (projectactions.cpp) ---- */

@@ -25,18 +25,32 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const char *const kTemp = "_ConsolidateTemp";
-const char *const kDeleted = "_DeletedItems";
-
-std::string native(short path)
+std::string project_native(short path)
 {
     char out[VEK_PATH_MAX] = "";
     if (!path || path_toabsolutesystempath(path, "", out) != 0)
         return std::string();
     return fs::path(out).lexically_normal().string();
 }
+
+bool project_kept_file(const std::string &n)
+{
+    return n.empty() || n[0] == '.' || n == "openactions.txt" || n.find(".tvkd") != std::string::npos ||
+           n.find(".vekproj") != std::string::npos || n == "package.json" || n == "package-lock.json";
+}
+
+bool project_same_file_data(const std::string &a, const std::string &b)
+{
+    std::error_code ec1, ec2, ec3, ec4;
+    return fs::file_size(a, ec1) == fs::file_size(b, ec2) && fs::last_write_time(a, ec3) == fs::last_write_time(b, ec4) &&
+           !ec1 && !ec2 && !ec3 && !ec4;
+}
+
+namespace {
+
+const char *const kTemp = "_ConsolidateTemp";
+const char *const kDeleted = "_DeletedItems";
+
 
 short path_of(const fs::path &folder)
 {
@@ -49,12 +63,6 @@ bool is_link(const fs::path &p)
     return fs::is_symlink(fs::symlink_status(p, ec));
 }
 
-/* Files the project keeps where they are. */
-bool kept_name(const std::string &n)
-{
-    return n.empty() || n[0] == '.' || n == "openactions.txt" || n.find(".tvkd") != std::string::npos ||
-           n.find(".vekproj") != std::string::npos || n == "package.json" || n == "package-lock.json";
-}
 
 /* Below `root` by name. The move phase enters no link, so below the
  * temporary folder means really there. */
@@ -64,12 +72,6 @@ bool inside(const fs::path &root, const fs::path &p)
     return !rel.empty() && *rel.begin() != ".." && *rel.begin() != ".";
 }
 
-bool same_file_data(const fs::path &a, const fs::path &b)
-{
-    std::error_code ec1, ec2, ec3, ec4;
-    return fs::file_size(a, ec1) == fs::file_size(b, ec2) && fs::last_write_time(a, ec3) == fs::last_write_time(b, ec4) &&
-           !ec1 && !ec2 && !ec3 && !ec4;
-}
 
 /* Moves `from` to `to`; an entry there stays unless it is a file of the
  * same size and date. False when nothing moved. */
@@ -78,7 +80,7 @@ bool move_entry(const fs::path &from, const fs::path &to)
     std::error_code ec;
     if (fs::exists(fs::symlink_status(to, ec))) {
         if (is_link(to) || !fs::is_regular_file(to) || !fs::is_regular_file(fs::symlink_status(from)) ||
-            !same_file_data(from, to))
+            !project_same_file_data(from, to))
             return false;
     }
     fs::rename(from, to, ec);
@@ -88,7 +90,7 @@ bool move_entry(const fs::path &from, const fs::path &to)
 bool copy_entry(const fs::path &from, const fs::path &to)
 {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(to, ec)) && (is_link(to) || !same_file_data(from, to)))
+    if (fs::exists(fs::symlink_status(to, ec)) && (is_link(to) || !project_same_file_data(from, to)))
         return false;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (!ec)
@@ -124,7 +126,7 @@ void merge_into(const fs::path &from, const fs::path &to)
             merge_into(e.path(), dest);
             continue;
         }
-        for (int n = 1; fs::exists(fs::symlink_status(dest)) && !same_file_data(e.path(), dest); n++)
+        for (int n = 1; fs::exists(fs::symlink_status(dest)) && !project_same_file_data(e.path(), dest); n++)
             dest = to / (e.path().stem().string() + " " + std::to_string(n) + e.path().extension().string());
         fs::rename(e.path(), dest, ec);
     }
@@ -162,7 +164,7 @@ void move_out(t_project *x, const fs::path &root, const fs::path &temp)
         if (n == kTemp || is_link(e.path()))
             continue;
         if (!fs::is_directory(e.symlink_status())) {
-            if (!kept_name(n))
+            if (!project_kept_file(n))
                 move_entry(e.path(), temp / n);
             continue;
         }
@@ -178,7 +180,7 @@ void move_out(t_project *x, const fs::path &root, const fs::path &temp)
             if (fs::is_symlink(f.symlink_status()))
                 continue; /* a link stays where it is, wherever it leads */
             if (fs::is_directory(f.symlink_status()) ? project_folder_filtered_impl(x, sub, m.c_str(), 1) != 0
-                                                      : kept_name(m))
+                                                      : project_kept_file(m))
                 continue;
             move_entry(f.path(), mirror / m);
         }
@@ -207,7 +209,7 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
     short where = 0;
     if (project_locate_dataspec(x, item, found, &where, nullptr) != 0 || where >= 0)
         return 0;
-    fs::path from = fs::path(native(where)) / found;
+    fs::path from = fs::path(project_native(where)) / found;
     if (is_link(from))
         return 0;
     bool intemp = inside(pass.temp, from);
@@ -219,7 +221,7 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
     auto known = pass.catfolders.find(cat);
     if (known == pass.catfolders.end()) {
         short made = project_getpathforcategory(x, cat);
-        known = pass.catfolders.emplace(cat, std::make_pair(made, fs::path(native(made)))).first;
+        known = pass.catfolders.emplace(cat, std::make_pair(made, fs::path(project_native(made)))).first;
     }
     if (!known->second.first)
         return 0;
@@ -240,7 +242,7 @@ void project_consolidate(t_project *x)
     if (!project_has_path(x))
         return;
     short folder = project_getprojectfolder_impl(x, 1);
-    fs::path root = native(folder);
+    fs::path root = project_native(folder);
     if (root.empty() || is_link(root) || !close_documents(x))
         return;
     project_iterate_specs(x, [](t_project *, dataspec *item, long, void *) -> long {
@@ -319,7 +321,7 @@ long project_archive(t_project *x)
     char dest[VEK_PATH_MAX];
     if (!temp || path_toabsolutesystempath(place, chosen.c_str(), dest) != 0)
         return -1;
-    fs::path copyfolder = fs::path(native(temp)) / base;
+    fs::path copyfolder = fs::path(project_native(temp)) / base;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(copyfolder, ec)))
         fs::remove_all(copyfolder, ec);

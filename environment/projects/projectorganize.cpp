@@ -25,27 +25,6 @@ namespace {
 
 const char *const kWatched[] = {"", "patchers", "media", "data", "code", "other"};
 
-std::string native(short path)
-{
-    char out[VEK_PATH_MAX] = "";
-    if (!path || path_toabsolutesystempath(path, "", out) != 0)
-        return std::string();
-    return fs::path(out).lexically_normal().string();
-}
-
-bool kept_file(const std::string &n)
-{
-    return n.empty() || n[0] == '.' || n == "openactions.txt" || n.find(".tvkd") != std::string::npos ||
-           n.find(".vekproj") != std::string::npos || n == "package.json" || n == "package-lock.json";
-}
-
-bool same_data(const fs::path &a, const fs::path &b)
-{
-    std::error_code e1, e2, e3, e4;
-    return fs::file_size(a, e1) == fs::file_size(b, e2) && fs::last_write_time(a, e3) == fs::last_write_time(b, e4) &&
-           !e1 && !e2 && !e3 && !e4;
-}
-
 std::string lowered(std::string s)
 {
     for (char &c : s)
@@ -90,7 +69,7 @@ void move_to_category(pass &p, const fs::path &from, long cat, bool inroot)
     if (!catfolder || fs::is_symlink(fs::symlink_status(dir, ec))) {
         /* no category folder of its own: nothing moves */
     } else if (!fs::exists(fs::symlink_status(to, ec)) ||
-               (fs::is_regular_file(fs::symlink_status(to, ec)) && same_data(from, to))) {
+               (fs::is_regular_file(fs::symlink_status(to, ec)) && project_same_file_data(from, to))) {
         fs::rename(from, to, ec);
     } else if (inroot) {
         fs::path aside = p.root / "duplicates" / p.duplicates;
@@ -146,7 +125,7 @@ bool organize_folder(pass &p, const fs::path &folder, const std::string &name, s
                 queue.push_back({e.path(), -1, true});
             continue;
         }
-        if (kept_file(n))
+        if (project_kept_file(n))
             continue;
         if (!p.force && !project_spec_find(x, gensym(n.c_str()), nullptr))
             continue;
@@ -195,7 +174,7 @@ long project_organize(t_project *x, long force)
     if (!project_has_path(x) || (!force && x->openitemcount > 0))
         return 0;
     short folder = project_getprojectfolder_impl(x, 1);
-    fs::path root = native(folder);
+    fs::path root = project_native(folder);
     if (root.empty() || fs::is_symlink(fs::symlink_status(root)))
         return 0;
     project_filewatchers_stop(x);
