@@ -223,6 +223,18 @@ long do_add_newfile(t_project *x, long cat, object *patcher)
     }
 }
 
+/* "deleteitem": the user removes an explicit item, except the one of the
+ * patcher this project is embedded in; one other items use stays implicit. */
+long m_deleteitem(t_project *x, void *, symbol *name)
+{
+    dataspec *item = name ? project_spec_find(x, name, nullptr) : nullptr;
+    if (!item || !item->explicit_ || (item->jpatcher && object_attr_getobj(item->jpatcher, VEK_SYM("project")) == (object *)x))
+        return -1;
+    project_delete_dataspec(x, item, 0);
+    refresh_window(x);
+    return 0;
+}
+
 void cmd_set(atom *rv)
 {
     if (rv)
@@ -281,4 +293,6 @@ void project_add_class(vekclass *c)
     };
     for (const row &r : rows)
         class_addcommand(c, (method)r.action, (method)always, nullptr, gensym(r.name));
+    const project_method methods[] = {{"deleteitem", (method)m_deleteitem}};
+    project_addmethods(c, methods, 1);
 }

@@ -50,6 +50,9 @@ TEST(ProjectAdd, ListedOnceAndPlaced)
     EXPECT_EQ(names(p, 0), (std::vector<std::string>{"main.vekpat", "third.vekpat", "second.vekpat"}));
     EXPECT_EQ(project_spec_find((t_project *)p, gensym("main.vekpat"), nullptr)->toplevel, 1);
     EXPECT_EQ(project_spec_find((t_project *)p, gensym("second.vekpat"), nullptr)->toplevel, 0);
+    object_method(p, gensym("deleteitem"), nullptr, gensym("second.vekpat"));
+    EXPECT_EQ(names(p, 0), (std::vector<std::string>{"main.vekpat", "third.vekpat"}));
+    EXPECT_TRUE(tmp.exists("Add/patchers/second.vekpat")) << "removing an item deletes no file";
     EXPECT_EQ(object_method(p, gensym("add"), gensym("main.vekpat"),
                             (void *)(t_ptr_int)folder_id(tmp.path("Add/patchers"))),
               (void *)(t_ptr_int)-1);

@@ -1,6 +1,7 @@
 // The project dictionary and relative path names: the order of a new
 // project's keys, reading a file back byte for byte, items filed by kind,
 // and relative names made and resolved against a base folder.
+#include "environment/projects/project_internal.h"
 #include "environment/projects/tests/projectfixture.h"
 #include "kernel/data/dicttext.h"
 #include "patcher/jpatcher.h"
@@ -291,6 +292,11 @@ TEST(ProjectFile, EmbeddedProjectTravelsInItsPatcher)
     EXPECT_EQ(items, std::vector<std::string>{"notes.txt"});
     object_free(reread);
     object_free(written);
+
+    object_method(back, gensym("deleteitem"), nullptr, gensym("Dev"));
+    EXPECT_TRUE(project_spec_find((t_project *)back, gensym("Dev"), nullptr)) << "the holding patcher's item stays";
+    object_method(back, gensym("deleteitem"), nullptr, gensym("notes.txt"));
+    EXPECT_FALSE(project_spec_find((t_project *)back, gensym("notes.txt"), nullptr));
 
     object *user = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
     object_attr_setobj(user, gensym("project"), back);
