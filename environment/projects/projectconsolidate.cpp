@@ -209,6 +209,10 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
     short where = 0;
     if (project_locate_dataspec(x, item, found, &where, nullptr) != 0 || where >= 0)
         return 0;
+    if (std::strchr(found, '/') || !std::strcmp(found, "..") || !std::strcmp(found, ".")) {
+        object_error((object *)x, "consolidate: item name %s refused", found);
+        return 0;
+    }
     fs::path from = fs::path(project_native(where)) / found;
     if (is_link(from))
         return 0;

@@ -206,8 +206,11 @@ TEST(ProjectConsolidate, ArchiveUnpacksToTheConsolidatedFiles)
     EXPECT_EQ(got.count("patchers/main.vekpat"), 1u);
     EXPECT_EQ(got.count("media/beep.wav"), 1u) << "the archive holds the file from outside";
     EXPECT_EQ(got.count("stuff/main.vekpat"), 0u);
-    for (const auto &e : got)
+    for (const auto &e : got) {
         EXPECT_NE(e.second, "@") << "no link is archived: " << e.first;
+        EXPECT_NE(e.first.rfind("away", 0), 0u) << "nothing is archived through a link: " << e.first;
+        EXPECT_NE(e.first, "secret.txt") << "nothing is archived through a link";
+    }
 }
 
 TEST(ProjectConsolidate, ExportAndCollectiveNeedOneToplevelPatcher)
