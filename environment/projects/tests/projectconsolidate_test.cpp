@@ -248,3 +248,41 @@ TEST(ProjectConsolidate, ExportAndCollectiveNeedOneToplevelPatcher)
 }
 
 } // namespace
+
+namespace {
+
+// A downloaded archive is unpacked into the default project folder and
+// opened when the vek object lets unpacked projects open; unpacking it a
+// second time replaces nothing.
+TEST(ProjectConsolidate, UnpackedArchiveOpensAsAProject)
+{
+    vekzlib_initclass();
+    vektest::TempFolder tmp;
+    tmp.file("Song/Song.vekproj", R"({"name": "Song", "autoorganize": 0, "contents": {"patchers": {"main.vekpat":
+                                      {"kind": "patcher", "local": 1, "toplevel": 1}}}})");
+    tmp.file("Song/patchers/main.vekpat", kPatcher);
+    tmp.folder("downloads");
+    object *zip = (object *)object_new_typed(gensym("nobox"), gensym("vekzlib"), 0, nullptr);
+    ASSERT_TRUE(zip);
+    ASSERT_EQ(object_method(zip, gensym("vekzip"), tmp.path("Song").c_str(), tmp.path("downloads/Song.vekzip").c_str()),
+              nullptr);
+    object_free(zip);
+    object *vek = (object *)gensym("vek")->thing;
+    ASSERT_TRUE(vek) << "the vek object";
+    object_attr_setlong(vek, gensym("openvekzip"), 1);
+    std::string into = project_native(project_get_defaultpath(nullptr));
+    ASSERT_FALSE(into.empty());
+    fs::remove_all(into + "/Song");
+    object *p = project_unpack("Song.vekzip", folder_id(tmp.path("downloads")));
+    ASSERT_TRUE(p) << "the downloaded project opens";
+    EXPECT_STREQ(object_attr_getsym(p, gensym("name"))->name, "Song");
+    EXPECT_TRUE(project_spec_find((t_project *)p, gensym("main.vekpat"), nullptr));
+    EXPECT_TRUE(fs::exists(into + "/Song/patchers/main.vekpat"));
+    object_free(p);
+    PostCapture posts;
+    EXPECT_FALSE(project_unpack("Song.vekzip", folder_id(tmp.path("downloads")))) << "the folder is there already";
+    EXPECT_EQ(posts.texts().size(), 1u) << "the refusal is named once";
+    fs::remove_all(into + "/Song");
+}
+
+} // namespace
