@@ -30,7 +30,10 @@ std::string project_native(short path)
     char out[VEK_PATH_MAX] = "";
     if (!path || path_toabsolutesystempath(path, "", out) != 0)
         return std::string();
-    return fs::path(out).lexically_normal().string();
+    std::string n = fs::path(out).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/')
+        n.pop_back();
+    return n;
 }
 
 bool project_kept_file(const std::string &n)
@@ -64,12 +67,11 @@ bool is_link(const fs::path &p)
 }
 
 
-/* Below `root` by name. The move phase enters no link, so below the
- * temporary folder means really there. */
-bool inside(const fs::path &root, const fs::path &p)
+/* Below `root` by name, both in normal form. The move phase enters no
+ * link, so below the temporary folder means really there. */
+bool inside(const std::string &root, const std::string &p)
 {
-    auto rel = p.lexically_normal().lexically_relative(root);
-    return !rel.empty() && *rel.begin() != ".." && *rel.begin() != ".";
+    return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
 }
 
 
@@ -193,7 +195,8 @@ void move_out(t_project *x, const fs::path &root, const fs::path &temp)
 }
 
 struct itempass {
-    fs::path root, temp;
+    std::string root, temp;
+    std::map<short, std::string> folders; /* native names of path ids, asked once */
     std::map<long, std::pair<short, fs::path>> catfolders; /* made on first need */
 };
 
@@ -213,11 +216,14 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
         object_error((object *)x, "consolidate: item name %s refused", found);
         return 0;
     }
-    fs::path from = fs::path(project_native(where)) / found;
+    auto known_folder = pass.folders.find(where);
+    if (known_folder == pass.folders.end())
+        known_folder = pass.folders.emplace(where, project_native(where)).first;
+    fs::path from = known_folder->second + "/" + found;
     if (is_link(from))
         return 0;
-    bool intemp = inside(pass.temp, from);
-    if (!intemp && inside(pass.root, from)) {
+    bool intemp = inside(pass.temp, from.native());
+    if (!intemp && inside(pass.root, from.native())) {
         /* a file of the project outside the temporary folder sits in a
          * folder the filter keeps out: it stays */
         return 0;
@@ -230,7 +236,7 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
     if (!known->second.first)
         return 0;
     fs::path to = known->second.second / found;
-    if (is_link(to.parent_path()) || !inside(pass.root, to))
+    if (is_link(to.parent_path()) || !inside(pass.root, to.native()))
         return 0;
     bool done = intemp ? move_entry(from, to) : copy_entry(from, to);
     if (!done)
@@ -256,7 +262,7 @@ void project_consolidate(t_project *x)
     char organize = x->autoorganize;
     x->autoorganize = 0;
     project_filewatchers_free(x);
-    itempass pass{root, root / kTemp, {}};
+    itempass pass{root.string(), (root / kTemp).string(), {}, {}};
     std::error_code ec;
     fs::create_directory(pass.temp, ec);
     if (!is_link(pass.temp) && fs::is_directory(fs::symlink_status(pass.temp))) {
