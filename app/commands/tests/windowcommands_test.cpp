@@ -15,7 +15,9 @@
 #include "ui/windows/jwind.h"
 #include "tests/support/patcherinterface.h"
 
+#include "environment/packages/packages.h"
 #include "kernel/files/searchpath.h"
+#include "tests/support/home.h"
 
 #include <gtest/gtest.h>
 
@@ -372,5 +374,26 @@ TEST_F(WindowCommands, ExtrasListThePatchersOfTheExtrasFolder)
     EXPECT_EQ(menu.describe(), "extras[Mixer]");
     path_removepath(folder);
     vektest::remove_tree(extras);
+    commands_forgetlists();
+}
+
+// The packages' Extras menu lists each enabled package's "extras" folder.
+TEST_F(WindowCommands, PackageExtrasListEachPackagesExtrasFolder)
+{
+    const std::string pkg = vektest::test_home().documents + "/Vek 8/Packages/ExtraPkg";
+    vektest::remove_tree(pkg);
+    write_file(pkg + "/package-info.json", "{\"name\": \"ExtraPkg\", \"version\": \"1.0.0\"}");
+    write_file(pkg + "/extras/Tool.vekpat", kPatcherText);
+    write_file(pkg + "/extras/readme.txt", "x");
+    packages_rebuild(0);
+    commands_forgetlists();
+    RecordingSink sink;
+    sink.install();
+    Menu menu("extras");
+    int command = 0;
+    object_method(vek(), gensym("listextras_packages"), &menu, &command);
+    EXPECT_EQ(menu.describe(), "extras[Tool]");
+    vektest::remove_tree(pkg);
+    packages_rebuild(0);
     commands_forgetlists();
 }
