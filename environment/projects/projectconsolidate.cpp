@@ -14,6 +14,7 @@
 #include "kernel/appinterfaces.h"
 #include "kernel/files/loader.h"
 #include "kernel/files/path.h"
+#include "patcher/jpatcher.h"
 
 #include <cstdio>
 #include <cstring>
@@ -379,15 +380,86 @@ long project_exporttvkd_enable(t_project *x)
     return item && project_locate_dataspec(x, item, found, &where, nullptr) == 0 && where != PROJECT_NOFOLDER;
 }
 
+/* The project dictionary without its toplevel items and its own name. */
+_dictionary *device_contents(t_project *x)
+{
+    _dictionary *d = project_serialize((object *)x);
+    dictionary_deleteentry(d, VEK_SYM("name"));
+    object *contents = nullptr;
+    if (dictionary_getdictionary(d, VEK_SYM("contents"), &contents) != 0 || !contents)
+        return d;
+    long ncat = 0;
+    symbol **cats = nullptr;
+    dictionary_getkeys((_dictionary *)contents, &ncat, &cats);
+    for (long c = 0; c < ncat; c++) {
+        object *cat = nullptr;
+        if (dictionary_getdictionary((_dictionary *)contents, cats[c], &cat) != 0 || !cat)
+            continue;
+        long n = 0;
+        symbol **keys = nullptr;
+        dictionary_getkeys((_dictionary *)cat, &n, &keys);
+        for (long i = 0; i < n; i++) {
+            object *entry = nullptr;
+            t_atom_long toplevel = 0;
+            if (dictionary_getdictionary((_dictionary *)cat, keys[i], &entry) == 0 && entry &&
+                dictionary_getlong((_dictionary *)entry, VEK_SYM("toplevel"), &toplevel) == 0 && toplevel)
+                dictionary_deleteentry((_dictionary *)cat, keys[i]);
+        }
+        dictionary_freekeys((_dictionary *)cat, n, keys);
+    }
+    dictionary_freekeys((_dictionary *)contents, ncat, cats);
+    return d;
+}
+
+/* Writes the toplevel patcher as a device document holding a project made
+ * of this one's other items and search path. */
 long project_exporttvkd(t_project *x)
 {
-    if (!single_toplevel(x)) {
+    dataspec *item = single_toplevel(x);
+    if (!item) {
         object_error((object *)x, "Project needs to have exactly one top-level patcher.");
         return -1;
     }
-    /* writing the device document needs the host program's format */
-    object_error((object *)x, "%s: could not export the device: no host program format", x->name->name);
-    return -1;
+    t_fourcc type = x->tvkdtype;
+    if (!type) {
+        object_warn((object *)x,
+                    "No Vek for Tarn device type specified in the Project Inspector, exporting as Audio Effect");
+        type = VEK_FOURCC('a', 'a', 'a', 'a');
+    }
+    char found[PROJECT_NAME_MAX];
+    short where = 0;
+    if (project_locate_dataspec(x, item, found, &where, nullptr) != 0 || where == PROJECT_NOFOLDER)
+        return 0;
+    object *patcher = (object *)fileload_type(found, where, project_filetype(found, where));
+    if (!patcher)
+        return 0;
+    char name[PROJECT_NAME_MAX];
+    std::snprintf(name, sizeof name, "%s.tvkd", x->name->name);
+    short place = project_getprojectfolder_impl(x, 1);
+    t_fourcc tvkd = VEK_FOURCC('t', 'v', 'k', 'd');
+    interface_saveas_promptset("Export as Vek for Tarn Device...");
+    interface_saveas_autoextension(true);
+    interface_saveas_setselectedtype(tvkd);
+    interface_dialog_setkey(tvkd);
+    if (interface_saveasdialog_extended(name, &place, &tvkd, &tvkd, 1) != 0 || !*name) {
+        object_free(patcher);
+        return 0;
+    }
+    auto *dev = (t_project *)project_newfromdevicepatcher(gensym(name), patcher);
+    if (!dev) {
+        object_free(patcher);
+        return 0;
+    }
+    dev->tvkdtype = type;
+    _dictionary *d = device_contents(x);
+    project_deserialize((object *)dev, d);
+    object_free(d);
+    dev->hideprojectwindow = 1;
+    object_obex_storelong(patcher, VEK_SYM("frozen"), 1);
+    if (jpatcher_saveto((_jpatcher *)patcher, nullptr, name, place, 0) != 0)
+        object_error((object *)x, "could not export %s", name);
+    object_free(patcher);
+    return 0;
 }
 
 /* Builds "<name>.vkf" in the project folder from the toplevel patcher. */

@@ -235,8 +235,10 @@ TEST(ProjectConsolidate, ExportAndCollectiveNeedOneToplevelPatcher)
     object_free(p);
 
     tmp.file("One/patchers/a.vekpat", kPatcher);
+    tmp.file("One/data/notes.txt", "notes");
     write_project(tmp, "One", "One",
-                  R"({"name": "One", "contents": {"patchers": {"a.vekpat": {"kind": "patcher", "local": 1, "toplevel": 1}}}})");
+                  R"({"name": "One", "autoorganize": 0, "contents": {"patchers": {"a.vekpat": {"kind": "patcher", "local": 1, "toplevel": 1}},
+                      "data": {"notes.txt": {"kind": "textfile", "local": 1}}}})");
     object *one = project_new(gensym("One"), folder_id(tmp.path("One")), PROJECT_QUIETLOAD);
     ASSERT_TRUE(one);
     EXPECT_EQ(object_commandenabled(one, gensym("exporttvkd")), 1);
@@ -244,6 +246,40 @@ TEST(ProjectConsolidate, ExportAndCollectiveNeedOneToplevelPatcher)
     EXPECT_EQ(command(one, "savecoll"), 1);
     EXPECT_TRUE(posts.contains("Successfully built project One to collective."));
     EXPECT_TRUE(tmp.exists("One/One.vkf")) << "the message follows the written collective";
+
+    // the export writes the toplevel patcher with a project of the other items
+    ArchiveDialog dialog;
+    dialog.place = folder_id(tmp.folder("exported"));
+    set_dialog_interface(&dialog);
+    PostCapture exporting;
+    EXPECT_EQ(command(one, "exporttvkd"), 1);
+    set_dialog_interface(nullptr);
+    EXPECT_EQ(dialog.offered, "One.tvkd");
+    EXPECT_EQ(dialog.key, VEK_FOURCC('t', 'v', 'k', 'd'));
+    EXPECT_TRUE(exporting.contains(
+        "No Vek for Tarn device type specified in the Project Inspector, exporting as Audio Effect"));
+    ASSERT_TRUE(tmp.exists("exported/One.tvkd"));
+    _dictionary *doc = nullptr;
+    ASSERT_EQ(dictionary_read("One.tvkd", folder_id(tmp.path("exported")), &doc), 0);
+    object *pd = nullptr, *proj = nullptr, *contents = nullptr;
+    dictionary_getdictionary(doc, gensym("patcher"), &pd);
+    ASSERT_TRUE(pd);
+    dictionary_getdictionary((_dictionary *)pd, gensym("project"), &proj);
+    ASSERT_TRUE(proj) << "the device document holds its project";
+    dictionary_getdictionary((_dictionary *)proj, gensym("contents"), &contents);
+    ASSERT_TRUE(contents);
+    std::vector<std::string> listed;
+    for (const std::string &c : keys((_dictionary *)contents)) {
+        object *cat = nullptr;
+        dictionary_getdictionary((_dictionary *)contents, gensym(c.c_str()), &cat);
+        for (const std::string &n : keys((_dictionary *)cat))
+            listed.push_back(n);
+    }
+    EXPECT_EQ(listed, std::vector<std::string>{"notes.txt"}) << "the toplevel patcher is the document itself";
+    t_atom_long type = 0;
+    dictionary_getlong((_dictionary *)proj, gensym("tvkdtype"), &type);
+    EXPECT_EQ(type, (t_atom_long)VEK_FOURCC('a', 'a', 'a', 'a'));
+    object_free(doc);
     object_free(one);
 }
 
