@@ -14,6 +14,7 @@
 #include "environment/packages/dependencylist.h"
 #include "environment/workspace.h"
 #include "environment/packages/packages.h"
+#include "environment/packages/vekzlib.h"
 #include "environment/filedialogs.h"
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
@@ -39,6 +40,7 @@ void vekclass_hook(vekclass *c)
 {
     class_addmethod(c, (method)vek_settranslation, "settranslation", ATOM_GIMME, 0);
     workspace_initclass();
+    vekzlib_initclass();
     supportinfo_vekclass(c);
     preferences_setregisteringclass(c);
     preferences_installinterface();

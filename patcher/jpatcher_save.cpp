@@ -423,6 +423,10 @@ t_vek_err jpatcher_appendtodictionary(_jpatcher *x, _dictionary *d)
     void *definer = nullptr;
     if (object_obex_lookup(x, VEK_SYM("##attributedefiner##"), &definer) == VEK_ERR_NONE)
         object_method(object_valid(definer) ? definer : (void *)x, VEK_SYM("saveattributes"), x, pd);
+    /* a project the patcher embeds is kept in the document and handed back on load */
+    if (x->p_ownsproject && object_valid(x->p_project))
+        if (void *project = object_method(x->p_project, VEK_SYM("serialize")))
+            dictionary_appenddictionary(pd, VEK_SYM("project"), (object *)project);
     if (x->p_snippetinfo) {
         object_method(x, VEK_SYM("getsnippetinfo"), nullptr, x->p_snippetinfo, nullptr, nullptr); /* no view, all boxes */
         for (const char *key : {"tags", "description"}) {

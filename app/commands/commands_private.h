@@ -7,6 +7,8 @@
 
 /* documents.cpp */
 void commands_listexamples(void *menu, void *command);
+void commands_listextras(void *menu, void *command);
+void commands_listextras_packages(void *menu, void *command);
 void commands_opentemplate(const char *name, short path);
 void commands_openexample(const char *name, short path);
 /* Drops the lists' tables and the remembered examples folder (tests). */

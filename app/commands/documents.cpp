@@ -14,6 +14,7 @@
 #include "kernel/external.h"
 #include "kernel/files/collective.h"
 #include "kernel/files/loader.h"
+#include "kernel/files/locatefile.h"
 #include "kernel/files/path.h"
 #include "patcher/jpatcher.h"
 #include "ui/windows/jwind.h"
@@ -32,6 +33,12 @@ void *s_templatescommand = nullptr;
 std::vector<short> s_templatefolders;
 short s_examplesfolder = 0;
 bool s_examplesfound = false;
+t_jenumtable *s_extras = nullptr;
+t_jenumtable *s_packageextras = nullptr;
+short s_extrasfolder = 0;
+bool s_extrasfound = false;
+std::vector<short> s_packageextrasfolders;
+bool s_packageextrasfound = false;
 
 void replace_table(t_jenumtable *&table)
 {
@@ -161,6 +168,42 @@ void commands_listexamples(void *menu, void *command)
         jcommand_watchpath(command, s_examplesfolder, 0);
 }
 
+long extras_menu_filter(t_fourcc type, const char *name, short) { return extras_filter(type, name); }
+
+/* The Extras menu: the patchers of the search path's "extras" folder. */
+void commands_listextras(void *menu, void *command)
+{
+    if (!s_extrasfound) {
+        short folder = 0;
+        if (path_sysnameinpath("extras", &folder) == 0 || nameinpath("extras", &folder) == 0)
+            s_extrasfolder = folder;
+        s_extrasfound = true;
+    }
+    if (!s_extrasfolder)
+        return;
+    replace_table(s_extras);
+    jmenu_enumerate_path(menu, command, s_extrasfolder, JMENU_ENUM_FOLDERS | JMENU_ENUM_NOSUFFIX, extras_menu_filter, 1,
+                         s_extras, nullptr);
+}
+
+/* The packages' extras, one folder after the other in package order. */
+void commands_listextras_packages(void *menu, void *command)
+{
+    if (!s_packageextrasfound) {
+        s_packageextrasfolders = packages_createsubpathlist("extras", 0);
+        s_packageextrasfound = true;
+    }
+    if (s_packageextrasfolders.empty())
+        return;
+    replace_table(s_packageextras);
+    bool first = true;
+    for (short folder : s_packageextrasfolders) {
+        long flags = JMENU_ENUM_FOLDERS | JMENU_ENUM_NOSUFFIX | (first ? 0 : JMENU_ENUM_APPEND);
+        jmenu_enumerate_path(menu, command, folder, flags, extras_menu_filter, 1, s_packageextras, nullptr);
+        first = false;
+    }
+}
+
 /* A template opens as a new document: its file is read, the patcher keeps
  * no file, so saving it asks for a name. */
 void commands_opentemplate(const char *name, short path)
@@ -179,7 +222,12 @@ void commands_forgetlists(void)
 {
     jenumtable_free(s_templates);
     jenumtable_free(s_examples);
-    s_templates = s_examples = nullptr;
+    jenumtable_free(s_extras);
+    jenumtable_free(s_packageextras);
+    s_templates = s_examples = s_extras = s_packageextras = nullptr;
+    s_extrasfound = s_packageextrasfound = false;
+    s_extrasfolder = 0;
+    s_packageextrasfolders.clear();
     s_examplesfound = false;
     s_examplesfolder = 0;
 }

@@ -86,6 +86,8 @@ void m_open(object *) { without_context(menuload); }
 
 void m_listtemplates(object *, void *menu, void *command) { templates_enumerate(menu, command); }
 void m_listexamples(object *, void *menu, void *command) { commands_listexamples(menu, command); }
+void m_listextras(object *, void *menu, void *command) { commands_listextras(menu, command); }
+void m_listextras_packages(object *, void *menu, void *command) { commands_listextras_packages(menu, command); }
 
 void m_template(object *, symbol *, long argc, atom *argv)
 {
@@ -284,6 +286,8 @@ const commands_message kRows[] = {
     {"template", (method)on_main_thread<m_template>, ATOM_GIMME},
     {"templatebyname", (method)on_main_thread<m_templatebyname>, ATOM_GIMME},
     {"listexamples", (method)m_listexamples, ATOM_CANT},
+    {"listextras", (method)m_listextras, ATOM_CANT},
+    {"listextras_packages", (method)m_listextras_packages, ATOM_CANT},
     {"example", (method)on_main_thread<m_example>, ATOM_GIMME},
     {"examplebyname", (method)on_main_thread<m_examplebyname>, ATOM_GIMME},
     {"listrecent", (method)m_listrecent<RECENT_FILES>, ATOM_CANT},

@@ -9,7 +9,9 @@
 #include "environment/packages/vekzlib.h"
 
 #include "environment/packages/archivelib.h"
+#include "kernel/files/path.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +255,8 @@ bool zip_tree(struct archive *out, const fs::path &folder, std::string &why)
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
+        if (it->is_symlink()) /* a link may lead out of the folder: not archived */
+            continue;
         std::string name = top + "/" + fs::relative(it->path(), folder).string();
         bool ok = it->is_directory() ? add_folder(out, name, why)
                                      : !it->is_regular_file() || add_file(out, it->path(), name, why);
@@ -321,7 +325,87 @@ long m_zipext(object *, const char *folder, const char *dest, const char *ext)
     return -1;
 }
 
+/* A name as the kernel writes it ("Linux:/a/b") or a native one, native. */
+std::string native_name(const char *name)
+{
+    char out[VEK_PATH_MAX] = "";
+    if (path_nameconform(name, out, PATH_STYLE_NATIVE, PATH_TYPE_BOOT) != 0 || !*out)
+        return name;
+    return out;
+}
+
+long m_unvekzip(object *, const char *archive, const char *dest, char *projname, short *outpath)
+{
+    std::string why;
+    if (!archive || !dest || !projname || !outpath)
+        return -1;
+    *projname = 0;
+    *outpath = 0;
+    std::string file = native_name(archive), into = native_name(dest), folder, project;
+    if (!vekzlib_unpackproject(file, into, folder, project, why)) {
+        error("vekzlib: could not unpack %s: %s", archive, why.c_str());
+        return -1;
+    }
+    short id = path_new_from_folder(folder.c_str());
+    if (!id) {
+        error("vekzlib: could not unpack %s: no folder %s", archive, folder.c_str());
+        return -1;
+    }
+    std::snprintf(projname, VEK_PATH_MAX, "%s", project.c_str());
+    *outpath = id;
+    return 0;
+}
+
+long m_vekzip(object *, const char *folder, const char *dest)
+{
+    std::string why;
+    if (!folder || !dest)
+        return -1;
+    if (vekzlib_zipfolder(native_name(folder), native_name(dest), why))
+        return 0;
+    error("vekzlib: could not write %s: %s", dest, why.c_str());
+    return -1;
+}
+
 } // namespace
+
+bool vekzlib_unpackproject(const std::string &archive, const std::string &dest, std::string &folder,
+                           std::string &project, std::string &why)
+{
+    std::vector<std::string> names;
+    if (!vekzlib_check(archive, why) || !vekzlib_list(archive, names, why))
+        return false;
+    std::string top;
+    for (const std::string &n : names) {
+        std::string plain = plain_name(n);
+        std::string first = plain.substr(0, plain.find('/'));
+        if (first.empty())
+            continue;
+        if (!top.empty() && first != top) {
+            why = "entries outside the project folder '" + top + "'";
+            return false;
+        }
+        top = first;
+        std::string rest = plain.size() > top.size() ? plain.substr(top.size() + 1) : std::string();
+        const std::string ext = ".vekproj";
+        if (project.empty() && rest.find('/') == std::string::npos && rest.size() > ext.size() &&
+            rest.compare(rest.size() - ext.size(), ext.size(), ext) == 0)
+            project = rest;
+    }
+    if (top.empty() || project.empty()) {
+        why = "no project file in a folder of its own";
+        return false;
+    }
+    fs::path place = fs::path(dest) / top;
+    if (fs::exists(fs::symlink_status(place))) {
+        why = place.string() + " already exists";
+        return false;
+    }
+    if (!vekzlib_extract(archive, dest, why))
+        return false;
+    folder = place.string();
+    return true;
+}
 
 bool vekzlib_entryok(const std::string &name)
 {
@@ -461,6 +545,8 @@ void vekzlib_initclass(void)
     class_addmethod(s_class, (method)m_getfiledata, "getfiledata", ATOM_CANT, 0);
     class_addmethod(s_class, (method)m_unzip, "unzip", ATOM_CANT, 0);
     class_addmethod(s_class, (method)m_zipext, "zipext", ATOM_CANT, 0);
+    class_addmethod(s_class, (method)m_unvekzip, "unvekzip", ATOM_CANT, 0);
+    class_addmethod(s_class, (method)m_vekzip, "vekzip", ATOM_CANT, 0);
     class_register(VEK_SYM("nobox"), s_class);
 }
 

@@ -1,6 +1,7 @@
 /* Package archives (".vekpack", zip) read and written with libarchive, and
  * the nobox class "vekzlib" that offers them by message: "getfilelist",
- * "getfiledata", "unzip" and "zipext", each answering 0 on success.
+ * "getfiledata", "unzip", "zipext", "unvekzip" (a project archive: the
+ * project file's name and folder come back) and "vekzip", each answering 0 on success.
  *
  * Invariant: nothing is written for an archive until every entry of it has
  * been read without damage and names a place inside the destination (no
@@ -38,6 +39,11 @@ bool vekzlib_extract(const std::string &archive, const std::string &folder, std:
 /* Writes the folder (its name as the top entry) as a zip archive at path,
  * through a temporary file renamed into place. */
 bool vekzlib_zipfolder(const std::string &folder, const std::string &path, std::string &why);
+/* Unpacks a project archive (one top folder holding a ".vekproj") into
+ * dest, refusing it when that folder is already there; gives the folder
+ * made and the project file's name. */
+bool vekzlib_unpackproject(const std::string &archive, const std::string &dest, std::string &folder,
+                           std::string &project, std::string &why);
 /* A relative entry name that stays inside its folder. */
 bool vekzlib_entryok(const std::string &name);
 

@@ -25,8 +25,10 @@ t_vek_err set_onoff(t_project *x, void *attr, long ac, atom *av)
         return 0;
     char v = atom_getlong(av) ? 1 : 0;
     symbol *name = attr_getname(attr);
-    if (name == VEK_SYM("autoorganize"))
+    if (name == VEK_SYM("autoorganize")) {
         x->autoorganize = v;
+        project_organize_setup(x, 0);
+    }
     else if (name == VEK_SYM("hideprojectwindow"))
         x->hideprojectwindow = v;
     else if (name == VEK_SYM("autolocalize"))
@@ -236,32 +238,10 @@ long m_getpathforfilekind(t_project *x, symbol *kind)
     return cat < 0 ? 0 : project_getpathforcategory(x, cat);
 }
 
-bool any_patcher_item(t_project *x)
-{
-    return x->items && !x->items->empty() && !(*x->items)[0].empty();
-}
-
-/* One file into the project: an item that was missing is replaced, an
- * existing one is kept. 0 when a new item was made. */
+/* One file into the project; 0 when a new item was made. */
 long m_add(t_project *x, symbol *filename, long path)
 {
-    if (!filename || filename == _sym->s_nothing)
-        return -1;
-    if (dataspec *old = project_spec_find(x, filename, nullptr)) {
-        if (!old->missing)
-            return -1;
-        project_delete_dataspec(x, old, 1);
-    }
-    bool first = !any_patcher_item(x);
-    dataspec *item = project_create_dataspec(x, filename->name, nullptr, 1, 1, 0, (short)path);
-    if (!item)
-        return -1;
-    item->toplevel = first && item->kind == "patcher";
-    if (project_add_dataspec(x, item) != 0) {
-        delete item;
-        return -1;
-    }
-    return 0;
+    return filename && project_add_file(x, filename->name, (short)path, nullptr, nullptr) ? 0 : -1;
 }
 
 long m_addfolder(t_project *x, long folder)
@@ -305,7 +285,6 @@ void m_notify(t_project *x, symbol *, symbol *msg, object *sender, void *)
         }
 }
 
-void m_filechanged(t_project *, symbol *) {}
 
 void *project_new_imp(symbol *name, void *path, void *flags);
 void project_free(t_project *x);
@@ -329,11 +308,13 @@ void make_class()
         {"add", (method)m_add},
         {"addfolder", (method)m_addfolder},
         {"update", (method)m_nothing},
-        {"filechanged", (method)m_filechanged},
     };
     project_addmethods(c, rows, sizeof rows / sizeof rows[0]);
     project_searchpath_class(c);
     project_load_class(c);
+    project_consolidate_class(c);
+    project_organize_class(c);
+    project_add_class(c);
     class_register(VEK_SYM("nobox"), c);
     s_project_class = c;
 }
@@ -408,6 +389,7 @@ void *project_new_imp(symbol *name, void *folder, void *creationflags)
         project_initload(x);
         if (!x->pathcache)
             project_pathcache_rebuild(x);
+        project_organize_setup(x, 1);
     } else {
         project_pathcache_rebuild(x);
     }
@@ -419,6 +401,7 @@ void *project_new_imp(symbol *name, void *folder, void *creationflags)
 void project_free(t_project *x)
 {
     x->freeing = 1;
+    project_filewatchers_free(x);
     project_openlist_remove(x);
     delete x->openactions;
     x->openactions = nullptr;

@@ -90,6 +90,7 @@ typedef struct _project {
     std::unordered_map<short, char> *defaultfolderchecks;
     std::string *openactions; /* null when none */
     char includepackages, unfreezing;
+    object *folderwatchers[6]; /* the project folder, "patchers", "media", "data", "code", "other" */
 } t_project;
 
 /* Methods that take their arguments from the caller (ATOM_CANT). */
@@ -116,6 +117,13 @@ long project_add_dataspec(t_project *x, dataspec *item);
 long project_locate_dataspec(t_project *x, dataspec *item, char *outname, short *outpath, long *inoutlocal);
 void project_delete_dataspec(t_project *x, dataspec *item, long force);
 void project_free_dataspec(t_project *x, dataspec *item);
+/* Closes the item's open document (the patcher holding the project
+ * excepted): 0 when it closed, 2 when it refused and stays open. */
+long project_close_dataspec(t_project *x, dataspec *item);
+/* The item's file watcher: freed, or (re)started for its file in path. */
+void project_unwatch_dataspec(dataspec *item);
+void project_watch_dataspec(t_project *x, dataspec *item, short path);
+t_fourcc project_filetype(const char *name, short path); /* 0 when unknown */
 void project_freeallitems(t_project *x);
 long project_open_dataspec(t_project *x, dataspec *item);
 short project_getpathforcategory(t_project *x, long cat);
@@ -149,6 +157,39 @@ void project_initload(t_project *x);
 void project_openlist_add(t_project *x);
 void project_openlist_remove(t_project *x);
 void project_load_class(vekclass *c);
+
+/* ---- organizing and watching the folder (projectorganize.cpp) ---- */
+/* One pass over the folder; 1 when anything moved. Without force nothing
+ * happens while a document of the project is open, and only listed files
+ * move. */
+long project_organize(t_project *x, long force);
+/* With a path cache: organizes when "autoorganize" is on, else frees the
+ * folder watchers. */
+void project_organize_setup(t_project *x, long force);
+void project_filewatchers_start(t_project *x);
+void project_filewatchers_stop(t_project *x);
+void project_filewatchers_free(t_project *x);
+void project_organize_class(vekclass *c);
+
+/* ---- adding files (projectadd.cpp) ---- */
+/* Adds one file (not when listed already, whatever its case); before names
+ * an item of the same category to place it in front of. 1 when a new item
+ * was made, stored in out. */
+long project_add_file(t_project *x, const char *filename, short path, symbol *before, dataspec **out);
+/* Moves the category's entry name to just before the entry now at index. */
+long project_reorderitem(t_project *x, long cat, symbol *name, long index);
+/* Copies the file into the category's folder; that folder, or 0. */
+short project_copylocalfile(t_project *x, long cat, const char *filename, short source);
+void project_add_class(vekclass *c);
+
+/* ---- consolidation, archives, export, collectives (projectconsolidate.cpp) ---- */
+std::string project_native(short path); /* the folder's native name, "" when none */
+/* Files organizing and consolidation leave where they are: dot-files, the
+ * project file, open actions, device files and package descriptions. */
+bool project_kept_file(const std::string &name);
+/* Both files have the same size and modification date. */
+bool project_same_file_data(const std::string &a, const std::string &b);
+void project_consolidate_class(vekclass *c);
 
 /* ---- open actions (projectactions.cpp) ---- */
 void project_openactions_read(t_project *x);

@@ -330,6 +330,42 @@ long project_add_dataspec(t_project *x, dataspec *item)
     return 0;
 }
 
+/* Asks an open document to close: a shown one through its window (which
+ * may ask to save and be refused), one the project loaded and no view
+ * shows is freed. True when it is gone. */
+static bool close_document(object *doc)
+{
+    bool shown = !ispatcher(doc) || object_attr_getobj(doc, VEK_SYM("firstview"));
+    object *watch = objectdeletionwatcher_new(doc);
+    object_method(doc, VEK_SYM("wclose"));
+    bool gone = objectdeletionwatcher_wasobjectdeleted(watch);
+    if (!gone && !shown) {
+        object_free(doc);
+        gone = true;
+    }
+    object_free(watch);
+    return gone;
+}
+
+t_fourcc project_filetype(const char *name, short path) { return file_type(name, path); }
+void project_unwatch_dataspec(dataspec *item) { free_watcher(item); }
+void project_watch_dataspec(t_project *x, dataspec *item, short path) { watch_at(x, item, path); }
+
+long project_close_dataspec(t_project *x, dataspec *item)
+{
+    object *doc = item->patcher;
+    if (!doc || item->path == PROJECT_NOFOLDER)
+        return 0;
+    object_detach_byptr(x, doc);
+    if (!close_document(doc)) {
+        object_attach_byptr_register(x, doc, VEK_SYM("nobox"));
+        return 2;
+    }
+    item->patcher = nullptr;
+    x->openitemcount--;
+    return 0;
+}
+
 void project_free_dataspec(t_project *x, dataspec *item)
 {
     char found[PROJECT_NAME_MAX];
@@ -345,14 +381,9 @@ void project_free_dataspec(t_project *x, dataspec *item)
         item->patcher = nullptr;
         object_detach_byptr(x, doc);
         x->openitemcount--;
-        /* the patcher that holds the project is not the project's to close;
-         * a patcher the project loaded and no view shows is its to free */
-        if (item->path != PROJECT_NOFOLDER && object_valid(doc)) {
-            bool shown = !ispatcher(doc) || object_attr_getobj(doc, VEK_SYM("firstview"));
-            object_method(doc, VEK_SYM("wclose"));
-            if (!shown && object_valid(doc))
-                object_free(doc);
-        }
+        /* the patcher that holds the project is not the project's to close */
+        if (item->path != PROJECT_NOFOLDER && object_valid(doc))
+            close_document(doc);
     }
     delete item;
     notify_item(x, "delete", found, where);

@@ -316,10 +316,14 @@ long m_getfoldername(t_project *x, char *out) { return out ? getfoldername(x, ou
 
 void do_reload(t_project *x)
 {
-    for (auto &list : *x->items)
-        for (auto &e : list)
-            if (e.second->patcher && e.second->path != PROJECT_NOFOLDER)
-                return; /* open documents stay; nothing is reloaded over them */
+    /* the open documents close first; one that refuses keeps the project as it is */
+    if (project_iterate_specs(x, [](t_project *p, dataspec *item, long, void *) {
+            long r = project_close_dataspec(p, item);
+            if (r == 0)
+                item->reopen = 0;
+            return r;
+        }, nullptr) < 0)
+        return;
     std::string file = project_filename(x);
     short folder = project_getprojectfolder_impl(x, 1);
     object_free(x);

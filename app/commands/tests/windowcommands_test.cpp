@@ -15,6 +15,10 @@
 #include "ui/windows/jwind.h"
 #include "tests/support/patcherinterface.h"
 
+#include "environment/packages/packages.h"
+#include "kernel/files/searchpath.h"
+#include "tests/support/home.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -346,3 +350,50 @@ TEST_F(WindowCommands, NewOpensTheDefaultTemplateWhenThereIsOne)
 }
 
 } // namespace
+
+// The Extras menu lists the patchers of the search path's "extras" folder
+// and nothing else.
+TEST_F(WindowCommands, ExtrasListThePatchersOfTheExtrasFolder)
+{
+    char support[VEK_PATH_MAX];
+    ASSERT_EQ(path_toabsolutesystempath(path_appsupport_vekfolder(), "", support), 0);
+    const std::string extras = std::string(support) + "/extras";
+    vektest::remove_tree(extras);
+    write_file(extras + "/Mixer.vekpat", kPatcherText);
+    write_file(extras + "/notes.txt", "x");
+    write_file(extras + "/Sub/Deep.vekpat", kPatcherText);
+    commands_forgetlists();
+    short folder = path_new_from_folder(extras.c_str());
+    ASSERT_NE(folder, 0);
+    path_addpath(folder, 1, -1);
+    RecordingSink sink;
+    sink.install();
+    Menu menu("extras");
+    int command = 0;
+    object_method(vek(), gensym("listextras"), &menu, &command);
+    EXPECT_EQ(menu.describe(), "extras[Mixer]");
+    path_removepath(folder);
+    vektest::remove_tree(extras);
+    commands_forgetlists();
+}
+
+// The packages' Extras menu lists each enabled package's "extras" folder.
+TEST_F(WindowCommands, PackageExtrasListEachPackagesExtrasFolder)
+{
+    const std::string pkg = vektest::test_home().documents + "/Vek 8/Packages/ExtraPkg";
+    vektest::remove_tree(pkg);
+    write_file(pkg + "/package-info.json", "{\"name\": \"ExtraPkg\", \"version\": \"1.0.0\"}");
+    write_file(pkg + "/extras/Tool.vekpat", kPatcherText);
+    write_file(pkg + "/extras/readme.txt", "x");
+    packages_rebuild(0);
+    commands_forgetlists();
+    RecordingSink sink;
+    sink.install();
+    Menu menu("extras");
+    int command = 0;
+    object_method(vek(), gensym("listextras_packages"), &menu, &command);
+    EXPECT_EQ(menu.describe(), "extras[Tool]");
+    vektest::remove_tree(pkg);
+    packages_rebuild(0);
+    commands_forgetlists();
+}

@@ -1,8 +1,10 @@
 // The project dictionary and relative path names: the order of a new
 // project's keys, reading a file back byte for byte, items filed by kind,
 // and relative names made and resolved against a base folder.
+#include "environment/projects/project_internal.h"
 #include "environment/projects/tests/projectfixture.h"
 #include "kernel/data/dicttext.h"
+#include "patcher/jpatcher.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -232,3 +234,74 @@ TEST(ProjectFile, AProjectFileThatCannotBeReadIsSaidSo)
 }
 
 } // namespace
+
+// A project embedded in a patcher (a device's) is written into the saved
+// document under "project" and read back from it with its settings and
+// items; a patcher that only uses a project writes none.
+TEST(ProjectFile, EmbeddedProjectTravelsInItsPatcher)
+{
+    auto patcher_of = [](const char *devicename) {
+        object *p = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+        object_obex_storesym(p, gensym("##devicename##"), gensym(devicename));
+        return p;
+    };
+    auto saved_project = [](object *patcher) -> _dictionary * {
+        _dictionary *doc = dictionary_new();
+        jpatcher_appendtodictionary((_jpatcher *)patcher, doc);
+        object *pd = nullptr, *proj = nullptr;
+        dictionary_getdictionary(doc, gensym("patcher"), &pd);
+        if (pd && dictionary_getdictionary((_dictionary *)pd, gensym("project"), &proj) == 0 && proj)
+            proj = (object *)object_clone(proj);
+        else
+            proj = nullptr;
+        object_free(doc);
+        return (_dictionary *)proj;
+    };
+    object *dev = patcher_of("Dev");
+    object *p = project_newfromdevicepatcher(gensym("Dev"), dev);
+    ASSERT_TRUE(p);
+    _dictionary *d = dictionary_new();
+    dictionary_appendsym(d, gensym("name"), gensym("Dev"));
+    _dictionary *contents = dictionary_new(), *data = dictionary_new(), *item = dictionary_new();
+    dictionary_appendsym(item, gensym("kind"), gensym("text"));
+    dictionary_appendlong(item, gensym("local"), 1);
+    dictionary_appenddictionary(data, gensym("notes.txt"), (object *)item);
+    dictionary_appenddictionary(contents, gensym("data"), (object *)data);
+    dictionary_appenddictionary(d, gensym("contents"), (object *)contents);
+    project_deserialize(p, d);
+    object_free(d);
+    object_attr_setlong(p, gensym("sortmode"), 2);
+
+    _dictionary *written = saved_project(dev);
+    ASSERT_TRUE(written) << "the embedded project is saved with its patcher";
+    object *again = patcher_of("Dev");
+    object *back = project_newfrompatcherdictionary(again, written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(object_attr_getlong(back, gensym("sortmode")), 2);
+    _dictionary *reread = project_serialize(back);
+    object *c = nullptr;
+    dictionary_getdictionary(reread, gensym("contents"), &c);
+    ASSERT_TRUE(c);
+    std::vector<std::string> items;
+    for (const std::string &category : keys((_dictionary *)c)) {
+        object *cat = nullptr;
+        dictionary_getdictionary((_dictionary *)c, gensym(category.c_str()), &cat);
+        for (const std::string &name : keys((_dictionary *)cat))
+            items.push_back(name);
+    }
+    EXPECT_EQ(items, std::vector<std::string>{"notes.txt"});
+    object_free(reread);
+    object_free(written);
+
+    object_method(back, gensym("deleteitem"), nullptr, gensym("Dev"));
+    EXPECT_TRUE(project_spec_find((t_project *)back, gensym("Dev"), nullptr)) << "the holding patcher's item stays";
+    object_method(back, gensym("deleteitem"), nullptr, gensym("notes.txt"));
+    EXPECT_FALSE(project_spec_find((t_project *)back, gensym("notes.txt"), nullptr));
+
+    object *user = (object *)object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
+    object_attr_setobj(user, gensym("project"), back);
+    EXPECT_EQ(saved_project(user), nullptr) << "only the patcher holding the project saves it";
+    object_free(user);
+    object_free(again);
+    object_free(dev);
+}

@@ -4,7 +4,9 @@
 // and document paths that write nothing outside the allowed folders.
 #include "environment/projects/tests/projectfixture.h"
 #include "kernel/appinterfaces.h"
+#include "environment/projects/project_internal.h"
 #include "kernel/data/dicttext.h"
+#include "tests/support/queues.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -273,3 +275,47 @@ TEST(ProjectLoad, ToplevelPatcherFindsItsAbstractionThroughTheProject)
 }
 
 } // namespace
+
+// Reloading closes the documents the project opened and reads the project
+// file again; a patcher that refuses to close keeps the project as it was.
+TEST(ProjectLoad, ReloadClosesOpenDocumentsFirst)
+{
+    vektest::TempFolder tmp;
+    tmp.file("Re/patchers/main.vekpat", R"({"patcher": {"fileversion": 1, "boxes": [], "lines": []}})");
+    write_project(tmp, "Re", "Re",
+                  R"({"name": "Re", "sortmode": 0, "contents": {"patchers": {"main.vekpat":
+                      {"kind": "patcher", "local": 1, "toplevel": 1}}}})");
+    object *p = project_load("Re.vekproj", folder_id(tmp.path("Re")));
+    ASSERT_TRUE(p);
+    vektest::pump_queues();
+    auto *x = (t_project *)p;
+    ASSERT_EQ(x->openitemcount, 1) << "the toplevel patcher opens with the project";
+    object *doc = (*x->items)[0][0].second->patcher;
+    object *watch = objectdeletionwatcher_new(doc);
+    tmp.file("Re/Re.vekproj", R"({"name": "Re", "sortmode": 2, "contents": {"patchers": {"main.vekpat":
+                                  {"kind": "patcher", "local": 1, "toplevel": 1}}}})");
+    object_method(p, gensym("reloadproject"));
+    vektest::pump_queues();
+    EXPECT_TRUE(objectdeletionwatcher_wasobjectdeleted(watch)) << "the open patcher was closed";
+    object_free(watch);
+    object *again = project_load("Re.vekproj", folder_id(tmp.path("Re")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(object_attr_getlong(again, gensym("sortmode")), 2) << "the project file was read again";
+
+    // a document that stays open when asked to close (its user kept it)
+    vektest::pump_queues();
+    dataspec *item = (*((t_project *)again)->items)[0][0].second;
+    ASSERT_TRUE(item->patcher);
+    object *real = item->patcher;
+    auto *stays = (outsider *)object_alloc(outsider_class());
+    item->patcher = (object *)stays;
+    tmp.file("Re/Re.vekproj", R"({"name": "Re", "sortmode": 1})");
+    object_method(again, gensym("reloadproject"));
+    vektest::pump_queues();
+    EXPECT_EQ(project_load("Re.vekproj", folder_id(tmp.path("Re"))), again) << "the refusal keeps the project";
+    EXPECT_EQ(object_attr_getlong(again, gensym("sortmode")), 2);
+    EXPECT_EQ(item->patcher, (object *)stays);
+    item->patcher = real;
+    object_free(stays);
+    object_free(again);
+}
