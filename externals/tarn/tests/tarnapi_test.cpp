@@ -1,6 +1,7 @@
 // The device helpers as a bundle exports them: bound by name from the
 // loaded tarn.modulate~, as the host's side would find them.
 #include "externals/tarn/tarnapi.h"
+#include "audio/audiolib.h"
 #include "tests/support/kernel.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@ namespace {
 
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR);
 
+// The audio library first: the bundle binds its signal calls on loading.
 struct Exports {
+    long audio = audiolib_load();
     void *lib = dlopen(VEK_TEST_BINARY_DIR "/externals/tarn/tarn.modulate~.vkl_x86_64", RTLD_NOW | RTLD_LOCAL);
     template <typename F> F get(const char *name) { return lib ? (F)dlsym(lib, name) : nullptr; }
     ~Exports()
