@@ -1,0 +1,243 @@
+// The project view box over a real project: the tree it builds (headers,
+// filter, sort orders), the selection kept across rebuilds, the Delete
+// key, the empty view's "+", drops on headers, and the project window's
+// layout with its details pane.
+#include "browser/markup/markup.h"
+#include "browser/projectview/ProjectViewComponent.h"
+#include "browser/projectview/projectview.h"
+#include "environment/projects/project.h"
+#include "ui/widgets/widgets.h"
+#include "kernel/atom.h"
+#include "kernel/files/fileformat.h"
+#include "kernel/files/path.h"
+#include "kernel/object.h"
+#include "patcher/jpatcher.h"
+#include "tests/support/posts.h"
+#include "tests/support/tempfolder.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/tests/viewtest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+short folder_id(const std::string &native)
+{
+    short path = 0;
+    char name[VEK_PATH_MAX];
+    if (path_frompathname(native.c_str(), &path, name) != 0 || *name)
+        return 0;
+    return path;
+}
+
+// A project "Demo" of a few files in its category folders, listed in the
+// order given (not sorted).
+const char *kDemo = R"({"name": "Demo", "hideprojectwindow": 0, "sortmode": 0, "viewmode": 0,
+  "contents": {
+    "patchers": {"synth.vekpat": {"kind": "patcher", "local": 1}, "oscbank.vekpat": {"kind": "patcher", "local": 1},
+                 "Alpha.vekpat": {"kind": "patcher", "local": 1}},
+    "media": {"OSC bank.wav": {"kind": "audiofile", "local": 1}, "beat.wav": {"kind": "audiofile", "local": 1}},
+    "data": {"notes.txt": {"kind": "textfile", "local": 1}}
+  }})";
+
+class ProjectView : public viewtest::ViewTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        project_init();
+        fileformat_add(gensym(".wav"), gensym("WAVE"), 0, nullptr, gensym("audiofile"));
+        markup_initclass();
+        projectview_initclass();
+    }
+    void SetUp() override
+    {
+        for (const char *f : {"patchers/synth.vekpat", "patchers/oscbank.vekpat", "patchers/Alpha.vekpat"})
+            tmp_.file(std::string("Demo/") + f, "{\"patcher\": {\"boxes\": [], \"lines\": []}}");
+        for (const char *f : {"media/OSC bank.wav", "media/beat.wav", "data/notes.txt", "loose.wav"})
+            tmp_.file(std::string("Demo/") + f, "x");
+    }
+    void TearDown() override
+    {
+        if (project_)
+            object_free(project_);
+        project_ = nullptr;
+        viewtest::pump();
+        viewtest::ViewTest::TearDown();
+    }
+    // The project window's tree on screen, or null.
+    static ProjectViewComponent *windowTree()
+    {
+        ProjectViewComponent *tree = nullptr;
+        std::function<void(juce::Component *)> find = [&](juce::Component *p) {
+            for (juce::Component *k : p->getChildren()) {
+                if (auto *t = dynamic_cast<ProjectViewComponent *>(k))
+                    tree = t;
+                find(k);
+            }
+        };
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            find(juce::Desktop::getInstance().getComponent(i));
+        return tree;
+    }
+    // The project written from `json` and loaded: its window's tree.
+    ProjectViewComponent *show(const std::string &json = kDemo)
+    {
+        tmp_.file("Demo/Demo.vekproj", json);
+        project_ = project_load("Demo.vekproj", folder_id(tmp_.path("Demo")));
+        EXPECT_TRUE(project_);
+        viewtest::pump();
+        ProjectViewComponent *c = windowTree();
+        box_ = c ? c->box() : nullptr;
+        return c;
+    }
+    // "Header: item, item | Header: ..." with implicit items in brackets.
+    static std::string tree(ProjectViewComponent *c)
+    {
+        std::string out;
+        juce::TreeViewItem *root = c->root();
+        for (int i = 0; i < root->getNumSubItems(); ++i) {
+            auto *h = dynamic_cast<ProjectCategoryHeaderItem *>(root->getSubItem(i));
+            symbol *name = nullptr;
+            object_method(c->model(), gensym("getcategoryheadername"), h->getCategory(), &name);
+            out += std::string(i ? " | " : "") + name->name + ":";
+            for (int j = 0; j < h->getNumSubItems(); ++j)
+                out += std::string(j ? ", " : " ") + static_cast<ProjectItem *>(h->getSubItem(j))->getName()->name;
+        }
+        return out;
+    }
+    void filter(const char *text) { object_attr_setsym(box_, gensym("filtertext"), gensym(text)); }
+    vektest::TempFolder tmp_;
+    object *project_ = nullptr;
+    object *box_ = nullptr;
+};
+
+TEST_F(ProjectView, TreeFollowsFilterAndSortOrder)
+{
+    ProjectViewComponent *c = show();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(tree(c), "Patchers: synth.vekpat, oscbank.vekpat, Alpha.vekpat | Media: OSC bank.wav, beat.wav | "
+                       "Data: notes.txt");
+    const struct {
+        const char *filter;
+        long sortmode;
+        const char *tree;
+    } cases[] = {
+        {" Osc Bank ", 0, "Patchers: oscbank.vekpat | Media: OSC bank.wav"},
+        {"OSCB", 0, "Patchers: oscbank.vekpat | Media: OSC bank.wav"},
+        {"notes", 0, "Data: notes.txt"},
+        {"nothing like it", 0, ""},
+        {"", 1, "Patchers: Alpha.vekpat, oscbank.vekpat, synth.vekpat | Media: beat.wav, OSC bank.wav | Data: notes.txt"},
+        {"", 2, "Patchers: synth.vekpat, oscbank.vekpat, Alpha.vekpat | Media: OSC bank.wav, beat.wav | Data: notes.txt"},
+        {".wav", 2, "Media: OSC bank.wav, beat.wav"},
+    };
+    for (const auto &k : cases) {
+        object_attr_setlong(project_, gensym("sortmode"), k.sortmode);
+        filter(k.filter);
+        object_method(box_, gensym("refresh"));
+        EXPECT_EQ(tree(c), k.tree) << "filter '" << k.filter << "', sortmode " << k.sortmode;
+    }
+    // the same filter again rebuilds nothing: the rows stay the same objects
+    juce::TreeViewItem *header = c->root()->getSubItem(0);
+    filter(".wav");
+    EXPECT_EQ(c->root()->getSubItem(0), header);
+}
+
+TEST_F(ProjectView, SelectionSurvivesRebuildsAndBackspaceDeletesOnlyItems)
+{
+    ProjectViewComponent *c = show();
+    ASSERT_NE(c, nullptr);
+    auto *media = c->root()->getSubItem(1);
+    media->getSubItem(1)->setSelected(true, true);
+    object_method(box_, gensym("refresh"));
+    ProjectItem *selected = c->selectedItem();
+    ASSERT_NE(selected, nullptr) << "the selection is restored after the rebuild";
+    EXPECT_STREQ(selected->getName()->name, "beat.wav");
+    void *category = nullptr;
+    symbol *name = nullptr;
+    EXPECT_EQ(object_method(box_, gensym("getselection"), &category, &name), (void *)gensym("beat.wav"));
+    EXPECT_EQ(category, selected->getCategory());
+
+    // Backspace on a header does nothing
+    c->root()->getSubItem(0)->setSelected(true, true);
+    EXPECT_EQ(object_method(box_, gensym("getselection"), &category, &name), nullptr);
+    c->keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+    viewtest::pump();
+    EXPECT_EQ(tree(c), "Patchers: synth.vekpat, oscbank.vekpat, Alpha.vekpat | Media: OSC bank.wav, beat.wav | "
+                       "Data: notes.txt");
+    // on an item it asks the project to delete it and leaves nothing selected
+    c->restoreSelection(category, gensym("beat.wav"));
+    ASSERT_NE(c->selectedItem(), nullptr);
+    c->keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+    EXPECT_EQ(c->selectedItem(), nullptr);
+    viewtest::pump();
+    EXPECT_EQ(tree(c), "Patchers: synth.vekpat, oscbank.vekpat, Alpha.vekpat | Media: OSC bank.wav | Data: notes.txt");
+    EXPECT_EQ((long)(t_ptr_int)object_method(project_, gensym("getnumitemsforcategory"), category), 1);
+    EXPECT_TRUE(tmp_.exists("Demo/media/beat.wav")) << "removing an item deletes no file";
+}
+
+TEST_F(ProjectView, EmptyProjectShowsAPlus)
+{
+    ProjectViewComponent *c = show(R"({"name": "Demo", "hideprojectwindow": 0})");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(tree(c), "");
+    c->setSize(200, 200);
+    juce::Image image = c->createComponentSnapshot(c->getLocalBounds());
+    const juce::Colour plus = widget_colour("toolbar_enabled_off");
+    ASSERT_FALSE(plus.isTransparent());
+    int painted = 0;
+    for (int y = 60; y < 140; ++y)
+        painted += image.getPixelAt(102, y).getARGB() == plus.getARGB();
+    EXPECT_GT(painted, 10) << "the plus crosses the middle";
+    c->setSize(200, 20);
+    image = c->createComponentSnapshot(c->getLocalBounds());
+    for (int x = 0; x < 200; ++x)
+        ASSERT_NE(image.getPixelAt(x, 10).getARGB(), plus.getARGB()) << "no plus below 21 pixels, at " << x;
+}
+
+TEST_F(ProjectView, DropsOnHeadersFollowTheirCategory)
+{
+    ProjectViewComponent *c = show();
+    ASSERT_NE(c, nullptr);
+    auto *patchers = dynamic_cast<ProjectCategoryHeaderItem *>(c->root()->getSubItem(0));
+    auto *media = dynamic_cast<ProjectCategoryHeaderItem *>(c->root()->getSubItem(1));
+    const juce::StringArray sound(tmp_.path("Demo/loose.wav").c_str());
+    EXPECT_FALSE(patchers->isInterestedInFileDrag(sound));
+    ASSERT_TRUE(media->isInterestedInFileDrag(sound));
+    EXPECT_FALSE(media->isInterestedInFileDrag(juce::StringArray(
+        {tmp_.path("Demo/loose.wav").c_str(), tmp_.path("Demo/patchers/synth.vekpat").c_str()})))
+        << "one refused file refuses the drop";
+    // dropped at index 1 of Media: before its second item
+    media->filesDropped(sound, 1);
+    viewtest::pump();
+    EXPECT_EQ(tree(c), "Patchers: synth.vekpat, oscbank.vekpat, Alpha.vekpat | Media: OSC bank.wav, loose.wav, "
+                       "beat.wav | Data: notes.txt");
+}
+
+TEST_F(ProjectView, WindowLaysOutTreeDividerAndDetails)
+{
+    ProjectViewComponent *tree = show(R"({"name": "Demo", "hideprojectwindow": 0, "detailsvisible": 1,
+      "viewrect": [50.0, 60.0, 300.0, 400.0],
+      "contents": {"patchers": {"synth.vekpat": {"kind": "patcher", "local": 1}}}})");
+    juce::Component *details = nullptr;
+    ASSERT_NE(tree, nullptr) << "the window shows the project's tree";
+    juce::Component *canvas = tree->getParentComponent()->getParentComponent();
+    EXPECT_EQ(canvas->getLocalArea(tree, tree->getLocalBounds()), juce::Rectangle<int>(0, 1, 300, 280));
+    for (juce::Component *k : canvas->getChildren())
+        if (auto *b = dynamic_cast<BoxComponent *>(k); b && b->getContainedComponent() &&
+                                                        !dynamic_cast<ProjectViewComponent *>(b->getContainedComponent()))
+            details = b->getContainedComponent();
+    ASSERT_NE(details, nullptr) << "the details box shows";
+    EXPECT_EQ(canvas->getLocalArea(details, details->getLocalBounds()), juce::Rectangle<int>(0, 283, 301, 119));
+    // the details hidden, the tree takes the whole height
+    object_method(project_, gensym("showitemdetails"));
+    viewtest::pump();
+    EXPECT_EQ(canvas->getLocalArea(tree, tree->getLocalBounds()), juce::Rectangle<int>(0, 1, 300, 400));
+    EXPECT_FALSE(details->isShowing());
+    object_method(project_, gensym("unvis"));
+    viewtest::pump();
+}
+
+} // namespace
