@@ -1,7 +1,8 @@
 // The project view box over a real project: the tree it builds (headers,
 // filter, sort orders), the selection kept across rebuilds, the Delete
 // key, the empty view's "+", drops on headers, and the project window's
-// layout with its details pane.
+// layout with its details pane; and duplicating a project through the
+// save-by-name bar.
 #include "browser/markup/markup.h"
 #include "browser/projectview/ProjectViewComponent.h"
 #include "browser/projectview/projectview.h"
@@ -15,10 +16,13 @@
 #include "tests/support/posts.h"
 #include "tests/support/tempfolder.h"
 #include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherwindow/SaveByNameComponent.h"
+#include "ui/widgets/ClearableTextEditor.h"
 #include "ui/patcherview/tests/viewtest.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -238,6 +242,118 @@ TEST_F(ProjectView, WindowLaysOutTreeDividerAndDetails)
     EXPECT_FALSE(details->isShowing());
     object_method(project_, gensym("unvis"));
     viewtest::pump();
+}
+
+} // namespace
+
+namespace {
+
+// The native path of a folder id.
+std::string native(short folder)
+{
+    char name[VEK_PATH_MAX], out[VEK_PATH_MAX];
+    path_topathname(folder, "", name);
+    path_nameconform(name, out, PATH_STYLE_SLASH, PATH_TYPE_BOOT);
+    return out;
+}
+
+// The save-by-name bar of a frame, with the duplicate-project client of a
+// project "Synth" whose default folder holds "Synth Copy" and "Synth Copy 1".
+class DuplicateProject : public viewtest::ViewTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        project_init();
+        projectsave_initclass();
+    }
+    void SetUp() override
+    {
+        tmp_.file("Synth/Synth.vekproj", R"({"name": "Synth", "hideprojectwindow": 1})");
+        tmp_.file("Synth/patchers/main.vekpat", "{\"patcher\": {\"boxes\": [], \"lines\": []}}");
+        project_ = project_load("Synth.vekproj", folder_id(tmp_.path("Synth")));
+        ASSERT_TRUE(project_);
+        defaults_ = (short)(t_ptr_int)object_method(project_, gensym("getdefaultpath"));
+        ASSERT_NE(defaults_, 0);
+        short made = 0;
+        for (const char *name : {"Synth Copy", "Synth Copy 1"})
+            path_createfolder(defaults_, name, &made);
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"Synth Copy", "Synth Copy 1", "Synth Copy 2"})
+            std::filesystem::remove_all(native(defaults_) + "/" + name);
+        object_free(project_);
+        viewtest::ViewTest::TearDown();
+    }
+    // A new client (null when refused) shown in `bar`.
+    object *client(SaveByNameComponent &bar)
+    {
+        atom args[4];
+        atom_setobj(args, nullptr);
+        atom_setobj(args + 1, nullptr);
+        atom_setsym(args + 2, gensym("dupeproject"));
+        atom_setobj(args + 3, project_);
+        auto *c = (object *)object_new_typed(gensym("nobox"), gensym("projectsave"), 4, args);
+        if (c) {
+            bar.setOwner(c);
+            bar.activate(true);
+        }
+        return c;
+    }
+    static bool folder_exists(short in, const char *name)
+    {
+        short found = 0;
+        return path_getpath(in, name, &found) == 0;
+    }
+    vektest::TempFolder tmp_;
+    object *project_ = nullptr;
+    short defaults_ = 0;
+};
+
+TEST_F(DuplicateProject, ProposesAFreeNameAndClonesOnReturn)
+{
+    SaveByNameComponent bar(nullptr);
+    object *c = client(bar);
+    ASSERT_TRUE(c);
+    juce::TextEditor &field = *bar.getField().getEditor();
+    EXPECT_EQ(field.getText(), "Synth Copy 2");
+    EXPECT_EQ(bar.textForPhase(), "Duplicate Project");
+    bar.textEditorReturnKeyPressed(field);
+    EXPECT_EQ(bar.textForPhase(), "Project Duplicated!");
+    short copy = 0;
+    ASSERT_EQ(path_getpath(defaults_, "Synth Copy 2", &copy), 0);
+    EXPECT_TRUE(path_exists(copy, "Synth Copy 2.vekproj"));
+    // the bar went away a moment ago: no new client within a second
+    SaveByNameComponent again(nullptr);
+    EXPECT_EQ(client(again), nullptr);
+    object_method(c, gensym("disappeartime"), (void *)0);
+}
+
+TEST_F(DuplicateProject, RefusedNamesAndLostFocusDuplicateNothing)
+{
+    const char *names[] = {"../Escaped", "a/b", "..", "", nullptr};
+    for (const char **name = names; *name; ++name) {
+        SaveByNameComponent bar(nullptr);
+        object *c = client(bar);
+        ASSERT_TRUE(c) << *name;
+        juce::TextEditor &field = *bar.getField().getEditor();
+        field.setText(*name, false);
+        PostCapture posts;
+        bar.textEditorReturnKeyPressed(field);
+        EXPECT_EQ(bar.textForPhase(), "Name refused: use one folder name") << *name;
+        EXPECT_FALSE(posts.texts().empty()) << "the refusal is posted: " << *name;
+        bar.setOwner(nullptr);
+        // as though the bar had gone long ago, so the next one may open
+        object_method(c, gensym("disappeartime"), (void *)0);
+        object_method(c, gensym("cleanup"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(native(defaults_) + "/../Escaped"));
+    EXPECT_FALSE(folder_exists(defaults_, "Synth Copy 2"));
+    SaveByNameComponent bar(nullptr);
+    ASSERT_TRUE(client(bar));
+    bar.textEditorFocusLost(*bar.getField().getEditor());
+    EXPECT_FALSE(folder_exists(defaults_, "Synth Copy 2")) << "losing focus duplicates nothing";
+    EXPECT_EQ(bar.textForPhase(), "Save cancelled");
 }
 
 } // namespace
