@@ -9,6 +9,7 @@
 #include "kernel/attr.h"
 #include "kernel/class.h"
 #include "kernel/files/fileformat.h"
+#include "kernel/files/fileops.h"
 #include "kernel/files/path.h"
 #include "kernel/time/clock.h"
 #include "patcher/jbox.h"
@@ -361,6 +362,152 @@ long m_dropfiles(t_project *x, void *ref, symbol *name, long count, atom *paths)
     return added;
 }
 
+/* Whether a folder lies in the project folder's tree. */
+bool in_project_tree(t_project *x, short folder)
+{
+    char mine[VEK_PATH_MAX], there[VEK_PATH_MAX];
+    if (!project_has_path(x) || !folder || path_topathname(x->path, "", mine) != 0 ||
+        path_topathname(folder, "", there) != 0)
+        return false;
+    const size_t n = std::strlen(mine);
+    return !std::strncmp(mine, there, n) && (there[n] == 0 || there[n] == '/' || mine[n - 1] == '/');
+}
+
+symbol *tr(const char *text) { return gensym_tr(text); }
+
+long m_getcontextualmenu(t_project *x, void *ref, symbol *name, long *count, symbol ***out)
+{
+    if (count)
+        *count = 0;
+    if (out)
+        *out = nullptr;
+    dataspec *item = item_of(x, ref, name);
+    if (!item || !count || !out)
+        return -1;
+    auto **menu = (symbol **)sysmem_newptrclear(8 * sizeof(symbol *));
+    if (!menu)
+        return -1;
+    const bool patcherkind = item->kind == "patcher" || item->kind == "helpfile";
+    long n = 0;
+    if (project_is_device(x) && item->path == PROJECT_NOFOLDER) {
+        menu[n++] = tr("Open");
+    } else if (project_name_valid(x, "project_has_path()") && project_has_path(x) && !item->missing &&
+               item->path != PROJECT_NOFOLDER) {
+        menu[n++] = tr("Open");
+        menu[n++] = tr("Show in File Manager");
+        menu[n++] = gensym("-");
+        menu[n++] = tr(item->explicit_ ? "Remove From Project" : "Include in Project");
+        if (item->explicit_ && patcherkind)
+            menu[n++] = tr(item->toplevel ? "Don't Open on Project Load" : "Open on Project Load");
+        else
+            menu[n++] = tr("(Open on Project Load");
+        char found[PROJECT_NAME_MAX];
+        short where = 0;
+        long local = item->local;
+        const bool located = project_locate_dataspec(x, item, found, &where, &local) == 0;
+        if (item->local) {
+            menu[n++] = tr("(Use Global Version");
+            menu[n++] = tr(located && !in_project_tree(x, where) ? "Copy to Project Folder"
+                                                                 : "(Copy to Project Folder, Overwriting Existing");
+        } else if (!located || !in_project_tree(x, where)) {
+            menu[n++] = tr("Copy To Project Folder");
+            menu[n++] = tr("(Copy To Project Folder, Overwriting Existing");
+        } else {
+            menu[n++] = tr("Use Version in Project Folder");
+            menu[n++] = tr("Copy to Project Folder, Overwriting Existing");
+        }
+        menu[n++] = tr(patcherkind ? "Update Dependencies" : "(Update Dependencies");
+    } else {
+        menu[n++] = tr("(Open");
+        menu[n++] = tr("(Show in File Manager");
+        menu[n++] = gensym("-");
+        menu[n++] = tr("Remove From Project");
+    }
+    *count = n;
+    *out = menu;
+    return 0;
+}
+
+/* Copies the item's file from where it is found into its category folder:
+ * it becomes local and is looked up there. */
+void copy_to_project(t_project *x, dataspec *item, long cat)
+{
+    char found[PROJECT_NAME_MAX];
+    short where = 0;
+    long local = item->local;
+    if (project_locate_dataspec(x, item, found, &where, &local) != 0)
+        return;
+    short folder = project_getpathforcategory(x, cat);
+    if (!folder || folder == where)
+        return;
+    if (std::strchr(found, '/') || !std::strcmp(found, "..")) {
+        object_error((object *)x, "%s: refused, an item is copied by its file name only", found);
+        return;
+    }
+    if (path_exists(folder, found)) {
+        object_error((object *)x, "%s is already in the project folder: nothing copied", found);
+        return;
+    }
+    if (path_copyfile(where, found, folder, found) != 0) {
+        object_error((object *)x, "could not copy %s into the project folder", found);
+        return;
+    }
+    project_pathcache_rebuild(x);
+    item->local = 1;
+    item->path = 0;
+    struct record {
+        const char *name;
+        long zero;
+        short path;
+    } r = {item->name->name, 0, folder};
+    object_notify(x, VEK_SYM("modified"), &r);
+}
+
+void m_contextualmenuresult(t_project *x, void *ref, symbol *name, long index)
+{
+    dataspec *item = item_of(x, ref, name);
+    if (!item)
+        return;
+    switch (index) {
+    case 0:
+        project_open_dataspec(x, item);
+        break;
+    case 1: {
+        char found[PROJECT_NAME_MAX];
+        short where = 0;
+        if (project_locate_dataspec(x, item, found, &where, nullptr) != 0 || !where || where == PROJECT_NOFOLDER)
+            break;
+        if (object *ws = (object *)object_new(VEK_SYM("nobox"), VEK_SYM("workspace"))) {
+            object_method(ws, VEK_SYM("revealinfinder"), (void *)(t_ptr_int)where, (void *)found);
+            object_free(ws);
+        }
+        break;
+    }
+    case 3:
+        if (object *v = viewbox(x))
+            object_method(v, VEK_SYM("deselect"));
+        if (item->explicit_)
+            project_delete_dataspec(x, item, 0);
+        else
+            item->explicit_ = 1;
+        project_schedule_refresh(x);
+        break;
+    case 4:
+        item->toplevel = !item->toplevel;
+        project_schedule_refresh(x);
+        break;
+    case 5:
+    case 6:
+        if (!item->local || index == 6) {
+            copy_to_project(x, item, catindex(ref));
+            project_schedule_refresh(x);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 void m_performsearch(t_project *x, symbol *text)
 {
     if (object *v = viewbox(x))
@@ -570,6 +717,8 @@ void project_window_class(vekclass *c)
         {"regenerate_restoreselection", (method)m_regenerate_restoreselection},
         {"deleteitem", (method)m_deleteitem},
         {"getdragdescription", (method)m_getdragdescription},
+        {"getcontextualmenu", (method)m_getcontextualmenu},
+        {"contextualmenuresult", (method)m_contextualmenuresult},
         {"candropfiles", (method)m_candropfiles},
         {"dropfiles", (method)m_dropfiles},
         {"linkaction", (method)m_linkaction},
