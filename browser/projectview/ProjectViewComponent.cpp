@@ -6,10 +6,12 @@
 #include "kernel/object.h"
 #include "kernel/sysmem.h"
 #include "ui/menus/jmenu.h"
+#include "ui/popupmenu/jpopupmenu.h"
 #include "ui/widgets/widgets.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,26 @@ void popupAt(ProjectViewComponent *owner, const juce::MouseEvent &e)
 
 } // namespace
 
+/* A menu of names at a screen point ("-" a separator, "(name" disabled):
+ * the index of the name chosen, or -1. */
+static long projectview_popup(long count, symbol **names, juce::Point<int> at)
+{
+    t_jpopupmenu *menu = jpopupmenu_create();
+    jpopupmenu_setstandardstyle(menu, 1, 0, 0);
+    for (long i = 0; i < count; ++i) {
+        const char *text = names[i] ? names[i]->name : "";
+        if (!std::strcmp(text, "-"))
+            jpopupmenu_addseparator(menu);
+        else if (*text == '(')
+            jpopupmenu_additem(menu, (int)i + 1, text + 1, nullptr, 0, 1, nullptr);
+        else
+            jpopupmenu_additem(menu, (int)i + 1, text, nullptr, 0, 0, nullptr);
+    }
+    const int chosen = jpopupmenu_popup(menu, {(double)at.x, (double)at.y}, 0);
+    jpopupmenu_destroy(menu);
+    return chosen > 0 ? chosen - 1 : -1;
+}
+
 /* ---- tree view ---- */
 
 ProjectViewTreeView::ProjectViewTreeView(object *box, object *patcherview) : box_(box), patcherview_(patcherview)
@@ -86,6 +108,28 @@ void ProjectViewTreeView::mouseDown(const juce::MouseEvent &e)
     const juce::Point<int> p = e.getScreenPosition();
     if (menu)
         object_method(box_, VEK_SYM("popupmenu"), menu, (void *)(t_ptr_int)p.x, (void *)(t_ptr_int)p.y);
+}
+
+void ProjectViewTreeView::fileDragEnter(const juce::StringArray &files, int x, int y)
+{
+    dragY_ = y;
+    juce::TreeView::fileDragEnter(files, x, y);
+}
+
+void ProjectViewTreeView::fileDragMove(const juce::StringArray &files, int x, int y)
+{
+    dragY_ = y;
+    juce::TreeView::fileDragMove(files, x, y);
+}
+
+bool ProjectViewTreeView::dragIsBelowRows() const
+{
+    const int rows = getNumRowsInTree();
+    juce::TreeViewItem *last = rows > 0 ? getItemOnRow(rows - 1) : nullptr;
+    if (!last)
+        return true;
+    const int scrolled = getViewport() ? getViewport()->getViewPositionY() : 0;
+    return dragY_ + scrolled >= last->getItemPosition(false).getBottom();
 }
 
 /* ---- header rows ---- */
@@ -163,7 +207,7 @@ symbol *ProjectCategoryHeaderItem::itemAt(int index) const
 bool ProjectCategoryHeaderItem::isInterestedInFileDrag(const juce::StringArray &files)
 {
     if (root_)
-        return true;
+        return !owner_->tree() || owner_->tree()->dragIsBelowRows();
     long count = 0;
     atom *av = filenames(files, &count);
     const long ok = projectview_ask(owner_->model(), "candropfiles", category_, itemAt(0), (void *)(t_ptr_int)count, av);
@@ -262,9 +306,9 @@ void ProjectItem::itemClicked(const juce::MouseEvent &e)
         long count = 0;
         symbol **entries = nullptr;
         projectview_ask(model, "getcontextualmenu", category_, name_, &count, &entries);
-        if (entries && count > 0 && owner_->patcherview()) {
+        if (entries && count > 0) {
             const juce::Point<int> p = e.getScreenPosition();
-            const t_atom_long chosen = jmenu_proxy_popup(count, entries, owner_->patcherview(), p.x, p.y);
+            const long chosen = projectview_popup(count, entries, p);
             if (chosen != -1)
                 projectview_ask(model, "contextualmenuresult", category_, name_, (void *)(t_ptr_int)chosen);
         }

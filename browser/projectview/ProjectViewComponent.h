@@ -19,8 +19,14 @@ class ProjectViewTreeView : public juce::TreeView {
 public:
     ProjectViewTreeView(object *box, object *patcherview);
     void mouseDown(const juce::MouseEvent &e) override;
+    void fileDragEnter(const juce::StringArray &files, int x, int y) override;
+    void fileDragMove(const juce::StringArray &files, int x, int y) override;
+    /* Whether the files being dragged are below every row: only there does
+     * the root, which places files by their kind, take them. */
+    bool dragIsBelowRows() const;
 
 private:
+    int dragY_ = -1;
     object *box_;
     object *patcherview_;
 };

@@ -5,13 +5,14 @@
 #include "browser/projectview/projectview.h"
 #include "graphics/jgraphics.h"
 #include "graphics/viewcontext.h"
-#include "style/jcolor.h"
+#include "ui/widgets/widgets.h"
 #include "kernel/atom.h"
 #include "kernel/attr.h"
 #include "kernel/class.h"
 #include "kernel/object.h"
 #include "patcher/jbox.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -198,11 +199,10 @@ void divider_paint(_jbox *b, object *view)
     t_jgraphics *g = patcherview_get_jgraphics(view);
     _rect r = {};
     jbox_get_rect_for_view(b, view, &r);
-    _jrgba c = {};
-    _jrgba off = {};
-    jcolor_getcolor(VEK_SYM("inspector_headerline"), &c, &off);
+    const juce::Colour line = widget_colour("inspector_headerline");
+    const _jrgba c = {line.getFloatRed(), line.getFloatGreen(), line.getFloatBlue(), line.getFloatAlpha()};
     jgraphics_set_source_jrgba(g, &c);
-    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_rectangle(g, 0, 0, r.width, std::min(r.height, 1.0)); /* a one-pixel line, whatever the box's height */
     jgraphics_fill(g);
 }
 

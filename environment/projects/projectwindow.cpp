@@ -203,6 +203,17 @@ void escaped(object *details, const char *text, std::string &out)
     sysmem_freeptr(e);
 }
 
+/* Whether a folder lies in the project folder's tree. */
+bool in_project_tree(t_project *x, short folder)
+{
+    char mine[VEK_PATH_MAX], there[VEK_PATH_MAX];
+    if (!project_has_path(x) || !folder || path_topathname(x->path, "", mine) != 0 ||
+        path_topathname(folder, "", there) != 0)
+        return false;
+    const size_t n = std::strlen(mine);
+    return !std::strncmp(mine, there, n) && (there[n] == 0 || there[n] == '/' || mine[n - 1] == '/');
+}
+
 void set_details(t_project *x, dataspec *item, const void *ref)
 {
     object *d = x->window ? x->detailsbox : nullptr;
@@ -232,7 +243,8 @@ void set_details(t_project *x, dataspec *item, const void *ref)
         path_nameconform(full, conformed, 0, 10);
         text += "Path: <i>";
         escaped(d, conformed, text);
-        text += std::string("</i> (") + (local ? "project folder" : "global") + ")";
+        text += std::string("</i> (") +
+                (in_project_tree(x, where) ? "project folder" : local ? "project search path" : "global") + ")";
         if (item->mismatch)
             text += local ? " [expected global]" : " [expected project-managed]";
         text += "<br />";
@@ -360,17 +372,6 @@ long m_dropfiles(t_project *x, void *ref, symbol *name, long count, atom *paths)
     if (added)
         project_schedule_refresh(x);
     return added;
-}
-
-/* Whether a folder lies in the project folder's tree. */
-bool in_project_tree(t_project *x, short folder)
-{
-    char mine[VEK_PATH_MAX], there[VEK_PATH_MAX];
-    if (!project_has_path(x) || !folder || path_topathname(x->path, "", mine) != 0 ||
-        path_topathname(folder, "", there) != 0)
-        return false;
-    const size_t n = std::strlen(mine);
-    return !std::strncmp(mine, there, n) && (there[n] == 0 || there[n] == '/' || mine[n - 1] == '/');
 }
 
 symbol *tr(const char *text) { return gensym_tr(text); }
@@ -608,6 +609,8 @@ void project_window_layout(t_project *x)
     }
     for (object *b : {x->dividerbox, x->detailsbox})
         object_attr_setchar(b, VEK_SYM("hidden"), shown ? 0 : 1);
+    /* the window is no document: closing it asks nothing */
+    object_attr_setchar(x->window, VEK_SYM("dirty"), 0);
 }
 
 long project_window_open(t_project *x)
