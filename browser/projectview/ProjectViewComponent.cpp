@@ -45,7 +45,10 @@ bool matches(const std::string &pattern, symbol *name)
     return pattern.empty() || squeezed(name ? name->name : "").find(pattern) != std::string::npos;
 }
 
-int caseless(symbol *a, symbol *b) { return juce::String(a->name).compareIgnoreCase(juce::String(b->name)); }
+int caseless(symbol *a, symbol *b)
+{
+    return juce::String::fromUTF8(a->name).compareIgnoreCase(juce::String::fromUTF8(b->name));
+}
 
 /* A list of paths as symbol atoms (the caller frees them). */
 atom *filenames(const juce::StringArray &files, long *count)
@@ -500,22 +503,22 @@ void ProjectViewComponent::regenerateTree()
             continue;
         }
         auto header = std::make_unique<ProjectCategoryHeaderItem>(this, category, false);
-        std::vector<ProjectItem *> list;
+        std::vector<std::pair<juce::String, ProjectItem *>> list; /* the sort key with each row */
         list.reserve((size_t)count);
         for (long i = 0; i < count; ++i) {
             symbol *name = atom_getsym(av + i);
             auto item = std::make_unique<ProjectItem>(this, category, name);
             const bool stays = viewmode ? matches(pattern, name) : addImplicit(this, m, item.get(), category, name, pattern);
             if (stays)
-                list.push_back(item.release());
+                list.push_back({sortmode ? juce::String::fromUTF8(name->name) : juce::String(), item.release()});
         }
         if (sortmode)
-            std::stable_sort(list.begin(), list.end(), [sortmode](ProjectItem *a, ProjectItem *b) {
-                const int d = caseless(a->getName(), b->getName());
+            std::stable_sort(list.begin(), list.end(), [sortmode](const auto &a, const auto &b) {
+                const int d = a.first.compareIgnoreCase(b.first);
                 return sortmode == 1 ? d < 0 : d > 0;
             });
-        for (ProjectItem *item : list)
-            header->addSubItem(item);
+        for (auto &entry : list)
+            header->addSubItem(entry.second);
         if (header->getNumSubItems() > 0)
             root_->addSubItem(header.release());
         sysmem_freeptr(av);

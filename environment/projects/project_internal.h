@@ -95,7 +95,16 @@ typedef struct _project {
     qelem *refreshtask;
     void *cachedcat; /* the selection kept over a rebuild of the tree */
     symbol *cachedname;
+    /* Counts changes of the category lists and of items' parents: whatever
+     * adds, removes or re-parents an item bumps it (project_items_changed),
+     * so what is derived from the items knows when it is stale. */
+    unsigned long itemserial;
+    /* parent name -> the items that use it, as of itemserial implicitserial */
+    std::unordered_map<symbol *, std::vector<std::pair<long, symbol *>>> *implicitindex;
+    unsigned long implicitserial;
 } t_project;
+
+inline void project_items_changed(t_project *x) { x->itemserial++; }
 
 /* Methods that take their arguments from the caller (ATOM_CANT). */
 struct project_method {

@@ -117,18 +117,28 @@ long m_getimplicititemsforcategoryitem(t_project *x, void *ref, symbol *name, lo
         *out = nullptr;
     if (catindex(ref) != 0 || !name || !count || !out || !x->items)
         return -1;
-    std::vector<project_itemref *> found;
     const auto &cats = project_catrefs();
-    for (size_t c = 0; c < x->items->size(); c++)
-        for (auto &e : (*x->items)[c])
-            if (e.second->parents && e.second->parents->count(name)) {
-                auto *r = (project_itemref *)sysmem_newptr(sizeof(project_itemref));
-                if (!r)
-                    continue;
-                r->category = (void *)&cats[c];
-                r->name = e.first;
-                found.push_back(r);
-            }
+    if (!x->implicitindex || x->implicitserial != x->itemserial) {
+        if (!x->implicitindex)
+            x->implicitindex = new std::unordered_map<symbol *, std::vector<std::pair<long, symbol *>>>;
+        x->implicitindex->clear();
+        for (size_t c = 0; c < x->items->size(); c++)
+            for (auto &e : (*x->items)[c])
+                if (e.second->parents)
+                    for (auto &p : *e.second->parents)
+                        (*x->implicitindex)[p.first].push_back({(long)c, e.first});
+        x->implicitserial = x->itemserial;
+    }
+    auto users = x->implicitindex->find(name);
+    if (users == x->implicitindex->end())
+        return -1;
+    std::vector<project_itemref *> found;
+    for (auto &u : users->second)
+        if (auto *r = (project_itemref *)sysmem_newptr(sizeof(project_itemref))) {
+            r->category = (void *)&cats[u.first];
+            r->name = u.second;
+            found.push_back(r);
+        }
     if (found.empty())
         return -1;
     atom *av = (atom *)sysmem_newptr((long)(found.size() * sizeof(atom)));
@@ -693,6 +703,8 @@ void project_window_close(t_project *x, bool free)
 void project_window_free(t_project *x)
 {
     project_window_close(x, true);
+    delete x->implicitindex;
+    x->implicitindex = nullptr;
     if (x->refreshtask)
         qelem_free(x->refreshtask);
     x->refreshtask = nullptr;
