@@ -9,6 +9,9 @@
 #include "environment/projects/project.h"
 #include "ui/widgets/widgets.h"
 #include "kernel/atom.h"
+#include "kernel/attr.h"
+#include "kernel/class.h"
+#include "kernel/sysmem.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/path.h"
 #include "kernel/object.h"
@@ -22,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -354,6 +358,105 @@ TEST_F(DuplicateProject, RefusedNamesAndLostFocusDuplicateNothing)
     bar.textEditorFocusLost(*bar.getField().getEditor());
     EXPECT_FALSE(folder_exists(defaults_, "Synth Copy 2")) << "losing focus duplicates nothing";
     EXPECT_EQ(bar.textForPhase(), "Save cancelled");
+}
+
+} // namespace
+
+namespace {
+
+// A model of one category, "main" using "zeta.wav", "Beta.txt" (another
+// category) and "alpha.wav", and "other" using nothing: what no project
+// holds yet, as the dependency scan makes implicit items.
+struct FakeModel {
+    object ob;
+    char viewmode;
+    t_atom_long sortmode;
+};
+int s_cats[2];
+
+vekclass *fake_class()
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("pv_fakemodel", nullptr, nullptr, sizeof(FakeModel), nullptr, ATOM_CANT, 0);
+        class_addattr(k, attr_offset_new("viewmode", gensym("char"), 0, nullptr, nullptr, offsetof(FakeModel, viewmode)));
+        class_addattr(k, attr_offset_new("sortmode", gensym("long"), 0, nullptr, nullptr, offsetof(FakeModel, sortmode)));
+        class_addmethod(k, (method) + [](FakeModel *) -> long { return 1; }, "getnumcategories", ATOM_CANT, 0);
+        class_addmethod(k, (method) + [](FakeModel *, long i) -> void * { return i == 0 ? &s_cats[0] : nullptr; },
+                        "getcategoryreference", ATOM_CANT, 0);
+        class_addmethod(k, (method) + [](FakeModel *, void *, long *n, atom **av) -> long {
+            *av = (atom *)sysmem_newptr(2 * sizeof(atom));
+            atom_setsym(*av, gensym("main"));
+            atom_setsym(*av + 1, gensym("other"));
+            *n = 2;
+            return 0;
+        }, "getexplicititemsforcategory", ATOM_CANT, 0);
+        class_addmethod(k, (method) + [](FakeModel *, void *, symbol *name, long *n, atom **av) -> long {
+            if (name != gensym("main"))
+                return -1;
+            const std::pair<void *, const char *> uses[] = {
+                {&s_cats[0], "zeta.wav"}, {&s_cats[1], "Beta.txt"}, {&s_cats[0], "alpha.wav"}};
+            *av = (atom *)sysmem_newptr(3 * sizeof(atom));
+            for (int i = 0; i < 3; i++) {
+                auto *r = (project_itemref *)sysmem_newptr(sizeof(project_itemref));
+                r->category = uses[i].first;
+                r->name = gensym(uses[i].second);
+                atom_setobj(*av + i, r);
+            }
+            *n = 3;
+            return 0;
+        }, "getimplicititemsforcategoryitem", ATOM_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+class ProjectViewImplicit : public viewtest::ViewTest {
+protected:
+    static void SetUpTestSuite() { projectview_initclass(); }
+};
+
+// "main[a, b] other" for the first header.
+std::string rows(ProjectViewComponent *c)
+{
+    std::string out;
+    juce::TreeViewItem *h = c->root()->getNumSubItems() ? c->root()->getSubItem(0) : nullptr;
+    for (int j = 0; h && j < h->getNumSubItems(); ++j) {
+        auto *item = static_cast<ProjectItem *>(h->getSubItem(j));
+        out += std::string(j ? " " : "") + item->getName()->name;
+        for (int k = 0; k < item->getNumSubItems(); ++k)
+            out += std::string(k ? ", " : "[") + static_cast<ProjectItem *>(item->getSubItem(k))->getName()->name;
+        if (item->getNumSubItems())
+            out += "]";
+    }
+    return out;
+}
+
+TEST_F(ProjectViewImplicit, ImplicitItemsSortWithinTheirCategoryAndKeepTheirParentShown)
+{
+    auto *model = (FakeModel *)object_alloc(fake_class());
+    load(viewtest::document({viewtest::box("projectview", "pv", 0, 0, 300, 400)}));
+    object *box = (object *)jbox_get_object(boxnamed("pv"));
+    object_attr_setobj(box, gensym("model"), model);
+    auto *c = dynamic_cast<ProjectViewComponent *>(component("pv")->getContainedComponent());
+    ASSERT_NE(c, nullptr);
+    const struct {
+        const char *filter, *rows;
+    } cases[] = {
+        // a run of one category is sorted; another category starts a new run
+        {"", "main[zeta.wav, Beta.txt, alpha.wav] other"},
+        {"alpha", "main[alpha.wav]"},
+        {"BETA", "main[Beta.txt]"},
+        {"main", "main"},
+        {"wav", "main[alpha.wav, zeta.wav]"}, /* what the filter hides breaks no run */
+        {"none", ""},
+    };
+    for (const auto &k : cases) {
+        object_attr_setsym(box, gensym("filtertext"), gensym(k.filter));
+        EXPECT_EQ(rows(c), k.rows) << "filter '" << k.filter << "'";
+    }
+    object_attr_setobj(box, gensym("model"), nullptr);
+    object_free(model);
 }
 
 } // namespace
