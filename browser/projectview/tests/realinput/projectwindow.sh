@@ -4,7 +4,8 @@
 # and its details under a one-pixel divider; a sound file dropped on the
 # "Patchers" header is refused, one dropped on the "Media" item row goes in
 # before that item; an item's menu shows it in the file manager, its folder
-# reaching a recording xdg-open as one argument. Prints one "ok"/"FAIL"
+# reaching a recording xdg-open as one argument; the window closes without
+# a question. Prints one "ok"/"FAIL"
 # line per step and ends with "done".
 #   sh projectwindow.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -69,4 +70,12 @@ got=$(reveal 3)
 check "the dropped file went in before beat.wav ($got)" '[ "$got" = "arg: $WORK/Outside side" ]'
 got=$(reveal 4)
 check "beat.wav is shown in its own folder ($got)" '[ "$got" = "arg: $WORK/Demo/media" ]'
+# closing the window asks nothing and leaves vek running
+xdotool windowactivate --sync "$w" 2> /dev/null
+key ctrl+w
+i=0
+while [ "$i" -lt 50 ] && xdotool search --onlyvisible --name "^Demo$" > /dev/null 2>&1; do sleep 0.2; i=$((i + 1)); done
+check "the window closes without a question" '! xdotool search --onlyvisible --name "^Demo$" > /dev/null 2>&1'
+sleep 1
+check "vek keeps running" 'kill -0 "$pid" 2> /dev/null'
 finish
