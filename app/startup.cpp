@@ -11,6 +11,7 @@
  * them missing. */
 #include "app/startup.h"
 #include "browser/markup/markup.h"
+#include "browser/projectview/projectview.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
 #include "browser/reflist/reflist.h"
@@ -310,7 +311,7 @@ const step kPatcherApi[] = {
     {"refbar_initclass", refbar_initclass},
     {"obc_initclass", obc_initclass},
     {"parameter_map_init", parameter_map_init},
-    {"projectview_initclass", nullptr},
+    {"projectview_initclass", projectview_initclass}, /* the project window's tree and divider */
     {"jpluginwrapper_initclass", nullptr},
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
@@ -334,7 +335,7 @@ const step kPatcherApi[] = {
     {"photogrid2_initclass", nullptr},
     {"colorwell_initclass", colorwell_initclass},
     {"favoritesave_initclass", favoritesave_initclass},
-    {"projectsave_initclass", nullptr},
+    {"projectsave_initclass", projectsave_initclass},
     {"svgcolor_initclass", svgcolor_initclass},
     {"palettepopup_initclass", nullptr},
     {"collection_initclass", collection_initclass}, /* the collection manager */

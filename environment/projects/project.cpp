@@ -71,6 +71,8 @@ t_vek_err set_view(t_project *x, void *attr, long ac, atom *av)
         x->sortmode = atom_getlong(av);
     else
         x->viewmode = atom_getlong(av) ? 1 : 0;
+    if (x->projectview)
+        object_method(x->projectview, VEK_SYM("refresh"));
     return 0;
 }
 
@@ -269,8 +271,10 @@ long m_addfolder(t_project *x, long folder)
 
 void free_later(t_project *x) { object_free(x); }
 
-void m_notify(t_project *x, symbol *, symbol *msg, object *sender, void *)
+void m_notify(t_project *x, symbol *, symbol *msg, object *sender, void *data)
 {
+    if (project_window_notify(x, msg, sender, data))
+        return;
     if (msg != VEK_SYM("free"))
         return;
     object_detach_byptr(x, sender);
@@ -315,6 +319,7 @@ void make_class()
     project_consolidate_class(c);
     project_organize_class(c);
     project_add_class(c);
+    project_window_class(c);
     class_register(VEK_SYM("nobox"), c);
     s_project_class = c;
 }
@@ -401,6 +406,7 @@ void *project_new_imp(symbol *name, void *folder, void *creationflags)
 void project_free(t_project *x)
 {
     x->freeing = 1;
+    project_window_free(x);
     project_filewatchers_free(x);
     project_openlist_remove(x);
     delete x->openactions;

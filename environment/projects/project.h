@@ -11,6 +11,13 @@
 /* Creation flags of project_new. */
 enum { PROJECT_QUIETLOAD = 1, PROJECT_NODATABASE = 2 };
 
+/* An item by category reference and name, as "getimplicititemsforcategoryitem"
+ * hands them out (each freed by the caller with sysmem_freeptr). */
+struct project_itemref {
+    void *category;
+    symbol *name;
+};
+
 VEK_BEGIN_C
 /* The class and the category table (early start-up); 0. */
 VEK_API long project_init(void);

@@ -91,7 +91,21 @@ typedef struct _project {
     std::string *openactions; /* null when none */
     char includepackages, unfreezing;
     object *folderwatchers[6]; /* the project folder, "patchers", "media", "data", "code", "other" */
+    /* the window: its patcher and its tree, divider and details boxes */
+    object *window, *projectview, *dividerbox, *detailsbox;
+    qelem *refreshtask;
+    void *cachedcat; /* the selection kept over a rebuild of the tree */
+    symbol *cachedname;
+    /* Counts changes of the category lists and of items' parents: whatever
+     * adds, removes or re-parents an item bumps it (project_items_changed),
+     * so what is derived from the items knows when it is stale. */
+    unsigned long itemserial;
+    /* parent name -> the items that use it, as of itemserial implicitserial */
+    std::unordered_map<symbol *, std::vector<std::pair<long, symbol *>>> *implicitindex;
+    unsigned long implicitserial;
 } t_project;
+
+inline void project_items_changed(t_project *x) { x->itemserial++; }
 
 /* Methods that take their arguments from the caller (ATOM_CANT). */
 struct project_method {
@@ -193,6 +207,19 @@ void project_consolidate_class(vekclass *c);
 
 /* ---- open actions (projectactions.cpp) ---- */
 void project_openactions_read(t_project *x);
+
+/* ---- the window (projectwindow.cpp) ---- */
+void project_window_class(vekclass *c);
+/* Opens the window (or brings it forward); 0 when shown. */
+long project_window_open(t_project *x);
+void project_window_layout(t_project *x);
+/* Handles a notification of the window's patcher or view; 1 when it was one. */
+long project_window_notify(t_project *x, symbol *msg, object *sender, void *data);
+/* Forgets the window; with `free` its patcher is freed, closing it. */
+void project_window_close(t_project *x, bool free);
+void project_window_free(t_project *x);
+/* One refresh of the tree, however many changes ask for it. */
+void project_schedule_refresh(t_project *x);
 
 /* ---- the project file (projectfile.cpp) ---- */
 std::string project_filename(t_project *x); /* "%s.vekproj" */

@@ -45,7 +45,7 @@ bool inside_project(t_project *x, short path)
     return folder && path && (path == folder || path_inpath(path, folder));
 }
 
-void refresh_window(t_project *x) { object_notify(x, VEK_SYM("refresh"), nullptr); }
+void refresh_window(t_project *x) { project_schedule_refresh(x); }
 
 } // namespace
 

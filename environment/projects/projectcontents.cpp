@@ -130,11 +130,12 @@ void notify_item(t_project *x, const char *message, const char *name, short path
     object_notify(x, gensym(message), &r);
 }
 
-long remove_parent(t_project *, dataspec *item, long, void *data)
+long remove_parent(t_project *x, dataspec *item, long, void *data)
 {
     dataspec *gone = (dataspec *)data;
     if (!item->parents || !item->parents->erase(gone->name))
         return 0;
+    project_items_changed(x);
     if (!item->parents->empty())
         return 0;
     delete item->parents;
@@ -324,6 +325,7 @@ long project_add_dataspec(t_project *x, dataspec *item)
     short where = 0;
     project_locate_dataspec(x, item, found, &where, nullptr);
     list->push_back({item->name, item});
+    project_items_changed(x);
     if (!x->freeing && where)
         watch_at(x, item, where);
     notify_item(x, "add", found, where);
@@ -375,6 +377,7 @@ void project_free_dataspec(t_project *x, dataspec *item)
     else
         std::snprintf(found, sizeof found, "%s", item->name->name);
     free_watcher(item);
+    project_items_changed(x);
     delete item->parents;
     if (item->patcher) {
         object *doc = item->patcher;

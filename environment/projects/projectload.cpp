@@ -618,8 +618,11 @@ object *project_load(const char *filename, short folder)
         }
     }
     object *x = project_new(gensym(name.c_str()), folder, 0);
-    if (x)
+    if (x) {
         project_openlist_add((t_project *)x);
+        if (!((t_project *)x)->hideprojectwindow)
+            project_window_open((t_project *)x);
+    }
     return x;
 }
 
