@@ -11,6 +11,7 @@
  * them missing. */
 #include "app/startup.h"
 #include "browser/markup/markup.h"
+#include "browser/slideout/PlayCircleComponent.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
 #include "browser/refpage/refpage.h"
@@ -329,7 +330,7 @@ const step kPatcherApi[] = {
     {"browsermodel_initclass", browsermodel_initclass},
     {"results_initclass", nullptr},
     {"browsercategories_initclass", browsercategories_initclass}, /* the category owners */
-    {"playcircle_initclass", nullptr},
+    {"playcircle_initclass", playcircle_initclass},
     {"photogrid2_initclass", nullptr},
     {"colorwell_initclass", colorwell_initclass},
     {"favoritesave_initclass", favoritesave_initclass},
