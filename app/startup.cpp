@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "browser/markup/markup.h"
 #include "browser/slideout/PlayCircleComponent.h"
+#include "browser/slideout/ResultsComponent.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
 #include "browser/refpage/refpage.h"
@@ -328,7 +329,7 @@ const step kPatcherApi[] = {
     {"toolbartransport_initclass", toolbartransport_initclass},
     {"toolbarcalendar_initclass", toolbarcalendar_initclass},
     {"browsermodel_initclass", browsermodel_initclass},
-    {"results_initclass", nullptr},
+    {"results_initclass", results_initclass},
     {"browsercategories_initclass", browsercategories_initclass}, /* the category owners */
     {"playcircle_initclass", playcircle_initclass},
     {"photogrid2_initclass", nullptr},
