@@ -11,6 +11,7 @@
  * them missing. */
 #include "app/startup.h"
 #include "browser/markup/markup.h"
+#include "browser/slideout/PhotoGridTiles.h"
 #include "browser/slideout/PlayCircleComponent.h"
 #include "browser/slideout/ResultsComponent.h"
 #include "browser/objdb/objdata.h"
@@ -332,7 +333,7 @@ const step kPatcherApi[] = {
     {"results_initclass", results_initclass},
     {"browsercategories_initclass", browsercategories_initclass}, /* the category owners */
     {"playcircle_initclass", playcircle_initclass},
-    {"photogrid2_initclass", nullptr},
+    {"photogrid2_initclass", photogrid2_initclass},
     {"colorwell_initclass", colorwell_initclass},
     {"favoritesave_initclass", favoritesave_initclass},
     {"projectsave_initclass", nullptr},
