@@ -13,6 +13,7 @@
 #include "browser/markup/markup.h"
 #include "browser/slideout/PhotoGridTiles.h"
 #include "browser/slideout/PlayCircleComponent.h"
+#include "browser/slideout/patcherbrowser.h"
 #include "browser/slideout/ResultsComponent.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
@@ -326,7 +327,7 @@ const step kPatcherApi[] = {
     {"toolbarsearchbar_initclass", toolbarsearchbar_initclass},
     {"toolbartitle_initclass", toolbartitle_initclass},
     {"viewzoommenu_initclass", viewzoommenu_initclass},
-    {"patcherbrowser_initclass", nullptr},
+    {"patcherbrowser_initclass", patcherbrowser_initclass},
     {"toolbartransport_initclass", toolbartransport_initclass},
     {"toolbarcalendar_initclass", toolbarcalendar_initclass},
     {"browsermodel_initclass", browsermodel_initclass},
