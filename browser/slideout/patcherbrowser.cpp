@@ -24,6 +24,8 @@
 #include "style/jcolor.h"
 #include "ui/drag/jdrag.h"
 #include "ui/menus/jmenu.h"
+#include "ui/patcherview/patcherview.h"
+#include "ui/patcherwindow/PatcherFrameComponent.h"
 #include "ui/popupmenu/jpopupmenu.h"
 
 #include <cstdio>
@@ -96,6 +98,31 @@ _jrgba colour(const char *name)
     _jrgba on = {0, 0, 0, 0}, off = {0, 0, 0, 0};
     jcolor_getcolor(gensym(name), &on, &off);
     return on;
+}
+
+/* The frame of the host view's window, or null. */
+PatcherFrameComponent *frame_of(object *view)
+{
+    if (!view)
+        return nullptr;
+    juce::Component *frame = nullptr;
+    object_method(view, gensym("getframecomponent"), &frame);
+    if (!frame)
+        if (object *root = (object *)patcherview_get_rootview(view); root && root != view)
+            object_method(root, gensym("getframecomponent"), &frame);
+    return dynamic_cast<PatcherFrameComponent *>(frame);
+}
+
+void clickscreen(t_patcherbrowser *x, bool on)
+{
+    PatcherFrameComponent *frame = frame_of(x->hostview);
+    if (!frame)
+        return;
+    PatcherFrameClickScreenComponent *screen = frame->getClickScreen();
+    if (screen && screen->getOwner() == (object *)x)
+        frame->removeClickScreen();
+    if (on)
+        frame->addClickScreen((object *)x, juce::BorderSize<int>(0, 1, 0, 0));
 }
 
 /* ---- records ---- */
@@ -673,10 +700,7 @@ void pb_mouseup(t_patcherbrowser *x)
         object_free(x);
 }
 
-void pb_enableclickscreen(t_patcherbrowser *x, long on)
-{
-    object_method(x->hostview, gensym(on && !x->shrunk ? "addbrowserclickscreen" : "removebrowserclickscreen"), x);
-}
+void pb_enableclickscreen(t_patcherbrowser *x, long on) { clickscreen(x, on && !x->shrunk); }
 
 void openquery_deferred(t_patcherbrowser *x, symbol *, long, atom *)
 {
@@ -779,7 +803,7 @@ void pb_free(t_patcherbrowser *x)
     object_detach_byptr(x, model());
     if (x->hostview) {
         object_detach_byptr(x, x->hostview);
-        object_method(x->hostview, gensym("removebrowserclickscreen"), x);
+        clickscreen(x, false);
         if (s_instances)
             s_instances->erase(x->hostview);
         x->hostview = nullptr;
@@ -974,6 +998,7 @@ object *patcherbrowser_open(object *hostview, symbol *category, symbol *windowcl
     (*s_instances)[hostview] = x;
     build(x, windowclass);
     jmenu_command_setstate(category, 1);
+    clickscreen(x, true);
     pb_updatefiltertabs(x);
     pb_initquery(x);
     return (object *)x;
