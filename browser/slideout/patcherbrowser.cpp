@@ -798,6 +798,8 @@ void *pb_new(symbol *, long, atom *)
 
 void pb_free(t_patcherbrowser *x)
 {
+    if (s_controller->thing == (object *)x)
+        s_controller->thing = nullptr;
     if (x->hostview)
         object_method(x->hostview, gensym("commandupdate"));
     object_detach_byptr(x, model());
