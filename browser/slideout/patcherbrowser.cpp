@@ -19,6 +19,7 @@
 #include "kernel/registry.h"
 #include "kernel/sysmem.h"
 #include "kernel/time/defer.h"
+#include "patcher/accessors.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "style/jcolor.h"
@@ -556,7 +557,7 @@ void pb_itemdblclick(t_patcherbrowser *x, long row)
         return;
     t_jdrag *drag = jdrag_new();
     jdrag_addsource(drag, d);
-    object *patcher = (object *)object_method(x->hostview, gensym("getpatcher"));
+    auto *patcher = (object *)patcherview_get_patcher(x->hostview);
     if (patcher)
         object_method(patcher, gensym("insertdrag"), drag, x->hostview);
 }
