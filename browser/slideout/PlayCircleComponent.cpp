@@ -4,6 +4,7 @@
  * thread. The view owns the component, so the box holds it by a safe
  * pointer. */
 #include "browser/slideout/PlayCircleComponent.h"
+#include "browser/slideout/slideoutbox.h"
 
 #include "kernel/attr.h"
 #include "kernel/class.h"
@@ -142,21 +143,13 @@ void playcircle_repaint(t_playcircle *x)
 
 void *playcircle_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_playcircle *)object_alloc(s_class);
+    _dictionary *d = nullptr;
+    auto *x = (t_playcircle *)slideoutbox_new(s_class, argc, argv, &d);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->box, 67, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
     x->tick = clock_new(x, (method)playcircle_tick);
     x->repaint = qelem_new(x, (method)playcircle_repaint);
-    attr_dictionary_process(x, d);
-    jbox_ready(&x->box);
+    slideoutbox_ready(x, d);
     return x;
 }
 

@@ -3,6 +3,7 @@
  * list is always what the controller answers now. A controller that does
  * not answer leaves the initial values, which show nothing. */
 #include "browser/slideout/ResultsComponent.h"
+#include "browser/slideout/slideoutbox.h"
 #include "browser/slideout/PreviewComponent.h"
 
 #include "kernel/atom.h"
@@ -274,23 +275,14 @@ ResultsComponent *view_of(t_results *x) { return x->component ? x->component->ge
 
 void *results_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_results *)object_alloc(s_class);
+    _dictionary *d = nullptr;
+    auto *x = (t_results *)slideoutbox_new(s_class, argc, argv, &d);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->box, 67, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
     x->prefix = gensym("results");
     x->controllername = gensym("");
     x->kind = gensym("");
-    attr_dictionary_process(x, d);
-    x->controller = x->controllername ? (object *)x->controllername->thing : nullptr;
-    jbox_ready(&x->box);
+    slideoutbox_ready(x, d, [x] { x->controller = x->controllername ? (object *)x->controllername->thing : nullptr; });
     return x;
 }
 

@@ -753,7 +753,7 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
         } else if (x->results && sender == boxobj(x->results)) {
             x->results = nullptr;
         }
-    } else if (msg == gensym("searchtext")) {
+    } else if (msg == gensym("searchtext") && (!x->search || sender == boxobj(x->search) || !sender)) {
         x->searchtext = data ? (symbol *)data : gensym("");
         remember_extra(x);
         pb_sendquery(x);
@@ -866,6 +866,9 @@ void build(t_patcherbrowser *x, symbol *windowclass)
     object_attach_byptr_register(x, x->patcher, gensym("nobox"));
     symbol *label = object_attr_getsym(x->owner, gensym("label"));
     x->title = comment(x, label ? label->name : "", 13);
+    x->search = newobject_sprintf(x->patcher, "@vekclass browsersearch @patching_rect 0 0 10 10");
+    if (x->search)
+        object_attach_byptr(x, boxobj(x->search));
     x->details = newobject_sprintf(x->patcher, "@vekclass markup @patching_rect 0 0 10 10");
     x->divider = newobject_sprintf(x->patcher, "@vekclass panel @patching_rect 0 0 10 10");
     symbol *first = nullptr, *second = nullptr;
@@ -906,6 +909,8 @@ t_vek_err get_resultsview(t_patcherbrowser *x, void *, long *ac, atom **av)
 {
     return atom_answer_obj(ac, av, boxobj(x->results));
 }
+
+t_vek_err get_browserview(t_patcherbrowser *x, void *, long *ac, atom **av) { return atom_answer_obj(ac, av, x->view); }
 
 /* ---- the view commands ---- */
 
@@ -1053,6 +1058,7 @@ void patcherbrowser_initclass(void)
         class_addmethod(c, m.second, m.first, ATOM_CANT, 0L);
     class_addmethod(c, (method)pb_detailsaction, "detailsaction", ATOM_GIMME, 0L);
     class_addattr(c, attribute_new("resultsview", gensym("object"), ATTR_READONLY, (method)get_resultsview, nullptr));
+    class_addattr(c, attribute_new("browserview", gensym("object"), ATTR_READONLY, (method)get_browserview, nullptr));
     class_register(gensym("box"), c);
     s_class = c;
 
@@ -1062,6 +1068,7 @@ void patcherbrowser_initclass(void)
                                      (long)offsetof(t_browserdragger, kind)));
     class_register(gensym("nobox"), d);
     s_dragger = d;
+    browsersearch_initclass();
     add_commands();
 }
 

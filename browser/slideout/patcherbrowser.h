@@ -16,6 +16,9 @@ void patcherbrowser_initclass(void);
  * shown in a view of the window class (the empty symbol: no window); the
  * browser, or null when the category has no owner. */
 object *patcherbrowser_open(object *hostview, symbol *category, symbol *windowclass);
+/* The box class "browsersearch", the browser's search field (made by
+ * patcherbrowser_initclass). */
+void browsersearch_initclass(void);
 /* The browser open over a view, or null. */
 object *patcherbrowser_find(object *hostview);
 /* The hand-over fragment "#browse/<encoded omnistring and search text>":

@@ -5,6 +5,7 @@
  * and same-named files of two folders keep their own pictures. Without a
  * controller the box takes dropped files and "additem". */
 #include "browser/slideout/PhotoGridTiles.h"
+#include "browser/slideout/slideoutbox.h"
 
 #include "kernel/atom.h"
 #include "kernel/attr.h"
@@ -109,29 +110,22 @@ void photogrid_loadone(t_photogrid *x)
 
 void *photogrid_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_photogrid *)object_alloc(s_class);
+    _dictionary *d = nullptr;
+    auto *x = (t_photogrid *)slideoutbox_new(s_class, argc, argv, &d);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->box, 67, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
     x->kind = gensym("");
     x->controllername = gensym("");
     x->itemsize = 80;
     x->centeringmode = 1;
     x->multiselect = 1;
-    attr_dictionary_process(x, d);
-    if (x->controllername && x->controllername->thing) {
-        x->controller = (object *)x->controllername->thing;
-        object_attach_byptr_register(x, x->controller, gensym("nobox"));
-    }
-    x->load = qelem_new(x, (method)photogrid_loadone);
-    jbox_ready(&x->box);
+    slideoutbox_ready(x, d, [x] {
+        if (x->controllername && x->controllername->thing) {
+            x->controller = (object *)x->controllername->thing;
+            object_attach_byptr_register(x, x->controller, gensym("nobox"));
+        }
+        x->load = qelem_new(x, (method)photogrid_loadone);
+    });
     return x;
 }
 

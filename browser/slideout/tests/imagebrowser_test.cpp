@@ -24,8 +24,12 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "tests/support/queues.h"
+#include "tests/support/ui/loop.h"
 #include "tests/support/tempfolder.h"
 #include "ui/colorpopup/colorpopup.h"
+#include "ui/patcherview/BoxComponent.h"
+#include "ui/patcherview/PatcherComponent.h"
+#include "ui/widgets/ClearableTextEditor.h"
 #include "ui/patcherview/tests/viewtest.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +121,24 @@ TEST_F(ImageBrowser, ShowsTheFolderAsTilesAndByNameAsAList)
     t_atom_long n = 0;
     object_method(b, gensym("results_count"), &n);
     EXPECT_EQ(n, 6);
+    // typing in the search field asks again
+    const std::vector<_jbox *> fields = boxes(b, "browsersearch");
+    ASSERT_EQ(fields.size(), 1u);
+    PatcherComponent *canvas = nullptr;
+    object_method((object *)object_attr_getobj(b, gensym("browserview")), gensym("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    BoxComponent *fc = canvas->getBoxComponent((object *)jbox_get_object(fields[0]));
+    auto *field = fc ? dynamic_cast<ClearableTextEditor *>(fc->getContainedComponent()) : nullptr;
+    ASSERT_NE(field, nullptr);
+    auto count = [b] {
+        t_atom_long c = 0;
+        object_method(b, gensym("results_count"), &c);
+        return (long)c;
+    };
+    field->getEditor()->setText("pic1", true);
+    EXPECT_TRUE(vektest::run_until([&] { return count() == 1; })) << count();
+    field->getEditor()->setText("", true);
+    EXPECT_TRUE(vektest::run_until([&] { return count() == 6; })) << count();
     // View by Name: the second click area
     const std::vector<_jbox *> clicks = boxes(b, "clickscreen");
     ASSERT_EQ(clicks.size(), 2u);
