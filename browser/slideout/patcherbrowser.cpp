@@ -743,9 +743,11 @@ void *pb_notify(t_patcherbrowser *x, symbol *, symbol *msg, void *sender, void *
 {
     if (msg == gensym("free")) {
         if (sender && sender == x->hostview) {
+            /* the view goes with its window: the browser over it too */
+            if (s_instances)
+                s_instances->erase(x->hostview);
             x->hostview = nullptr;
-            defer_low(x, (method)+[](t_patcherbrowser *b, symbol *, long, atom *) { object_free(b); }, nullptr, 0,
-                      nullptr);
+            object_free(x);
         } else if (sender && (object *)sender == (object *)x->patcher) {
             forget_patcher(x);
         } else if (sender && sender == x->dblistener) {

@@ -297,6 +297,12 @@ TEST_F(PatcherBrowser, ClicksOutsideCloseItButNotWhileASubmenuIsUp)
     object_method(b, gensym("shrink"));
     object_method(b, gensym("mouseup"));
     EXPECT_EQ(patcherbrowser_find(view()), nullptr);
+    // the host view going takes the browser with it
+    object *host = view();
+    b = open();
+    ASSERT_NE(b, nullptr);
+    load(viewtest::document({}));
+    EXPECT_EQ(patcherbrowser_find(host), nullptr);
 }
 
 TEST_F(PatcherBrowser, ADatabaseUpdateReloadsTabsAndQueriesAgain)
