@@ -12,6 +12,10 @@
 #include "app/startup.h"
 #include "browser/markup/markup.h"
 #include "browser/projectview/projectview.h"
+#include "browser/slideout/PhotoGridTiles.h"
+#include "browser/slideout/PlayCircleComponent.h"
+#include "browser/slideout/patcherbrowser.h"
+#include "browser/slideout/ResultsComponent.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
 #include "browser/reflist/reflist.h"
@@ -325,14 +329,14 @@ const step kPatcherApi[] = {
     {"toolbarsearchbar_initclass", toolbarsearchbar_initclass},
     {"toolbartitle_initclass", toolbartitle_initclass},
     {"viewzoommenu_initclass", viewzoommenu_initclass},
-    {"patcherbrowser_initclass", nullptr},
+    {"patcherbrowser_initclass", patcherbrowser_initclass},
     {"toolbartransport_initclass", toolbartransport_initclass},
     {"toolbarcalendar_initclass", toolbarcalendar_initclass},
     {"browsermodel_initclass", browsermodel_initclass},
-    {"results_initclass", nullptr},
+    {"results_initclass", results_initclass},
     {"browsercategories_initclass", browsercategories_initclass}, /* the category owners */
-    {"playcircle_initclass", nullptr},
-    {"photogrid2_initclass", nullptr},
+    {"playcircle_initclass", playcircle_initclass},
+    {"photogrid2_initclass", photogrid2_initclass},
     {"colorwell_initclass", colorwell_initclass},
     {"favoritesave_initclass", favoritesave_initclass},
     {"projectsave_initclass", projectsave_initclass},

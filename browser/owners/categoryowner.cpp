@@ -44,6 +44,17 @@ membership &M()
 
 void categoryowner_register(symbol *key, owner_constructor make) { R().creators[key] = make; }
 
+VEK_BEGIN_C
+long categoryowner_keys(symbol **keys, long max)
+{
+    long n = 0;
+    for (const auto &c : R().creators)
+        if (n < max)
+            keys[n++] = c.first;
+    return n;
+}
+VEK_END_C
+
 std::string categoryowner_searchclause(symbol *text, const char *column, Values &values)
 {
     if (!text || !*text->name)

@@ -46,6 +46,8 @@ VEK_API void browsercategories_initclass(void);
  * class is registered under the key. */
 VEK_API object *categoryowner_lookup(symbol *key, symbol *name_space, object **out);
 VEK_API void categoryowner_setupcollections(void);
+/* The registered category keys, at most max of them, into keys; how many. */
+VEK_API long categoryowner_keys(symbol **keys, long max);
 /* True when the first name is byte-wise less than or equal to the second. */
 VEK_API long categoryowner_symsort(void *a, void *b);
 /* The text's description between "##" and " ##" (or the next "##"), at

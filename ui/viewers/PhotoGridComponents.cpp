@@ -49,7 +49,24 @@ void Photo2ComponentCache::add(Photo2Component *tile)
         tiles_[tile].reset(tile);
 }
 
-void Photo2ComponentCache::deleteHashtabEntry(Photo2Component *tile) { tiles_.erase(tile); }
+void Photo2ComponentCache::deleteHashtabEntry(Photo2Component *tile)
+{
+    for (auto it = keys_.begin(); it != keys_.end();)
+        it = it->second == tile ? keys_.erase(it) : std::next(it);
+    tiles_.erase(tile);
+}
+
+Photo2Component *Photo2ComponentCache::find(const juce::String &key) const
+{
+    auto it = keys_.find(key);
+    return it == keys_.end() ? nullptr : it->second;
+}
+
+void Photo2ComponentCache::remember(const juce::String &key, Photo2Component *tile)
+{
+    if (tile && tiles_.count(tile))
+        keys_[key] = tile;
+}
 
 void Photo2ComponentCache::release(PhotoGrid2ContentComponent *grid)
 {
@@ -74,9 +91,14 @@ PhotoGrid2ContentComponent::~PhotoGrid2ContentComponent()
         cache->release(this);
 }
 
+Photo2Component *PhotoGrid2ContentComponent::createTile(int index, const juce::String &name, const juce::String &id)
+{
+    return new Photo2Component(this, index, name, id);
+}
+
 Photo2Component *PhotoGrid2ContentComponent::addItem(const juce::String &name, const juce::String &id)
 {
-    auto *tile = new Photo2Component(this, getNumItems(), name, id);
+    auto *tile = createTile(getNumItems(), name, id);
     Photo2ComponentCache::getInstance()->add(tile);
     lastAdded_ = name;
     addAndMakeVisible(tile);
@@ -85,6 +107,34 @@ Photo2Component *PhotoGrid2ContentComponent::addItem(const juce::String &name, c
     resized();
     repaint();
     return tile;
+}
+
+void PhotoGrid2ContentComponent::clearItems()
+{
+    for (Photo2Component *tile : items_)
+        removePhoto2Component(tile, this);
+    items_.clear();
+    selection_.clear();
+    anchor_ = -1;
+    previewing_ = -1;
+    repaint();
+}
+
+void PhotoGrid2ContentComponent::addExistingItem(Photo2Component *tile)
+{
+    if (!tile || showsItem(tile))
+        return;
+    tile->setIndex(getNumItems());
+    tile->setGrid(this);
+    addAndMakeVisible(tile);
+    items_.push_back(tile);
+    resized();
+    repaint();
+}
+
+bool PhotoGrid2ContentComponent::showsItem(const Photo2Component *tile) const
+{
+    return std::find(items_.begin(), items_.end(), tile) != items_.end();
 }
 
 void PhotoGrid2ContentComponent::removePhoto2Component(Photo2Component *tile, PhotoGrid2ContentComponent *grid)
@@ -241,6 +291,12 @@ void PhotoGridContentComponent::resized()
 
 PhotoGrid2Component::PhotoGrid2Component(object *owner, object *view)
     : juce::Viewport(juce::String()), content_(new PhotoGrid2ContentComponent(owner, view))
+{
+    setViewedComponent(content_, true);
+}
+
+PhotoGrid2Component::PhotoGrid2Component(PhotoGrid2ContentComponent *content)
+    : juce::Viewport(juce::String()), content_(content)
 {
     setViewedComponent(content_, true);
 }

@@ -25,6 +25,9 @@ public:
     int getIndex() const { return index_; }
     const juce::String &getItemName() const { return name_; }
     const juce::String &getItemId() const { return id_; }
+    /* A cached tile shown again, on a grid at a new place. */
+    void setIndex(int index) { index_ = index; }
+    void setGrid(PhotoGrid2ContentComponent *grid) { grid_ = grid; }
 
 private:
     PhotoGrid2ContentComponent *grid_;
@@ -32,19 +35,26 @@ private:
     juce::String name_, id_;
 };
 
-/* The tiles of every grid, deleted at shutdown (or with their grid). */
+/* The tiles of every grid, deleted at shutdown (or with their grid), and
+ * a table from a key (a file's full path) to the tile made for it, so a
+ * grid that shows the same file again reuses its tile. */
 class Photo2ComponentCache : public juce::DeletedAtShutdown {
 public:
     ~Photo2ComponentCache() override;
     void add(Photo2Component *tile);
-    /* Deletes the tiles of a grid. */
+    /* Deletes the tiles of a grid, and their keys. */
     void release(PhotoGrid2ContentComponent *grid);
     size_t size() const { return tiles_.size(); }
+    /* The tile kept under a key, or null. */
+    Photo2Component *find(const juce::String &key) const;
+    /* Keeps a tile (already added) under a key, in place of another. */
+    void remember(const juce::String &key, Photo2Component *tile);
     JUCE_DECLARE_SINGLETON(Photo2ComponentCache, true)
 
 private:
     void deleteHashtabEntry(Photo2Component *tile);
     std::map<Photo2Component *, std::unique_ptr<Photo2Component>> tiles_;
+    std::map<juce::String, Photo2Component *> keys_;
 };
 
 class PhotoGrid2ContentComponent : public juce::Component {
@@ -53,6 +63,14 @@ public:
     ~PhotoGrid2ContentComponent() override;
 
     Photo2Component *addItem(const juce::String &name, const juce::String &id);
+    /* Takes every tile off the grid (the cache keeps them) and clears the
+     * selection, the anchor and the previewed index. */
+    void clearItems();
+    /* Shows a cached tile again as the next item. */
+    void addExistingItem(Photo2Component *tile);
+    bool showsItem(const Photo2Component *tile) const;
+    int getPreviewing() const { return previewing_; }
+    void setPreviewing(int index) { previewing_ = index; }
     int getNumItems() const { return (int)items_.size(); }
     Photo2Component *getItem(int i) const { return i >= 0 && i < getNumItems() ? items_[(size_t)i] : nullptr; }
     int getColumns() const { return columns_; }
@@ -72,6 +90,11 @@ public:
 
     void paint(juce::Graphics &g) override;
     void resized() override;
+
+protected:
+    /* The tile addItem makes; a grid with tiles that draw and answer the
+     * mouse makes its own. */
+    virtual Photo2Component *createTile(int index, const juce::String &name, const juce::String &id);
 
 private:
     object *owner_;
@@ -104,6 +127,8 @@ private:
 class PhotoGrid2Component : public juce::Viewport {
 public:
     PhotoGrid2Component(object *owner, object *view);
+    /* Shows a content component of a subclass (the viewport owns it). */
+    explicit PhotoGrid2Component(PhotoGrid2ContentComponent *content);
     PhotoGrid2ContentComponent &getContent() const { return *content_; }
     void resized() override;
 

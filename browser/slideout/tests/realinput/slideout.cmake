@@ -1,0 +1,6 @@
+# The play button and the image browser in vek under real X input: runs
+# slideout.sh in a temporary home and work folder, under a virtual display
+# when there is none, and fails on any step it reports failed.
+#   cmake -DVEK=... -DWORK=... -P slideout.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../../../tests/support/home.cmake)
+vek_run_road(${CMAKE_CURRENT_LIST_DIR}/slideout.sh "the browser slide-out" out.txt)
