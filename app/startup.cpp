@@ -15,6 +15,7 @@
 #include "browser/objdb/objectcollection.h"
 #include "browser/refpage/refpage.h"
 #include "browser/unibrowser/unibrowser.h"
+#include "browser/xmltree/xmltree.h"
 #include "ui/watchpoints/watchpoints.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
@@ -223,7 +224,7 @@ void project_start() { project_init(); }
 const step kEarly[] = {
     {"sketch_image_init", sketch_image_init},
     {"object_refpage_init", object_refpage_init}, /* the class-information provider and help by name */
-    {"xmltree_init", nullptr},
+    {"xmltree_init", xmltree_init},
     {"param_hub_window_initclass", param_hub_window_initclass},
     {"param_banks_window_initclass", param_banks_window_initclass},
     {"parameter_map_window_initclass", parameter_map_window_initclass},
