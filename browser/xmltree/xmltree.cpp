@@ -177,9 +177,9 @@ void take_lists(t_xmltree_node *node, std::vector<t_xmltree_node *> &stack)
     for (_linklist **list : {&node->childnodes, &node->attributes}) {
         if (!*list)
             continue;
-        long n = (long)linklist_getsize(*list);
-        for (long i = 0; i < n; i++)
-            stack.push_back((t_xmltree_node *)linklist_getindex(*list, i));
+        linklist_funall(*list, [](void *item, void *to) {
+            ((std::vector<t_xmltree_node *> *)to)->push_back((t_xmltree_node *)item);
+        }, &stack);
         linklist_chuck(*list);
         *list = nullptr;
     }
@@ -511,9 +511,16 @@ t_vek_err xmltree_node_sortchildlist(t_xmltree_node *node, xmltree_compare_fn co
     if (!node || !node->childnodes)
         return VEK_ERR_GENERIC;
     linklist_sort(node->childnodes, compare);
-    long n = (long)linklist_getsize(node->childnodes);
-    for (long i = 0; i < n; i++)
-        link_at(node, (t_xmltree_node *)linklist_getindex(node->childnodes, i), i);
+    t_xmltree_node *prev = nullptr;
+    linklist_funall(node->childnodes, [](void *item, void *at) {
+        auto **prev = (t_xmltree_node **)at;
+        auto *child = (t_xmltree_node *)item;
+        child->previoussibling = *prev;
+        child->nextsibling = nullptr;
+        if (*prev)
+            (*prev)->nextsibling = child;
+        *prev = child;
+    }, &prev);
     rederive_ends(node);
     return VEK_ERR_NONE;
 }
