@@ -10,6 +10,7 @@
  * the kernel starts, so no kernel call into the application layer finds
  * them missing. */
 #include "app/startup.h"
+#include "browser/helpover/helpover.h"
 #include "browser/markup/markup.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
@@ -317,7 +318,7 @@ const step kPatcherApi[] = {
     {"colorpanel_initclass", colorpanel_initclass},
     {"markup_initclass", markup_initclass}, /* the "markup" box and its "layout" parser */
     {"dictionaryview_initclass", dictview_initclass}, /* the dictionary view and its test window */
-    {"helpover_initclass", nullptr},
+    {"helpover_initclass", helpover_initclass}, /* the operator help bubble and its boxes */
     {"draglist_initclass", nullptr},
     {"toolbarmeterslider_initclass", toolbarmeterslider_initclass},
     {"toolbarzepostatus_initclass", toolbarzepostatus_initclass},

@@ -502,12 +502,12 @@ void xml_textslurp(t_xmltree_node *node, t_xmltree_textcollector *c)
         i++;
     if (i >= length)
         return;
-    bool separated = false;
-    if (c->used > 0 && c->used < c->capacity - 1) {
+    /* one space between nodes, also after a node that ended in one */
+    bool spacing = c->used > 0 && c->buffer[c->used - 1] == ' ';
+    if (c->used > 0 && !spacing && c->used < c->capacity - 1) {
         c->buffer[c->used++] = ' ';
-        separated = true;
+        spacing = true;
     }
-    bool spacing = separated;
     for (; i < length && d[i] && c->used < c->capacity - 1; i++) {
         if (is_blank(d[i])) {
             if (!spacing)

@@ -391,7 +391,7 @@ TEST(XmlTree, EntitiesAndTheTextCollector)
     t_xmltree_textcollector c = {buffer, sizeof buffer, 0};
     linklist_funall(texts, (linklist_fun_fn)xml_textslurp, &c);
     linklist_chuck(texts);
-    EXPECT_STREQ(buffer, "Adds  'two' numbers");
+    EXPECT_STREQ(buffer, "Adds 'two' numbers");
     char tiny[6];
     t_xmltree_textcollector small = {tiny, sizeof tiny, 0};
     xml_textslurp(doc.node()->firstchild->firstchild, &small);
