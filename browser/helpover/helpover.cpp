@@ -127,8 +127,8 @@ void make_patcher(t_helpover *x)
 {
     long ac = 0;
     atom *av = nullptr;
-    atom_setparse(&ac, &av, "@defrect 0 0 1000 1000 @bgcolor 1. 1. 1. 0. @presentation 0 @boxfadetime 0 "
-                            "@noedit 1 @toolbarid \"\"");
+    atom_setparse(&ac, &av, "@defrect 0 0 1000 1000 @bgcolor 1. 1. 1. 0. @presentation 0 @noedit 1 "
+                            "@toolbarid \"\"");
     x->patcher = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
     if (!x->patcher) {
         sysmem_freeptr(av);
