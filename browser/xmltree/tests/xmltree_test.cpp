@@ -398,6 +398,16 @@ TEST(XmlTree, EntitiesAndTheTextCollector)
     EXPECT_STREQ(tiny, "Adds ");
 }
 
+TEST(XmlTree, PrintPostsOneLinePerTag)
+{
+    Doc doc;
+    ASSERT_EQ(doc.read("<a x=\"%s\"><b><c/></b>hi</a>"), 0);
+    PostCapture posts;
+    object_method(doc.d, S("print"));
+    EXPECT_EQ(posts.texts(), (std::vector<std::string>{"<a x=\"%s\">", "    <b>", "        <c />", "    </b>",
+                                                       "    <text />", "</a>"}));
+}
+
 TEST(XmlTree, ClassesAnswerByName)
 {
     Doc doc;
