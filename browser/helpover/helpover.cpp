@@ -159,7 +159,7 @@ void make_patcher(t_helpover *x)
     _jbox *button = make(x, "@vekclass tarn.button @patching_rect %.2f %.2f %.2f %.2f @hint \"%s\" "
                             "@activebgcolor .62 .66 .74 1.", 182, 20, 13, 13, str_tr("Open Oru Documentation"));
     _jbox *letter = make(x, "@vekclass comment @patching_rect %.2f %.2f %.2f %.2f @fontname \"Times New Roman bold "
-                            "italic\" @fontsize 10 @textcolor 1. 1. 1. 1. @text i%s", 183, 18, 13, 13);
+                            "italic\" @fontsize 10 @textcolor 1. 1. 1. 1. @ignoreclick 1 @text i%s", 183, 18, 13, 13);
     _jbox *front[2] = {button, letter};
     jbox_bringtofront_boxes(2, front);
     if (button) {

@@ -3,7 +3,8 @@
 # a message box bangs the test box "helpoverprobe", which opens a bubble for
 # "==" under itself; the bubble shows its link in the link colour, and a
 # click on the link sends "showdoc" with the operators' document to the
-# kernel object and closes the bubble. Prints one "ok"/"FAIL" line per step
+# kernel object and closes the bubble; so does a click on its information
+# button. Prints one "ok"/"FAIL" line per step
 # and ends with "done".
 #   sh helpover.sh VEK WORK   (VEK_HELPOVER_EXTERNALS: the folder of helpoverprobe)
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -25,6 +26,15 @@ until_gone() {
     i=0
     while [ "$i" -lt 50 ]; do
         [ -z "$(bounds "$1")" ] && return 0
+        sleep 0.2; i=$((i + 1))
+    done
+    return 1
+}
+# a line of the output seen a number of times, waited for up to 15 s
+until_count() {
+    i=0
+    while [ "$i" -lt 75 ]; do
+        [ "$(grep -cxF "$1" "$WORK/out.txt")" = "$2" ] && return 0
         sleep 0.2; i=$((i + 1))
     done
     return 1
@@ -66,6 +76,14 @@ check "under the box ($link)" '[ "$linktop" -gt "$((oy + 152))" ]'
 xdotool mousemove "$((($1 + $3) / 2))" "$((($2 + $4) / 2))" click 1
 check "a click on the link opens the operators' document" 'until_line "showdoc oru_common_operators.vekvig.xml"'
 check "and closes the bubble" 'until_gone "#6[DE]D1FF"'
+# the information button, clicked through the letter on it, does the same
+xdotool mousemove "$((ox + 40))" "$((oy + 91))" click 1
+button=$(until_bounds "#9[DE]A[78]B[CD]")
+check "a second bubble shows its button" '[ -n "$button" ]'
+set -- $button
+xdotool mousemove "$((($1 + $3) / 2))" "$((($2 + $4) / 2))" click 1
+check "a click on the button opens the document too" 'until_count "showdoc oru_common_operators.vekvig.xml" 2'
+check "and closes the bubble" 'until_gone "#9[DE]A[78]B[CD]"'
 import -window root "$WORK/../vek-helpover.png" 2> /dev/null
 kill -9 "$pid" 2> /dev/null
 wait "$pid" 2> /dev/null
