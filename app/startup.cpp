@@ -10,6 +10,7 @@
  * the kernel starts, so no kernel call into the application layer finds
  * them missing. */
 #include "app/startup.h"
+#include "browser/helpover/helpover.h"
 #include "browser/markup/markup.h"
 #include "browser/projectview/projectview.h"
 #include "browser/slideout/PhotoGridTiles.h"
@@ -21,6 +22,7 @@
 #include "browser/reflist/reflist.h"
 #include "browser/refpage/refpage.h"
 #include "browser/unibrowser/unibrowser.h"
+#include "browser/xmltree/xmltree.h"
 #include "ui/watchpoints/watchpoints.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
@@ -229,7 +231,7 @@ void project_start() { project_init(); }
 const step kEarly[] = {
     {"sketch_image_init", sketch_image_init},
     {"object_refpage_init", object_refpage_init}, /* the class-information provider and help by name */
-    {"xmltree_init", nullptr},
+    {"xmltree_init", xmltree_init},
     {"param_hub_window_initclass", param_hub_window_initclass},
     {"param_banks_window_initclass", param_banks_window_initclass},
     {"parameter_map_window_initclass", parameter_map_window_initclass},
@@ -322,7 +324,7 @@ const step kPatcherApi[] = {
     {"colorpanel_initclass", colorpanel_initclass},
     {"markup_initclass", markup_initclass}, /* the "markup" box and its "layout" parser */
     {"dictionaryview_initclass", dictview_initclass}, /* the dictionary view and its test window */
-    {"helpover_initclass", nullptr},
+    {"helpover_initclass", helpover_initclass}, /* the operator help bubble and its boxes */
     {"draglist_initclass", nullptr},
     {"toolbarmeterslider_initclass", toolbarmeterslider_initclass},
     {"toolbarzepostatus_initclass", toolbarzepostatus_initclass},

@@ -14,6 +14,7 @@
 #include "audio/audiolib.h"
 #include "browser/objdb/objdata.h"
 #include "browser/refpage/refpage.h"
+#include "browser/xmltree/xmltree.h"
 #include "environment/db/db.h"
 #include "environment/environment.h"
 #include "environment/packages/packages.h"
@@ -301,6 +302,7 @@ const vek_startup_step kStartup[] = {
     {"vek_patcher_start", vek_patcher_start},
     {"vek_internals_init", vek_internals_init},
     {"object_refpage_init", object_refpage_init}, /* help by class name */
+    {"xmltree_init", xmltree_init},
     {"objdata_init", objdata_initstep}, /* the object database and the vek object's category messages */
     {"parameter_init", parameter_init}, /* the parameter classes and host colours, on the patcher classes */
     {"sysmidi_createinstance", sysmidi_createinstance},

@@ -63,6 +63,9 @@
 #ifdef VEK_LAYER_vekbrowser
 #include "browser/refpage/refpage.h"
 #endif
+#ifdef VEK_LAYER_vekxmltree
+#include "browser/xmltree/xmltree.h"
+#endif
 
 namespace vektest {
 
@@ -145,6 +148,9 @@ const vek_startup_step kSteps[] = {
 #endif
 #ifdef VEK_LAYER_vekbrowser
     {"object_refpage_init", object_refpage_init},
+#endif
+#ifdef VEK_LAYER_vekxmltree
+    {"xmltree_init", xmltree_init},
 #endif
 };
 

@@ -40,7 +40,8 @@ void *vekteststartup_new(symbol *, long, atom *)
     if (!x)
         return nullptr;
     for (const char *name : {"sketch_image", "mgraphics", "mgraphics_path", "mgraphics_pattern", "mgraphics_svg",
-                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller", "collectionmanager"})
+                             "jdataview", "jcolumn", "jdrag", "qd", "jwind", "jpatchercontroller", "collectionmanager",
+                             "xmltree_document", "xmltree_element", "xmltree_text", "helpover"})
         object_post((object *)x, "startup class %s %s", name,
                     class_findbyname(gensym("nobox"), gensym(name)) ? "yes" : "no");
     char font[256];

@@ -27,7 +27,7 @@ if(all MATCHES "unable to open")
   message(FATAL_ERROR "vek took a word of its switches for a file\n${all}")
 endif()
 foreach(class sketch_image mgraphics mgraphics_path mgraphics_pattern mgraphics_svg jdataview jcolumn jdrag qd jwind
-    jpatchercontroller collectionmanager)
+    jpatchercontroller collectionmanager xmltree_document xmltree_element xmltree_text helpover)
   if(NOT all MATCHES "startup class ${class} yes")
     message(FATAL_ERROR "vek did not make the class ${class}\n${all}")
   endif()
