@@ -13,6 +13,7 @@
 #include "browser/markup/markup.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
+#include "browser/prototypes/prototypes.h"
 #include "browser/refpage/refpage.h"
 #include "browser/unibrowser/unibrowser.h"
 #include "ui/watchpoints/watchpoints.h"
@@ -411,7 +412,7 @@ void report_extensions() { class_extensions_report(); }
 const step kMainLate[] = {
     {"snippet_init", snippet_init},
     {"defaults_startup", defaults_startup},
-    {"prototype_init5", nullptr},
+    {"prototype_init5", prototype_init5},
     {"class_extensions_report", report_extensions},
 };
 
