@@ -45,6 +45,7 @@
 #include "ui/boxpaint/boxpaint.h"
 #include "ui/clipboard/juce/systemclip_juce.h"
 #include "ui/menus/jmenu.h"
+#include "ui/palette/palettepopup.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/drag/jdrag.h"
@@ -336,7 +337,7 @@ const step kPatcherApi[] = {
     {"favoritesave_initclass", favoritesave_initclass},
     {"projectsave_initclass", nullptr},
     {"svgcolor_initclass", svgcolor_initclass},
-    {"palettepopup_initclass", nullptr},
+    {"palettepopup_initclass", palettepopup_initclass},
     {"collection_initclass", collection_initclass}, /* the collection manager */
     {"lesson_initclass", nullptr},
     {"lessonwindow_initclass", nullptr},
