@@ -19,6 +19,7 @@
 #include "browser/slideout/ResultsComponent.h"
 #include "browser/objdb/objdata.h"
 #include "browser/objdb/objectcollection.h"
+#include "browser/prototypes/prototypes.h"
 #include "browser/reflist/reflist.h"
 #include "browser/refpage/refpage.h"
 #include "browser/unibrowser/unibrowser.h"
@@ -52,6 +53,7 @@
 #include "ui/boxpaint/boxpaint.h"
 #include "ui/clipboard/juce/systemclip_juce.h"
 #include "ui/menus/jmenu.h"
+#include "ui/palette/palettepopup.h"
 #include "ui/patcherview/patcherview.h"
 #include "ui/patcherwindow/drawercontroller.h"
 #include "ui/drag/jdrag.h"
@@ -343,7 +345,7 @@ const step kPatcherApi[] = {
     {"favoritesave_initclass", favoritesave_initclass},
     {"projectsave_initclass", projectsave_initclass},
     {"svgcolor_initclass", svgcolor_initclass},
-    {"palettepopup_initclass", nullptr},
+    {"palettepopup_initclass", palettepopup_initclass},
     {"collection_initclass", collection_initclass}, /* the collection manager */
     {"lesson_initclass", nullptr},
     {"lessonwindow_initclass", nullptr},
@@ -419,7 +421,7 @@ void report_extensions() { class_extensions_report(); }
 const step kMainLate[] = {
     {"snippet_init", snippet_init},
     {"defaults_startup", defaults_startup},
-    {"prototype_init5", nullptr},
+    {"prototype_init5", prototype_init5},
     {"class_extensions_report", report_extensions},
 };
 

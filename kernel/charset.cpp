@@ -144,6 +144,22 @@ long charset_utf8_bomlength(const char *text, long length)
     return u && length >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF ? 3 : 0;
 }
 
+long charset_utf8_copy(char *dst, const char *src, long size)
+{
+    if (!dst || size <= 0)
+        return 0;
+    long n = src ? (long)std::strlen(src) : 0;
+    if (n > size - 1) {
+        n = size - 1;
+        while (n > 0 && ((unsigned char)src[n] & 0xC0) == 0x80)
+            n--; /* src[n] would be the first byte left out: not inside a character */
+    }
+    if (n > 0)
+        std::memcpy(dst, src, (size_t)n);
+    dst[n] = 0;
+    return n;
+}
+
 long charset_utf8_char_bytelength(const char *p)
 {
     if (!p)

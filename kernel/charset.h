@@ -9,6 +9,10 @@ VEK_API long charset_utf8_char_bytelength(const char *p);
 VEK_API long charset_utf8_bomlength(const char *text, long length); /* 3 when the text opens with a UTF-8 byte-order mark, else 0 */
 VEK_API long charset_utf8_count(const char *text, long *bytes);
 VEK_API const char *charset_utf8_offset(const char *text, long index);
+/* Copies into dst (size bytes with the terminator) the longest run of whole
+ * characters of src that fits: a text too long is cut before a character,
+ * never inside one. The bytes copied. */
+VEK_API long charset_utf8_copy(char *dst, const char *src, long size);
 /* length -1: up to the terminator; *out (may be null): bytes valid before the first bad sequence */
 VEK_API long charset_isvalidutf8(const char *text, long length, long *out);
 /* "utf-8", "utf-16be", "utf-16le", "binary" or "macroman"; *out (may be null):

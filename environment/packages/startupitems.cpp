@@ -43,24 +43,6 @@ void load_one(const char *file, short folder, t_fourcc type)
     }
 }
 
-struct entry {
-    std::string name;
-    t_fourcc type;
-};
-
-std::vector<entry> list_folder(short folder)
-{
-    std::vector<entry> out;
-    void *x = path_openfolder(folder);
-    if (!x)
-        return out;
-    t_fourcc type = 0;
-    char name[VEK_FILENAME_MAX];
-    while (path_foldernextfile(x, &type, name, 0))
-        out.push_back({name, type});
-    path_closefolder(x);
-    return out;
-}
 
 void add_once(std::vector<short> &list, short folder, symbol *package, long recurse)
 {
@@ -121,7 +103,7 @@ VEK_BEGIN_C
 
 void startup_doload(short folder)
 {
-    for (const entry &e : list_folder(folder)) {
+    for (const path_entry &e : path_listfolder(folder)) {
         if (e.type == kFolder) {
             if (e.name != "disabled")
                 startup_doload(subfolder(folder, e.name.c_str()));
@@ -147,7 +129,7 @@ void startup_load(const char *name)
 void startup_load_from_packages(const char *name)
 {
     for (short folder : packages_createsubpathlist(name, 0))
-        for (const entry &e : list_folder(folder))
+        for (const path_entry &e : path_listfolder(folder))
             if (e.type != kFolder)
                 load_one(e.name.c_str(), folder, e.type);
 }

@@ -224,6 +224,7 @@ const builtin kBuiltins[] = {
     {".tvkd", "tvkd", 0, "Vek for Tarn device", "vekfortarn"},
     {".veksnap", "vk@s", 0, "Vek Snapshot", "veksnapshot"},
     {".vekpresets", "JSON", 0, "Vek preset file", "presetfile"},
+    {".vekproto", "JSON", 0, "Vek object prototype", "prototype"},
 };
 constexpr size_t kObjectRows = 8;   /* rows 1-8 register the kind "object" */
 

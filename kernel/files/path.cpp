@@ -458,6 +458,24 @@ void path_closefolder(void *folder)
     folderstate_free((t_folderstate *)folder);
 }
 
+VEK_END_C
+
+std::vector<path_entry> path_listfolder(short folder)
+{
+    std::vector<path_entry> out;
+    void *x = path_openfolder(folder);
+    if (!x)
+        return out;
+    t_fourcc type = 0;
+    char name[VEK_FILENAME_MAX];
+    while (path_foldernextfile(x, &type, name, 0))
+        out.push_back({name, type});
+    path_closefolder(x);
+    return out;
+}
+
+VEK_BEGIN_C
+
 short path_copyfile(short srcpath, const char *srcname, short dstpath, const char *dstname)
 {
     t_pathobject src, dst;

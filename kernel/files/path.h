@@ -164,6 +164,18 @@ VEK_API const char *path_getappname(void);              /* g_vek_appname */
 VEK_API const char *path_getappfilename(void);          /* g_vek_appfilename */
 VEK_END_C
 
+#ifdef __cplusplus
+#include <string>
+#include <vector>
+/* One entry of a folder listing: its name and file type ('fold' for a folder). */
+struct path_entry {
+    std::string name;
+    t_fourcc type;
+};
+/* The folder's entries in the order it lists them; none when it cannot be opened. */
+std::vector<path_entry> path_listfolder(short folder);
+#endif
+
 #include "kernel/files/fileops.h"
 #include "kernel/files/searchpath.h"
 #include "kernel/files/pathcache.h"

@@ -46,6 +46,37 @@ TEST(CharsetUtf8, CountAndOffset)
     EXPECT_EQ(charset_utf8_offset("a\x80z", 1), nullptr);
 }
 
+TEST(CharsetUtf8, ALongTextIsCutBeforeACharacterNeverInsideOne)
+{
+    const std::string a62(62, 'a'), a63(63, 'a');
+    struct Case {
+        std::string text;
+        long size;
+        std::string want;
+    } cases[] = {
+        {"env", 64, "env"},
+        {a63, 64, a63},                                       // 63 bytes fit a 64-byte field
+        {a63 + "b", 64, a63},
+        {a62 + "\xc3\xa9", 64, a62},                        // "é" would end at byte 64: left out whole
+        {std::string(61, 'a') + "\xc3\xa9x", 64, std::string(61, 'a') + "\xc3\xa9"},
+        {a62 + "\xf0\x9f\x8e\xb5", 64, a62},              // a 4-byte character across the end
+        {"\xe2\x80\x89", 3, ""},                          // nothing fits
+        {"abc", 1, ""},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.text.size()) + " bytes into " + std::to_string(k.size));
+        char field[64];
+        std::memset(field, 'z', sizeof field);
+        EXPECT_EQ(charset_utf8_copy(field, k.text.c_str(), k.size), (long)k.want.size());
+        EXPECT_EQ(std::string(field), k.want);
+        long valid = 0;
+        EXPECT_TRUE(charset_isvalidutf8(field, -1, &valid));
+    }
+    char field[4] = "xyz";
+    EXPECT_EQ(charset_utf8_copy(field, nullptr, 4), 0);
+    EXPECT_STREQ(field, "");
+}
+
 TEST(CharsetUtf8, Validity)
 {
     struct { const char *t; long len; bool valid; } cases[] = {

@@ -12,9 +12,12 @@
 #include "patcher/jboxgroup.h"
 #include "patcher/controller/controller_records.h"
 #include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+#include "patcher/prototype.h"
 #include "patcher/patcher_private.h"
 #include "patcher/textfield.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -172,9 +175,57 @@ long jpatchercontroller_replaceboxes(_jpatchercontroller *x, _dictionary *d, lon
     return jpatchercontroller_replaceboxes_imp(x, VEK_SYM("replace"), (long)av.size(), av.data());
 }
 
-long jpatchercontroller_applyboxprototype(_jpatchercontroller *, _jbox *, symbol *, t_atom_long)
+/* The message-text form of a prototype as a dictionary of its first box,
+ * through a patcher of its own; null when it makes no box. */
+static _dictionary *prototype_textbox(symbol *cls, symbol *name)
 {
-    return -1; /* no prototype store in this build: no class has a prototype of any name */
+    binbuf *text = nullptr;
+    const long read = prototype_getbinbuf(cls, name, &text);
+    _dictionary *d = nullptr;
+    if (read == 0 && text) {
+        auto *p = (_jpatcher *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("jpatcher"), 0, nullptr);
+        if (p) {
+            jpatcher_pastefrombinbuf(p, text, 0);
+            if (auto *first = (object *)jpatcher_get_firstobject(p)) {
+                atom box;
+                atom_setobj(&box, first);
+                d = dictionary_new();
+                jpatcher_appendboxestodictionary(p, d, 1, &box);
+            }
+            object_free(p);
+        }
+    }
+    if (text)
+        object_free(text);
+    return d;
+}
+
+long jpatchercontroller_applyboxprototype(_jpatchercontroller *x, _jbox *box, symbol *name, t_atom_long flags)
+{
+    object *o = box ? (object *)jbox_get_object(box) : nullptr;
+    if (!x || !o || !name)
+        return -1;
+    symbol *cls = object_classname(o);
+    _dictionary *d = nullptr;
+    if (prototype_getdictionary(cls, name, &d) != 0 || !d) {
+        if (d)
+            object_free(d);
+        d = prototype_textbox(cls, name);
+    }
+    if (!d)
+        return -1;
+    char title[256];
+    std::snprintf(title, sizeof title, "%s (%s)", jpatchercontroller_localizedname(VEK_SYM("applyprototype")),
+                  name->name);
+    jpatchercontroller_begintransaction(x, title);
+    std::vector<atom> av(3);
+    atom_setlong(&av[0], flags);
+    atom_setobj(&av[1], d);
+    atom_setobj(&av[2], box);
+    const long result = jpatchercontroller_replaceboxes_imp(x, VEK_SYM("replace"), 3, av.data());
+    jpatchercontroller_endtransaction(x);
+    object_free(d);
+    return result;
 }
 
 long jpatchercontroller_savetext(_jpatchercontroller *x, long which, _jbox *box, long entermode, long retokenize)

@@ -7,10 +7,12 @@
 #include "patcher/patcher_extensions.h"
 #include "ui/drag/jdrag.h"
 #include "ui/drag/jdrag_create.h"
+#include "patcher/controller/boxedits.h"
 #include "patcher/controller/controller_edits.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/prototype.h"
 #include "kernel/external.h"
 
 #include <map>
@@ -126,6 +128,18 @@ long accept_color(_jbox *x, t_jdrag *drag)
     return offered > 0;
 }
 
+/* A prototype of the dragged name for the target's class. */
+long accept_prototype(_jbox *x, t_jdrag *drag, object *target)
+{
+    symbol *name = jdrag_getitemsymbol(drag, 0);
+    if (!target || !name || !prototype_getnamed(object_classname(target), name))
+        return 0;
+    char text[JDRAG_PATH_MAX];
+    jdrag_format(text, sizeof text, "Apply the %s prototype to this object", name->name);
+    jdrag_add(drag, (object *)x, VEK_SYM("drag_applyprototype"), text, (symbol *)target);
+    return 1;
+}
+
 long box_acceptsdrag(_jbox *x, t_jdrag *drag, object *view)
 {
     const long locked = locked_in(x, view);
@@ -137,7 +151,7 @@ long box_acceptsdrag(_jbox *x, t_jdrag *drag, object *view)
     if (jdrag_matchdragrole(drag, VEK_SYM("attribute"), 0) || jdrag_matchdragrole(drag, VEK_SYM("message"), 0))
         return accept_names(x, drag, target);
     if (jdrag_matchdragrole(drag, VEK_SYM("prototype"), 0))
-        return 0; /* no prototypes are kept on this system */
+        return accept_prototype(x, drag, target);
     if (jdrag_matchdragrole(drag, VEK_SYM("color"), 0))
         return accept_color(x, drag);
     return target && zgetfn(target, VEK_SYM("acceptsdrag_unlocked"))
@@ -245,6 +259,13 @@ void drag_jbox_connect(_jbox *x, t_jdrag *drag, void *index, object *view, symbo
     jpatchercontroller_endtransaction(c);
 }
 
+void drag_applyprototype(_jbox *x, t_jdrag *drag, void *index, object *, void *)
+{
+    _jpatchercontroller *c = (_jpatchercontroller *)jbox_get_controller(x);
+    if (symbol *name = jdrag_getitemsymbol(drag, (long)(t_ptr_int)index); c && name)
+        jpatchercontroller_applyboxprototype(c, x, name, 0);
+}
+
 void drag_applycolor(_jbox *x, t_jdrag *drag, void *, object *, symbol *name)
 {
     object *item = jdrag_getobject(drag, 0);
@@ -330,6 +351,7 @@ void add_box_drops(vekclass *c)
         {"drag_jbox_message", (method)drag_jbox_message},
         {"drag_jbox_connect", (method)drag_jbox_connect},
         {"drag_applycolor", (method)drag_applycolor},
+        {"drag_applyprototype", (method)drag_applyprototype},
     };
     for (const auto &m : methods)
         class_addmethod(c, m.m, m.name, ATOM_CANT, 0);

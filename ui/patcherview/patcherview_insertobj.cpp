@@ -2,6 +2,8 @@
  * box's text, then the point as two doubles): a new box of that class at
  * the point in the view's patcher. The key commands of kind "insertobj"
  * call it with the mouse point, so single keys place boxes under the mouse.
+ * "insertincenter" (a class name) puts the class's box at the middle of the
+ * view: a box class as itself, any other class as an object box naming it.
  *
  * Every box goes through the view's one insertion path, so it is one
  * undoable step, selected, and text boxes open for typing. An object box
@@ -9,6 +11,8 @@
 #include "ui/patcherview/patcherview.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "kernel/data/dicttext.h"
+#include "patcher/accessors.h"
+#include "patcher/jnewobj.h"
 
 #include <string>
 
@@ -45,6 +49,26 @@ void *insertobj(t_patcherview *x, long argc, atom *argv, double px, double py)
     return nullptr;
 }
 
+void insertincenter(t_patcherview *x, symbol *, long argc, atom *argv)
+{
+    if (!x || !object_valid(x) || argc < 1 || atom_gettype(argv) != ATOM_SYM || !*atom_getsym(argv)->name)
+        return;
+    _rect r{0, 0, 0, 0};
+    object_attr_getdouble_array(x, VEK_SYM("rect"), 4, (double *)&r);
+    double px = 0, py = 0;
+    patcherview_screen_to_canvas(x, r.x + r.width * 0.5, r.y + r.height * 0.5, &px, &py);
+    vekclass *c = class_findbyname(VEK_SYM("box"), atom_getsym(argv));
+    if (c && (class_is_ui(c) || jstdbox_wraps(c))) {
+        insertobj(x, 1, argv, px, py);
+        return;
+    }
+    atom av[3];
+    atom_setsym(av, VEK_SYM("newobj"));
+    atom_setsym(av + 1, VEK_SYM("@text"));
+    av[2] = argv[0];
+    insertobj(x, 3, av, px, py);
+}
+
 } // namespace
 
 _dictionary *patcherview_newbox_at(t_patcherview *x, symbol *cls, _pt p)
@@ -59,4 +83,8 @@ _dictionary *patcherview_newbox_at(t_patcherview *x, symbol *cls, _pt p)
     return d;
 }
 
-void patcherview_insertobj_messages(vekclass *c) { class_addmethod(c, (method)insertobj, "insertobj", ATOM_CANT, 0); }
+void patcherview_insertobj_messages(vekclass *c)
+{
+    class_addmethod(c, (method)insertobj, "insertobj", ATOM_CANT, 0);
+    class_addmethod(c, (method)insertincenter, "insertincenter", ATOM_GIMME, 0);
+}

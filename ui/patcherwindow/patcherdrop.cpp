@@ -12,6 +12,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jnewobj.h"
 #include "patcher/jpatcher.h"
+#include "patcher/prototype.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -444,9 +445,28 @@ void drag_object_new(_jpatcher *x, t_jdrag *drag, long index, object *view, symb
         object_method(view, VEK_SYM("insertboxtext"), box, text.c_str());
 }
 
-void drag_prototype(_jpatcher *x, t_jdrag *, long, object *, symbol *)
+/* The first box of the dictionary prototype the item names, marked with
+ * the prototype's name; nothing when any part is missing. */
+void drag_prototype(_jpatcher *x, t_jdrag *drag, long index, object *, symbol *)
 {
-    object_error((object *)x, "prototypes cannot be dropped: this build has no prototypes");
+    symbol *name = jdrag_getitemsymbol(drag, index);
+    _dictionary *d = nullptr;
+    if (!name || prototype_getdictionary(nullptr, name, &d) != 0 || !d) {
+        if (d)
+            object_free(d);
+        object_error((object *)x, "%s: no such prototype", name ? name->name : "");
+        return;
+    }
+    long n = 0;
+    atom *boxes = nullptr;
+    object *box = nullptr;
+    if (dictionary_getatoms(d, VEK_SYM("boxes"), &n, &boxes) == VEK_ERR_NONE && n > 0 && atomisdictionary(boxes) &&
+        dictionary_getdictionary((_dictionary *)atom_getobj(boxes), VEK_SYM("box"), &box) == VEK_ERR_NONE && box) {
+        _dictionary *made = dictionary_clone((_dictionary *)box);
+        dictionary_appendsym(made, VEK_SYM("prototypename"), name);
+        createbox(x, drag, index, made);
+    }
+    object_free(d);
 }
 
 void drag_clipping_patcher(_jpatcher *x, t_jdrag *drag, long index, object *, symbol *) { insertindex(x, drag, index); }

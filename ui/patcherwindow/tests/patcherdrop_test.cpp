@@ -12,6 +12,7 @@
 #include "kernel/files/fileformat.h"
 #include "patcher/accessors.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/prototype.h"
 #include "patcher/textfield.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
@@ -365,6 +366,68 @@ TEST_F(PatcherDropTest, AMissingDictionaryIsPostedAndPrototypesAreRefused)
     EXPECT_TRUE(said);
     object_method(patcher(), gensym("drag_prototype"), d, (void *)0, view(), nullptr);
     EXPECT_TRUE(boxes().empty());
+}
+
+TEST_F(PatcherDropTest, APrototypeFileMakesItsBoxOnThePatcherAndIsAppliedToABoxOfItsClass)
+{
+    dir_.getChildFile("toggle").createDirectory();
+    const juce::File shipped = dir_.getChildFile("toggle/large.vekproto");
+    shipped.replaceWithText("{\"boxes\": [{\"box\": {\"vekclass\": \"toggle\", \"patching_rect\": [0, 0, 60, 60], "
+                            "\"bgcolor\": [0.25, 0.5, 0.75, 1.0]}}]}");
+    short folder = 0;
+    char leaf[VEK_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname((dir_.getFullPathName() + "/").toRawUTF8(), &folder, leaf), 0);
+    prototype_collect(&folder, 1, 0);
+    load(document({box("toggle", "tog", 100, 100, 24, 24, ""), box("message", "msg", 200, 100, 50, 22, "")}));
+    PatcherFrameComponent &frame = frameAround(400, 300);
+    auto *c = canvas();
+    auto at = [&](double x, double y) { return frame.getLocalPoint(&c->getContent(), c->getZoomController().toContent(x, y)); };
+    const juce::StringArray paths(shipped.getFullPathName());
+    auto byid = [&](const char *id) { return jpatcher_getboxfromid((_jpatcher *)patcher(), gensym(id)); };
+    auto green = [](_jbox *b) {
+        _jrgba colour{};
+        object_attr_getjrgba(jbox_get_object(b), gensym("bgcolor"), &colour);
+        return colour.green;
+    };
+    _jbox *tog = byid("tog"), *msg = byid("msg");
+
+    // on the canvas: a toggle of the prototype at the drop point, marked with its name, one step
+    const juce::Point<int> empty = at(30, 200);
+    ASSERT_TRUE(frame.isInterestedInFileDrag(paths));
+    frame.filesDropped(paths, empty.x, empty.y);
+    ASSERT_EQ(boxes().size(), 3u);
+    _jbox *made = nullptr;
+    for (_jbox *b : boxes())
+        made = b == tog || b == msg ? made : b;
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(object_classname(jbox_get_object(made)), gensym("toggle"));
+    EXPECT_EQ(rect(made).x, 30);
+    EXPECT_EQ(rect(made).width, 60);
+    EXPECT_EQ(object_attr_getsym(made, gensym("prototypename")), gensym("large"));
+    EXPECT_EQ(green(made), 0.5);
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(boxes().size(), 2u);
+
+    // on a box of another class the patcher keeps the drag; on the toggle it is applied
+    t_jdrag *d = files({shipped.getFullPathName().toStdString()});
+    jdrag_clearactions(d);
+    EXPECT_EQ((long)(t_ptr_int)object_method(msg, gensym("acceptsdrag"), d, view()), 0);
+    jdrag_clearactions(d);
+    ASSERT_EQ((long)(t_ptr_int)object_method(tog, gensym("acceptsdrag"), d, view()), 1);
+    EXPECT_EQ(jdrag_actioncount(d), 1);
+    const juce::Point<int> over = at(110, 110);
+    frame.fileDragEnter(paths, over.x, over.y);
+    EXPECT_EQ(frame.getDragTarget(), (object *)tog);
+    frame.filesDropped(paths, over.x, over.y);
+    EXPECT_EQ(boxes().size(), 2u) << "the toggle is replaced, nothing is added";
+    _jbox *applied = byid("tog");
+    ASSERT_NE(applied, nullptr);
+    EXPECT_EQ(green(applied), 0.5);
+    EXPECT_EQ(rect(applied).x, 100) << "the box keeps its place";
+    EXPECT_STREQ(jpatchercontroller_topundoname(controller()), "Apply Prototype (large)");
+    jpatchercontroller_undo(controller());
+    ASSERT_NE(byid("tog"), nullptr);
+    EXPECT_NE(green(byid("tog")), 0.5);
 }
 
 TEST_F(PatcherDropTest, TheFrameHandsTheDropItsPointInThePatcherSnappedToTheGridWhenAsked)
