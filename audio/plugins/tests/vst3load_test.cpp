@@ -1,21 +1,19 @@
 // The test plug-in's bundle, as the build lays it out, scanned and loaded
 // by the toolkit's own VST3 host.
 #include "audio/tests/messagethread.h"
-#include "tests/support/juceshutdown.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace {
 
-::testing::Environment *const s_juce = vektest::release_juce_at_end();
 
 TEST(Vst3Bundle, ScansAndLoadsThroughTheToolkitsHost)
 {
     audiotest::message_thread();
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile(found, VEK_TEST_PLUGIN);
+    format.findAllTypesForFile(found, VEK_TEST_PLUGINS "/VekTestGain.vst3");
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0]->name, "VekTestGain");
     EXPECT_EQ(found[0]->pluginFormatName, "VST3");
