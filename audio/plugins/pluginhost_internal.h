@@ -79,9 +79,9 @@ struct t_jpluginwrapper {
     PluginWindow *window;
     juce::AudioProcessorEditor *editor;
     char dirty, acceptsmidi, producesmidi, listwindow, haseditor, issynth;
-    t_int32 parametercount, programcount;
+    long parametercount, programcount;
     long long uniqueid;
-    t_int32 initialdelay;
+    long initialdelay;
     _hashtab *idtab;
     t_presetformatinfo *presetinfo;
     char inperform, savesuserpresets, prepared;

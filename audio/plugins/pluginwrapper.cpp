@@ -575,13 +575,14 @@ long savepresetfile(t_jpluginwrapper *x, const char *name, long path, long bank)
         return 0;
     std::string file = presetname(name, bank ? x->presetinfo->bankext : x->presetinfo->presetext);
     char full[VEK_PATH_MAX], native[VEK_PATH_MAX];
-    if (path_topathname((short)path, file.c_str(), full) != 0
-        || path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0) {
+    if (path_topathname((short)path, "", full) != 0
+        || path_nameconform(full, native, PATH_STYLE_SLASH, PATH_TYPE_BOOT) != 0 || !*native) {
         object_error(&x->ob, "%s: could not save the preset: no such folder", file.c_str());
         return -1;
     }
-    if (int e = atomicfile_write(native, block.getData(), block.getSize())) {
-        object_error(&x->ob, "%s: could not save the preset: %s", native, std::strerror(e));
+    std::string target = std::string(native) + (native[std::strlen(native) - 1] == '/' ? "" : "/") + file;
+    if (int e = atomicfile_write(target.c_str(), block.getData(), block.getSize())) {
+        object_error(&x->ob, "%s: could not save the preset: %s", target.c_str(), std::strerror(e));
         return -1;
     }
     return 0;
@@ -724,18 +725,18 @@ void jpluginwrapper_initclass(void)
         {"listwindow", "char", 0, nullptr, nullptr, offsetof(t_jpluginwrapper, listwindow)},
         {"acceptsmidi", "char", readonly, (method)acceptsmidi_get, nullptr, offsetof(t_jpluginwrapper, acceptsmidi)},
         {"producesmidi", "char", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, producesmidi)},
-        {"parametercount", "int32", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, parametercount)},
-        {"programcount", "int32", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, programcount)},
-        {"presetcount", "int32", readonly, (method)presetcount_get, nullptr, 0},
+        {"parametercount", "long", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, parametercount)},
+        {"programcount", "long", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, programcount)},
+        {"presetcount", "long", readonly, (method)presetcount_get, nullptr, 0},
         {"haseditor", "char", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, haseditor)},
         {"issynth", "char", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, issynth)},
         {"uniqueid", "long", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, uniqueid)},
-        {"initialdelay", "int32", readonly, (method)initialdelay_get, nullptr, offsetof(t_jpluginwrapper, initialdelay)},
+        {"initialdelay", "long", readonly, (method)initialdelay_get, nullptr, offsetof(t_jpluginwrapper, initialdelay)},
         {"savesuserpresets", "char", readonly, nullptr, nullptr, offsetof(t_jpluginwrapper, savesuserpresets)},
-        {"numinputs", "int32", readonly, (method)numinputs_get, (method)numinputs_set, 0},
-        {"numoutputs", "int32", readonly, (method)numoutputs_get, (method)numoutputs_set, 0},
-        {"nummaininputs", "int32", readonly, (method)nummaininputs_get, nullptr, 0},
-        {"nummainoutputs", "int32", readonly, (method)nummainoutputs_get, nullptr, 0},
+        {"numinputs", "long", readonly, (method)numinputs_get, (method)numinputs_set, 0},
+        {"numoutputs", "long", readonly, (method)numoutputs_get, (method)numoutputs_set, 0},
+        {"nummaininputs", "long", readonly, (method)nummaininputs_get, nullptr, 0},
+        {"nummainoutputs", "long", readonly, (method)nummainoutputs_get, nullptr, 0},
     };
     for (const auto &a : attrs)
         class_addattr(c, attr_offset_new(a.name, gensym(a.type), a.flags, a.get, a.set, (long)a.offset));

@@ -24,8 +24,8 @@ TEST(Vst3Bundle, ScansAndLoadsThroughTheToolkitsHost)
     EXPECT_TRUE(instance->acceptsMidi());
     EXPECT_TRUE(instance->producesMidi());
     EXPECT_TRUE(instance->hasEditor());
-    // the gain, then the bypass switch the client wrapper adds
-    ASSERT_EQ(instance->getParameters().size(), 2);
+    // the gain, then the program switch and the bypass the client wrapper adds
+    ASSERT_EQ(instance->getParameters().size(), 3);
     EXPECT_EQ(instance->getParameters()[0]->getName(64), "Gain");
 }
 

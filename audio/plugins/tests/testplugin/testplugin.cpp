@@ -32,8 +32,10 @@ public:
 
     bool isBusesLayoutSupported(const BusesLayout& layout) const override
     {
-        const auto in = layout.getMainInputChannelSet(), out = layout.getMainOutputChannelSet();
-        return in == out && (in == juce::AudioChannelSet::stereo() || in == juce::AudioChannelSet::mono());
+        const auto ok = [](const juce::AudioChannelSet &s) {
+            return s == juce::AudioChannelSet::stereo() || s == juce::AudioChannelSet::mono();
+        };
+        return ok(layout.getMainInputChannelSet()) && ok(layout.getMainOutputChannelSet());
     }
 
     void prepareToPlay(double, int) override {}
@@ -45,15 +47,11 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new TestEditor(*this); }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int index) override { return index == 0 ? programName : juce::String(); }
-    void changeProgramName(int index, const juce::String& name) override
-    {
-        if (index == 0)
-            programName = name;
-    }
+    int getNumPrograms() override { return 2; }
+    int getCurrentProgram() override { return program; }
+    void setCurrentProgram(int index) override { program = juce::jlimit(0, 1, index); }
+    const juce::String getProgramName(int index) override { return index == 0 ? "First" : index == 1 ? "Second" : ""; }
+    void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& dest) override
     {
@@ -67,7 +65,7 @@ public:
 
 private:
     juce::AudioParameterFloat* gain = nullptr;
-    juce::String programName = "Default";
+    int program = 0;
 };
 
 } // namespace
