@@ -87,6 +87,8 @@ void jpluginwrapper_getcomponent(t_jpluginwrapper *x, juce::Component **out)
         *out = x->window ? x->editor : nullptr;
 }
 
+juce::DocumentWindow *jpluginwrapper_window(t_jpluginwrapper *x) { return x->window; }
+
 juce::Rectangle<int> jpluginwrapper_windowrect(t_jpluginwrapper *x)
 {
     if (!x->window)

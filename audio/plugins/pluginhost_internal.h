@@ -97,3 +97,5 @@ void jpluginwrapper_getcomponent(t_jpluginwrapper *x, juce::Component **out);
 /* x, y, width, height of the editor window, or 0 0 500 200 without one. */
 juce::Rectangle<int> jpluginwrapper_windowrect(t_jpluginwrapper *x);
 void jpluginwrapper_editorview_initclass();
+/* The editor window, or null. */
+juce::DocumentWindow *jpluginwrapper_window(t_jpluginwrapper *x);

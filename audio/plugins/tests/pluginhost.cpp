@@ -1,8 +1,11 @@
 #include "audio/plugins/tests/pluginhost.h"
 #include "tests/support/juceshutdown.h"
 #include "tests/support/kernel.h"
+#include "ui/windows/platform.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace plugintest {
 
@@ -33,12 +36,30 @@ void owner_initclass()
     s_owner = c;
 }
 
+/* The toolkit's windowing, where there is a display for the editor windows. */
+class JuceEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            return;
+        vek_x11_intern_window_atoms(); // for a server without a window manager
+        juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void TearDown() override { juce_.reset(); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+};
+
+// Torn down in the reverse order: the windowing, then what is left of JUCE.
+::testing::Environment *const s_juce = vektest::release_juce_at_end();
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR, [] {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     jpluginwrapper_initclass();
     owner_initclass();
 });
-::testing::Environment *const s_juce = vektest::release_juce_at_end();
+::testing::Environment *const s_gui = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 } // namespace
 
