@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -74,17 +75,6 @@ juce::File cachefile(juce::AudioPluginFormat &format)
 
 } // namespace
 
-void jpluginwrapper_writelist(const juce::File &file, const juce::KnownPluginList &list)
-{
-    auto xml = list.createXml();
-    if (!xml)
-        return;
-    juce::String text = xml->toString();
-    const char *utf8 = text.toRawUTF8();
-    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
-        error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
-}
-
 void jpluginwrapper_setup()
 {
     if (!s_manager) {
@@ -119,25 +109,74 @@ void jpluginwrapper_readlist(const juce::String &text, juce::KnownPluginList &li
             list.recreateFromXml(*xml);
 }
 
-bool jpluginwrapper_knownplugins_forformat(juce::AudioPluginFormat &format, juce::KnownPluginList &list,
-                                           juce::File &file)
+namespace {
+
+/* The list of a cache file as last read or written here, with the file's
+ * time and size then: while they stay, the file is not read again. */
+struct CachedList {
+    juce::Time time;
+    juce::int64 size = -1;
+    juce::KnownPluginList list;
+};
+std::map<juce::String, std::unique_ptr<CachedList>> *s_lists = nullptr;
+
+void forget_lists() { delete s_lists; s_lists = nullptr; }
+
+void remember(const juce::File &file, CachedList &c)
+{
+    c.time = file.getLastModificationTime();
+    c.size = file.existsAsFile() ? file.getSize() : -1;
+}
+
+} // namespace
+
+juce::KnownPluginList *jpluginwrapper_knownplugins_forformat(juce::AudioPluginFormat &format, juce::File &file)
 {
     file = cachefile(format);
     if (file == juce::File())
-        return false;
-    if (file.existsAsFile())
-        jpluginwrapper_readlist(file.loadFileAsString(), list);
-    return true;
+        return nullptr;
+    if (!s_lists) {
+        s_lists = new std::map<juce::String, std::unique_ptr<CachedList>>();
+        quittask_install((method)forget_lists, nullptr);
+    }
+    auto &slot = (*s_lists)[file.getFullPathName()];
+    if (!slot)
+        slot = std::make_unique<CachedList>();
+    juce::int64 size = file.existsAsFile() ? file.getSize() : -1;
+    if (size != slot->size || file.getLastModificationTime() != slot->time) {
+        slot->list.clear();
+        slot->list.clearBlacklistedFiles();
+        if (size >= 0)
+            jpluginwrapper_readlist(file.loadFileAsString(), slot->list);
+        remember(file, *slot);
+    }
+    return &slot->list;
+}
+
+void jpluginwrapper_writelist(const juce::File &file, const juce::KnownPluginList &list)
+{
+    auto xml = list.createXml();
+    if (!xml)
+        return;
+    juce::String text = xml->toString();
+    const char *utf8 = text.toRawUTF8();
+    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
+        error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
+    if (s_lists) {
+        auto at = s_lists->find(file.getFullPathName());
+        if (at != s_lists->end() && &at->second->list == &list)
+            remember(file, *at->second);
+    }
 }
 
 void jpluginwrapper_adddescriptiontoxmlfile(juce::AudioPluginFormat &format, const juce::PluginDescription &d)
 {
-    juce::KnownPluginList list;
     juce::File file;
-    if (!jpluginwrapper_knownplugins_forformat(format, list, file))
+    juce::KnownPluginList *list = jpluginwrapper_knownplugins_forformat(format, file);
+    if (!list)
         return;
-    list.addType(d);
-    jpluginwrapper_writelist(file, list);
+    list->addType(d);
+    jpluginwrapper_writelist(file, *list);
 }
 
 juce::String jpluginwrapper_createidentifierstring(juce::AudioPluginFormat *, const juce::String &identifier, int id)
@@ -148,10 +187,11 @@ juce::String jpluginwrapper_createidentifierstring(juce::AudioPluginFormat *, co
 std::unique_ptr<juce::PluginDescription> jpluginwrapper_getdescriptionfromxmlfile(
     juce::AudioPluginFormat &format, const juce::String &identifier, const juce::String &name, int id)
 {
-    juce::KnownPluginList list;
     juce::File file;
-    if (!jpluginwrapper_knownplugins_forformat(format, list, file))
+    juce::KnownPluginList *cached = jpluginwrapper_knownplugins_forformat(format, file);
+    if (!cached)
         return nullptr;
+    const juce::KnownPluginList &list = *cached;
     if (identifier.isNotEmpty() && list.isListingUpToDate(identifier, format)) {
         if (id != 0)
             return list.getTypeForIdentifierString(jpluginwrapper_createidentifierstring(&format, identifier, id));
@@ -238,7 +278,9 @@ bool jpluginwrapper_decodebase64(const char *text, juce::MemoryBlock &out)
         if (!std::strchr(alphabet, p[i]) || !p[i])
             return false;
     juce::MemoryBlock block;
-    if (!block.fromBase64Encoding(juce::StringRef(text)) || block.getSize() != size)
+    // unused bits set in the last character would decode all the same: refused
+    if (!block.fromBase64Encoding(juce::StringRef(text)) || block.getSize() != size
+        || block.toBase64Encoding() != juce::String(text))
         return false;
     out = std::move(block);
     return true;

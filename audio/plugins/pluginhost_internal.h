@@ -24,11 +24,12 @@ juce::AudioPluginFormatManager *jpluginwrapper_formatmanager();
 /* The format named name without regard to case, or null; *record gets the
  * preset kinds stored under exactly that spelling, or null. */
 juce::AudioPluginFormat *jpluginwrapper_getnamedformat(symbol *name, t_presetformatinfo **record);
-/* Fills list from the format's cache file (a missing or damaged one adds
- * nothing) and sets file to it: false without a preferences folder. */
-bool jpluginwrapper_knownplugins_forformat(juce::AudioPluginFormat &format, juce::KnownPluginList &list,
-                                           juce::File &file);
-/* Writes the list over the cache file, whole and atomically. */
+/* The list of the format's cache file (empty for a missing or damaged
+ * one), read again only when the file changed since it was last read or
+ * written here, and sets file to it: null without a preferences folder. */
+juce::KnownPluginList *jpluginwrapper_knownplugins_forformat(juce::AudioPluginFormat &format, juce::File &file);
+/* Writes the list over the cache file, whole and atomically (an error
+ * names a file that cannot be written). */
 void jpluginwrapper_writelist(const juce::File &file, const juce::KnownPluginList &list);
 /* Adds one description to the format's cache, written whole and atomically. */
 void jpluginwrapper_adddescriptiontoxmlfile(juce::AudioPluginFormat &format, const juce::PluginDescription &d);

@@ -42,12 +42,11 @@ constexpr int kScanSeconds = 30;
 void refuse(juce::AudioPluginFormat &format, const juce::String &file, const char *why)
 {
     error("%s: the plug-in %s while scanned; it is left out", file.toRawUTF8(), why);
-    juce::KnownPluginList list;
     juce::File cache;
-    if (!jpluginwrapper_knownplugins_forformat(format, list, cache))
-        return;
-    list.addToBlacklist(file);
-    jpluginwrapper_writelist(cache, list);
+    if (juce::KnownPluginList *list = jpluginwrapper_knownplugins_forformat(format, cache)) {
+        list->addToBlacklist(file);
+        jpluginwrapper_writelist(cache, *list);
+    }
 }
 
 } // namespace
@@ -115,7 +114,7 @@ bool jpluginwrapper_scan(juce::AudioPluginFormat &format, const juce::String &fi
         return false;
     }
     juce::KnownPluginList list;
-    jpluginwrapper_readlist(juce::String::fromUTF8(text.data(), (int)text.size()), list);
+    jpluginwrapper_readlist(juce::String::createStringFromData(text.data(), (int)text.size()), list);
     for (const auto &d : list.getTypes())
         results.add(new juce::PluginDescription(d));
     return true;
