@@ -129,12 +129,17 @@ void LoadFromCache(benchmark::State &state)
 }
 BENCHMARK(LoadFromCache)->Unit(benchmark::kMillisecond);
 
-void LoadScanning(benchmark::State &state)
+juce::File cachefile()
 {
     host();
-    auto *format = jpluginwrapper_getnamedformat(gensym("VST3"), nullptr);
     juce::File cache;
-    jpluginwrapper_knownplugins_forformat(*format, cache);
+    jpluginwrapper_knownplugins_forformat(*jpluginwrapper_getnamedformat(gensym("VST3"), nullptr), cache);
+    return cache;
+}
+
+void LoadScanning(benchmark::State &state)
+{
+    juce::File cache = cachefile();
     for (auto _ : state) {
         state.PauseTiming();
         cache.deleteFile();
@@ -147,10 +152,8 @@ BENCHMARK(LoadScanning)->Unit(benchmark::kMillisecond);
 
 void AddThousandDescriptions(benchmark::State &state)
 {
-    host();
+    juce::File cache = cachefile();
     auto *format = jpluginwrapper_getnamedformat(gensym("VST3"), nullptr);
-    juce::File cache;
-    jpluginwrapper_knownplugins_forformat(*format, cache);
     for (auto _ : state) {
         state.PauseTiming();
         cache.deleteFile();

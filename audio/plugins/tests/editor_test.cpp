@@ -29,13 +29,11 @@ Client *client_new()
     return (Client *)object_alloc(s_client);
 }
 
-class Editor : public ::testing::Test {
+class Editor : public WrapperTest {
 protected:
     void SetUp() override
     {
-        owner = owner_new();
-        x = wrapper_new(owner, built_bundle("VekTestGain"));
-        ASSERT_NE(x, nullptr);
+        WrapperTest::SetUp();
         client = client_new();
         object_attach_byptr(client, x);
     }
@@ -43,8 +41,7 @@ protected:
     {
         object_detach_byptr(client, x);
         object_free(client);
-        object_free(x);
-        owner_free(owner);
+        WrapperTest::TearDown();
     }
     juce::Component *component()
     {
@@ -59,8 +56,6 @@ protected:
         return {r[0], r[1], r[2], r[3]};
     }
 
-    Owner *owner = nullptr;
-    t_jpluginwrapper *x = nullptr;
     Client *client = nullptr;
 };
 

@@ -17,22 +17,8 @@ typedef void (*getdoublefn)(t_jpluginwrapper *, long, double *);
 typedef void (*gettextfn)(t_jpluginwrapper *, long, char **);
 typedef long (*fromtextfn)(t_jpluginwrapper *, long, const char *, double *);
 
-class Parameters : public ::testing::Test {
+class Parameters : public WrapperTest {
 protected:
-    void SetUp() override
-    {
-        owner = owner_new();
-        owner->changes = &changes;
-        x = wrapper_new(owner, built_bundle("VekTestGain"));
-        ASSERT_NE(x, nullptr);
-    }
-    void TearDown() override
-    {
-        if (x)
-            object_free(x);
-        owner_free(owner);
-    }
-    template <typename F> F fn(const char *message) { return (F)zgetfn(x, gensym(message)); }
     std::string text(const char *message, long index)
     {
         char *out = (char *)1;
@@ -46,10 +32,6 @@ protected:
         return v;
     }
     void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); }
-
-    Owner *owner = nullptr;
-    t_jpluginwrapper *x = nullptr;
-    std::vector<std::pair<long, float>> changes;
 };
 
 TEST_F(Parameters, TheGainIsReadWrittenAndNamedAndTheOwnerHearsItsChanges)

@@ -37,4 +37,30 @@ std::string cache_path();
 t_jpluginwrapper *wrapper_new(Owner *owner, const std::string &identifier, const char *format = "VST3",
                               const char *name = "VekTestGain.vst3", long path = 0);
 
+// A test with a wrapper of the test plug-in's built bundle for an owner
+// that records the parameter changes it hears.
+class WrapperTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = owner_new();
+        owner->changes = &changes;
+        x = wrapper_new(owner, built_bundle("VekTestGain"));
+        ASSERT_NE(x, nullptr);
+    }
+    void TearDown() override
+    {
+        if (x)
+            object_free(x);
+        owner_free(owner);
+    }
+    long attr(const char *name) { return (long)object_attr_getlong(x, gensym(name)); }
+    // A message's function, for the messages that take doubles.
+    template <typename F> F fn(const char *message) { return (F)zgetfn(x, gensym(message)); }
+
+    Owner *owner = nullptr;
+    t_jpluginwrapper *x = nullptr;
+    std::vector<std::pair<long, float>> changes;
+};
+
 } // namespace plugintest

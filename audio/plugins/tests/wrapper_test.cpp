@@ -23,28 +23,7 @@ bool posted(const PostCapture &posts, const std::string &text)
     return false;
 }
 
-class Wrapper : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        owner = owner_new();
-        owner->changes = &changes;
-        x = wrapper_new(owner, built_bundle("VekTestGain"));
-        ASSERT_NE(x, nullptr);
-    }
-    void TearDown() override
-    {
-        if (x)
-            object_free(x);
-        owner_free(owner);
-    }
-    long attr(const char *name) { return (long)object_attr_getlong(x, gensym(name)); }
-    template <typename F> F fn(const char *message) { return (F)zgetfn(x, gensym(message)); }
-
-    Owner *owner = nullptr;
-    t_jpluginwrapper *x = nullptr;
-    std::vector<std::pair<long, float>> changes;
-};
+class Wrapper : public WrapperTest {};
 
 TEST_F(Wrapper, ReadsThePluginsPropertiesAtCreation)
 {
