@@ -234,21 +234,39 @@ TEST_F(Wrapper, Perform64AppliesTheGainInPlaceAndEchoesMidiWithItsOffsets)
     std::vector<double> l(64, 1.0), r(64, -0.5);
     double *channels[2] = {l.data(), r.data()};
     Queues q;
-    t_pluginmidi events[] = {{{0x90, 60, 100, 0}, 3}, {{0x80, 60, 0, 0}, 40}};
+    t_pluginmidi events[] = {{{0x90, 60, 100, 0}, 3}, {{0xC5, 7, 0, 0}, 20}, {{0xF8, 0, 0, 0}, 30}, {{0x80, 60, 0, 0}, 40}};
     for (auto &e : events)
         lockfreequeue_push(q.in, &e);
     fn<perform64fn>("perform64")(x, channels, 2, 64, q.in, q.out);
     EXPECT_EQ(l, std::vector<double>(64, 0.5));
     EXPECT_EQ(r, std::vector<double>(64, -0.25));
+    // VST3 carries no timing clock: the others come back, in order, at their offsets
+    const t_pluginmidi echoed[] = {events[0], events[1], events[3]};
     auto got = q.drain();
-    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.size(), std::size(echoed));
     for (size_t i = 0; i < got.size(); i++) {
-        EXPECT_EQ(got[i].bytes[0], events[i].bytes[0]) << i;
-        EXPECT_EQ(got[i].bytes[1], events[i].bytes[1]) << i;
-        EXPECT_EQ(got[i].offset, events[i].offset) << i;
+        EXPECT_EQ(got[i].bytes[0], echoed[i].bytes[0]) << i;
+        EXPECT_EQ(got[i].bytes[1], echoed[i].bytes[1]) << i;
+        EXPECT_EQ(got[i].offset, echoed[i].offset) << i;
         EXPECT_EQ(got[i].bytes[3], 0) << i;
     }
     EXPECT_EQ(x->inperform, 0);
+}
+
+typedef void (*performfn)(t_jpluginwrapper *, float **, long, long, _lockfreequeue *, _lockfreequeue *);
+
+TEST_F(Wrapper, PerformInSinglePrecisionAfterAPrepareWithoutTheFlag)
+{
+    object_method(x, gensym("prepare"), (void *)44100, (void *)32, (void *)0);
+    EXPECT_EQ((long)object_method(x, gensym("usingperform64")), 0);
+    fn<setparameterfn>("setparameter")(x, 0, 0.5);
+    std::vector<float> l(32, 1.0f), r(32, 1.0f);
+    float *channels[2] = {l.data(), r.data()};
+    fn<performfn>("perform")(x, channels, 2, 32, nullptr, nullptr);
+    EXPECT_EQ(l, std::vector<float>(32, 0.5f));
+    // the sample rate and size again keep the precision
+    object_method(x, gensym("setsamplerateandvectorsize"), (void *)48000, (void *)32);
+    EXPECT_EQ((long)object_method(x, gensym("usingperform64")), 0);
 }
 
 TEST(WrapperMidi, RecordsBecomeEventsOfTheLengthTheirStatusTells)
