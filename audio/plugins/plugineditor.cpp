@@ -60,6 +60,16 @@ void jpluginwrapper_openeditor(t_jpluginwrapper *x, long, long left, long top)
     }
 }
 
+void jpluginwrapper_forgetactive(t_jpluginwrapper *x)
+{
+    object *vek = (object *)gensym("vek")->thing;
+    if (!vek || !object_valid(vek))
+        return;
+    for (const char *attribute : {"activewindow", "activenonfloatingwindow"})
+        if (object_attr_getobj(vek, gensym(attribute)) == x)
+            object_attr_setobj(vek, gensym(attribute), nullptr);
+}
+
 void jpluginwrapper_closeeditor(t_jpluginwrapper *x)
 {
     if (!x->window)

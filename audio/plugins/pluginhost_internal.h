@@ -93,6 +93,8 @@ struct t_jpluginwrapper {
 void jpluginwrapper_openeditor(t_jpluginwrapper *x, long ignored, long left, long top);
 void jpluginwrapper_closeeditor(t_jpluginwrapper *x);
 void jpluginwrapper_notifyclose(t_jpluginwrapper *x);
+/* The vek object's active windows that are the wrapper become null. */
+void jpluginwrapper_forgetactive(t_jpluginwrapper *x);
 object *jpluginwrapper_geteditor(t_jpluginwrapper *x);
 void jpluginwrapper_getcomponent(t_jpluginwrapper *x, juce::Component **out);
 /* x, y, width, height of the editor window, or 0 0 500 200 without one. */

@@ -250,6 +250,7 @@ void *jpluginwrapper_new(symbol *formatname, const char *name, long path, object
 void jpluginwrapper_free(t_jpluginwrapper *x)
 {
     jpluginwrapper_closeeditor(x);
+    jpluginwrapper_forgetactive(x); // the vek object keeps no freed wrapper
     if (x->instance) {
         if (x->prepared)
             x->instance->releaseResources();
