@@ -33,7 +33,7 @@ std::string copy_bundle(const vektest::TempFolder &folder, const std::string &na
 // The format's cache file in the preferences folder.
 std::string cache_path();
 
-// A wrapper of the VST3 format for identifier (or the error lines posted).
+// A wrapper of the format for identifier, or null after the errors it posts.
 t_jpluginwrapper *wrapper_new(Owner *owner, const std::string &identifier, const char *format = "VST3",
                               const char *name = "VekTestGain.vst3", long path = 0);
 
