@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -117,6 +118,9 @@ struct CachedList {
     juce::Time time;
     juce::int64 size = -1;
     juce::KnownPluginList list;
+    // the XML text of each of the list's descriptions, in its order, once made
+    std::vector<juce::String> texts;
+    bool hastexts = false;
 };
 std::map<juce::String, std::unique_ptr<CachedList>> *s_lists = nullptr;
 
@@ -146,6 +150,8 @@ juce::KnownPluginList *jpluginwrapper_knownplugins_forformat(juce::AudioPluginFo
     if (size != slot->size || file.getLastModificationTime() != slot->time) {
         slot->list.clear();
         slot->list.clearBlacklistedFiles();
+        slot->texts.clear();
+        slot->hastexts = false;
         if (size >= 0)
             jpluginwrapper_readlist(file.loadFileAsString(), slot->list);
         remember(file, *slot);
@@ -169,14 +175,70 @@ void jpluginwrapper_writelist(const juce::File &file, const juce::KnownPluginLis
     }
 }
 
+namespace {
+
+/* An element's text as it stands inside the list's root element. */
+juce::String element_text(juce::XmlElement *e)
+{
+    juce::XmlElement root("KNOWNPLUGINS");
+    root.addChildElement(e);
+    juce::String s = root.toString(juce::XmlElement::TextFormat().withoutHeader());
+    return s.substring(s.indexOfChar('\n') + 1, s.lastIndexOf("</KNOWNPLUGINS>"));
+}
+
+} // namespace
+
+juce::String jpluginwrapper_listtext(const juce::KnownPluginList &list, const std::vector<juce::String> &texts)
+{
+    const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+    const auto &bad = list.getBlacklistedFiles();
+    if (texts.empty() && bad.isEmpty())
+        return header + "<KNOWNPLUGINS/>\r\n";
+    juce::MemoryOutputStream out;
+    out << header << "<KNOWNPLUGINS>\r\n";
+    for (const auto &t : texts)
+        out << t;
+    for (const auto &b : bad) {
+        auto *e = new juce::XmlElement("BLACKLISTED");
+        e->setAttribute("id", b);
+        out << element_text(e);
+    }
+    out << "</KNOWNPLUGINS>\r\n";
+    return out.toUTF8();
+}
+
+/* The list keeps the text of each description, so that an addition makes
+ * the text of the one description it adds, not of all. */
 void jpluginwrapper_adddescriptiontoxmlfile(juce::AudioPluginFormat &format, const juce::PluginDescription &d)
 {
     juce::File file;
     juce::KnownPluginList *list = jpluginwrapper_knownplugins_forformat(format, file);
     if (!list)
         return;
+    CachedList &c = *(*s_lists)[file.getFullPathName()];
+    if (!c.hastexts) {
+        c.texts.clear();
+        for (const auto &t : list->getTypes())
+            c.texts.push_back(element_text(t.createXml().release()));
+        c.hastexts = true;
+    }
+    // as the list's addType: the first duplicate is replaced, else it goes first
+    juce::String text = element_text(d.createXml().release());
+    const auto types = list->getTypes();
+    int at = -1;
+    for (int i = 0; i < types.size() && at < 0; i++)
+        if (types.getReference(i).isDuplicateOf(d))
+            at = i;
     list->addType(d);
-    jpluginwrapper_writelist(file, *list);
+    if (at >= 0)
+        c.texts[(size_t)at] = text;
+    else
+        c.texts.insert(c.texts.begin(), text);
+    juce::String all = jpluginwrapper_listtext(*list, c.texts);
+    const char *utf8 = all.toRawUTF8();
+    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
+        error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
+    remember(file, c);
 }
 
 juce::String jpluginwrapper_createidentifierstring(juce::AudioPluginFormat *, const juce::String &identifier, int id)

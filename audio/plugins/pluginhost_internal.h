@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 struct t_presetformatinfo {
     char hasbank;
@@ -31,6 +32,9 @@ juce::KnownPluginList *jpluginwrapper_knownplugins_forformat(juce::AudioPluginFo
 /* Writes the list over the cache file, whole and atomically (an error
  * names a file that cannot be written). */
 void jpluginwrapper_writelist(const juce::File &file, const juce::KnownPluginList &list);
+/* The text of a cache file holding the list, whose descriptions' element
+ * texts are given in its order: what JUCE's own XML of the list writes. */
+juce::String jpluginwrapper_listtext(const juce::KnownPluginList &list, const std::vector<juce::String> &texts);
 /* Adds one description to the format's cache, written whole and atomically. */
 void jpluginwrapper_adddescriptiontoxmlfile(juce::AudioPluginFormat &format, const juce::PluginDescription &d);
 juce::String jpluginwrapper_createidentifierstring(juce::AudioPluginFormat *format, const juce::String &identifier,

@@ -296,3 +296,41 @@ TEST(WrapperMidi, RecordsBecomeEventsOfTheLengthTheirStatusTells)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WrapperCache, AdditionsWriteWhatTheToolkitsOwnListWouldWrite)
+{
+    std::remove(cache_path().c_str());
+    auto *format = jpluginwrapper_getnamedformat(gensym("VST3"), nullptr);
+    auto description = [](int i, const char *category) {
+        juce::PluginDescription d;
+        d.name = "Plug-in <" + juce::String(i) + "> & \"more\"";
+        d.pluginFormatName = "VST3";
+        d.category = category;
+        d.fileOrIdentifier = "/plugins/P" + juce::String(i) + ".vst3";
+        d.uniqueId = d.deprecatedUid = i + 1;
+        return d;
+    };
+    juce::KnownPluginList mirror;
+    // new ones, one replaced in place, and a bad file on the list
+    const struct {
+        int plugin;
+        const char *category;
+    } additions[] = {{1, "Fx"}, {2, "Fx"}, {3, "Fx"}, {2, "Delay"}, {4, "Fx"}};
+    for (const auto &a : additions) {
+        jpluginwrapper_adddescriptiontoxmlfile(*format, description(a.plugin, a.category));
+        mirror.addType(description(a.plugin, a.category));
+        EXPECT_EQ(juce::File(cache_path()).loadFileAsString(), mirror.createXml()->toString()) << a.plugin;
+    }
+    mirror.addToBlacklist("/plugins/bad.vst3");
+    EXPECT_EQ(jpluginwrapper_listtext(mirror, {}).contains("<BLACKLISTED id=\"/plugins/bad.vst3\"/>"), true);
+    juce::KnownPluginList empty;
+    EXPECT_EQ(jpluginwrapper_listtext(empty, {}), empty.createXml()->toString());
+    juce::KnownPluginList onlybad;
+    onlybad.addToBlacklist("/plugins/bad.vst3");
+    EXPECT_EQ(jpluginwrapper_listtext(onlybad, {}), onlybad.createXml()->toString());
+    std::remove(cache_path().c_str());
+}
+
+} // namespace
