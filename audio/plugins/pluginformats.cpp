@@ -159,15 +159,23 @@ juce::KnownPluginList *jpluginwrapper_knownplugins_forformat(juce::AudioPluginFo
     return &slot->list;
 }
 
+namespace {
+
+void write_text(const juce::File &file, const juce::String &text)
+{
+    const char *utf8 = text.toRawUTF8();
+    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
+        error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
+}
+
+} // namespace
+
 void jpluginwrapper_writelist(const juce::File &file, const juce::KnownPluginList &list)
 {
     auto xml = list.createXml();
     if (!xml)
         return;
-    juce::String text = xml->toString();
-    const char *utf8 = text.toRawUTF8();
-    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
-        error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
+    write_text(file, xml->toString());
     if (s_lists) {
         auto at = s_lists->find(file.getFullPathName());
         if (at != s_lists->end() && &at->second->list == &list)
@@ -234,10 +242,7 @@ void jpluginwrapper_adddescriptiontoxmlfile(juce::AudioPluginFormat &format, con
         c.texts[(size_t)at] = text;
     else
         c.texts.insert(c.texts.begin(), text);
-    juce::String all = jpluginwrapper_listtext(*list, c.texts);
-    const char *utf8 = all.toRawUTF8();
-    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
-        error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
+    write_text(file, jpluginwrapper_listtext(*list, c.texts));
     remember(file, c);
 }
 
