@@ -3,6 +3,8 @@
 #include "tests/support/kernel.h"
 #include "ui/windows/platform.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -43,13 +45,20 @@ public:
     {
         if (!std::getenv("DISPLAY"))
             return;
-        vek_x11_intern_window_atoms(); // for a server without a window manager
+        // the window manager's atoms, for a server without one, while the tests run
+        atoms_ = vek_x11_window_atoms_connection(nullptr);
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
-    void TearDown() override { juce_.reset(); }
+    void TearDown() override
+    {
+        juce_.reset();
+        if (atoms_)
+            XCloseDisplay((Display *)atoms_);
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+    void *atoms_ = nullptr;
 };
 
 // Torn down in the reverse order: the windowing, then what is left of JUCE.
