@@ -68,6 +68,7 @@
 #include "app/x11state.h"
 #include "audio/audiolib.h"
 #include "audio/audioservices.h"
+#include "audio/plugins/pluginwrapper.h"
 #include "audio/jsoundfile.h"
 #include "environment/db/db.h"
 #include "environment/db/vekdb.h"
@@ -320,7 +321,7 @@ const step kPatcherApi[] = {
     {"obc_initclass", obc_initclass},
     {"parameter_map_init", parameter_map_init},
     {"projectview_initclass", projectview_initclass}, /* the project window's tree and divider */
-    {"jpluginwrapper_initclass", nullptr},
+    {"jpluginwrapper_initclass", jpluginwrapper_initclass}, /* the plug-in wrapper, its editor view, the formats */
     {"jaudiowrapper_initclass", jaudiowrapper_initclass},
     {"jipcwrapper_initclass", jipcwrapper_initclass},
     {"colorpanel_initclass", colorpanel_initclass},
