@@ -16,6 +16,7 @@
 #include "browser/refpage/refpage.h"
 #include "browser/unibrowser/unibrowser.h"
 #include "ui/watchpoints/watchpoints.h"
+#include "ui/chooser/chooser.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
 #include "app/application.h"
@@ -357,7 +358,7 @@ const step kPatcherApi[] = {
     {"jboxgroup_initclass", jboxgroup_initclass},
     {"tourguide_initclass", tourguide_initclass},
     {"jmidifile_initclass", jmidifile_initclass},
-    {"chooser_initclass", nullptr},
+    {"chooser_initclass", chooser_initclass},
 };
 
 /* The patcher and user-interface classes, the object box and text field
