@@ -32,6 +32,7 @@
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
 #include "environment/recent.h"
+#include "environment/calendar.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
 #include "environment/workspace.h"
@@ -343,7 +344,7 @@ const step kPatcherApi[] = {
     {"lessonbrowser_initclass", nullptr},
     {"closebutton_initclass", closebutton_initclass},
     {"calendargrid_initclass", nullptr},
-    {"calendar_init", nullptr},
+    {"calendar_init", calendar_init},
     {"calendarstream_initclass", nullptr},
     {"coloreditor_initclass", nullptr},
     {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes and "coloreditor" */

@@ -11,6 +11,7 @@
 #include "patcher/jrgba.h"
 #include "kernel/external.h"
 #include "kernel/systime.h"
+#include "environment/calendar.h"
 
 #include <cstdio>
 #include <ctime>
@@ -222,9 +223,10 @@ void viewzoommenu_initclass(void)
                                {{"createcomponent", (method)zoom_createcomponent}, {"notify", (method)zoom_notify}});
 }
 
-/* Calendar: a miniature grid of the current month with today marked. The
- * calendar window it opens and closes, and the day's activity state, are
- * not part of this system: a click does nothing and today is never special. */
+/* Calendar: a miniature grid of the current month with today marked, in
+ * the "on" colour when the activity calendar logged something today. The
+ * calendar window it would open is not part of this system: a click does
+ * nothing. */
 
 namespace {
 
@@ -251,7 +253,7 @@ public:
         const juce::Time now = juce::Time::getCurrentTime();
         juce::Colour on, off;
         getEnabledColors(on, off);
-        const juce::Colour grid = off, today = grid.withAlpha(0.8f);
+        const juce::Colour grid = off, today = calendar_todayisspecial() ? on : grid.withAlpha(0.8f);
         const int cx = getWidth() / 2, cy = getHeight() / 2;
         const ToolbarCalendarMonth m =
             toolbarcalendar_month(now.getYear(), now.getMonth() + 1, sysdateformat_getfirstweekday());
