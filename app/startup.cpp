@@ -17,6 +17,7 @@
 #include "browser/unibrowser/unibrowser.h"
 #include "ui/watchpoints/watchpoints.h"
 #include "ui/chooser/chooser.h"
+#include "ui/calendar/calendargrid.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
 #include "app/application.h"
@@ -343,7 +344,7 @@ const step kPatcherApi[] = {
     {"lessonwindow_initclass", nullptr},
     {"lessonbrowser_initclass", nullptr},
     {"closebutton_initclass", closebutton_initclass},
-    {"calendargrid_initclass", nullptr},
+    {"calendargrid_initclass", calendargrid_initclass},
     {"calendar_init", calendar_init},
     {"calendarstream_initclass", nullptr},
     {"coloreditor_initclass", nullptr},

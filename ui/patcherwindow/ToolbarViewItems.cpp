@@ -12,6 +12,7 @@
 #include "kernel/external.h"
 #include "kernel/systime.h"
 #include "environment/calendar.h"
+#include "ui/calendar/calendargrid.h"
 
 #include <cstdio>
 #include <ctime>
@@ -282,18 +283,11 @@ void calendar_clicked(t_toolbarcalendar *) {}
 
 ToolbarCalendarMonth toolbarcalendar_month(int year, int month, long firstweekday)
 {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = 1;
-    t.tm_hour = 12;
-    std::mktime(&t);
-    const int weekday = t.tm_wday; /* Sunday 0 */
-    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    long weekday = 0, days = 0; /* Sunday 0 */
+    calendargrid_firstdayofmonth(year, month, &weekday, nullptr, &days);
     ToolbarCalendarMonth m;
-    m.days = lengths[(month - 1) % 12] + (month == 2 && leap ? 1 : 0);
-    m.firstColumn = firstweekday == 2 ? (weekday == 0 ? 6 : weekday - 1) : weekday;
+    m.days = (int)days;
+    m.firstColumn = (int)(firstweekday == 2 ? (weekday == 0 ? 6 : weekday - 1) : weekday);
     return m;
 }
 
