@@ -18,6 +18,7 @@
 #include "ui/watchpoints/watchpoints.h"
 #include "ui/chooser/chooser.h"
 #include "ui/calendar/calendargrid.h"
+#include "ui/calendar/calendarstream.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
 #include "app/application.h"
@@ -346,7 +347,7 @@ const step kPatcherApi[] = {
     {"closebutton_initclass", closebutton_initclass},
     {"calendargrid_initclass", calendargrid_initclass},
     {"calendar_init", calendar_init},
-    {"calendarstream_initclass", nullptr},
+    {"calendarstream_initclass", calendarstream_initclass},
     {"coloreditor_initclass", nullptr},
     {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes and "coloreditor" */
     {"objectsearch_initclass", nullptr},
