@@ -1,5 +1,6 @@
 /* The calendar stream box and its data model (see the header). */
 #include "ui/calendar/calendarstream.h"
+#include "ui/calendar/calendarwindow.h"
 
 #include "environment/calendar.h"
 #include "environment/recent.h"
@@ -282,6 +283,7 @@ void calendarstream_initclass(void)
 {
     if (s_box)
         return;
+    calendarwindow_initclass();
     vekclass *m = class_new("calendarstream_datamodel", nullptr, (method)model_free, sizeof(t_streammodel), nullptr, 0L);
     const std::pair<method, const char *> methods[] = {
         {(method)model_numcategories, "getnumcategories"},

@@ -13,6 +13,7 @@
 #include "kernel/systime.h"
 #include "environment/calendar.h"
 #include "ui/calendar/calendargrid.h"
+#include "ui/calendar/calendarwindow.h"
 
 #include <cstdio>
 #include <ctime>
@@ -225,9 +226,9 @@ void viewzoommenu_initclass(void)
 }
 
 /* Calendar: a miniature grid of the current month with today marked, in
- * the "on" colour when the activity calendar logged something today. The
- * calendar window it would open is not part of this system: a click does
- * nothing. */
+ * the "on" colour when the activity calendar logged something today; a
+ * click opens or closes the calendar window of the active view, and the
+ * grid takes the "on" colour while it is open. */
 
 namespace {
 
@@ -245,7 +246,8 @@ public:
     {
         if (toolbaritem_ignoredpress(e))
             return;
-        object_method(item, VEK_SYM("clicked"));
+        if (object *v = getActiveView())
+            calendarwindow_show(v);
         repaint();
     }
 
@@ -254,6 +256,8 @@ public:
         const juce::Time now = juce::Time::getCurrentTime();
         juce::Colour on, off;
         getEnabledColors(on, off);
+        if (calendarwindow_isshowing(getActiveView()))
+            off = on;
         const juce::Colour grid = off, today = calendar_todayisspecial() ? on : grid.withAlpha(0.8f);
         const int cx = getWidth() / 2, cy = getHeight() / 2;
         const ToolbarCalendarMonth m =
