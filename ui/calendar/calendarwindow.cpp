@@ -107,12 +107,8 @@ void build(t_calendarwindow *x)
     const char *const labels[2] = {"Grid View", "Stream View"};
     const char *const icons[2] = {"viewbygrid.svg", "viewbylist.svg"};
     for (int i = 0; i < 2; i++) {
-        x->label[i] = (_jbox *)newobject_sprintf(x->patcher, "@vekclass comment @patching_rect -100 -100 1 1 @fontsize 11");
-        if (x->label[i]) {
-            atom t;
-            atom_setsym(&t, gensym_tr(labels[i]));
-            object_attr_setvalueof(jbox_get_object(x->label[i]), VEK_SYM("text"), 1, &t);
-        }
+        x->label[i] = (_jbox *)newobject_sprintf(x->patcher, "@vekclass comment @patching_rect -100 -100 1 1 @fontsize 11 @text \"%s\"",
+                                                 gensym_tr(labels[i])->name);
         x->icon[i] = (_jbox *)newobject_sprintf(
             x->patcher, "@vekclass svgcolor @patching_rect -100 -100 1 1 @filename %s @draggable 0 @togglemode 1", icons[i]);
         if (x->icon[i]) {
