@@ -4,6 +4,9 @@
 // preview through a player of the tests' own, and sorting on two threads.
 #include "ui/chooser/chooser.h"
 
+#include "browser/search/search.h"
+#include "environment/db/db.h"
+#include "environment/db/sqlite.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/path.h"
@@ -448,6 +451,48 @@ TEST_F(Population, SourceAttributesClearOneAnother)
     setattr("autopopulate", "1");
     EXPECT_EQ(heard(), std::vector<std::string>{});
     EXPECT_EQ(attr("items"), "<empty>");
+}
+
+// A search database of a few files: the chooser's database mode runs "kind:" through the search language.
+TEST_F(Population, DatabaseModeListsTheKindsFilesAsOneSymbolEach)
+{
+    sqlite_initclass();
+    db_init();
+    t_database *db = nullptr;
+    ASSERT_EQ(db_open("chooserthings", files.path("things.db").c_str(), &db), 0);
+    db_query_direct(db, nullptr,
+                    "CREATE TABLE _things (_id INTEGER, _filename TEXT, _kind TEXT, _type TEXT, _typedesc TEXT, "
+                    "_added TEXT, _created TEXT, _modified TEXT, _tags TEXT, _path TEXT, _name TEXT, _desc TEXT, "
+                    "_package TEXT, _icon TEXT, _meta TEXT, _status TEXT, _filtertext TEXT, _refs TEXT, _aliasof TEXT);"
+                    "CREATE TABLE _environment (_key TEXT, _value TEXT);");
+    const std::pair<const char *, const char *> rows[] = {
+        {"kick.wav", "audiofile"}, {"x;$1,y.wav", "audiofile"}, {".hidden.wav", "audiofile"},
+        {"notes.txt", "textfile"}, {"pad.wav", "my kind"}};
+    long id = 1;
+    for (const auto &r : rows)
+        db_query(db, nullptr,
+                 "INSERT INTO _things (_id, _filename, _kind, _path, _name, _type, _status, _meta) VALUES "
+                 "(%ld, \"%s\", \"%s\", '/home/u', \"%s\", '', '', '{}')",
+                 id++, r.first, r.second, r.first);
+    unibrowser_search_setdatabase(db);
+    make();
+    setattr("filekind", "audiofile");
+    heard();
+    setattr("autopopulate", "1");
+    EXPECT_EQ(heard().back(), "5 populate 2");
+    send("sort 1");
+    EXPECT_EQ(attr("items"), "kick.wav , x ; $1 , y.wav"); // the attribute reads the texts as atoms
+    heard();
+    send("int 1");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"1 x;$1,y.wav", "0 int 1"}));
+    setattr("filtertext", "k");
+    EXPECT_EQ(attr("items"), "kick.wav");
+    setattr("filtertext", "");
+    object_attr_setsym(chooser, gensym("filekind"), gensym("my kind")); // a value with a blank goes in double quotes
+    pump();
+    EXPECT_EQ(attr("items"), "pad.wav");
+    unibrowser_search_setdatabase(nullptr);
+    db_close(&db);
 }
 
 // ---- preview ----
