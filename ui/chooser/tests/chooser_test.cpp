@@ -551,6 +551,33 @@ TEST_F(Chooser, APlayerLinkedFromThePreviewOutletIsDrivenByThePlayButtons)
     EXPECT_TRUE(p->log->empty());
 }
 
+// The play buttons as painted: a pause sign on the playing row, play signs
+// elsewhere, and a text colour at half alpha once no player is linked.
+TEST_F(Chooser, PlayButtonsShowPauseOnThePlayingRowAndFadeWithoutAPlayer)
+{
+    make("\"preview\": 1, \"textcolor\": [0.0, 0.0, 0.0, 1.0], \"bgcolor\": [1.0, 1.0, 1.0, 1.0], "
+         "\"stripecolor\": [1.0, 1.0, 1.0, 1.0]",
+         {box("newobj", "p", 300, 10, 60, 22, "\"text\": \"sfplay~\"")}, {cord("c", 4, "p", 0)});
+    setattr("items", "kick.wav, snare.wav");
+    const double h = jdataview_getrowheight(dataview());
+    const double x0 = 10 + (double)(long)(0.8 * (h / 1.6)), e = 0.35 * h, sq = h - 2 * e;
+    // the middle of the symbol's square: inside a play sign, between a pause sign's bars
+    auto middle = [&](long row) {
+        return pixel(snapshot(), (int)(x0 + e + 0.5 * sq), (int)(10 + (row - 1) * h + e + 0.5 * sq));
+    };
+    send("play 1");
+    const rgb pause = middle(2), play = middle(1);
+    EXPECT_GT(pause.r, 200) << "the gap between the bars";
+    EXPECT_LT(play.r, 60) << "inside the triangle";
+    _jpatchline *line = jpatcher_getpatchline((_jpatcher *)patcher(), boxnamed("c"), 4, boxnamed("p"), 0);
+    ASSERT_NE(line, nullptr);
+    object_free(line);
+    pump();
+    const rgb faded = middle(1);
+    EXPECT_GT(faded.r, 90);
+    EXPECT_LT(faded.r, 170);
+}
+
 // ---- threads ----
 
 TEST_F(Chooser, TwoChoosersSortOnTwoThreadsEachInItsOwnDirection)
