@@ -133,6 +133,27 @@ bool open_calendar()
     return true;
 }
 
+/* A JSON string literal of text. */
+void json_string(std::string &out, const std::string &text)
+{
+    out += '"';
+    for (unsigned char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += (char)ch;
+        } else if (ch < 0x20) {
+            char esc[8];
+            snprintf(esc, sizeof esc, "\\u%04x", ch);
+            out += esc;
+        } else {
+            out += (char)ch;
+        }
+    }
+    out += '"';
+}
+
+/* Writes the file when an event was added since the last write: the JSON
+ * text is made directly, one array of event objects for each day. */
 void autosave()
 {
     if (!s_dirty || !s_calendar)
@@ -140,28 +161,32 @@ void autosave()
     short prefs = 0;
     if (preferences_path(nullptr, 1, &prefs) != 0)
         return;
-    _dictionary *d = dictionary_new();
+    std::string text = "{";
+    bool firstday = true;
     for (const auto &day : *s_days) {
-        std::vector<atom> events;
+        text += firstday ? "\n\t" : ",\n\t";
+        firstday = false;
+        json_string(text, day.first);
+        text += " : [";
+        bool first = true;
         for (const CalendarEvent &ev : day.second) {
-            _dictionary *e = dictionary_new();
-            char stamp[32];
-            snprintf(stamp, sizeof stamp, "%lld", (long long)systime_seconds_to_localseconds(ev.time));
-            dictionary_appendstring(e, VEK_SYM("timestring"), stamp);
-            dictionary_appendstring(e, VEK_SYM("pathname"), ev.pathname.c_str());
-            dictionary_appendstring(e, VEK_SYM("name"), ev.name.c_str());
-            dictionary_appendstring(e, VEK_SYM("kind"), ev.kind->name);
-            dictionary_appendstring(e, VEK_SYM("type"), ev.type->name);
-            atom a;
-            atom_setobj(&a, e);
-            events.push_back(a);
+            text += first ? "\n\t\t{ \"timestring\" : \"" : ",\n\t\t{ \"timestring\" : \"";
+            first = false;
+            text += std::to_string((long long)systime_seconds_to_localseconds(ev.time));
+            text += "\", \"pathname\" : ";
+            json_string(text, ev.pathname);
+            text += ", \"name\" : ";
+            json_string(text, ev.name);
+            text += ", \"kind\" : ";
+            json_string(text, ev.kind->name);
+            text += ", \"type\" : ";
+            json_string(text, ev.type->name);
+            text += " }";
         }
-        dictionary_appendatomarray(d, gensym(day.first.c_str()),
-                                   (object *)atomarray_new((long)events.size(), events.data()));
+        text += "\n\t]";
     }
-    const int err = settingsfile_writedictionary(d, CALENDAR_FILENAME, prefs, 1);
-    object_free(d);
-    if (err == 0) {
+    text += "\n}\n";
+    if (settingsfile_write(CALENDAR_FILENAME, prefs, text.data(), text.size(), 1) == 0) {
         s_dirty = false;
         object_notify(s_calendar, VEK_SYM("modified"), nullptr);
     }
@@ -218,6 +243,20 @@ const CalendarEvent *calendar_getnthiteminrange(object *, symbol *range, long n)
         n -= (long)it->second.size();
     }
     return nullptr;
+}
+
+std::vector<const CalendarEvent *> calendar_rangeevents(symbol *range)
+{
+    std::vector<const CalendarEvent *> out;
+    if (!s_days)
+        return out;
+    for (const std::string &key : range_keys(range)) {
+        auto it = s_days->find(key);
+        if (it != s_days->end())
+            for (const CalendarEvent &e : it->second)
+                out.push_back(&e);
+    }
+    return out;
 }
 
 std::vector<CalendarEvent> calendar_dayevents(long year, long month, long day)

@@ -42,6 +42,8 @@ struct CalendarEvent {
 };
 /* The n-th event of a range (0-based), or null. Valid until the next change of the calendar. */
 VEK_API const CalendarEvent *calendar_getnthiteminrange(object *calendar, symbol *range, long n);
+/* Every event of a range, in its order (as calendar_getnthiteminrange walks them). */
+VEK_API std::vector<const CalendarEvent *> calendar_rangeevents(symbol *range);
 /* The date key of a moment (system seconds): "2023-04-07". */
 VEK_API std::string calendar_datekey(t_atom_ulong seconds);
 /* The day's events, in the order they were logged. */

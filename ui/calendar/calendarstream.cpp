@@ -56,12 +56,9 @@ void model_update(t_streammodel *x)
     for (int c = 0; c < kCount; c++) {
         std::vector<CalendarEvent> &list = x->lists[c];
         list.clear();
-        symbol *range = gensym(kCategories[c]);
-        const long n = calendar_numitemsinrange(x->calendar, range);
-        for (long i = 0; i < n; i++)
-            if (const CalendarEvent *e = calendar_getnthiteminrange(x->calendar, range, i))
-                if (placed.insert(e->time).second)
-                    list.push_back(*e);
+        for (const CalendarEvent *e : calendar_rangeevents(gensym(kCategories[c])))
+            if (placed.insert(e->time).second)
+                list.push_back(*e);
     }
 }
 
