@@ -6,6 +6,7 @@
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dicttext.h"
+#include "kernel/data/json.h"
 #include "kernel/files/fileformat.h"
 #include "kernel/files/path.h"
 #include "kernel/registry.h"
@@ -133,25 +134,6 @@ bool open_calendar()
     return true;
 }
 
-/* A JSON string literal of text. */
-void json_string(std::string &out, const std::string &text)
-{
-    out += '"';
-    for (unsigned char ch : text) {
-        if (ch == '"' || ch == '\\') {
-            out += '\\';
-            out += (char)ch;
-        } else if (ch < 0x20) {
-            char esc[8];
-            snprintf(esc, sizeof esc, "\\u%04x", ch);
-            out += esc;
-        } else {
-            out += (char)ch;
-        }
-    }
-    out += '"';
-}
-
 /* Writes the file when an event was added since the last write: the JSON
  * text is made directly, one array of event objects for each day. */
 void autosave()
@@ -166,7 +148,7 @@ void autosave()
     for (const auto &day : *s_days) {
         text += firstday ? "\n\t" : ",\n\t";
         firstday = false;
-        json_string(text, day.first);
+        json_appendtext(text, day.first.c_str());
         text += " : [";
         bool first = true;
         for (const CalendarEvent &ev : day.second) {
@@ -174,13 +156,13 @@ void autosave()
             first = false;
             text += std::to_string((long long)systime_seconds_to_localseconds(ev.time));
             text += "\", \"pathname\" : ";
-            json_string(text, ev.pathname);
+            json_appendtext(text, ev.pathname.c_str());
             text += ", \"name\" : ";
-            json_string(text, ev.name);
+            json_appendtext(text, ev.name.c_str());
             text += ", \"kind\" : ";
-            json_string(text, ev.kind->name);
+            json_appendtext(text, ev.kind->name);
             text += ", \"type\" : ";
-            json_string(text, ev.type->name);
+            json_appendtext(text, ev.type->name);
             text += " }";
         }
         text += "\n\t]";

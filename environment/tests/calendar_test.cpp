@@ -94,6 +94,18 @@ TEST_F(Calendar, ALessonShownTwiceThenCompletedIsOneEventAndMarksTheDay)
     EXPECT_EQ(calendar_numitemsinrange(calendar_get(), gensym("today")), 1);
 }
 
+TEST_F(Calendar, NamesComeBackFromTheFileAsTheyWereLogged)
+{
+    const char *const names[] = {"$1", ";", "say \"hi\"\n\\ tab\t", "x;$1,y"};
+    int i = 0;
+    for (const char *name : names)
+        calendar_addevent(doc("n" + std::to_string(i++) + ".vekpat").c_str(), name, gensym("lesson"), gensym("lesson"));
+    reopen();
+    ASSERT_EQ(calendar_numitemsinrange(calendar_get(), gensym("today")), 4);
+    for (long k = 0; k < 4; k++)
+        EXPECT_EQ(calendar_getnthiteminrange(calendar_get(), gensym("today"), k)->name, names[k]);
+}
+
 TEST_F(Calendar, TheFileReadsBackIntoItsRanges)
 {
     const std::string a = doc("a.vekpat");
