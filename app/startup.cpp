@@ -25,6 +25,9 @@
 #include "browser/unibrowser/unibrowser.h"
 #include "browser/xmltree/xmltree.h"
 #include "ui/watchpoints/watchpoints.h"
+#include "ui/chooser/chooser.h"
+#include "ui/calendar/calendargrid.h"
+#include "ui/calendar/calendarstream.h"
 #include "app/vekdisplay.h"
 #include "app/filekinds.h"
 #include "app/application.h"
@@ -40,6 +43,7 @@
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
 #include "environment/recent.h"
+#include "environment/calendar.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
 #include "environment/workspace.h"
@@ -352,9 +356,9 @@ const step kPatcherApi[] = {
     {"lessonwindow_initclass", nullptr},
     {"lessonbrowser_initclass", nullptr},
     {"closebutton_initclass", closebutton_initclass},
-    {"calendargrid_initclass", nullptr},
-    {"calendar_init", nullptr},
-    {"calendarstream_initclass", nullptr},
+    {"calendargrid_initclass", calendargrid_initclass},
+    {"calendar_init", calendar_init},
+    {"calendarstream_initclass", calendarstream_initclass},
     {"coloreditor_initclass", nullptr},
     {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes and "coloreditor" */
     {"objectsearch_initclass", nullptr},
@@ -368,7 +372,7 @@ const step kPatcherApi[] = {
     {"jboxgroup_initclass", jboxgroup_initclass},
     {"tourguide_initclass", tourguide_initclass},
     {"jmidifile_initclass", jmidifile_initclass},
-    {"chooser_initclass", nullptr},
+    {"chooser_initclass", chooser_initclass},
 };
 
 /* The patcher and user-interface classes, the object box and text field

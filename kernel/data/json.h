@@ -56,4 +56,11 @@ VEK_API void jsonreader_deferrecords(_jsonreader *x, long on);
  * in text order; the reader's, valid until it parses again or is freed. */
 VEK_API long jsonreader_getrecords(_jsonreader *x, long which, const jsonreader_record **records);
 VEK_END_C
+
+#ifdef __cplusplus
+#include <string>
+/* Appends a text as the writer writes a symbol or string: a quoted JSON
+ * string, escaped, that the reader gives back as the same text. */
+VEK_API void json_appendtext(std::string &out, const char *text);
+#endif
 #endif

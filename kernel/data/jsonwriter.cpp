@@ -106,10 +106,11 @@ struct escapetable {
 };
 constexpr escapetable kEscape;
 
-/* The text of a JSON string, escaped. Control characters without a short
- * escape are written as \u00XX so that they survive a round trip. The text
- * ends at its zero, which the table does not count as plain. */
-void put_escaped(_jsonwriter *x, const char *text)
+/* The text of a JSON string, escaped, handed to put(pointer, length).
+ * Control characters without a short escape are written as \u00XX so that
+ * they survive a round trip. The text ends at its zero, which the table
+ * does not count as plain. */
+template <typename Put> void escape_into(Put put, const char *text)
 {
     const unsigned char *s = (const unsigned char *)(text ? text : "");
     for (;;) {
@@ -117,24 +118,29 @@ void put_escaped(_jsonwriter *x, const char *text)
         while (kEscape.plain[*s])
             s++;
         if (s > run)
-            put(x, (const char *)run, (size_t)(s - run));
+            put((const char *)run, (size_t)(s - run));
         if (!*s)
             break;
         char esc[8];
         switch (*s) {
-        case '\b': put(x, "\\b", 2); break;
-        case '\t': put(x, "\\t", 2); break;
-        case '\n': put(x, "\\n", 2); break;
-        case '\r': put(x, "\\r", 2); break;
-        case '"': put(x, "\\\"", 2); break;
-        case '\\': put(x, "\\\\", 2); break;
+        case '\b': put("\\b", 2); break;
+        case '\t': put("\\t", 2); break;
+        case '\n': put("\\n", 2); break;
+        case '\r': put("\\r", 2); break;
+        case '"': put("\\\"", 2); break;
+        case '\\': put("\\\\", 2); break;
         default:
             std::snprintf(esc, sizeof esc, "\\u%.4x", *s);
-            put(x, esc, 6);
+            put(esc, 6);
             break;
         }
         s++;
     }
+}
+
+void put_escaped(_jsonwriter *x, const char *text)
+{
+    escape_into([x](const char *p, size_t n) { put(x, p, n); }, text);
 }
 
 void put_string(_jsonwriter *x, const char *text)
@@ -154,20 +160,25 @@ bool reads_as_message_atom(const char *t)
     return t[0] == '$' && digit(t[1]) && !digit(t[2]);
 }
 
-/* The text of a symbol or a string object: one that would read back as a
- * message atom gets its first character escaped, which keeps it text. */
+/* The text of a symbol or a string object as a quoted JSON string: one that
+ * would read back as a message atom gets its first character escaped, which
+ * keeps it text. */
+template <typename Put> void text_into(Put put, const char *text)
+{
+    put("\"", 1);
+    if (text && reads_as_message_atom(text)) {
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\u%.4x", (unsigned char)text[0]);
+        put(esc, 6);
+        text++;
+    }
+    escape_into(put, text);
+    put("\"", 1);
+}
+
 void put_text(_jsonwriter *x, const char *text)
 {
-    if (!text || !reads_as_message_atom(text)) {
-        put_string(x, text);
-        return;
-    }
-    char esc[8];
-    std::snprintf(esc, sizeof esc, "\\u%.4x", (unsigned char)text[0]);
-    put_char(x, '"');
-    put(x, esc, 6);
-    put_escaped(x, text + 1);
-    put_char(x, '"');
+    text_into([x](const char *p, size_t n) { put(x, p, n); }, text);
 }
 
 /* "%0.15f" with the trailing zeros removed, keeping one digit after the
@@ -353,6 +364,11 @@ vekclass *make_writer_class()
 }
 
 } // namespace
+
+void json_appendtext(std::string &out, const char *text)
+{
+    text_into([&out](const char *p, size_t n) { out.append(p, n); }, text);
+}
 
 VEK_BEGIN_C
 

@@ -11,6 +11,9 @@
 #include "patcher/jrgba.h"
 #include "kernel/external.h"
 #include "kernel/systime.h"
+#include "environment/calendar.h"
+#include "ui/calendar/calendargrid.h"
+#include "ui/calendar/calendarwindow.h"
 
 #include <cstdio>
 #include <ctime>
@@ -222,9 +225,10 @@ void viewzoommenu_initclass(void)
                                {{"createcomponent", (method)zoom_createcomponent}, {"notify", (method)zoom_notify}});
 }
 
-/* Calendar: a miniature grid of the current month with today marked. The
- * calendar window it opens and closes, and the day's activity state, are
- * not part of this system: a click does nothing and today is never special. */
+/* Calendar: a miniature grid of the current month with today marked, in
+ * the "on" colour when the activity calendar logged something today; a
+ * click opens or closes the calendar window of the active view, and the
+ * grid takes the "on" colour while it is open. */
 
 namespace {
 
@@ -242,7 +246,8 @@ public:
     {
         if (toolbaritem_ignoredpress(e))
             return;
-        object_method(item, VEK_SYM("clicked"));
+        if (object *v = getActiveView())
+            calendarwindow_show(v);
         repaint();
     }
 
@@ -251,7 +256,9 @@ public:
         const juce::Time now = juce::Time::getCurrentTime();
         juce::Colour on, off;
         getEnabledColors(on, off);
-        const juce::Colour grid = off, today = grid.withAlpha(0.8f);
+        if (calendarwindow_isshowing(getActiveView()))
+            off = on;
+        const juce::Colour grid = off, today = calendar_todayisspecial() ? on : grid.withAlpha(0.8f);
         const int cx = getWidth() / 2, cy = getHeight() / 2;
         const ToolbarCalendarMonth m =
             toolbarcalendar_month(now.getYear(), now.getMonth() + 1, sysdateformat_getfirstweekday());
@@ -280,18 +287,11 @@ void calendar_clicked(t_toolbarcalendar *) {}
 
 ToolbarCalendarMonth toolbarcalendar_month(int year, int month, long firstweekday)
 {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = 1;
-    t.tm_hour = 12;
-    std::mktime(&t);
-    const int weekday = t.tm_wday; /* Sunday 0 */
-    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    long weekday = 0, days = 0; /* Sunday 0 */
+    calendargrid_firstdayofmonth(year, month, &weekday, nullptr, &days);
     ToolbarCalendarMonth m;
-    m.days = lengths[(month - 1) % 12] + (month == 2 && leap ? 1 : 0);
-    m.firstColumn = firstweekday == 2 ? (weekday == 0 ? 6 : weekday - 1) : weekday;
+    m.days = (int)days;
+    m.firstColumn = (int)(firstweekday == 2 ? (weekday == 0 ? 6 : weekday - 1) : weekday);
     return m;
 }
 

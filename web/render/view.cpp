@@ -1,6 +1,7 @@
 /* The views: a WebKit view embedded in vek's window (XEmbed) or in an
  * offscreen window whose snapshots go to vek, its page events, script,
  * find, editing, dialogs and input. */
+#include "kernel/data/json.h"
 #include "web/render/helper.h"
 
 #include <gdk/gdkx.h>
@@ -375,20 +376,8 @@ void script_done(GObject *source, GAsyncResult *result, gpointer data)
  * every result over. */
 std::string wrapped_script(const std::string &script)
 {
-    std::string quoted = "\"";
-    for (unsigned char c : script) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += (char)c;
-        } else if (c < 0x20) {
-            char esc[8];
-            snprintf(esc, sizeof esc, "\\u%04x", c);
-            quoted += esc;
-        } else {
-            quoted += (char)c;
-        }
-    }
-    quoted += '"';
+    std::string quoted;
+    json_appendtext(quoted, script.c_str());
     return "(function (v) {\n"
            "  var copies = new Map(), budget = " + std::to_string(kMaxScriptValues) + ";\n"
            "  function plain(x, depth) {\n"

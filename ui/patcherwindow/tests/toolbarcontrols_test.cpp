@@ -12,6 +12,11 @@
 #include "kernel/time/sched.h"
 #include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
+#include "tests/support/tempfolder.h"
+#include "environment/calendar.h"
+#include "environment/recent.h"
+#include "kernel/files/path.h"
+#include <unistd.h>
 
 #include <cmath>
 
@@ -1006,6 +1011,65 @@ TEST_F(AudioItemsTest, ThePowerButtonSwitchesTheOwnersAudio)
     power->mouseDown(press(*power, juce::ModifierKeys::leftButtonModifier));
     power->mouseDown(press(*power, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ(s_mixerHeard, (std::vector<std::string>{"audiopower 1", "audiopower 0"}));
+}
+
+} // namespace
+
+namespace {
+
+/* The calendar item's today mark takes the "on" colour once the activity calendar logged something today. */
+class CalendarItemTest : public ToolbarControlsTest {
+protected:
+    void SetUp() override
+    {
+        define_controls();
+        _dictionary *d = nullptr;
+        char reason[256] = "";
+        ASSERT_EQ(dictobj_dictionaryfromstring(&d, R"({"controls": [
+            {"id": "tc_calendar", "classname": "toolbarcalendar", "length": 34, "minlength": 34}]})", 1, reason),
+                  VEK_ERR_NONE);
+        jmenu_interface_fromdictionary(d);
+        group({"tc_calendar", "--"}, {}, {}, {});
+        ASSERT_EQ(preferences_path(nullptr, 1, &prefs_), 0);
+        char native[VEK_PATH_MAX];
+        path_toabsolutesystempath(prefs_, CALENDAR_FILENAME, native);
+        file_ = native;
+        unlink(file_.c_str());
+        recent_count(0);
+        calendar_close();
+        calendar_init();
+    }
+    void TearDown() override
+    {
+        calendar_close();
+        unlink(file_.c_str());
+        ToolbarControlsTest::TearDown();
+    }
+    /* The colour of today's cell in the item's picture. */
+    juce::Colour today(juce::Component *c)
+    {
+        const juce::Image image = c->createComponentSnapshot(c->getLocalBounds());
+        const juce::Time now = juce::Time::getCurrentTime();
+        const ToolbarCalendarMonth m = toolbarcalendar_month(now.getYear(), now.getMonth() + 1,
+                                                             sysdateformat_getfirstweekday());
+        const int cell = m.firstColumn + now.getDayOfMonth() - 1;
+        return image.getPixelAt(c->getWidth() / 2 - 10 + 3 * (cell % 7), c->getHeight() / 2 - 9 + 4 * (cell / 7) + 1);
+    }
+    short prefs_ = 0;
+    std::string file_;
+    vektest::TempFolder docs_{"vek-toolbar-calendar"};
+};
+
+TEST_F(CalendarItemTest, TodayIsMarkedOnceSomethingWasLoggedToday)
+{
+    load(document({}));
+    auto *c = component<ToolbarControlComponent>(framed(), "tc_calendar");
+    ASSERT_NE(c, nullptr);
+    const juce::Colour before = today(c);
+    const std::string native = docs_.file("lesson.vekpat", "{}");
+    calendar_addevent(native.c_str(), "Lesson", gensym("lesson"), gensym("lesson"));
+    ASSERT_EQ(calendar_todayisspecial(), 1);
+    EXPECT_NE(today(c), before);
 }
 
 } // namespace
