@@ -890,6 +890,7 @@ void build(t_patcherbrowser *x, symbol *windowclass)
     make_resultboxes(x);
     _dictionary *d = dictionary_new();
     dictionary_appendlong(d, gensym("followownerview"), 1);
+    dictionary_appendsym(d, gensym("toolbarcmd"), x->category); /* beside its toolbar button */
     dictionary_appendlong(d, gensym("autodismiss"), 0);
     dictionary_appendobject_flags(d, gensym("ownerview"), x->hostview, DICTIONARY_FLAG_NOFREE);
     atom args[3];
