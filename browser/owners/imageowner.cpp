@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace unibrowser {
 namespace {
@@ -122,8 +123,33 @@ void image_ouc_dictionary(t_categoryowner *x, long tab, long, _dictionary **out)
     *out = categoryowner_tabcriteria(shown(x), tab);
 }
 
+/* Whether the drawing layer reads a file of that name, by its suffix: a
+ * query's rows have few suffixes among them, so each is asked once a query. */
+struct suffix_answer {
+    char suffix[16];
+    bool supported;
+};
+std::vector<suffix_answer> s_suffixes;
+
+bool supported(const char *filename)
+{
+    const char *dot = std::strrchr(filename, '.');
+    if (!dot || std::strlen(dot) >= sizeof suffix_answer::suffix)
+        return jgraphics_image_file_supported(filename) != 0;
+    for (const suffix_answer &a : s_suffixes)
+        if (std::strcmp(a.suffix, dot) == 0)
+            return a.supported;
+    suffix_answer a;
+    std::strcpy(a.suffix, dot);
+    a.supported = jgraphics_image_file_supported(filename) != 0;
+    if (s_suffixes.size() < 64)
+        s_suffixes.push_back(a);
+    return a.supported;
+}
+
 void image_query(t_categoryowner *x, symbol *text, _dictionary *, const categoryowner_sql **out)
 {
+    s_suffixes.clear(); /* formats may have come since the last query */
     x->sql->values.clear();
     const std::string search = categoryowner_searchclause(text, "_filename", x->sql->values);
     x->sql->text = format(kQuery, search.c_str(), x->factory ? "" : categoryowner_factoryclause());
@@ -133,8 +159,7 @@ void image_query(t_categoryowner *x, symbol *text, _dictionary *, const category
 void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary *extra, const char **name,
                   char *skip, _dictionary **details, symbol **kind)
 {
-    if (fields < 1 || !row[0] || !categoryowner_admits(extra, row[0]) ||
-        !jgraphics_image_file_supported(row[0])) {
+    if (fields < 1 || !row[0] || !categoryowner_admits(extra, row[0]) || !supported(row[0])) {
         *skip = 1;
         return;
     }
