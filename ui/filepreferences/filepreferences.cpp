@@ -209,13 +209,7 @@ void fpviewer_makedataview(fpviewer *v)
         if (c.textcolour)
             jcolumn_setcelltextcolormsg(col, S("getcelltextcolor"));
     }
-    const std::pair<const char *, const char *> links[] = {
-        {"inspector_selectedrow", "selectcolor"},         {"inspector_background", "rowcolor1"},
-        {"refbar_stripe2", "rowcolor2"},                  {"vekwindow_posttext", "headertextcolor"},
-        {"inspector_header_background", "headerbgcolor"}, {"inspector_headerline", "headerlinecolor"},
-    };
-    for (const auto &l : links)
-        jcolor_linkcolor(dv, S(l.first), S(l.second));
+    filepreferences_linkthemecolours((object *)dv);
     jdataview_setautosizerightcolumn(dv, 1);
     object_attach_byptr_register(v, dv, _sym->s_nobox);
 }
@@ -500,34 +494,11 @@ void fp_refreshcommands(filepreferences *x)
 
 void makepatcher(filepreferences *x, const _rect &r)
 {
-    const char *title = x->title ? x->title->name : "";
-    char quoted[512];
-    std::snprintf(quoted, sizeof quoted, std::strchr(title, ' ') ? "\"%s\"" : "%s", title);
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
-                  "@toolbarid filepreferenceswindow",
-                  r.x, r.y, r.width, r.height, quoted, 1., 1., 1., 1.);
-    long ac = 0;
-    atom *av = nullptr;
-    atom_setparse(&ac, &av, text);
-    _dictionary *d = dictionary_new();
-    attr_args_dictionary(d, (short)ac, av);
-    sysmem_freeptr(av);
-    atom a;
-    atom_setobj(&a, d);
-    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, S("jpatcher"), 1, &a);
-    object_free(d);
+    const double rect[4] = {r.x, r.y, r.width, r.height};
+    auto *p = (_jpatcher *)filepreferences_newwindow((object *)x, rect, x->title ? x->title->name : "",
+                                                     "filepreferenceswindow");
     if (!p)
         return;
-    object_attr_setchar(p, S("cansave"), 0);
-    object_attr_setchar(p, S("locked"), 1);
-    object_attr_setchar(p, S("enablehscroll"), 0);
-    object_attr_setchar(p, S("enablevscroll"), 0);
-    if (object_attach_byptr(x, p) != VEK_ERR_NONE) {
-        object_register_unique(_sym->s_nobox, symbol_unique(), p);
-        object_attach_byptr(x, p);
-    }
     x->window = p;
     auto *box = (_jbox *)newobject_sprintf(p,
                                            "@vekclass fpviewer @patching_rect 0. 0. %.6f %.6f @fontname \"%s\" "
@@ -635,6 +606,60 @@ void show_global(object *) { filepreferences_doshow(filepreferences_global()); }
 
 VEK_BEGIN_C
 
+object *filepreferences_newwindow(object *client, const double rect[4], const char *title, const char *toolbarid)
+{
+    char quoted[512];
+    std::snprintf(quoted, sizeof quoted, std::strchr(title, ' ') ? "\"%s\"" : "%s", title);
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
+                  "@toolbarid %s",
+                  rect[0], rect[1], rect[2], rect[3], quoted, 1., 1., 1., 1., toolbarid);
+    long ac = 0;
+    atom *av = nullptr;
+    atom_setparse(&ac, &av, text);
+    _dictionary *d = dictionary_new();
+    attr_args_dictionary(d, (short)ac, av);
+    sysmem_freeptr(av);
+    atom a;
+    atom_setobj(&a, d);
+    auto *p = (_jpatcher *)object_new_typed(_sym->s_nobox, S("jpatcher"), 1, &a);
+    object_free(d);
+    if (!p)
+        return nullptr;
+    object_attr_setchar(p, S("cansave"), 0);
+    object_attr_setchar(p, S("locked"), 1);
+    object_attr_setchar(p, S("enablehscroll"), 0);
+    object_attr_setchar(p, S("enablevscroll"), 0);
+    if (object_attach_byptr(client, p) != VEK_ERR_NONE) {
+        object_register_unique(_sym->s_nobox, symbol_unique(), p);
+        object_attach_byptr(client, p);
+    }
+    return (object *)p;
+}
+
+void filepreferences_linkthemecolours(object *dv)
+{
+    const std::pair<const char *, const char *> links[] = {
+        {"inspector_selectedrow", "selectcolor"},         {"inspector_background", "rowcolor1"},
+        {"refbar_stripe2", "rowcolor2"},                  {"vekwindow_posttext", "headertextcolor"},
+        {"inspector_header_background", "headerbgcolor"}, {"inspector_headerline", "headerlinecolor"},
+    };
+    for (const auto &l : links)
+        jcolor_linkcolor(dv, S(l.first), S(l.second));
+}
+
+void filepreferences_addtableattrs(vekclass *c, long dv, long colours, long rowheight)
+{
+    class_addattr(c, attr_offset_new("dv", S("object"), 514, nullptr, nullptr, dv));
+    const char *names[] = {"brgba", "frgba", "frgba2"};
+    for (long i = 0; i < 3; ++i)
+        class_addattr(c, attr_offset_array_new(names[i], S("float64"), 4, 0, nullptr, nullptr, 0,
+                                               colours + i * (long)sizeof(double[4])));
+    class_addattr(c, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr, rowheight));
+    class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
+}
+
 void filepreferences_initclass(void)
 {
     if (!s_viewer_class) {
@@ -668,15 +693,8 @@ void filepreferences_initclass(void)
         };
         for (const auto &m : cant)
             class_addmethod(c, m.first, m.second, ATOM_CANT, 0);
-        class_addattr(c, attr_offset_new("dv", S("object"), 514, nullptr, nullptr, (long)offsetof(fpviewer, dv)));
-        for (const std::pair<const char *, long> &a : {std::pair<const char *, long>{"brgba", offsetof(fpviewer, brgba)},
-                                                       {"frgba", (long)offsetof(fpviewer, frgba)},
-                                                       {"frgba2", (long)offsetof(fpviewer, frgba2)}})
-            class_addattr(c, attr_offset_array_new(a.first, S("float64"), 4, 0, nullptr, nullptr, 0, a.second));
-        class_addattr(c, attr_offset_new("rowheight", S("float64"), 0, nullptr, nullptr,
-                                         (long)offsetof(fpviewer, rowheight)));
+        filepreferences_addtableattrs(c, offsetof(fpviewer, dv), offsetof(fpviewer, brgba), offsetof(fpviewer, rowheight));
         class_addattr(c, attr_offset_new("owner", S("object"), 514, nullptr, nullptr, (long)offsetof(fpviewer, owner)));
-        class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0. 0. 200. 200.");
         class_register(S("box"), c);
         s_viewer_class = c;
     }
@@ -707,6 +725,7 @@ void vekfilepreferences_register(void)
     done = true;
     class_extend(&vek_vek_extensions, "ui/filepreferences: filepreferences",
                  [](vekclass *c) { class_addmethod(c, (method)show_global, "filepreferences", 0); });
+    resolveconflicts_register();
 }
 
 object *filepreferences_new(object *owner)

@@ -1,14 +1,18 @@
 // The File Preferences window: its rows following the global search-path
 // slots (add, remove at the end and in the middle, read-only slots), and a
 // window of an owner's slots with the "Embedded" column, its edits and its
-// unusable path in red.
+// unusable path in red; the conflicts window of a collective.
 #include "ui/filepreferences/filepreferences.h"
 #include "environment/shell/desktopopen.h"
+#include "kernel/files/collective.h"
+#include "kernel/files/path.h"
 #include "kernel/files/searchpath.h"
+#include "kernel/sysmem.h"
 #include "kernel/interfaces.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jrgba.h"
+#include "tests/support/posts.h"
 #include "tests/support/ui/loop.h"
 #include "ui/dataview/jdataview.h"
 
@@ -16,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -343,4 +348,130 @@ TEST_F(FilePreferencesOwner, AddAndRemoveGoToTheOwner)
     EXPECT_FALSE(object_commandenabled(fp_, S("removepath")));
 }
 
+/* A patcher holding a collective of three files, the first two in conflict
+ * with their disk copies. */
+class ResolveConflicts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!have_display())
+            GTEST_SKIP() << "no display";
+        char tmpl[] = "/tmp/rcXXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root_ = tmpl;
+        char file[VEK_FILENAME_MAX];
+        ASSERT_EQ(path_frompathname(root_.c_str(), &folder_, file), 0);
+        t_xpcoll *w = nullptr;
+        ASSERT_EQ(xpcoll_beginwrite("dev.vkf", folder_, &w), 0);
+        for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+            t_handle h = sysmem_newhandle(4);
+            std::memcpy(*h, "data", 4);
+            xpcoll_addhandle(w, h, name, VEK_FOURCC('T', 'E', 'X', 'T'), 0, 0, 0, 1000);
+            sysmem_freehandle(h);
+        }
+        ASSERT_EQ(xpcoll_endwrite(w), 0);
+        xpcoll_free(w);
+        coll_ = xpcoll_open("dev.vkf", folder_, VEK_FOURCC('v', 'k', '@', 'c'), 0, 0, nullptr);
+        ASSERT_TRUE(coll_);
+        xpcoll_reference(coll_);
+        // a: the disk copy of the same second but 1024 bytes; b: newer on disk, 1 MB
+        t_xpcentry *a = xpcoll_entryat(coll_, 0), *b = xpcoll_entryat(coll_, 1);
+        a->diskpath = folder_, a->diskdate = 1000, a->disksize = 1024;
+        b->diskpath = folder_, b->diskdate = 5000, b->disksize = 1048576;
+        xpcentry_setmergeaction(a, XPC_MERGE_UNDECIDED);
+        patcher_ = (object *)object_new_typed(_sym->s_nobox, S("jpatcher"), 0, nullptr);
+        atom c;
+        atom_setobj(&c, coll_);
+        object_attr_setvalueof(patcher_, S("collective"), 1, &c);
+        rc_ = resolveconflicts_show(patcher_);
+        pump();
+    }
+    void TearDown() override
+    {
+        if (patcher_)
+            object_free(patcher_);
+        pump();
+        if (coll_)
+            xpcoll_dereference(coll_);
+        if (!root_.empty())
+            std::system(("rm -rf " + root_).c_str());
+    }
+    std::string text(const char *col, long n)
+    {
+        char buf[512] = "";
+        jdataview_getcelltext((t_jdataview *)resolveconflicts_getdataview(rc_), S(col), row(n), buf, sizeof buf);
+        return buf;
+    }
+    std::string root_;
+    short folder_ = 0;
+    t_xpcoll *coll_ = nullptr;
+    object *patcher_ = nullptr, *rc_ = nullptr;
+};
+
+TEST_F(ResolveConflicts, ListsTheConflictsWithTheirCopiesAndActions)
+{
+    ASSERT_TRUE(rc_);
+    auto *dv = (t_jdataview *)resolveconflicts_getdataview(rc_);
+    ASSERT_TRUE(dv);
+    EXPECT_EQ(jdataview_getnumrows(dv), 2);
+    EXPECT_EQ(text("name", 1), "a.txt");
+    EXPECT_EQ(text("name", 2), "b.txt");
+    auto ends = [](const std::string &s, const std::string &tail) {
+        return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(ends(text("disk", 1), " - 1 KB")) << text("disk", 1);
+    EXPECT_TRUE(ends(text("disk", 2), " - 1 MB")) << text("disk", 2);
+    EXPECT_TRUE(ends(text("device", 2), " - 4 bytes")) << text("device", 2);
+    // copies of the same second: both items read "Older"; else the later one is "Newer"
+    struct {
+        long row;
+        const char *device, *disk;
+    } menus[] = {{1, "← Use (Older) Device Version", "Use (Older) Disk Version →"},
+                 {2, "← Use (Older) Device Version", "Use (Newer) Disk Version →"}};
+    object *viewer = jdataview_getclient(dv);
+    for (auto m : menus) {
+        long count = 8;
+        atom items[8];
+        char *enabled = nullptr;
+        long current = 0;
+        object_method(viewer, S("getcellmenu"), S("action"), row(m.row), &count, items, &enabled, &current);
+        sysmem_freeptr(enabled);
+        ASSERT_EQ(count, 3);
+        EXPECT_STREQ(atom_getsym(items)->name, "No Action");
+        EXPECT_STREQ(atom_getsym(items + 1)->name, m.device);
+        EXPECT_STREQ(atom_getsym(items + 2)->name, m.disk);
+    }
+    // an undecided action is red until the device item is chosen
+    _jrgba red = {0, 0, 0, 1};
+    object_method(viewer, S("getcelltextcolor"), S("action"), row(1), &red);
+    EXPECT_EQ(red.red, 1);
+    EXPECT_EQ(text("action", 1), "Choose...");
+    atom one;
+    atom_setlong(&one, 1);
+    object_method(viewer, S("action_setvalue"), S("action"), row(1), (void *)1, &one);
+    EXPECT_EQ(xpcentry_mergeaction(xpcoll_entryat(coll_, 0)), XPC_MERGE_USECOLL);
+    _jrgba plain = {0, 0, 0, 1};
+    object_method(viewer, S("getcelltextcolor"), S("action"), row(1), &plain);
+    EXPECT_EQ(plain.red, 0);
+    EXPECT_EQ(text("action", 1), "← Use Device Version");
+
+    PostCapture posts;
+    object_method(rc_, S("listconflicts"));
+    std::vector<std::string> lines = posts.texts();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "conflict 1: a.txt: device (" + text("device", 1) + "), disk (" + text("disk", 1) + ")");
+    EXPECT_EQ(lines[1].rfind("conflict 2: b.txt: device (", 0), 0u) << lines[1];
+}
+
+TEST_F(ResolveConflicts, RefreshDropsAResolvedConflictAndTheWindowComesBackOnce)
+{
+    ASSERT_TRUE(rc_);
+    xpcoll_entryat(coll_, 1)->diskdate = 1000;
+    xpcoll_entryat(coll_, 1)->disksize = 4;
+    object_method(rc_, S("refreshconflicts"));
+    EXPECT_EQ(jdataview_getnumrows((t_jdataview *)resolveconflicts_getdataview(rc_)), 1);
+    EXPECT_EQ(resolveconflicts_show(patcher_), rc_);
+}
+
 } // namespace
+
