@@ -43,6 +43,7 @@
 #include "patcher/jpatcher_dependencies.h"
 #include "environment/packages/dependencylist.h"
 #include "patcher/vekpatcher.h"
+#include "ui/filepreferences/filepreferences.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ bool key_query(long (*fn)(void)) { return fn && (fn() & 0xFFFF) != 0; }
 class vekapp_vekcore_interface : public vekconsole_core {
 public:
     object *event_getproject(object **patcher) override { return ::event_getproject(patcher); }
+    void filepreferences_update() override { ::filepreferences_update(); }
     long vek_unlockoverdrive(void *, long flag) override { return ::vek_unlockoverdrive(flag); }
     void ouchstring(const char *format, va_list args) override { ::ouchstring_va(format, args); }
     void vekwindowcontroller_showstandalone() override { ::vekwindowcontroller_showstandalone(); }

@@ -94,6 +94,7 @@
 #include "objects/vekpcre.h"
 #include "parameters/mapping/parammapwindow.h"
 #include "ui/paramwindow/paramwindow.h"
+#include "ui/filepreferences/filepreferences.h"
 #include "parameters/parameters.h"
 #include "patcher/vekpatcher.h"
 #include "patcher/jpatcher_tabs.h"
@@ -220,6 +221,7 @@ const step kRegister[] = {
     {"vekinspector_register", vekinspector_register},
     {"vekboxactions_register", vekboxactions_register}, /* drops onto boxes, the object box's transform */
     {"vekparamwindow_register", vekparamwindow_register},
+    {"vekfilepreferences_register", vekfilepreferences_register},
     {"vekmidisetup_register", vekmidisetup_register},
     {"vektours_register", vektours_register}, /* "showtour" and the start-up tour of "vek" */
     {"vekmagnifier_register", vekmagnifier_register}, /* "magnifier" of "vek" */
@@ -243,7 +245,7 @@ const step kEarly[] = {
     {"param_banks_window_initclass", param_banks_window_initclass},
     {"parameter_map_window_initclass", parameter_map_window_initclass},
     {"project_init", project_start},
-    {"filepreferences_initclass", nullptr},
+    {"filepreferences_initclass", filepreferences_initclass},
     {"remotevekpathsync_initclass", remotevekpathsync_initclass},
     {"get_vekversion", get_vekversion},
     {"translation_init", translation_init},
