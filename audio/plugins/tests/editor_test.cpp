@@ -62,7 +62,7 @@ protected:
 TEST_F(Editor, OpensAtItsPlaceSizedToThePluginsOwnEditorAndMovesOnlyWhenAsked)
 {
     EXPECT_EQ(component(), nullptr);
-    EXPECT_EQ((long)object_method(x, gensym("openeditor"), (void *)0, (void *)0, (void *)0), 0);
+    object_method(x, gensym("openeditor"), (void *)0, (void *)0, (void *)0); // answers nothing
     ASSERT_NE(jpluginwrapper_window(x), nullptr);
     auto *window = jpluginwrapper_window(x);
     EXPECT_EQ(window->getName(), "VekTestGain");

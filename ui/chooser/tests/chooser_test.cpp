@@ -92,8 +92,8 @@ protected:
     }
     void TearDown() override
     {
+        ViewTest::TearDown(); // the patcher first: its cords still reach the recorder's inlets as they go
         recorder.reset();
-        ViewTest::TearDown();
     }
     object *make(const std::string &extra = "", const std::vector<std::string> &more = {},
                  const std::vector<std::string> &lines = {})
@@ -279,6 +279,8 @@ TEST_F(Chooser, MultipleSelectionReportsAtMost1024AndRefusesPrefixMode1)
     EXPECT_EQ(ac, 2 + 1024); // the inlet, "selecteditems", then the items
     EXPECT_EQ(atom_getsym(av + 1), VEK_SYM("selecteditems"));
     sysmem_freeptr(av);
+    ac = 0; // a block given back is no room for the next parse
+    av = nullptr;
     atom_setparse(&ac, &av, lines[1].c_str());
     EXPECT_EQ(ac, 2 + 1024);
     EXPECT_EQ(atom_getsym(av + 1), VEK_SYM("selectedindices"));
