@@ -187,7 +187,8 @@ vekclass *device_class(const char *name)
     class_addmethod(c, (method)focus, "focus", ATOM_LONG, 0);
     class_addattr(c, attr_offset_new("ready", gensym("long"), 0, nullptr, nullptr, (long)offsetof(HostDevice, ready)));
     class_addmethod(c, (method)api_handlemessage, "api_handlemessage", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, (method)noted, "set_modulation_depth", ATOM_GIMMEBACK, 0);
+    for (const char *sel : {"set_modulation_depth", "miditool_out"})
+        class_addmethod(c, (method)noted, sel, ATOM_GIMMEBACK, 0);
     class_register(gensym("nobox"), c);
     return c;
 }

@@ -1,0 +1,67 @@
+/* tarn.miditool.out: hands a MIDI tool's result (a named dictionary of
+ * notes) back to the host device of the top-level patcher. */
+#include "externals/tarn/hostcalls.h"
+#include "kernel/vek.h"
+
+namespace {
+
+struct t_miditool_out {
+    object ob;
+    symbol *boxpath;
+    object *toppatcher;
+    object *device;
+};
+
+vekclass *s_class = nullptr;
+
+/* The device is looked up once, at creation; a box outside a device
+ * patcher keeps none and its messages go to no object. */
+bool verify_device(t_miditool_out *x)
+{
+    if (x->device)
+        return true;
+    void *p = nullptr;
+    if (object_obex_lookup(x, gensym("#P"), &p) != VEK_ERR_NONE || !p)
+        return false;
+    object *top = (object *)jpatcher_get_toppatcher(p);
+    void *device = nullptr;
+    if (!top || object_obex_lookup(top, gensym("##plugdevice##"), &device) != VEK_ERR_NONE || !device)
+        return false;
+    void *box = nullptr;
+    if (object_obex_lookup(x, gensym("#B"), &box) != VEK_ERR_NONE || !box)
+        return false;
+    symbol *path = jbox_get_boxpath(box);
+    if (!path)
+        return false;
+    x->boxpath = path;
+    x->toppatcher = top;
+    x->device = (object *)device;
+    object_attach_byptr_register(x, device, gensym("nobox"));
+    return true;
+}
+
+void *miditool_out_new(symbol *, long, atom *)
+{
+    t_miditool_out *x = (t_miditool_out *)object_alloc(s_class);
+    if (!x)
+        return nullptr;
+    verify_device(x);
+    return x;
+}
+
+void miditool_out_dictionary(t_miditool_out *x, symbol *, long argc, atom *argv)
+{
+    object_method_typed(x->device, gensym("miditool_out"), argc, argv, nullptr);
+}
+
+} // namespace
+
+extern "C" VEK_API void ext_main(void *)
+{
+    common_symbols_init();
+    vekclass *c = class_new("tarn.miditool.out", (method)miditool_out_new, nullptr, sizeof(t_miditool_out), nullptr,
+                            ATOM_GIMME, 0);
+    class_addmethod(c, (method)miditool_out_dictionary, "dictionary", ATOM_GIMME, 0);
+    class_register(gensym("box"), c);
+    s_class = c;
+}
