@@ -1,6 +1,6 @@
 /* tarn.miditool.out: hands a MIDI tool's result (a named dictionary of
  * notes) back to the host device of the top-level patcher. */
-#include "externals/tarn/hostcalls.h"
+#include "externals/tarn/topdevice.h"
 #include "kernel/vek.h"
 
 namespace {
@@ -20,22 +20,15 @@ bool verify_device(t_miditool_out *x)
 {
     if (x->device)
         return true;
-    void *p = nullptr;
-    if (object_obex_lookup(x, gensym("#P"), &p) != VEK_ERR_NONE || !p)
-        return false;
-    object *top = (object *)jpatcher_get_toppatcher(p);
-    void *device = nullptr;
-    if (!top || object_obex_lookup(top, gensym("##plugdevice##"), &device) != VEK_ERR_NONE || !device)
-        return false;
+    object *top = nullptr;
     void *box = nullptr;
-    if (object_obex_lookup(x, gensym("#B"), &box) != VEK_ERR_NONE || !box)
-        return false;
-    symbol *path = jbox_get_boxpath(box);
+    object *device = tarn_top_device((object *)x, &top, &box);
+    symbol *path = device ? jbox_get_boxpath(box) : nullptr;
     if (!path)
         return false;
     x->boxpath = path;
     x->toppatcher = top;
-    x->device = (object *)device;
+    x->device = device;
     object_attach_byptr_register(x, device, gensym("nobox"));
     return true;
 }
