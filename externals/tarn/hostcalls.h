@@ -20,5 +20,6 @@ long parambuffer_write(void *buffer, long kind, long count, void *records);
 
 symbol *jbox_get_boxpath(void *box);
 void *jpatcher_get_hubholder(void *patcher);
+void *jpatcher_get_toppatcher(void *patcher);
 VEK_END_C
 #endif

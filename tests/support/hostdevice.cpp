@@ -23,6 +23,8 @@ void device_free(HostDevice *x)
 {
     delete x->told;
     delete x->replies;
+    if (x->miditoolproxy)
+        object_free(x->miditoolproxy);
 }
 
 std::string text_of(const atom *a)
@@ -74,6 +76,19 @@ t_vek_err noted(HostDevice *x, symbol *s, long argc, atom *argv, atom *)
 {
     if (x->told)
         x->told->push_back(line_of(s->name, argc, argv));
+    return VEK_ERR_NONE;
+}
+
+// Noted, then passed to the MIDI tool proxy as the proxy's own message.
+t_vek_err to_miditoolproxy(HostDevice *x, symbol *s, long argc, atom *argv, atom *rv)
+{
+    noted(x, s, argc, argv, rv);
+    const bool registering = std::string(s->name) == "miditool_in_register";
+    if (!x->miditoolproxy && registering)
+        x->miditoolproxy = (object *)object_new(gensym("nobox"), gensym("tarn.miditool.in.proxy"));
+    if (x->miditoolproxy)
+        object_method_typed(x->miditoolproxy, gensym(registering ? "register_external" : "deregister_external"), argc,
+                            argv, nullptr);
     return VEK_ERR_NONE;
 }
 
@@ -187,7 +202,10 @@ vekclass *device_class(const char *name)
     class_addmethod(c, (method)focus, "focus", ATOM_LONG, 0);
     class_addattr(c, attr_offset_new("ready", gensym("long"), 0, nullptr, nullptr, (long)offsetof(HostDevice, ready)));
     class_addmethod(c, (method)api_handlemessage, "api_handlemessage", ATOM_GIMMEBACK, 0);
-    class_addmethod(c, (method)noted, "set_modulation_depth", ATOM_GIMMEBACK, 0);
+    for (const char *sel : {"set_modulation_depth", "miditool_out", "miditool_patchstate_changed"})
+        class_addmethod(c, (method)noted, sel, ATOM_GIMMEBACK, 0);
+    for (const char *sel : {"miditool_in_register", "miditool_in_deregister"})
+        class_addmethod(c, (method)to_miditoolproxy, sel, ATOM_GIMMEBACK, 0);
     class_register(gensym("nobox"), c);
     return c;
 }

@@ -30,6 +30,9 @@ struct HostDevice {
     // reply goes to `client`'s "api_sendmessage" before it returns.
     std::map<std::string, std::pair<std::string, std::string>> *replies;
     object *client;
+    // The "tarn.miditool.in.proxy" the device makes by name on the first
+    // "miditool_in_register"; the boxes register with it through the device.
+    object *miditoolproxy;
 };
 
 struct HostInterface {
