@@ -51,6 +51,8 @@ void *miditoolproxy_new()
     if (!x)
         return nullptr;
     x->boxes = linklist_new();
+    if (x->boxes)
+        linklist_flags(x->boxes, LINKLIST_FLAG_REFERENCE); /* the boxes are their patchers' */
     x->notesname = x->contextname = gensym("");
     return x;
 }
@@ -73,7 +75,8 @@ t_vek_err proxy_deregister(t_proxy *x, symbol *, long argc, atom *argv, atom *rv
 {
     if (!one_object(argc, argv))
         return answer(rv, -1);
-    linklist_chuckobject(x->boxes, atom_getobj(argv));
+    while (linklist_chuckobject(x->boxes, atom_getobj(argv)) == VEK_ERR_NONE)
+        ; /* every entry of a box registered more than once: none is left to a freed box */
     return answer(rv, 0);
 }
 
