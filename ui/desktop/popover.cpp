@@ -201,16 +201,10 @@ void JPopupHolderComponent::positionNearToolbarButton()
 {
     juce::Rectangle<int> button;
     int bar = 0;
-    const bool hasButton = getToolbarButtonRectAndBar(button, bar);
+    getToolbarButtonRectAndBar(button, bar);
     _rect owner = {0, 0, 0, 0};
     if (ownerView && object_valid(ownerView))
         patcherview_get_rect(ownerView, &owner);
-    if (!hasButton && owner.width > 0 && owner.height > 0) {
-        /* no button of its command shows: over the owner's top-left corner */
-        arrowSide = -1;
-        setBounds(clampToInt(owner.x) + 10, clampToInt(owner.y) + 10, getWidth(), getHeight());
-        return;
-    }
     const int bx = button.getX(), by = button.getY(), bw = button.getWidth(), bh = button.getHeight();
     int W = getWidth(), H = getHeight();
     if (drawArrow) {
