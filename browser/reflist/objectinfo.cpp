@@ -176,18 +176,7 @@ t_objectinfo *t_refsection::marked_item(int r) const
     return nullptr;
 }
 
-void reflist_copytext(char *field, const char *text)
-{
-    size_t n = text ? std::strlen(text) : 0;
-    if (n > 63) {
-        n = 63;
-        while (n > 0 && ((unsigned char)text[n] & 0xC0) == 0x80)
-            --n; /* text[n] would start the cut: never split a character */
-    }
-    if (n)
-        std::memcpy(field, text, n);
-    field[n] = 0;
-}
+void reflist_copytext(char *field, const char *text) { charset_utf8_copy(field, text, 64); }
 
 void refsections_filter(std::vector<std::unique_ptr<t_refsection>> &sections, const char *text, bool startswith,
                         bool digests)
