@@ -195,16 +195,23 @@ void move_out(t_project *x, const fs::path &root, const fs::path &temp)
         fs::remove_all(p, ec);
 }
 
+struct planned {
+    dataspec *item;
+    long cat;
+    fs::path from;
+};
+
 struct itempass {
     std::string root, temp;
     std::map<short, std::string> folders; /* native names of path ids, asked once */
     std::map<long, std::pair<short, fs::path>> catfolders; /* made on first need */
+    std::vector<planned> moves;
 };
 
-/* Moves an item found in the temporary folder into its category folder,
- * copies one found outside the project there; one in a folder the filter
- * rejects stays. */
-long gather_item(t_project *x, dataspec *item, long cat, void *data)
+/* Finds where an item is before anything moves: every move changes a folder
+ * the path cache would list again at the next search. An item in a folder
+ * the filter rejects stays. */
+long find_item(t_project *x, dataspec *item, long cat, void *data)
 {
     itempass &pass = *(itempass *)data;
     if (item->jpatcher || item->path == PROJECT_NOFOLDER)
@@ -220,32 +227,39 @@ long gather_item(t_project *x, dataspec *item, long cat, void *data)
     auto known_folder = pass.folders.find(where);
     if (known_folder == pass.folders.end())
         known_folder = pass.folders.emplace(where, project_native(where)).first;
-    fs::path from = known_folder->second + "/" + found;
+    pass.moves.push_back({item, cat, fs::path(known_folder->second + "/" + found)});
+    return 0;
+}
+
+/* Moves an item found in the temporary folder into its category folder,
+ * copies one found outside the project there. */
+void gather_item(t_project *x, itempass &pass, const planned &m)
+{
+    const fs::path &from = m.from;
     if (is_link(from))
-        return 0;
+        return;
     bool intemp = inside(pass.temp, from.native());
     if (!intemp && inside(pass.root, from.native())) {
         /* a file of the project outside the temporary folder sits in a
          * folder the filter keeps out: it stays */
-        return 0;
+        return;
     }
-    auto known = pass.catfolders.find(cat);
+    auto known = pass.catfolders.find(m.cat);
     if (known == pass.catfolders.end()) {
-        short made = project_getpathforcategory(x, cat);
-        known = pass.catfolders.emplace(cat, std::make_pair(made, fs::path(project_native(made)))).first;
+        short made = project_getpathforcategory(x, m.cat);
+        known = pass.catfolders.emplace(m.cat, std::make_pair(made, fs::path(project_native(made)))).first;
     }
     if (!known->second.first)
-        return 0;
-    fs::path to = known->second.second / found;
+        return;
+    fs::path to = known->second.second / from.filename();
     if (is_link(to.parent_path()) || !inside(pass.root, to.native()))
-        return 0;
+        return;
     bool done = intemp ? move_entry(from, to) : copy_entry(from, to);
     if (!done)
-        return 0;
-    item->local = 1;
-    item->mismatch = 0;
-    item->path = 0;
-    return 0;
+        return;
+    m.item->local = 1;
+    m.item->mismatch = 0;
+    m.item->path = 0;
 }
 
 void project_consolidate(t_project *x)
@@ -263,13 +277,15 @@ void project_consolidate(t_project *x)
     char organize = x->autoorganize;
     x->autoorganize = 0;
     project_filewatchers_free(x);
-    itempass pass{root.string(), (root / kTemp).string(), {}, {}};
+    itempass pass{root.string(), (root / kTemp).string(), {}, {}, {}};
     std::error_code ec;
     fs::create_directory(pass.temp, ec);
     if (!is_link(pass.temp) && fs::is_directory(fs::symlink_status(pass.temp))) {
         move_out(x, root, pass.temp);
         project_pathcache_rebuild(x);
-        project_iterate_specs(x, gather_item, &pass);
+        project_iterate_specs(x, find_item, &pass);
+        for (const planned &m : pass.moves)
+            gather_item(x, pass, m);
         project_pathcache_free(x);
         std::vector<fs::directory_entry> left(fs::directory_iterator(pass.temp, ec), fs::directory_iterator());
         if (!left.empty())
