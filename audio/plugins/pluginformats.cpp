@@ -161,10 +161,14 @@ juce::KnownPluginList *jpluginwrapper_knownplugins_forformat(juce::AudioPluginFo
 
 namespace {
 
+/* The list is replaced whole but not synced: it is a cache, made again by a
+ * scan when it is lost. */
 void write_text(const juce::File &file, const juce::String &text)
 {
     const char *utf8 = text.toRawUTF8();
-    if (int e = atomicfile_write(file.getFullPathName().toRawUTF8(), utf8, std::strlen(utf8)))
+    atomicfile_options options;
+    options.sync = false;
+    if (int e = atomicfile_write(file.getFullPathName().toStdString(), utf8, std::strlen(utf8), options))
         error("%s: could not write the plug-in list: %s", file.getFullPathName().toRawUTF8(), std::strerror(e));
 }
 

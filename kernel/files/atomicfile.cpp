@@ -290,7 +290,7 @@ int atomicfile_write(const char *path, const void *data, size_t size)
 {
     if (!path || (size && !data))
         return EINVAL;
-    return atomicfile_replace(path, [&](int fd) { return write_all(fd, (const char *)data, size); });
+    return atomicfile_write(std::string(path), data, size, atomicfile_options());
 }
 
 int atomicfile_holds(const char *path, const void *data, size_t size)
@@ -342,3 +342,10 @@ long atomicfile_removestale(const char *path)
 }
 
 VEK_END_C
+
+int atomicfile_write(const std::string &path, const void *data, size_t size, const atomicfile_options &options)
+{
+    if (size && !data)
+        return EINVAL;
+    return atomicfile_replace(path, [&](int fd) { return write_all(fd, (const char *)data, size); }, options);
+}

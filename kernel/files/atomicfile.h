@@ -49,6 +49,9 @@ struct atomicfile_options {
  * given (fill answers 0 or an errno): 0, or an errno. */
 VEK_API int atomicfile_replace(const std::string &path, const std::function<int(int fd)> &fill,
                                const atomicfile_options &options = atomicfile_options());
+/* atomicfile_write with options. */
+VEK_API int atomicfile_write(const std::string &path, const void *data, size_t size,
+                             const atomicfile_options &options);
 /* Replaces path itself (never what it links to) with a symbolic link to
  * linktext: 0, or an errno. */
 VEK_API int atomicfile_replace_with_link(const std::string &path, const std::string &linktext);
