@@ -7,9 +7,11 @@
 #include "environment/filedialogs.h"
 #include "environment/vekobject/vekobj.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -178,11 +180,21 @@ void fileutils_saveprefs(void)
     binbuf *b = textpreferences_open();
     if (!b)
         return;
+    long kept = 0;
     for (const record &r : F().records) {
         char pathname[VEK_PATH_MAX];
         if (r.notsaved || !r.folder || path_topathname(r.folder, "", pathname) != 0)
             continue;
         textpreferences_add(b, "sss", VEK_SYM("setdialogpath"), gensym(key_text(r.key).c_str()), gensym(pathname));
+        kept++;
+    }
+    /* no folder to remember and no file: nothing to write */
+    char native[VEK_PATH_MAX];
+    struct stat st;
+    if (!kept && path_toabsolutesystempath(prefs, FILEDIALOGS_FILENAME, native) == 0 && lstat(native, &st) != 0 &&
+        errno == ENOENT) {
+        object_free(b);
+        return;
     }
     if (textpreferences_close(b, FILEDIALOGS_FILENAME, prefs) != 0)
         error("error %d writing %s", -1, FILEDIALOGS_FILENAME);
