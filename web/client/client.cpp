@@ -13,7 +13,77 @@
 using vekweb::Kind;
 using vekweb::Value;
 
-VekCefClient::VekCefClient(object *owner) : owner_(owner)
+namespace {
+
+/* The engine program's input from the engine's events: its buttons are
+ * 1 left, 2 middle, 3 right; Command is its Control and the Control of
+ * the flags its Meta (Super); a wheel step of 10 is one line, downwards
+ * positive. A key press carries its text, so the character event adds
+ * nothing. */
+class HelperHost : public vekcef::BrowserHost {
+public:
+    explicit HelperHost(VekCefClient &client) : client_(client) {}
+
+    static int modifiers(uint32_t flags)
+    {
+        return (flags & vekcef::ShiftDown ? vekweb::ModShift : 0) |
+               (flags & vekcef::CommandDown ? vekweb::ModControl : 0) |
+               (flags & vekcef::AltDown ? vekweb::ModAlt : 0) | (flags & vekcef::ControlDown ? vekweb::ModMeta : 0);
+    }
+
+    void WasResized() override
+    {
+        vekcef::Rect r;
+        if (VekCefRenderHandler *h = client_.getRenderHandler())
+            h->GetViewRect(r);
+        client_.resize(r.width, r.height);
+    }
+
+    void SetFocus(bool focus) override { client_.focus(focus); }
+
+    void SendMouseMoveEvent(const vekcef::MouseEvent &e, bool leave) override
+    {
+        client_.mouse(leave ? vekweb::MouseAction::Leave : vekweb::MouseAction::Move, e.x, e.y, 0, 0,
+                      modifiers(e.modifiers));
+    }
+
+    void SendMouseClickEvent(const vekcef::MouseEvent &e, vekcef::MouseButton button, bool up, int clicks) override
+    {
+        const int b = button == vekcef::MouseButton::Right ? 3 : button == vekcef::MouseButton::Middle ? 2 : 1;
+        client_.mouse(up ? vekweb::MouseAction::Up : vekweb::MouseAction::Down, e.x, e.y, b, clicks,
+                      modifiers(e.modifiers));
+    }
+
+    void SendMouseWheelEvent(const vekcef::MouseEvent &e, int dx, int dy) override
+    {
+        client_.wheel(e.x, e.y, -dx / 10.0, -dy / 10.0, modifiers(e.modifiers));
+    }
+
+    void SendKeyEvent(const vekcef::KeyEvent &e) override
+    {
+        if (e.type == vekcef::KeyEventType::Char)
+            return;
+        const bool down = e.type == vekcef::KeyEventType::RawKeyDown;
+        const char32_t c = e.character;
+        std::string text;
+        if (down && c >= 32 && c != 127 && (c < 0xd800 || c > 0xdfff))
+            text = juce::String::charToString((juce::juce_wchar)c).toStdString();
+        int keysym = e.nativeKeyCode;
+        if (c == 8 || c == 9 || c == 13 || c == 27 || c == 127)
+            keysym = 0xff00 | (int)c;
+        else if (c >= 32)
+            keysym = c < 0x100 ? (int)c : 0x1000000 | (int)c;
+        client_.key(down, keysym, 0, modifiers(e.modifiers), text);
+    }
+
+private:
+    VekCefClient &client_;
+};
+
+} // namespace
+
+VekCefClient::VekCefClient(object *owner, VekCefRenderHandler::Ptr renderHandler)
+    : owner_(owner), renderHandler_(std::move(renderHandler))
 {
     veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient::VekCefClient: this=%p\n", (void *)this);
 }
@@ -53,6 +123,7 @@ bool VekCefClient::createBrowser(unsigned long window, int width, int height, co
     height_ = std::max(1, height);
     url_ = url;
     view_ = vekcef::attach(this);
+    host_ = std::make_unique<HelperHost>(*this);
     send(Kind::CreateView, {Value::integer(mode()), Value::real((double)window_), Value::integer(width_),
                             Value::integer(height_), Value::string(url)});
     veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient::createBrowser: this=%p view=%u mode=%d\n", (void *)this,
@@ -157,7 +228,9 @@ void VekCefClient::tell(const char *msg, const std::string &text)
 }
 
 /* The snapshot's pixels, inline or in the named shared memory, checked
- * against the size they claim before any is copied. */
+ * against the size they claim before any is used: copied into the
+ * snapshot for the showers, or handed to the render handler as they are
+ * (rows of width * 4 bytes, repacked only when the stride is wider). */
 void VekCefClient::takeSnapshot(const vekweb::Message &m)
 {
     const int w = m.i(0), h = m.i(1), stride = m.i(2);
@@ -185,6 +258,12 @@ void VekCefClient::takeSnapshot(const vekweb::Message &m)
             return;
         pixels = (const char *)mapped;
     }
+    if (renderHandler_) {
+        paint(m, pixels);
+        if (mapped != MAP_FAILED)
+            munmap(mapped, bytes);
+        return;
+    }
     if (!snapshot_.isValid() || snapshot_.getWidth() != w || snapshot_.getHeight() != h)
         snapshot_ = juce::Image(juce::Image::ARGB, w, h, true);
     juce::Rectangle<int> dirty(m.i(3), m.i(4), m.i(5), m.i(6));
@@ -202,6 +281,22 @@ void VekCefClient::takeSnapshot(const vekweb::Message &m)
     for (auto &c : showers_)
         if (c)
             c->repaint();
+}
+
+void VekCefClient::paint(const vekweb::Message &m, const char *pixels)
+{
+    const int w = m.i(0), h = m.i(1), stride = m.i(2);
+    std::string packed;
+    if (stride != w * 4) {
+        packed.resize((size_t)w * 4 * (size_t)h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&packed[(size_t)y * w * 4], pixels + (size_t)y * stride, (size_t)w * 4);
+        pixels = packed.data();
+    }
+    const juce::Rectangle<int> dirty = juce::Rectangle<int>(m.i(3), m.i(4), m.i(5), m.i(6)).getIntersection({0, 0, w, h});
+    const vekcef::Rect r = dirty.isEmpty() ? vekcef::Rect{0, 0, w, h}
+                                           : vekcef::Rect{dirty.getX(), dirty.getY(), dirty.getWidth(), dirty.getHeight()};
+    renderHandler_->OnPaint(vekcef::PaintElement::View, {r}, pixels, w, h);
 }
 
 void VekCefClient::addShower(juce::Component *c) { showers_.emplace_back(c); }

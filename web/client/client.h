@@ -9,11 +9,14 @@
 #ifndef VEK_WEB_CLIENT_CLIENT_H
 #define VEK_WEB_CLIENT_CLIENT_H
 #include "kernel/vek.h"
+#include "web/client/browserhost.h"
+#include "web/client/renderhandler.h"
 #include "web/protocol/protocol.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -24,7 +27,9 @@ juce::Rectangle<int> vek_dropdown_area(juce::Rectangle<int> element, int menuWid
 
 class VekCefClient : public juce::ReferenceCountedObject {
 public:
-    explicit VekCefClient(object *owner);
+    /* A render handler takes the offscreen page's paints and gives its
+     * view's size in place of the snapshot and the showers. */
+    explicit VekCefClient(object *owner, VekCefRenderHandler::Ptr renderHandler = nullptr);
     ~VekCefClient() override;
 
     /* The owner, read and cleared under the client's lock. */
@@ -32,6 +37,9 @@ public:
     void clearOwner();
 
     bool hasBrowser() const { return view_ != 0; }
+    /* The engine's host of the browser, null without one. */
+    vekcef::BrowserHost *getHost() { return view_ ? host_.get() : nullptr; }
+    VekCefRenderHandler *getRenderHandler() const { return renderHandler_.get(); }
     /* Makes the page's view in the engine: window is the X window to embed
      * into (on screen), 0 offscreen. */
     bool createBrowser(unsigned long window, int width, int height, const std::string &url);
@@ -72,11 +80,14 @@ private:
     void send(vekweb::Kind kind, std::vector<vekweb::Value> args = {});
     void tell(const char *msg, const std::string &text);
     void takeSnapshot(const vekweb::Message &m);
+    void paint(const vekweb::Message &m, const char *pixels);
     void dialog(const vekweb::Message &m);
     void optionMenu(const vekweb::Message &m);
 
     std::mutex lock_;
     object *owner_;
+    VekCefRenderHandler::Ptr renderHandler_;
+    std::unique_ptr<vekcef::BrowserHost> host_;
     uint32_t view_ = 0;
     bool offscreen_ = false, transparent_ = false;
     bool canBack_ = false, canForward_ = false;

@@ -36,6 +36,7 @@ struct Engine {
     uint32_t nextView = 1;
     int open = 0;
     void (*quitDone)(long) = nullptr;
+    vekcef::ProgramDouble *program = nullptr;   // in place of the helper
 };
 
 Engine &E()
@@ -241,6 +242,10 @@ namespace vekcef {
 bool send(const vekweb::Message &m)
 {
     Engine &e = E();
+    if (e.program) {
+        e.program->received(m);
+        return true;
+    }
     if (e.toHelper < 0)
         return false;
     if (vekweb::message_writefd(e.toHelper, m))
@@ -252,7 +257,7 @@ bool send(const vekweb::Message &m)
 bool running(bool start)
 {
     Engine &e = E();
-    if (e.toHelper >= 0)
+    if (e.toHelper >= 0 || e.program)
         return true;
     return start && e.started && !e.shutDown && start_helper();
 }
@@ -274,6 +279,10 @@ void release(uint32_t view)
 }
 
 int openCount() { return E().open; }
+
+void use_double(ProgramDouble *program) { E().program = program; }
+
+void deliver(const vekweb::Message &m) { dispatch(m); }
 
 } // namespace vekcef
 

@@ -51,6 +51,18 @@ void release(uint32_t view);
 /* Whether the program runs (starting it when it does not). */
 bool running(bool start);
 int openCount();
+
+/* What stands in for the engine program in tests: every view's messages
+ * go to it in place of Vek Helper, and it answers through deliver(). */
+class ProgramDouble {
+public:
+    virtual ~ProgramDouble() = default;
+    virtual void received(const vekweb::Message &m) = 0;
+};
+/* Puts the double in place (null: Vek Helper again). */
+void use_double(ProgramDouble *program);
+/* A message as from the engine program, to its view's client. */
+void deliver(const vekweb::Message &m);
 } // namespace vekcef
 
 #endif

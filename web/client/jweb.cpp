@@ -4,6 +4,7 @@
  * application object; an on-screen page of an unlocked patcher is hidden
  * behind a grey placeholder naming its url and title. */
 #include "web/client/jweb.h"
+#include "web/client/cefbrowser.h"
 #include "web/client/client.h"
 #include "web/client/component.h"
 #include "web/client/engine.h"
@@ -634,6 +635,7 @@ void cweb_initclass(void)
     class_addmethod(c, (method)find_enableselectall, "find_enableselectall", ATOM_CANT, 0L);
     class_register(S("box"), c);
     s_class = c;
+    vekcefbrowser_initclass();
 }
 
 VEK_END_C
