@@ -61,14 +61,29 @@ t_vek_err api_handlemessage(HostDevice *x, symbol *s, long argc, atom *argv, ato
 {
     if (x->told)
         x->told->push_back(line_of(s->name, argc, argv));
-    if (argc >= 2 && x->client && x->replies) {
-        auto it = x->replies->find(text_of(argv + 1));
-        if (it != x->replies->end()) {
-            auto reply = (long (*)(object *, const char *, const char *))zgetfn(x->client, gensym("api_sendmessage"));
-            if (reply)
-                reply(x->client, it->second.first.c_str(), it->second.second.c_str());
-        }
+    if (argc < 2 || !x->client || !x->replies)
+        return VEK_ERR_NONE;
+    // The reply for "command text", else for the command alone.
+    const std::string command = text_of(argv + 1);
+    const std::string text = argc > 2 ? text_of(argv + 2) : "";
+    auto it = text.empty() ? x->replies->end() : x->replies->find(command + " " + text);
+    if (it == x->replies->end())
+        it = x->replies->find(command);
+    if (it == x->replies->end())
+        return VEK_ERR_NONE;
+    // "<path> <key>" addresses the client's extension entry under key.
+    object *to = x->client;
+    const std::string address = text_of(argv);
+    const size_t space = address.find(' ');
+    if (space != std::string::npos) {
+        void *entry = nullptr;
+        if (object_obex_lookup(x->client, gensym(address.substr(space + 1).c_str()), &entry) != VEK_ERR_NONE ||
+            !entry)
+            return VEK_ERR_NONE;
+        to = (object *)entry;
     }
+    if (auto reply = (long (*)(object *, const char *, const char *))zgetfn(to, gensym("api_sendmessage")))
+        reply(to, it->second.first.c_str(), it->second.second.c_str());
     return VEK_ERR_NONE;
 }
 

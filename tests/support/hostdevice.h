@@ -25,9 +25,11 @@ struct HostDevice {
     _jrgba learningcolor;
     std::vector<std::string> *told;   // every notice, as "selector argument..."
     t_atom_long ready;             // attribute "ready"
-    // "api_handlemessage" address command text: noted, and when the
-    // command has a reply here (command -> reply name and value text) the
-    // reply goes to `client`'s "api_sendmessage" before it returns.
+    // "api_handlemessage" address command text: noted, and when there is a
+    // reply here for "command text" or else for the command (-> reply name
+    // and value text), it goes to the addressed object's "api_sendmessage"
+    // before the request returns: `client` for a plain path, the entry of
+    // client's extension store named by the key of a "path key" address.
     std::map<std::string, std::pair<std::string, std::string>> *replies;
     object *client;
     // The "tarn.miditool.in.proxy" the device makes by name on the first
