@@ -14,11 +14,11 @@ namespace {
 
 constexpr size_t kAddressSize = 256;
 
-bool known(symbol *s) { return s && *s->name; }
+inline bool known(symbol *s) { return s && *s->name; }
 
 /* Finds the device of x's own patcher and attaches to it; once the device
  * is ready, *boxpath becomes x's box path. True when both are known. */
-bool find_device(object *x, object **device, symbol **boxpath)
+inline bool find_device(object *x, object **device, symbol **boxpath)
 {
     if (!*device) {
         void *p = nullptr, *found = nullptr;
@@ -39,9 +39,22 @@ bool find_device(object *x, object **device, symbol **boxpath)
     return known(*boxpath);
 }
 
+/* A notification from x's device: false when the sender is not the device;
+ * "free" detaches x and forgets the device. */
+inline bool device_notice(object *x, object **device, symbol *msg, void *sender)
+{
+    if (!*device || sender != *device)
+        return false;
+    if (msg == gensym("free")) {
+        object_detach_byptr(x, *device);
+        *device = nullptr;
+    }
+    return true;
+}
+
 /* "api_handlemessage" to the device at "<box path>" or "<box path> <key>".
  * An address beyond its 256 bytes is refused with an error. */
-void send_request(object *from, object *device, symbol *boxpath, const char *key, const char *command,
+inline void send_request(object *from, object *device, symbol *boxpath, const char *key, const char *command,
                   const char *text)
 {
     char address[kAddressSize];
@@ -62,7 +75,7 @@ void send_request(object *from, object *device, symbol *boxpath, const char *key
 
 /* The reply name and its value turned into message text, as two string
  * objects, to fn on the main thread. */
-void defer_reply(object *x, method fn, const char *name, const char *text)
+inline void defer_reply(object *x, method fn, const char *name, const char *text)
 {
     char *converted = tarn_api_restring_fromtarn(text ? text : "");
     atom a[2];

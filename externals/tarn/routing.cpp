@@ -462,13 +462,9 @@ void routing_report_current(_dictionary *d, symbol *key, _atomarray *list, outle
 
 void routing_notify(t_routing *x, symbol *, symbol *msg, void *sender, void *data)
 {
-    if (x->device && sender == x->device) {
-        if (msg == gensym("free")) {
-            object_detach_byptr(x, x->device);
-            x->device = nullptr;
-        } else if (msg == gensym("deviceready") || msg == gensym("deviceready_nobang")) {
+    if (device_notice((object *)x, &x->device, msg, sender)) {
+        if (msg == gensym("deviceready") || msg == gensym("deviceready_nobang"))
             routing_setup(x);
-        }
         return;
     }
     if (!sender || object_classname(sender) != gensym("tarn.routing.deviceio.info"))

@@ -26,12 +26,16 @@ struct HostDevice {
     std::vector<std::string> *told;   // every notice, as "selector argument..."
     t_atom_long ready;             // attribute "ready"
     // "api_handlemessage" address command text: noted, and when there is a
-    // reply here for "command text" or else for the command (-> reply name
-    // and value text), it goes to the addressed object's "api_sendmessage"
-    // before the request returns: `client` for a plain path, the entry of
-    // client's extension store named by the key of a "path key" address.
+    // reply here (-> reply name and value text) for "<id>:command text"
+    // (id: the address's last "obj_set_id"), "command text" or the command
+    // alone, it goes to the addressed object's "api_sendmessage" before the
+    // request returns. The path of the address names the object in
+    // `clients`, else it is `client`; a "path key" address names the entry
+    // of that object's extension store under key.
     std::map<std::string, std::pair<std::string, std::string>> *replies;
     object *client;
+    std::map<std::string, object *> *clients;
+    std::map<std::string, std::string> *current; // path -> last "obj_set_id"
     // The "tarn.miditool.in.proxy" the device makes by name on the first
     // "miditool_in_register"; the boxes register with it through the device.
     object *miditoolproxy;
