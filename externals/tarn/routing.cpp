@@ -544,8 +544,9 @@ t_vek_err routing_setindex(t_routing *x, void *, long argc, atom *argv)
 {
     if (argc < 1)
         return VEK_ERR_GENERIC;
+    // Before any port list has come the value is kept for the first one.
     const t_atom_long n = atom_getlong(argv);
-    x->index = n <= 0 ? 0 : n < x->count - 1 ? n : x->count - 1;
+    x->index = n <= 0 ? 0 : x->count == 0 || n < x->count - 1 ? n : x->count - 1;
     routing_defer_rebuild(x);
     return VEK_ERR_NONE;
 }

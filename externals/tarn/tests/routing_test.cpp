@@ -143,7 +143,14 @@ TEST_F(Routing, ThePortOfTheIndexListsAndSelectsItsRouting)
         EXPECT_TRUE(requests().empty()) << beyond;
     }
 
-    // the index is kept within the list and picks another entry
+    // the index is kept within the list and picks another entry; one set
+    // before any list has come waits for it
+    close();
+    ASSERT_TRUE(open("tarn.routing @index 1"));
+    sent = requests();
+    EXPECT_NE(std::find_if(sent.begin(), sent.end(),
+                           [](const std::string &s) { return s.find("obs_set_id 22") != std::string::npos; }),
+              sent.end());
     const struct {
         long set, reads;
         const char *entry;
