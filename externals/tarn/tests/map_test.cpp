@@ -15,10 +15,11 @@ using namespace tarntest;
 
 class Map : public DevicePatcher {
 protected:
-    void answer()
+    // stored: the id the device holds for the box, 0 for none.
+    void answer(const char *stored)
     {
         auto &r = *device->replies;
-        r["obj_get_id"] = {"obj_id", "0"};
+        r["obj_get_id"] = {"obj_id", stored};
         r["path_set_path this_device"] = {"path_curr_id", "40"};
         r["40:obj_get_path"] = {"obj_path", "tarn_set tracks 0 devices 1"};
         r["path_set_path tarn_set view"] = {"path_curr_id", "7"};
@@ -34,10 +35,10 @@ protected:
     }
     // tarn.map boxes "m1", "m2"... of the texts, each outlet of m<i> on the
     // print "<i>o<outlet>"; the device becomes ready after the load.
-    void open(const std::vector<std::string> &texts)
+    void open(const std::vector<std::string> &texts, const char *stored = "0")
     {
         make_device(false);
-        answer();
+        answer(stored);
         std::vector<std::string> boxes, lines;
         for (size_t i = 0; i < texts.size(); i++) {
             const std::string id = "m" + std::to_string(i + 1);
@@ -155,6 +156,18 @@ TEST_F(Map, OnlyOneObjectMapsAtATime)
     EXPECT_EQ(printed(), (std::vector<std::string>{"1o3: 0", "2o3: 1"}));
     EXPECT_EQ(object_attr_getlong(maps[0], gensym("mapping")), 0);
     EXPECT_EQ(object_attr_getlong(maps[1], gensym("mapping")), 1);
+}
+
+// A mapping the device holds for the box is taken up when the device is
+// ready, outside mapping mode.
+TEST_F(Map, AStoredMappingIsFoundWhenTheDeviceIsReady)
+{
+    open({"tarn.map"}, "55");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"1o2: Cutoff", "1o1: id 55",
+                                                   "1o0: tarn_set tracks 1 devices 0 parameters 2"}));
+    EXPECT_EQ(object_attr_getlong(maps[0], gensym("mapping")), 0);
+    send(maps[0], "getrange");
+    EXPECT_EQ(printed(), (std::vector<std::string>{"1o4: range 0.25 4."}));
 }
 
 // "mapping" among the box's arguments only warns.
