@@ -9,12 +9,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr size_t kAddressSize = 256;
 
 inline bool known(symbol *s) { return s && *s->name; }
+
+/* A request's id text. */
+inline std::string number_text(t_atom_long n) { return std::to_string((long long)n); }
 
 /* Finds the device of x's own patcher and attaches to it; once the device
  * is ready, *boxpath becomes x's box path. True when both are known. */

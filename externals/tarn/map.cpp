@@ -75,8 +75,6 @@ void copy(parameter &to, const parameter &from)
     set_path(to, from.pathlength, from.path);
 }
 
-std::string number_text(t_atom_long n) { return std::to_string((long long)n); }
-
 void request(t_map *x, const char *command, const char *text);
 
 /* The device and the box path; the first time the box path is taken one

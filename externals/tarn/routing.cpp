@@ -59,10 +59,6 @@ struct t_routing {
 
 vekclass *s_box, *s_info, *s_observer;
 
-/* ---- requests ---- */
-
-std::string number_text(t_atom_long n) { return std::to_string((long long)n); }
-
 /* ---- observers ---- */
 
 t_observer *observer_new(object *owner, t_atom_long mode)
