@@ -5,8 +5,7 @@
  * automation output, with the smoothing as their ramp. What the audio
  * thread shares with the others is atomic: the ramp queue, the input and
  * last values, the pending flags, the countdown and the two change flags. */
-#include "externals/tarn/hostcalls.h"
-#include "externals/tarn/tarnapi.h"
+#include "externals/tarn/deviceclient.h"
 
 #include <atomic>
 #include <cmath>
@@ -107,15 +106,8 @@ bool device_ready(t_modulate *x) { return x->device && object_attr_getlong(x->de
 
 void request(t_modulate *x, const char *command, const char *text)
 {
-    if (!x->device)
-        return;
-    atom a[3];
-    atom_setsym(a, x->boxpath ? x->boxpath : gensym(""));
-    atom_setsym(a + 1, gensym(command ? command : ""));
-    _string *s = string_new(text ? text : "");
-    atom_setobj(a + 2, s);
-    object_method_typed(x->device, gensym("api_handlemessage"), 3, a, nullptr);
-    object_free(s);
+    if (x->device)
+        send_request((object *)x, x->device, x->boxpath ? x->boxpath : gensym(""), nullptr, command, text);
 }
 
 void send_depth(t_modulate *x)
@@ -431,12 +423,9 @@ void do_resend(t_modulate *x)
 
 void modulate_notify(t_modulate *x, symbol *, symbol *msg, void *sender, void *)
 {
-    if (!x->device || sender != x->device)
+    if (!device_notice((object *)x, &x->device, msg, sender))
         return;
-    if (msg == gensym("free")) {
-        object_detach_byptr(x, x->device);
-        x->device = nullptr;
-    } else if (msg == gensym("resend_TarnAPI_ids")) {
+    if (msg == gensym("resend_TarnAPI_ids")) {
         defer(x, (method)do_resend, nullptr, 0, nullptr);
     } else if (msg == gensym("deviceready") || msg == gensym("deviceready_nobang")) {
         send_depth(x);

@@ -23,6 +23,8 @@ void device_free(HostDevice *x)
 {
     delete x->told;
     delete x->replies;
+    delete x->clients;
+    delete x->current;
     if (x->miditoolproxy)
         object_free(x->miditoolproxy);
 }
@@ -61,14 +63,39 @@ t_vek_err api_handlemessage(HostDevice *x, symbol *s, long argc, atom *argv, ato
 {
     if (x->told)
         x->told->push_back(line_of(s->name, argc, argv));
-    if (argc >= 2 && x->client && x->replies) {
-        auto it = x->replies->find(text_of(argv + 1));
-        if (it != x->replies->end()) {
-            auto reply = (long (*)(object *, const char *, const char *))zgetfn(x->client, gensym("api_sendmessage"));
-            if (reply)
-                reply(x->client, it->second.first.c_str(), it->second.second.c_str());
-        }
+    if (argc < 2 || !x->replies)
+        return VEK_ERR_NONE;
+    const std::string address = text_of(argv), command = text_of(argv + 1);
+    const std::string text = argc > 2 ? text_of(argv + 2) : "";
+    const size_t space = address.find(' ');
+    const std::string path = address.substr(0, space);
+    if (command == "obj_set_id")
+        (*x->current)[path] = text;
+    // The reply for "<current id>:command text", "command text", or the
+    // command alone.
+    const std::string full = text.empty() ? command : command + " " + text;
+    auto it = x->replies->end();
+    const auto id = x->current->find(path);
+    if (id != x->current->end() && id->second != "0")
+        it = x->replies->find(id->second + ":" + full);
+    for (const std::string &key : {full, command})
+        if (it == x->replies->end())
+            it = x->replies->find(key);
+    if (it == x->replies->end())
+        return VEK_ERR_NONE;
+    const auto named = x->clients->find(path);
+    object *to = named != x->clients->end() ? named->second : x->client;
+    // "<path> <key>" addresses the client's extension entry under key.
+    if (to && space != std::string::npos) {
+        void *entry = nullptr;
+        if (object_obex_lookup(to, gensym(address.substr(space + 1).c_str()), &entry) != VEK_ERR_NONE)
+            entry = nullptr;
+        to = (object *)entry;
     }
+    if (!to)
+        return VEK_ERR_NONE;
+    if (auto reply = (long (*)(object *, const char *, const char *))zgetfn(to, gensym("api_sendmessage")))
+        reply(to, it->second.first.c_str(), it->second.second.c_str());
     return VEK_ERR_NONE;
 }
 
@@ -240,6 +267,8 @@ HostDevice *new_host_device(const char *classname)
         x->name = gensym("Device");
         x->told = new std::vector<std::string>();
         x->replies = new std::map<std::string, std::pair<std::string, std::string>>();
+        x->clients = new std::map<std::string, object *>();
+        x->current = new std::map<std::string, std::string>();
     }
     return x;
 }

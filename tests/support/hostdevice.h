@@ -25,11 +25,17 @@ struct HostDevice {
     _jrgba learningcolor;
     std::vector<std::string> *told;   // every notice, as "selector argument..."
     t_atom_long ready;             // attribute "ready"
-    // "api_handlemessage" address command text: noted, and when the
-    // command has a reply here (command -> reply name and value text) the
-    // reply goes to `client`'s "api_sendmessage" before it returns.
+    // "api_handlemessage" address command text: noted, and when there is a
+    // reply here (-> reply name and value text) for "<id>:command text"
+    // (id: the address's last "obj_set_id"), "command text" or the command
+    // alone, it goes to the addressed object's "api_sendmessage" before the
+    // request returns. The path of the address names the object in
+    // `clients`, else it is `client`; a "path key" address names the entry
+    // of that object's extension store under key.
     std::map<std::string, std::pair<std::string, std::string>> *replies;
     object *client;
+    std::map<std::string, object *> *clients;
+    std::map<std::string, std::string> *current; // path -> last "obj_set_id"
     // The "tarn.miditool.in.proxy" the device makes by name on the first
     // "miditool_in_register"; the boxes register with it through the device.
     object *miditoolproxy;

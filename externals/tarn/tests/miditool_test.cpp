@@ -1,6 +1,6 @@
 // The MIDI tool externals loaded by the loader from the build's externals,
 // in a patcher whose device is the host double and in one without a device.
-#include "tests/support/hostdevice.h"
+#include "externals/tarn/tests/devicepatcher.h"
 #include "kernel/vek.h"
 #include "objects/objects.h"
 #include "patcher/jbox.h"
@@ -20,62 +20,23 @@ using namespace ptest;
 
 ::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR);
 
-std::string box(int id, const std::string &text)
-{
-    return "{\"box\":{\"id\":\"obj-" + std::to_string(id) + "\",\"vekclass\":\"newobj\",\"text\":\"" + text +
-           "\",\"patching_rect\":[10," + std::to_string(30 * id) + ",100,22]}}";
-}
+std::string box(int id, const std::string &text) { return tarntest::box("obj-" + std::to_string(id), text, id); }
 
 std::string line(int from, int outlet, int to)
 {
-    return "{\"patchline\":{\"source\":[\"obj-" + std::to_string(from) + "\"," + std::to_string(outlet) +
-           "],\"destination\":[\"obj-" + std::to_string(to) + "\",0]}}";
+    return tarntest::line("obj-" + std::to_string(from), outlet, "obj-" + std::to_string(to));
 }
 
-class MiditoolOut : public ::testing::Test {
+class MiditoolOut : public tarntest::DevicePatcher {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool once = false;
-        if (once)
-            return;
-        once = true;
-        path_searchpath_add(path_new_from_folder(VEK_TEST_BINARY_DIR "/externals/tarn"), 0);
-        print_initclass();
-    }
     // A patcher of one tarn.miditool.out, inside the device double or not.
     object *open(bool indevice, const std::string &boxes = box(1, "tarn.miditool.out"),
                  const std::string &lines = "")
     {
-        _hashtab *proto = hashtab_new(0);
-        if (indevice) {
-            device = new_host_device("tarnowner");
-            hashtab_storeflags(proto, gensym("##plugdevice##"), device, HASHTAB_FLAG_REFERENCE);
-        }
-        const std::string json =
-            "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,400,300],\"boxes\":[" + boxes + "],\"lines\":[" + lines + "]}}";
-        p = (_jpatcher *)lowload_jpatcher_frombuffer_withobexprototype(json.c_str(), (long)json.size(), proto);
-        object_free(proto);
-        if (!p)
-            return nullptr;
-        return object_of("obj-1");
+        _jpatcher *p = load({boxes}, lines.empty() ? std::vector<std::string>{} : std::vector<std::string>{lines},
+                            indevice);
+        return p ? object_of(p, "obj-1") : nullptr;
     }
-    object *object_of(const char *id)
-    {
-        for (_jbox *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b))
-            if (jbox_get_id(b) && std::strcmp(jbox_get_id(b)->name, id) == 0)
-                return (object *)jbox_get_object(b);
-        return nullptr;
-    }
-    void TearDown() override
-    {
-        if (p)
-            object_free(p);
-        if (device)
-            object_free(device);
-    }
-    _jpatcher *p = nullptr;
-    HostDevice *device = nullptr;
 };
 
 TEST_F(MiditoolOut, DictionaryReachesTheDeviceWithItsAtoms)
