@@ -58,6 +58,24 @@ void append_item(std::string &text, bool &first, short folder, const char *name,
 
 } // namespace
 
+std::string vek_page_dragtext(const std::vector<std::string> &names)
+{
+    std::string text = "[ ";
+    bool first = true;
+    for (const std::string &name : names) {
+        short folder = 0;
+        char file[VEK_FILENAME_MAX] = "", conformed[VEK_PATH_MAX] = "";
+        if (name.empty() || name.size() >= VEK_PATH_MAX || path_frompathname(name.c_str(), &folder, file) != 0)
+            continue;
+        path_nameconform(name.c_str(), conformed, 0, 10);
+        if (!first)
+            text += ", ";
+        first = false;
+        text += std::string("{ \"kind\" : \"") + (file[0] ? "file" : "folder") + "\", \"path\" : \"" + conformed + "\" }";
+    }
+    return text + " ]";
+}
+
 std::string vek_page_versionbanner()
 {
     return std::string("Version ") + vek_versionstring() + " (" VEK_SOURCE_REVISION ") (x64 linux)";

@@ -11,8 +11,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class VekCefClient;
+
+/* The file-list text of a drag: [ { "kind" : "file", "path" : "..." } ],
+ * entries ", " apart, "folder" for a folder; names that are no path of
+ * the system are left out. */
+std::string vek_page_dragtext(const std::vector<std::string> &names);
 
 /* "Version 8.6.4 (revision) (x64 linux)". */
 std::string vek_page_versionbanner();

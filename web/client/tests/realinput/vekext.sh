@@ -3,9 +3,11 @@
 # sub-frame, shown by an on-screen jweb, calls every function of vek and
 # reports through vek.outlet; a test owner (vektestwebowner) gets what the
 # page sends and calls page functions; message boxes clicked reach bound
-# callbacks, change the colour theme and open the file chooser, cancelled
-# with its button.
-#   sh vekext.sh VEK WORK   (the owner external in VEK_WEBOWNER)
+# callbacks, change the colour theme, ask for the files dragged in from a
+# desktop program (vektestdragsource, a real XDND drag) and open the file
+# chooser, cancelled with its button.
+#   sh vekext.sh VEK WORK   (the owner external in VEK_WEBOWNER, the drag
+#   source in VEK_DRAGSOURCE)
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
 cp "$here/vekpages/"*.html "$WORK/"
@@ -33,9 +35,10 @@ box() { # ID CLASS TEXT Y
     box twice message "call 7 twice 3" 290
     box nothing message "call 8 nothing" 320
     box dialog message "opendialog" 350
+    box files message "files" 380
     echo ' {"box": {"id": "p", "vekclass": "newobj", "text": "print web", "patching_rect": [10, 400, 80, 22]}}],'
     echo ' "lines": ['
-    for l in "lb own" "own owner" "lb fill" "fill d" "lb load" "load web" "foo web" "dialog web" "twice owner" \
+    for l in "lb own" "own owner" "lb fill" "fill d" "lb load" "load web" "foo web" "dialog web" "files web" "twice owner" \
         "nothing owner"; do
         set -- $l
         echo "  {\"patchline\": {\"source\": [\"$1\", 0], \"destination\": [\"$2\", 0]}},"
@@ -106,6 +109,34 @@ sleep 1
 check "and sends nothing back" '! grep -q "owner retval 8" "$WORK/out.txt"'
 check "the main frame's function ran once, the sub-frame's not" \
     '[ "$(lines "owner retval 7")" = 1 ] && [ "$(lines "sub twice ran")" = 0 ]'
+# a file dragged from a desktop program onto the page (XDND), then asked for
+printf 'x' > "$WORK/dragme.txt"
+"$VEK_DRAGSOURCE" "$WORK/dragme.txt" &
+source=$!
+s=$(win dragsource)
+check "the drag source shows" '[ -n "$s" ]'
+xdotool windowmove "$s" 900 600
+sleep 0.5
+origin_of "$s"
+sx=$((X + 60)); sy=$((Y + 40))
+xdotool mousemove "$sx" "$sy"
+sleep 0.3
+xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove "$((sx - step * 4))" "$((sy - step * 4))"; sleep 0.05; done
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove "$((sx + (cx + 160 - sx) * step / 8))" "$((sy + (cy + 60 - sy) * step / 8))"; sleep 0.1
+done
+sleep 0.5
+xdotool mousemove "$((cx + 165))" "$((cy + 65))"
+sleep 0.5
+xdotool mouseup 1
+sleep 0.5
+click 380
+check "getDraggedFiles names the dragged file" 'until_line "web: dragged 1 file $WORK/dragme.txt exact"'
+check "getDroppedFiles gives the text" 'until_line "web: dropped text"'
+check "and then the empty text" 'until_line "web: droppedagain 0"'
+kill "$source" 2> /dev/null
+
 ids() { xdotool search --onlyvisible --name "" 2> /dev/null | sort; }
 ids > "$WORK/ids0"
 click 350
