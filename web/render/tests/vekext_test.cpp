@@ -119,8 +119,12 @@ TEST(VekHelper, PageVekObjectAcrossFramesAndViews)
     EXPECT_EQ(returned, (std::vector<std::string>{"[7, 6]", "[11, {\"hello\" : \"x\"}]"}));
 
     // page values: a cycle ends, deep nesting stops at the bound, a function
-    // is an object of its properties; wrong arguments send nothing
+    // is an object of its properties; wrong arguments, and what the page
+    // posts to the handler itself past the twelve functions, send nothing
     script(h, 5, "vek.getDict(''); vek.getDict('d'); vek.send(5); vek.outlet(); vek.setDict('d', 5);"
+                 "var post = function (m) { window.webkit.messageHandlers.vekext.postMessage(m).catch(function () {}); };"
+                 "post('x'); post({f: 'executejavascript', a: []}); post({f: 'getDict', a: [5]}); post({w: 3});"
+                 "post({f: 'outlet', a: 5});"
                  "var o = {a: 1}; o.self = o; var deep = []; for (var i = 0; i < 5000; i++) deep = [deep];"
                  "var f = function () {}; f.p = 'q'; vek.outlet(o, f, 2.5); vek.outlet(deep);"
                  "document.title = 'values sent'");

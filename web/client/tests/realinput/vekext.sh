@@ -69,7 +69,7 @@ done <<TABLE
 vek.outlet(3, 4) gives the list 3 4|web: 3 4
 the twelve functions, in name order|web: functions bindInlet-getDict-getDraggedFiles-getDroppedFiles-getTheme-getVekVersion-onThemeChange-openFileDialog-openFolderDialog-outlet-send-setDict
 getDict calls back with the content and the extra argument|web: getdict 1 x
-setDict replaces the content|web: setdict 2 0
+setDict replaces the content, not with an array|web: setdict 2 0
 getDict of an unknown name gives an empty object|web: nosuch 0
 wrong arguments throw nothing|web: threw 0
 send reaches the owner's send|owner send x 1
