@@ -5,7 +5,8 @@
 # page sends and calls page functions; message boxes clicked reach bound
 # callbacks, change the colour theme, ask for the files dragged in from a
 # desktop program (vektestdragsource, a real XDND drag) and open the file
-# chooser, cancelled with its button.
+# chooser, cancelled with its button, and the folder chooser, where the
+# folder shown is chosen.
 #   sh vekext.sh VEK WORK   (the owner external in VEK_WEBOWNER, the drag
 #   source in VEK_DRAGSOURCE)
 . "$VEK_TEST_SUPPORT/realinput.sh"
@@ -36,9 +37,10 @@ box() { # ID CLASS TEXT Y
     box nothing message "call 8 nothing" 320
     box dialog message "opendialog" 350
     box files message "files" 380
+    box folder message "openfolder" 410
     echo ' {"box": {"id": "p", "vekclass": "newobj", "text": "print web", "patching_rect": [10, 400, 80, 22]}}],'
     echo ' "lines": ['
-    for l in "lb own" "own owner" "lb fill" "fill d" "lb load" "load web" "foo web" "dialog web" "files web" "twice owner" \
+    for l in "lb own" "own owner" "lb fill" "fill d" "lb load" "load web" "foo web" "dialog web" "files web" "folder web" "twice owner" \
         "nothing owner"; do
         set -- $l
         echo "  {\"patchline\": {\"source\": [\"$1\", 0], \"destination\": [\"$2\", 0]}},"
@@ -138,17 +140,20 @@ check "and then the empty text" 'until_line "web: droppedagain 0"'
 kill "$source" 2> /dev/null
 
 ids() { xdotool search --onlyvisible --name "" 2> /dev/null | sort; }
-ids > "$WORK/ids0"
-click 350
-new=
-i=0
-while [ -z "$new" ] && [ "$i" -lt 75 ]; do
-    sleep 0.2; i=$((i + 1))
-    ids > "$WORK/ids1"
-    new=$(comm -13 "$WORK/ids0" "$WORK/ids1" | head -n 1)
-done
+chooser() { # the message box's y: the chooser it opens, in $new
+    ids > "$WORK/ids0"
+    click "$1"
+    new=
+    i=0
+    while [ -z "$new" ] && [ "$i" -lt 75 ]; do
+        sleep 0.2; i=$((i + 1))
+        ids > "$WORK/ids1"
+        new=$(comm -13 "$WORK/ids0" "$WORK/ids1" | head -n 1)
+    done
+    sleep 0.5
+}
+chooser 350
 check "openFileDialog shows the file chooser" '[ -n "$new" ]'
-sleep 0.5
 import -window root "$WORK/../vek-vekext-chooser.png" 2> /dev/null
 # its Cancel button, from the chooser's bottom right
 if [ -n "$new" ]; then
@@ -157,5 +162,14 @@ if [ -n "$new" ]; then
     xdotool mousemove "$((X + cw - 142))" "$((Y + ch - 26))" click 1
 fi
 check "cancelled, it gives [  ]" 'until_line "web: dialog cancelled"'
+chooser 410
+check "openFolderDialog shows the chooser" '[ -n "$new" ]'
+# Open, with nothing picked: the folder shown is chosen
+if [ -n "$new" ]; then
+    origin_of "$new"
+    cw=$(xwininfo -id "$new" | sed -n 's/.*Width: *//p'); ch=$(xwininfo -id "$new" | sed -n 's/.*Height: *//p')
+    xdotool mousemove "$((X + cw - 54))" "$((Y + ch - 26))" click 1
+fi
+check "the chosen folder is named in the answer" 'until_line "web: folderdialog 1 folder Linux:$WORK exact"'
 kill "$server" 2> /dev/null
 finish
