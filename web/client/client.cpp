@@ -1,4 +1,5 @@
 #include "web/client/client.h"
+#include "web/client/dispatcher.h"
 #include "web/client/engine.h"
 #include "environment/questions.h"
 #include "kernel/logger.h"
@@ -83,7 +84,7 @@ private:
 } // namespace
 
 VekCefClient::VekCefClient(object *owner, VekCefRenderHandler::Ptr renderHandler)
-    : owner_(owner), renderHandler_(std::move(renderHandler))
+    : owner_(owner), renderHandler_(std::move(renderHandler)), dispatcher_(std::make_unique<VekPageDispatcher>(this))
 {
     veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient::VekCefClient: this=%p\n", (void *)this);
 }
@@ -104,6 +105,29 @@ void VekCefClient::clearOwner()
 {
     std::lock_guard<std::mutex> guard(lock_);
     owner_ = nullptr;
+}
+
+VekPageDispatcher &VekCefClient::pageDispatcher()
+{
+    return *dispatcher_;
+}
+
+void VekCefClient::sendPageMessage(const std::string &name, Value entries)
+{
+    send(Kind::PageMessage, {Value::string(name), std::move(entries)});
+}
+
+void VekCefClient::callPageFunction(int32_t id, symbol *name, long argc, atom *argv)
+{
+    if (!view_) {
+        veklogger_log(nullptr, VEKLOG_ERROR, "VekCefClient::SendMessage: m_browser is nullptr, this=%p\n", (void *)this);
+        return;
+    }
+    Value entries = Value::list();
+    entries.append(Value::integer(id));
+    entries.append(Value::string(name ? name->name : ""));
+    vekweb::webvalue_setlistfromatoms(argc, argv, entries, 2);
+    sendPageMessage("vek_v8_message", std::move(entries));
 }
 
 void VekCefClient::send(Kind kind, std::vector<Value> args)
@@ -420,6 +444,12 @@ void VekCefClient::received(const vekweb::Message &m)
         if (!m.i(1))
             veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient: script failed: %s\n", m.s(3).c_str());
         break;
+    case Kind::PageRequest: {
+        /* a modal chooser may run inside: the client stays while it does */
+        juce::ReferenceCountedObjectPtr<VekCefClient> keep(this);
+        dispatcher_->received(m.s(0), m.v(1));
+        break;
+    }
     case Kind::Log: veklogger_log(nullptr, VEKLOG_INFO, "Vek Helper: %s\n", m.s(1).c_str()); break;
     default: break;
     }

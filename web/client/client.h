@@ -25,6 +25,8 @@
  * stay inside bounds, never past their left side. */
 juce::Rectangle<int> vek_dropdown_area(juce::Rectangle<int> element, int menuWidth, juce::Rectangle<int> bounds);
 
+class VekPageDispatcher;
+
 class VekCefClient : public juce::ReferenceCountedObject {
 public:
     /* A render handler takes the offscreen page's paints and gives its
@@ -72,6 +74,15 @@ public:
     void addShower(juce::Component *c);
     void removeShower(juce::Component *c);
 
+    /* The page's vek object: its requests' dispatcher, messages to it, a
+     * call of a global function of the page (its return value goes to the
+     * owner's owner as "retval" with the call id), and the file-list text
+     * of the last file drag into the page. */
+    VekPageDispatcher &pageDispatcher();
+    void sendPageMessage(const std::string &name, vekweb::Value entries);
+    void callPageFunction(int32_t id, symbol *name, long argc, atom *argv);
+    std::string &draggedFiles() { return draggedFiles_; }
+
     /* From the engine. */
     void received(const vekweb::Message &m);
     void helperEnded();
@@ -94,6 +105,8 @@ private:
     unsigned long window_ = 0;
     int width_ = 320, height_ = 240;
     std::string url_;
+    std::string draggedFiles_;
+    std::unique_ptr<VekPageDispatcher> dispatcher_;
     juce::Image snapshot_;
     std::vector<juce::Component::SafePointer<juce::Component>> showers_;
 };

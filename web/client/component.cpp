@@ -1,4 +1,5 @@
 #include "web/client/component.h"
+#include "web/client/dispatcher.h"
 
 #include <cmath>
 
@@ -175,3 +176,20 @@ void CefComponent::focusLost(FocusChangeType)
     if (offscreen_ && client_)
         client_->focus(false);
 }
+
+bool CefComponent::isInterestedInFileDrag(const juce::StringArray &files)
+{
+    return !files.isEmpty();
+}
+
+void CefComponent::fileDragEnter(const juce::StringArray &files, int, int)
+{
+    if (!client_)
+        return;
+    std::vector<std::string> names;
+    for (const juce::String &f : files)
+        names.push_back(f.toStdString());
+    client_->draggedFiles() = vek_page_dragtext(names);
+}
+
+void CefComponent::filesDropped(const juce::StringArray &, int, int) {}

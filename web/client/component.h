@@ -1,7 +1,8 @@
 /* The component that shows a page in one patcher view: on screen, the
  * engine's window embedded with XEmbed; offscreen, the page's snapshots
  * painted (mode 2 over a transparent background) with clicks, wheel and
- * keys passed to the page, Ctrl combinations left to the menus. The view
+ * keys passed to the page, Ctrl combinations left to the menus; files
+ * dragged in are named to the page's vek object. The view
  * owns it; the box forgets it when it goes. Main thread only. */
 #ifndef VEK_WEB_CLIENT_COMPONENT_H
 #define VEK_WEB_CLIENT_COMPONENT_H
@@ -14,7 +15,9 @@
 #include <memory>
 #include <string>
 
-class CefComponent : public juce::Component, private juce::ComponentMovementWatcher {
+class CefComponent : public juce::Component,
+                     public juce::FileDragAndDropTarget,
+                     private juce::ComponentMovementWatcher {
 public:
     CefComponent(VekCefClient *client, object *view);
     ~CefComponent() override;
@@ -42,6 +45,11 @@ public:
     bool keyPressed(const juce::KeyPress &key) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
+    /* A drag of files entering the page leaves its file-list text with
+     * the client, for the page to ask for. */
+    bool isInterestedInFileDrag(const juce::StringArray &files) override;
+    void fileDragEnter(const juce::StringArray &files, int x, int y) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
 
 private:
     /* The embedded window follows the component on the screen and leaves

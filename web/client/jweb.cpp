@@ -7,6 +7,7 @@
 #include "web/client/cefbrowser.h"
 #include "web/client/client.h"
 #include "web/client/component.h"
+#include "web/client/dispatcher.h"
 #include "web/client/engine.h"
 #include "web/client/schemes.h"
 #include "graphics/font.h"
@@ -270,6 +271,9 @@ void notify(t_cweb *x, symbol *s, symbol *msg, void *sender, void *data)
         if (data && attr_getname(data) == S("locked"))
             apply_visibility(x, (object *)sender);
     }
+    if (msg == S("attr_modified") && sender && sender == S("vek")->thing && data && attr_getname(data) == S("colortheme")
+        && x->client)
+        x->client->pageDispatcher().themeChanged();
     jbox_notify(&x->box, s, msg, sender, data);
 }
 
@@ -498,6 +502,20 @@ void nativewindow(t_cweb *x, unsigned long *out)
 
 void nothing(t_cweb *) {}
 
+/* Box messages without a method of their own go to the page. */
+void anything(t_cweb *x, symbol *s, long argc, atom *argv)
+{
+    if (x->client)
+        x->client->pageDispatcher().onAnything(s, argc, argv);
+}
+
+/* The box's owner calls a global function of the page. */
+void send_message(t_cweb *x, long id, symbol *name, long argc, atom *argv)
+{
+    if (x->client)
+        x->client->callPageFunction((int32_t)id, name, argc, argv);
+}
+
 void *cweb_new(symbol *, long argc, atom *argv)
 {
     if (!vek_cef_isavailable()) {
@@ -625,6 +643,8 @@ void cweb_initclass(void)
     class_addmethod(c, (method)edit<vekweb::EditCommand::Redo>, "bredo", ATOM_CANT, 0L);
     class_addmethod(c, (method)edit<vekweb::EditCommand::SelectAll>, "selectall", ATOM_CANT, 0L);
     class_addmethod(c, (method)v8_outlet, "v8_outlet", ATOM_CANT, 0L);
+    class_addmethod(c, (method)anything, "anything", ATOM_GIMME, 0L);
+    class_addmethod(c, (method)send_message, "send_message", ATOM_CANT, 0L);
     class_addmethod(c, (method)vekurlcallback, "vekurlcallback", ATOM_CANT, 0L);
     class_addmethod(c, (method)showfind, "showfind", ATOM_CANT, 0L);
     class_addmethod(c, (method)findnextclicked, "findnextclicked", ATOM_CANT, 0L);

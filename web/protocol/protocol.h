@@ -53,6 +53,7 @@ enum class Kind : uint8_t {
     CloseView = 16,    /* none; answered by ViewClosed */
     Quit = 17,         /* view 0, none; the engine closes every view and exits 0 */
     OptionMenuAnswer = 18, /* menu id i, chosen item i (its index; -1: none, the menu closes) */
+    PageMessage = 24,  /* to the page's vek object: message name s, entries v (a list) */
 
     /* the engine to vek */
     Ready = 32,          /* view 0; protocol version i. Sent once at start, before Settings is read. */
@@ -78,6 +79,7 @@ enum class Kind : uint8_t {
     OptionMenu = 49,     /* offscreen: a drop-down of the page to show; menu id i, the element's x i, y i,
                             width i, height i (in the view), items v: a list of at most kMaxMenuItems
                             lists of label s and flags i (OptionFlag bits); answer with OptionMenuAnswer */
+    PageRequest = 56,    /* from the page's vek object: message name s, entries v (a list) */
 };
 
 enum class NavigateWhat : int32_t { Back = 0, Forward = 1, Reload = 2, Stop = 3 };

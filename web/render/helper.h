@@ -67,6 +67,19 @@ View *view_of(WebKitWebView *web);
 void scheme_answer(int32_t id, bool handled);
 void scheme_forget_view(WebKitWebView *web);
 
+/* The source of a page function that copies a value into plain arrays
+ * and objects (functions and host objects as objects of their own
+ * enumerable properties, a value met again as the same copy, dates and
+ * array buffers null, nothing deeper than the bound, at most a fixed
+ * number of values), so that every value can leave the page. */
+std::string js_plain_function();
+
+/* The page's vek object: installed in the view's every frame, its
+ * requests sent to vek; vek's messages for it. */
+void vekext_install(View *v);
+void vekext_message(View *v, const vekweb::Message &m);
+void vekext_forget(View *v);
+
 /* A page value as an engine value, bounded in depth and size. */
 vekweb::Value js_to_value(JSCValue *value);
 

@@ -369,16 +369,11 @@ void script_done(GObject *source, GAsyncResult *result, gpointer data)
     delete call;
 }
 
-/* The page's script, run in the page's global scope; its result copied
- * into plain arrays and objects there (functions and host objects as
- * objects of their own enumerable properties, a value met again as the
- * same copy, nothing deeper than the bound), so that the engine can hand
- * every result over. */
-std::string wrapped_script(const std::string &script)
+} // namespace
+
+std::string js_plain_function()
 {
-    std::string quoted;
-    json_appendtext(quoted, script.c_str());
-    return "(function (v) {\n"
+    return "function (v) {\n"
            "  var copies = new Map(), budget = " + std::to_string(kMaxScriptValues) + ";\n"
            "  function plain(x, depth) {\n"
            "    if (--budget < 0) return null;\n"
@@ -398,7 +393,19 @@ std::string wrapped_script(const std::string &script)
            "    return out;\n"
            "  }\n"
            "  return plain(v, 0);\n"
-           "})((0, eval)(" + quoted + "))";
+           "}";
+}
+
+namespace {
+
+/* The page's script, run in the page's global scope, its result made
+ * plain (js_plain_function), so that the engine can hand every result
+ * over. */
+std::string wrapped_script(const std::string &script)
+{
+    std::string quoted;
+    json_appendtext(quoted, script.c_str());
+    return "(" + js_plain_function() + ")((0, eval)(" + quoted + "))";
 }
 
 /* Offscreen input */
@@ -642,6 +649,7 @@ void view_create(const Message &m)
     gtk_window_set_default_size(GTK_WINDOW(v->toplevel), v->width, v->height);
     gtk_container_add(GTK_CONTAINER(v->toplevel), GTK_WIDGET(v->web));
     e.views[v->id] = v;
+    vekext_install(v);
 
     g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
     g_signal_connect(v->web, "notify::uri", G_CALLBACK(on_uri), v);
@@ -751,6 +759,9 @@ void view_message(View *v, const Message &m)
     case Kind::CloseView:
         view_close(v);
         break;
+    case Kind::PageMessage:
+        vekext_message(v, m);
+        break;
     default:
         send_log(2, std::string("message ") + vekweb::kind_name(m.kind) + " is not for the engine");
         break;
@@ -768,6 +779,7 @@ void forget(View *v, bool destroy)
     if (v->snapshotTimer)
         g_source_remove(v->snapshotTimer);
     scheme_forget_view(v->web);
+    vekext_forget(v);
     for (auto it = e.dialogs.begin(); it != e.dialogs.end();) {
         if (it->second.first != v->id) {
             ++it;

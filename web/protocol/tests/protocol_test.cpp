@@ -84,6 +84,13 @@ std::vector<Message> every_kind()
         make_message(Kind::CloseView, 3),
         make_message(Kind::Quit, 0),
         make_message(Kind::OptionMenuAnswer, 3, {I(4), I(-1)}),
+        make_message(Kind::PageMessage, 3, {S("vek_v8_callback"), [] {
+                         Value entries = Value::list();
+                         entries.append(I(0));
+                         entries.append(Value::boolean(true));
+                         entries.append(S("Version 8"));
+                         return entries;
+                     }()}),
         make_message(Kind::Ready, 0, {I(kProtocolVersion)}),
         make_message(Kind::ViewCreated, 3),
         make_message(Kind::LoadStart, 3),
@@ -104,6 +111,7 @@ std::vector<Message> every_kind()
         make_message(Kind::Log, 0, {I(3), S("line")}),
         make_message(Kind::OptionMenu, 3,
             {I(4), I(250), I(10), I(60), I(22), option_items({{"one", OptionEnabled | OptionSelected}, {"two", 0}})}),
+        make_message(Kind::PageRequest, 3, {S("vek_outlet_call"), Value::list()}),
     };
 }
 
@@ -173,6 +181,8 @@ TEST(WebProtocol, BadFramesFailTheStream)
             }()})},
         {"drop-down negative size", raw_frame(Kind::OptionMenu,
             {I(1), I(0), I(0), I(-9), I(9), option_items({})})},
+        {"page request entries not a list", raw_frame(Kind::PageRequest, {S("vek_outlet_call"), I(3)})},
+        {"page message entries not a list", raw_frame(Kind::PageMessage, {S("vek_v8_callback"), Value::dictionary()})},
         {"drop-down items beyond the limit", raw_frame(Kind::OptionMenu,
             {I(1), I(0), I(0), I(9), I(9), option_items(std::vector<std::pair<std::string, int>>(kMaxMenuItems + 1, {"x", 1}))})},
     };
