@@ -298,6 +298,8 @@ DragListPhotoGrid::DragListPhotoGrid(object *draglist, object *owner, object *vi
       owner_(owner), view_(view)
 {
     setViewedComponent(content_, true);
+    /* the content is as wide as the grid: it scrolls only up and down */
+    setScrollBarsShown(true, false);
     regenerateContent();
 }
 

@@ -7,7 +7,8 @@
  * photo presses, "draglistowner menu INDEX CHOSEN" for a menu choice, and
  * "draglistowner paint INDEX" the first time each row is painted. The
  * messages "showview", "refresh", "size" and "repaintitem" go to the drag
- * list; "count" sets the number of rows. */
+ * list; "count" sets the number of rows. The box answers messages sent
+ * to the name "dlowner" ("; dlowner showview 1"). */
 #include "graphics/jgraphics.h"
 #include "graphics/viewcontext.h"
 #include "kernel/vek.h"
@@ -26,6 +27,7 @@ struct draglistowner {
     long painted; /* a bit per row already said painted */
     _jrgba bgcolor;
     _jrgba elementcolor;
+    char isbox;
 };
 
 vekclass *s_class;
@@ -33,21 +35,23 @@ vekclass *s_class;
 void *owner_new(symbol *, long argc, atom *argv)
 {
     _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
     auto *x = (draglistowner *)object_alloc(s_class);
-    if (!x)
-        return nullptr;
+    /* made from an object box's text, the object only shows its class is an
+     * interface class: the box made in its place comes with a dictionary */
+    if (!x || !d)
+        return x;
     if (jbox_new(&x->box, BOXFLAG_NOBORDER, argc, argv) != VEK_ERR_NONE) {
         object_free(x);
         return nullptr;
     }
     x->box.b_object = (object *)x;
+    x->isbox = 1;
     x->count = 3;
     x->bgcolor = {1, 1, 1, 1};
     x->elementcolor = {0, 0, 0, 1};
     attr_dictionary_process(x, d);
     x->list = (object *)object_new(gensym("nobox"), gensym("draglist"), x, x->photo);
+    gensym("dlowner")->thing = (object *)x;
     jbox_ready(&x->box);
     return x;
 }
@@ -56,7 +60,10 @@ void owner_free(draglistowner *x)
 {
     if (x->list)
         object_free(x->list);
-    jbox_free(&x->box);
+    if (gensym("dlowner")->thing == (object *)x)
+        gensym("dlowner")->thing = nullptr;
+    if (x->isbox)
+        jbox_free(&x->box);
 }
 
 void forward_view(draglistowner *x, object *view, const char *message)
