@@ -159,6 +159,52 @@ TEST_F(DragListTest, ShowviewSwitchesToThePhotosTheOwnerPaints)
     EXPECT_FALSE(grid()->isVisible());
 }
 
+// Photos from an image file show it inside a margin of a pixel, named in
+// their tooltip; a press outlines the pressed photo in place of the one
+// pressed before.
+TEST_F(DragListTest, PhotosShowTheirFileAndAPressMovesTheOutline)
+{
+    const juce::File file = juce::File::createTempFile(".png");
+    {
+        juce::Image green(juce::Image::ARGB, 8, 8, true);
+        green.clear(green.getBounds(), juce::Colours::lime);
+        juce::FileOutputStream out(file);
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(green, out));
+    }
+    open("\"photo\": 1, \"count\": 2, \"source\": \"" + file.getFullPathName().toStdString() + "\"");
+    say("showview", 1L);
+    PhotoGridContentComponent &content = grid()->getContent();
+    ASSERT_EQ(content.getNumTiles(), 2);
+    DragListPhoto *photos[] = {dynamic_cast<DragListPhoto *>(content.getTile(0)),
+                               dynamic_cast<DragListPhoto *>(content.getTile(1))};
+    ASSERT_TRUE(photos[0] && photos[1]);
+    EXPECT_TRUE(photos[0]->hasImage());
+    EXPECT_EQ(photos[1]->getTooltip(), file.getFileName());
+    auto press = [](DragListPhoto *photo) {
+        const juce::Point<float> at(10, 10);
+        const juce::Time now = juce::Time::getCurrentTime();
+        photo->mouseDown(juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at,
+                                          juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), 1.0f, 0, 0, 0, 0,
+                                          photo, photo, now, at, now, 1, false));
+    };
+    auto outlined = [](DragListPhoto *photo) {
+        const juce::Image image = photo->createComponentSnapshot(photo->getLocalBounds());
+        const rgb edge = pixel(image, 1, image.getHeight() / 2), inside = pixel(image, image.getWidth() / 2, image.getHeight() / 2);
+        EXPECT_EQ(inside.g, 255) << "the file's green inside";
+        return edge.g < 200 && edge.r < 200 && edge.b < 200;
+    };
+    EXPECT_FALSE(outlined(photos[0]));
+    EXPECT_FALSE(outlined(photos[1]));
+    press(photos[1]);
+    EXPECT_EQ(grid()->getSelected(), 1);
+    EXPECT_FALSE(outlined(photos[0]));
+    EXPECT_TRUE(outlined(photos[1]));
+    press(photos[0]);
+    EXPECT_TRUE(outlined(photos[0]));
+    EXPECT_FALSE(outlined(photos[1]));
+    file.deleteFile();
+}
+
 // A second view takes the drag list's components; once that view is freed,
 // the messages that reached its components reach nothing, and a view made
 // after that gets components of its own.

@@ -1,7 +1,8 @@
 /* A test external: the box "draglistowner" shows a drag list of "count"
  * rows (3 by default), in photo mode when its "photo" entry is 1, and
  * answers the list as an owner: row i is painted red when even and green
- * when odd, photos blue (it paints every photo itself); "reorder" 1 offers
+ * when odd, photos blue; it paints every photo itself unless "source"
+ * names an image file, the source of every photo; "reorder" 1 offers
  * the reorder handle; a row's menu is "one", "two", "three". It posts
  * "draglistowner MESSAGE INDEX" for presses, releases, double clicks and
  * photo presses, "draglistowner menu INDEX CHOSEN" for a menu choice, and
@@ -27,6 +28,7 @@ struct draglistowner {
     long painted; /* a bit per row already said painted */
     _jrgba bgcolor;
     _jrgba elementcolor;
+    symbol *source;
     char isbox;
 };
 
@@ -60,6 +62,7 @@ void owner_free(draglistowner *x)
 {
     if (x->list)
         object_free(x->list);
+    x->list = nullptr; /* the views still say "freepatcherview" while the box goes */
     if (gensym("dlowner")->thing == (object *)x)
         gensym("dlowner")->thing = nullptr;
     if (x->isbox)
@@ -76,7 +79,8 @@ void owner_freepatcherview(draglistowner *x, object *view) { forward_view(x, vie
 
 long owner_getnumitems(draglistowner *x) { return x->count; }
 long owner_display_reorder(draglistowner *x) { return x->reorder; }
-long owner_photomanagecontent(draglistowner *) { return 1; }
+long owner_photomanagecontent(draglistowner *x) { return x->source && *x->source->name ? 0 : 1; }
+symbol *owner_getitem_source(draglistowner *x, long) { return x->source; }
 
 void fill(object *view, double r, double g, double b, double width, double height)
 {
@@ -171,6 +175,8 @@ VEK_API void ext_main(void *)
                                                      {"reorder", offsetof(draglistowner, reorder)}};
     for (const auto &a : longs)
         class_addattr(c, attr_offset_new(a.first, gensym("long"), 0, nullptr, nullptr, (long)a.second));
+    class_addattr(c, attr_offset_new("source", gensym("symbol"), 0, nullptr, nullptr,
+                                     (long)offsetof(draglistowner, source)));
     const std::pair<const char *, size_t> colours[] = {{"bgcolor", offsetof(draglistowner, bgcolor)},
                                                        {"elementcolor", offsetof(draglistowner, elementcolor)}};
     for (const auto &a : colours) {
@@ -184,6 +190,7 @@ VEK_API void ext_main(void *)
         {"getnumitems", (method)owner_getnumitems},
         {"display_reorder", (method)owner_display_reorder},
         {"photomanagecontent", (method)owner_photomanagecontent},
+        {"getitem_source", (method)owner_getitem_source},
         {"paintitem", (method)owner_paintitem},
         {"paintphoto", (method)owner_paintphoto},
         {"getcontextualmenu", (method)owner_getcontextualmenu},
