@@ -133,6 +133,7 @@
 #include "ui/colour/colorwell.h"
 #include "ui/colour/rectbar.h"
 #include "ui/colour/svgcolor.h"
+#include "ui/draglist/draglist.h"
 #include "ui/widgets/CloseButton.h"
 #include "ui/widgets/favoritesave.h"
 #include "ui/patcherwindow/ToolbarControls.h"
@@ -334,7 +335,7 @@ const step kPatcherApi[] = {
     {"markup_initclass", markup_initclass}, /* the "markup" box and its "layout" parser */
     {"dictionaryview_initclass", dictview_initclass}, /* the dictionary view and its test window */
     {"helpover_initclass", helpover_initclass}, /* the operator help bubble and its boxes */
-    {"draglist_initclass", nullptr},
+    {"draglist_initclass", draglist_initclass},
     {"toolbarmeterslider_initclass", toolbarmeterslider_initclass},
     {"toolbarzepostatus_initclass", toolbarzepostatus_initclass},
     {"toolbarsearchbar_initclass", toolbarsearchbar_initclass},

@@ -264,11 +264,7 @@ juce::Image PhotoGrid2ContentComponent::rescaleImagePreservingSquareness(const j
 
 /* ---- the older grid ---- */
 
-PhotoGridContentComponent::~PhotoGridContentComponent()
-{
-    removeAllChildren();
-    tiles_.clear();
-}
+PhotoGridContentComponent::~PhotoGridContentComponent() { clearTiles(); }
 
 void PhotoGridContentComponent::addTile(juce::Component *tile)
 {
@@ -277,6 +273,12 @@ void PhotoGridContentComponent::addTile(juce::Component *tile)
     tiles_.add(tile);
     addAndMakeVisible(tile);
     resized();
+}
+
+void PhotoGridContentComponent::clearTiles()
+{
+    removeAllChildren();
+    tiles_.clear();
 }
 
 void PhotoGridContentComponent::paint(juce::Graphics &g) { g.fillAll(colour_of(owner_, "bgcolor")); }
@@ -301,21 +303,26 @@ PhotoGrid2Component::PhotoGrid2Component(PhotoGrid2ContentComponent *content)
     setViewedComponent(content_, true);
 }
 
-void PhotoGrid2Component::resized()
+PhotoGridLayout photogrid_layout(int width, int items, long itemsize)
 {
-    const int w = getWidth();
     int columns = 2;
-    if (w >= 101) {
-        long size = long_of(content_->getOwner(), "itemsize");
-        columns = (int)(w / (size > 0 ? size : 80));
+    if (width >= 101) {
+        columns = (int)(width / (itemsize > 0 ? itemsize : 80));
         if (columns < 3)
             columns = 2;
     }
-    content_->setColumns(columns);
-    const int items = content_->getNumItems(), rows = (items + columns - 1) / columns;
-    int height = (int)((double)w / columns * rows);
+    const int rows = (std::max(0, items) + columns - 1) / columns;
+    int height = (int)((double)width / columns * rows);
     if (height < 101)
         height = 100;
-    content_->setSize(w, height);
+    return {columns, height};
+}
+
+void PhotoGrid2Component::resized()
+{
+    const int w = getWidth();
+    const PhotoGridLayout layout = photogrid_layout(w, content_->getNumItems(), long_of(content_->getOwner(), "itemsize"));
+    content_->setColumns(layout.columns);
+    content_->setSize(w, layout.height);
     juce::Viewport::resized();
 }

@@ -114,6 +114,11 @@ public:
     explicit PhotoGridContentComponent(object *owner) : owner_(owner) {}
     ~PhotoGridContentComponent() override;
     void addTile(juce::Component *tile);
+    /* Deletes every tile. */
+    void clearTiles();
+    int getNumTiles() const { return tiles_.size(); }
+    juce::Component *getTile(int i) const { return tiles_[i]; }
+    int getColumns() const { return columns_; }
     void setColumns(int columns) { columns_ = std::max(1, columns); }
     void paint(juce::Graphics &g) override;
     void resized() override;
@@ -123,6 +128,16 @@ private:
     juce::OwnedArray<juce::Component> tiles_;
     int columns_ = 2;
 };
+
+/* The layout of a grid of `items` tiles in a viewport `width` wide, cells
+ * of about `itemsize` (80 when not above 0): 2 columns under 101 pixels,
+ * else width / itemsize when that is 3 or more, else 2; the content's
+ * height is the rows times the cell side width / columns, at least 100. */
+struct PhotoGridLayout {
+    int columns;
+    int height;
+};
+PhotoGridLayout photogrid_layout(int width, int items, long itemsize);
 
 class PhotoGrid2Component : public juce::Viewport {
 public:
