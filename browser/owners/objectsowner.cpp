@@ -327,6 +327,8 @@ void objects_ref(t_objectsowner *x, symbol *, long, atom *)
         classname_openrefpage(x->shownclass->name);
 }
 
+void populate(t_objectsowner *x, object *tree);
+
 void objects_filtertab_layout(t_objectsowner *x, object *browser, _jpatcher *patcher, void *, _rect *r)
 {
     x->base.browser = browser;
@@ -345,6 +347,8 @@ void objects_filtertab_layout(t_objectsowner *x, object *browser, _jpatcher *pat
     if (x->tree) {
         x->treewatcher = objectdeletionwatcher_new(x->tree);
         object_attach_byptr(x, jbox_get_object(x->tree));
+        /* a view made with the box told "vis" before the owner listened */
+        populate(x, (object *)jbox_get_object(x->tree));
     }
 }
 

@@ -1,9 +1,10 @@
-// The audio browser end to end, headless over a real view: sound files
-// with their _meta known to a file database, the audio category's owner
-// and the browser model. The browser lists what the duration slider
-// admits, a drag on the slider lists again, and a click on a row's play
-// button loads that file into the preview's player (a stand-in of the
-// test's own: the audio layer plays nothing).
+// The audio and objects browsers end to end, headless over a real view: the
+// file database, the category's owner and the browser model. The audio
+// browser lists what the duration slider admits, lists again when the
+// slider moves, and a click on a row's play button loads that file into the
+// preview's player (a stand-in of the test's own: the audio layer plays
+// nothing). The objects browser shows its packages in the real tree box;
+// choosing a tag there narrows the list, and the next browser opens at it.
 #include "browser/markup/markup.h"
 #include "browser/model/browsermodel.h"
 #include "browser/owners/categoryowner.h"
@@ -25,6 +26,7 @@
 #include "tests/support/queues.h"
 #include "tests/support/tempfolder.h"
 #include "ui/colorpopup/colorpopup.h"
+#include "ui/dataview/jdatatree.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
 #include "ui/patcherview/tests/viewtest.h"
@@ -76,6 +78,7 @@ protected:
         results_initclass();
         photogrid2_initclass();
         patcherbrowser_initclass();
+        jdatatree_initclass();
         object_free(player_new(nullptr, 0, nullptr)); /* the class */
     }
     void SetUp() override
@@ -92,6 +95,12 @@ protected:
         for (const auto &s : sounds)
             db_query(db_, nullptr, "INSERT INTO _things VALUES (%s, %s, '/home/u/Music', 'audiofile', '', %s)",
                      s.file, s.file, ("{\"duration\": " + std::to_string(s.duration) + "}").c_str());
+        db_query_direct(db_, nullptr,
+                        "ALTER TABLE _things ADD COLUMN _package TEXT; ALTER TABLE _things ADD COLUMN _tags TEXT;"
+                        "ALTER TABLE _things ADD COLUMN _type TEXT;"
+                        "INSERT INTO _things (_name, _kind, _status, _package, _tags) VALUES "
+                        "('metro', 'object', '', 'Vek', 'Timing'), ('pipe', 'object', '', 'Vek', 'Timing, Lists'),"
+                        "('zl', 'object', '', 'Vek', 'Lists'), ('dk.fx', 'object', '', 'drok', 'drok fx')");
         unibrowser_search_setdatabase(db_);
         load(viewtest::document({}));
         s_opened.clear();
@@ -109,6 +118,14 @@ protected:
         for (int i = 0; i < 20; ++i)
             vektest::pump_queues();
     }
+    object *open(const char *category)
+    {
+        object *b = patcherbrowser_open(view(), gensym(category), gensym(""));
+        if (b) /* as when the file database reports its update */
+            object_method(b, gensym("notify"), gensym("vekdb"), gensym("update"), nullptr, nullptr);
+        settle();
+        return b;
+    }
     long count(object *b)
     {
         t_atom_long c = 0;
@@ -121,11 +138,8 @@ protected:
 
 TEST_F(AudioBrowser, TheSliderNarrowsTheListAndAPlayButtonLoadsItsFile)
 {
-    object *b = patcherbrowser_open(view(), gensym("browser_audio"), gensym(""));
+    object *b = open("browser_audio");
     ASSERT_NE(b, nullptr);
-    /* as when the file database reports its update */
-    object_method(b, gensym("notify"), gensym("vekdb"), gensym("update"), nullptr, nullptr);
-    settle();
     EXPECT_EQ(count(b), 2) << "600 ms to 8.5 s: kick and loop";
 
     // the slider stands where the tab list would: a drag of its top end to
@@ -172,6 +186,89 @@ TEST_F(AudioBrowser, TheSliderNarrowsTheListAndAPlayButtonLoadsItsFile)
     ASSERT_EQ(s_opened.size(), 1u);
     EXPECT_EQ(s_opened[0], button->getComponentID().toStdString()) << "the row's file";
     EXPECT_TRUE(button->isPlaying());
+}
+
+std::string name_of(juce::TreeViewItem *i)
+{
+    auto *d = dynamic_cast<DataTreeItemComponent *>(i);
+    auto *name = d ? (symbol *)object_method(d->getItem(), gensym("getname")) : nullptr;
+    return name ? name->name : "";
+}
+
+/* The tree's items under a top item (null: the top items), by name. */
+std::vector<std::string> item_names(DataTreeComponent *c, const char *parent)
+{
+    std::vector<std::string> out;
+    juce::TreeViewItem *root = c ? c->getRootItem() : nullptr;
+    for (int i = 0; root && i < root->getNumSubItems(); i++) {
+        juce::TreeViewItem *top = root->getSubItem(i);
+        if (!parent)
+            out.push_back(name_of(top));
+        else if (name_of(top) == parent)
+            for (int k = 0; k < top->getNumSubItems(); k++)
+                out.push_back(name_of(top->getSubItem(k)));
+    }
+    return out;
+}
+
+TEST_F(AudioBrowser, ObjectsTreeNarrowsTheListAndKeepsItsSelection)
+{
+    object_free(open("browser_objects")); /* the first base pass, as at start-up */
+    settle();
+    object *b = open("browser_objects");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(count(b), 4);
+    auto *results = (object *)object_attr_getobj(b, gensym("resultsview"));
+    auto *p = (_jpatcher *)jbox_get_patcher((_jbox *)results);
+    auto find_tree = [&p] {
+        for (auto *box = (_jbox *)jpatcher_get_firstobject(p); box; box = (_jbox *)jbox_get_nextobject(box))
+            if (object_classname(jbox_get_object(box)) == gensym("jdtquery"))
+                return (object *)jbox_get_object(box);
+        return (object *)nullptr;
+    };
+    object *tree = find_tree();
+    ASSERT_NE(tree, nullptr) << "the tree stands in place of the tabs";
+    object *view = (object *)object_attr_getobj(b, gensym("browserview"));
+    PatcherComponent *canvas = nullptr;
+    object_method(view, gensym("patchercomponent"), &canvas);
+    ASSERT_NE(canvas, nullptr);
+    auto tree_component = [&] {
+        BoxComponent *tc = canvas->getBoxComponent(find_tree());
+        return tc ? dynamic_cast<DataTreeComponent *>(tc->getContainedComponent()) : nullptr;
+    };
+    DataTreeComponent *c = tree_component();
+    ASSERT_NE(c, nullptr);
+    std::vector<std::string> tops = item_names(c, nullptr);
+    ASSERT_EQ(tops.size(), 3u);
+    EXPECT_EQ(tops[0], "All");
+    EXPECT_EQ(item_names(c, "Vek"), (std::vector<std::string>{"Lists", "Timing"}));
+    // choosing "Lists" under "Vek" in the tree narrows the list
+    juce::TreeViewItem *vek = nullptr;
+    for (int i = 0; i < c->getRootItem()->getNumSubItems(); i++)
+        if (name_of(c->getRootItem()->getSubItem(i)) == "Vek")
+            vek = c->getRootItem()->getSubItem(i);
+    ASSERT_NE(vek, nullptr);
+    vek->setOpen(true);
+    vek->getSubItem(0)->setSelected(true, true, juce::sendNotification);
+    settle();
+    EXPECT_EQ(count(b), 1) << "zl: pipe holds the tag after a comma and a space";
+    object_free(b);
+    settle();
+
+    // the next browser opens at the same tag, its branch open
+    b = open("browser_objects");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(count(b), 1);
+    results = (object *)object_attr_getobj(b, gensym("resultsview"));
+    p = (_jpatcher *)jbox_get_patcher((_jbox *)results);
+    view = (object *)object_attr_getobj(b, gensym("browserview"));
+    object_method(view, gensym("patchercomponent"), &canvas);
+    c = tree_component();
+    ASSERT_NE(c, nullptr);
+    juce::TreeViewItem *selected = c->getSelectedItem(0);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(name_of(selected), "Lists");
+    EXPECT_TRUE(selected->getParentItem()->isOpen());
 }
 
 } // namespace
