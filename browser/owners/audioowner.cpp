@@ -32,6 +32,7 @@ struct t_audioowner {
     _jbox *slider;
     object *slider_watcher;
     _jbox *labels[5];
+    object *labels_watcher; /* whether the labels went with their patcher */
     symbol *current;
     double position, length;
     PreviewButton *button;
@@ -278,8 +279,11 @@ void audio_filtertab_layout(t_audioowner *x, object *browser, _jpatcher *patcher
         object_attach_byptr(x, o);
         x->slider_watcher = objectdeletionwatcher_new(x->slider);
     }
-    if (x->labels[0])
+    if (x->labels_watcher && !objectdeletionwatcher_wasobjectdeleted(x->labels_watcher))
         return;
+    if (x->labels_watcher)
+        object_free(x->labels_watcher);
+    x->labels_watcher = nullptr;
     const std::string font = mayquote(systemfontname());
     const long positions[5] = {15, 39, 63, 87, 111};
     for (int k = 0; k < 5; k++) {
@@ -302,6 +306,8 @@ void audio_filtertab_layout(t_audioowner *x, object *browser, _jpatcher *patcher
             jcolor_linkcolor((object *)jbox_get_object(x->labels[k]), S("patcherbrowser_results_textcolor"),
                              S("textcolor"));
     }
+    if (x->labels[0])
+        x->labels_watcher = objectdeletionwatcher_new(x->labels[0]);
 }
 
 void audio_option_layout(t_audioowner *x, object *browser, _jpatcher *patcher, void *, _rect *r)

@@ -283,6 +283,18 @@ TEST_F(AudioOwner, SliderPositionsNarrowTheListByDuration)
     typedmess(slider, S("list"), 2, ends);
     object_method(owner, S("close"));
     EXPECT_EQ(find(p, "rslider"), nullptr) << "close frees the slider; the labels stay";
+    EXPECT_NE(find(p, "comment"), nullptr);
+    object_free(p);
+
+    // a browser patcher that went away took the labels: the next one gets its own
+    p = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    object_method(owner, S("filtertab_layout"), fake, p, nullptr, &r);
+    long comments = 0;
+    for (auto *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b))
+        comments += jbox_get_vekclass(b) == S("comment");
+    EXPECT_EQ(comments, 5);
+    EXPECT_NE(find(p, "rslider"), nullptr);
+    object_method(owner, S("close"));
     object_free(p);
 }
 
