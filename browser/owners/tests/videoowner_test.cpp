@@ -236,6 +236,16 @@ TEST_F(VideoOwner, PreviewStopStartAndEnd)
     EXPECT_EQ(play("intro.mov", 1), (lines{"start"})) << "paused: continues";
     EXPECT_EQ(play("missing.mov", 1), (lines{"dispose", "read missing.mov"})) << "no duration: not started";
     EXPECT_EQ(play("intro.mov", 1), (lines{"start"})) << "still the preview file";
+    s_made->time = 700;
+    EXPECT_EQ(play("intro.mov", 1), (lines{"start"}));
+    EXPECT_EQ(s_made->time, 700) << "playing: no rewind";
+    s_made->isplaying = 0; /* it ran to its end */
+    EXPECT_EQ(play("intro.mov", 1), (lines{"start"}));
+    EXPECT_EQ(s_made->time, 0) << "ended: from the start";
+    s_made->time = 300;
+    play("intro.mov", 0);
+    EXPECT_EQ(play("intro.mov", 1), (lines{"start"}));
+    EXPECT_EQ(s_made->time, 300) << "stopped by the user: continues";
 }
 
 TEST_F(VideoOwner, DetailsAndViewSwitch)
