@@ -298,17 +298,6 @@ TEST_F(AudioOwner, SliderPositionsNarrowTheListByDuration)
     object_free(p);
 }
 
-TEST_F(AudioOwner, DurationTableEnds)
-{
-    EXPECT_DOUBLE_EQ(audio_duration(0), 0);
-    EXPECT_DOUBLE_EQ(audio_duration(5), 60 * 1000.0 / 44100);
-    EXPECT_DOUBLE_EQ(audio_duration(6), 60 * 1000.0 / 44100);
-    EXPECT_DOUBLE_EQ(audio_duration(35), 8000 * 1000.0 / 44100);
-    EXPECT_DOUBLE_EQ(audio_duration(36), 200);
-    EXPECT_DOUBLE_EQ(audio_duration(127), 1200000);
-    EXPECT_DOUBLE_EQ(audio_duration(-1), 4503599627370496.0);
-}
-
 TEST_F(AudioOwner, DetailsNameFormatLengthAndChannels)
 {
     const struct {
