@@ -1,5 +1,5 @@
 /* The standard patcher boxes on the kernel side: message, button, toggle,
- * number, flonum, comment, panel and radiogroup. Their drawing and mouse handling
+ * number, flonum, comment, panel, radiogroup and rslider. Their drawing and mouse handling
  * belong to the patcher view; here is what they hold and send, with the
  * look attributes the painters read ("bgcolor", "textcolor", ...).
  *
@@ -82,6 +82,15 @@ struct t_radiogroup {
     double bgcolor[4], activecolor[4];
 };
 
+/* rslider: a range between 0 and size - 1 held as its two ends, low first. */
+struct t_rslider {
+    object ob;
+    outlet *out;
+    t_atom_long ends[2];
+    t_atom_long size;
+    double bgcolor[4], fgcolor[4], bordercolor[4];
+};
+
 struct t_comment {
     object ob;
     char *text;
@@ -96,7 +105,7 @@ struct t_panel {
 };
 
 vekclass *s_message_class, *s_button_class, *s_toggle_class, *s_number_class, *s_flonum_class, *s_comment_class,
-    *s_panel_class, *s_radiogroup_class;
+    *s_panel_class, *s_radiogroup_class, *s_rslider_class;
 
 constexpr double kFlashMs = 100;
 
@@ -418,6 +427,67 @@ void *radiogroup_new()
     return x;
 }
 
+/* ---- rslider ---- */
+
+/* Stores the ends clipped to the range, the lower first; false without two numbers. */
+bool rslider_store(t_rslider *x, long argc, atom *argv)
+{
+    if (argc < 2 || !argv)
+        return false;
+    const t_atom_long top = x->size < 1 ? 0 : x->size - 1;
+    t_atom_long a = atom_getlong(&argv[0]), b = atom_getlong(&argv[1]);
+    a = a < 0 ? 0 : a > top ? top : a;
+    b = b < 0 ? 0 : b > top ? top : b;
+    x->ends[0] = a < b ? a : b;
+    x->ends[1] = a < b ? b : a;
+    tell_redraw(x);
+    object_notify(x, _sym->s_modified, nullptr);
+    return true;
+}
+
+void rslider_bang(t_rslider *x)
+{
+    atom ends[2];
+    atom_setlong(&ends[0], x->ends[0]);
+    atom_setlong(&ends[1], x->ends[1]);
+    outlet_list(x->out, nullptr, 2, ends);
+}
+
+void rslider_list(t_rslider *x, symbol *, long argc, atom *argv)
+{
+    if (rslider_store(x, argc, argv))
+        rslider_bang(x);
+}
+
+void rslider_set(t_rslider *x, symbol *, long argc, atom *argv) { rslider_store(x, argc, argv); }
+
+t_vek_err rslider_getvalueof(t_rslider *x, long *ac, atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc_array(2, ac, av, &alloc) != VEK_ERR_NONE)
+        return VEK_ERR_OUT_OF_MEMORY;
+    *ac = 2;
+    atom_setlong(&(*av)[0], x->ends[0]);
+    atom_setlong(&(*av)[1], x->ends[1]);
+    return VEK_ERR_NONE;
+}
+
+t_vek_err rslider_setvalueof(t_rslider *x, long ac, atom *av)
+{
+    rslider_list(x, nullptr, ac, av);
+    return VEK_ERR_NONE;
+}
+
+void *rslider_new()
+{
+    auto *x = (t_rslider *)object_alloc(s_rslider_class);
+    if (!x)
+        return nullptr;
+    x->out = outlet_new(x, nullptr);
+    apply_defaults(x);
+    return x;
+}
+
 /* ---- number and flonum ---- */
 
 double numbox_clip(t_numbox *x, double v)
@@ -695,6 +765,23 @@ void radiogroup_class()
     s_radiogroup_class = c;
 }
 
+void rslider_class()
+{
+    vekclass *c = notext_class("rslider", (method)rslider_new, nullptr, sizeof(t_rslider));
+    class_addmethod(c, (method)rslider_bang, "bang", 0);
+    class_addmethod(c, (method)rslider_list, "list", ATOM_GIMME, 0);
+    class_addmethod(c, (method)rslider_set, "set", ATOM_GIMME, 0);
+    class_addmethod(c, (method)rslider_getvalueof, "getvalueof", ATOM_CANT, 0);
+    class_addmethod(c, (method)rslider_setvalueof, "setvalueof", ATOM_CANT, 0);
+    look_color(c, "bgcolor", FIELD(t_rslider, bgcolor), "Background Color", kBoxBg);
+    look_color(c, "fgcolor", FIELD(t_rslider, fgcolor), "Range Color", kBoxMark);
+    look_color(c, "bordercolor", FIELD(t_rslider, bordercolor), "Border Color", "0.5 0.5 0.5 1.");
+    look_value(c, "size", "long", FIELD(t_rslider, size), "Range", nullptr, "Value", "128");
+    attr_clip(c, "size", 1);
+    register_box(c);
+    s_rslider_class = c;
+}
+
 void comment_class()
 {
     vekclass *c = box_class("comment", (method)comment_new, (method)comment_free, sizeof(t_comment), ATOM_GIMME,
@@ -734,6 +821,7 @@ void stdboxes_initclass(void)
     comment_class();
     panel_class();
     radiogroup_class();
+    rslider_class();
 }
 
 VEK_END_C

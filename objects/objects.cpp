@@ -131,6 +131,7 @@ const t_class_deferred s_builtin_rows[] = {
     {"box", "number", stdboxes_initclass},
     {"box", "panel", stdboxes_initclass},
     {"box", "radiogroup", stdboxes_initclass},
+    {"box", "rslider", stdboxes_initclass},
     {"box", "toggle", stdboxes_initclass},
     {"box", "bendin", vekobj::midi_input_classes_init},
     {"box", "ctlin", vekobj::midi_input_classes_init},

@@ -37,6 +37,20 @@ _dictionary *categoryowner_collection(symbol *name);
 /* Drops the membership table; the next lookup or setup builds it anew. */
 void categoryowner_dropcollections();
 
+/* The play button an owner hands to a results row ("createpreviewcomponent"
+ * asks the browser "makeplaybutton" (owner, out component) for one) and
+ * drives while its file plays. A button going away is forgotten by every
+ * owner that held it. */
+class PreviewButton {
+public:
+    virtual void setProgress(double p) = 0;
+    virtual void reset() = 0;
+
+protected:
+    PreviewButton() = default;
+    ~PreviewButton();
+};
+
 } // namespace unibrowser
 
 VEK_BEGIN_C

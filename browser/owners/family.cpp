@@ -5,6 +5,7 @@
 #include "kernel/attr.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace unibrowser {
 namespace {
@@ -15,11 +16,11 @@ struct member {
     char multiselect;
 };
 
-/* Registration order; "image" marks the owner with a source of its own. */
+/* Registration order; a row without a key is an owner with a source of its own. */
 const member kFamily[] = {
-    {"objects_categoryowner", "browser_objects", "Objects", "objects", "kind:object factory:true", "object", "", 22, 60, 0},
-    {"audio_categoryowner", "browser_audio", "Audio", "audio files", "kind:audio factory:true", "audiofile", "", 22, 0, 1},
-    {"video_categoryowner", "browser_video", "Videos", "videos", "kind:video factory:true", "videofile", "", 20, 60, 1},
+    {"objects", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
+    {"audio", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
+    {"video", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
     {"image", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0},
     {"snippet_categoryowner", "browser_snippet", "Snippets", "snippets", "kind:snippet factory:true", "snippetfile", "", 20, 60, 0},
     {"vekfortarn_categoryowner", "browsevekfortarn", "Vek for Tarn", "vekfortarn", "package:Vek for Tarn", "patcher", "", 20, 60, 1},
@@ -33,6 +34,19 @@ const member kFamily[] = {
     {"oruop_zvl_categoryowner", "browseoruop_zvl", "Operators", "Oru Zarvl Operators", "", "", "", 20, 40, 0},
     {"zepo_categoryowner", "browsezepo", "Objects", "Zepo Objects", "", "", "", 20, 40, 0},
 };
+
+void own_register(const char *which)
+{
+    const std::pair<const char *, void (*)()> own[] = {
+        {"image", imageowner_register},
+        {"audio", audioowner_register},
+        {"video", videoowner_register},
+        {"objects", objectsowner_register},
+    };
+    for (auto &o : own)
+        if (!std::strcmp(o.first, which))
+            o.second();
+}
 
 struct made {
     vekclass *c;
@@ -118,7 +132,7 @@ void browsercategories_initclass(void)
         return;
     for (const member &m : kFamily) {
         if (!m.key) {
-            imageowner_register();
+            own_register(m.classname);
             continue;
         }
         vekclass *c = class_new(m.classname, (method)member_new, nullptr, sizeof(t_categoryowner), nullptr,

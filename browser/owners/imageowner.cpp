@@ -34,23 +34,6 @@ const char *kQuery = "SELECT DISTINCT _filename, _path FROM _things WHERE (_file
                      "AND _kind NOT IN ('folder', 'application')) AND (_kind IN ('imagefile', 'vectorimagefile')) "
                      "%s %s ORDER BY _filename";
 
-std::string format(const char *fmt, const char *a, const char *b = "")
-{
-    char text[1024];
-    std::snprintf(text, sizeof text, fmt, a, b);
-    return text;
-}
-
-/* The text escaped for markup. */
-std::string escaped(const char *text)
-{
-    char *out = nullptr;
-    markup_escapedtext_util(text, &out);
-    std::string s = out ? out : "";
-    sysmem_freeptr(out);
-    return s;
-}
-
 std::vector<symbol *> &shown(t_categoryowner *x) { return *x->lists[x->factory ? 1 : 0]; }
 
 void emptylists(t_categoryowner *x)
@@ -92,7 +75,7 @@ void image_basequery(t_categoryowner *x, long stage, const categoryowner_sql **o
     *out = nullptr;
     if (x->done || stage < 0 || stage > 1)
         return;
-    x->sql->text = format(kBaseQuery, stage == 0 ? categoryowner_factoryclause() : "");
+    x->sql->text = categoryowner_format(kBaseQuery, stage == 0 ? categoryowner_factoryclause() : "");
     x->sql->values.clear();
     *out = x->sql;
 }
@@ -152,7 +135,7 @@ void image_query(t_categoryowner *x, symbol *text, _dictionary *, const category
     s_suffixes.clear(); /* formats may have come since the last query */
     x->sql->values.clear();
     const std::string search = categoryowner_searchclause(text, "_filename", x->sql->values);
-    x->sql->text = format(kQuery, search.c_str(), x->factory ? "" : categoryowner_factoryclause());
+    x->sql->text = categoryowner_format(kQuery, search.c_str(), x->factory ? "" : categoryowner_factoryclause());
     *out = x->sql;
 }
 
@@ -182,7 +165,7 @@ void image_makedetails(t_categoryowner *x, _dictionary *result, const char **tex
         return;
     symbol *filename = nullptr;
     dictionary_getsym(result, gensym("filename"), &filename);
-    *x->text = "<b>" + escaped(filename ? filename->name : "") + "</b> ";
+    *x->text = "<b>" + categoryowner_escaped(filename ? filename->name : "") + "</b> ";
     object *metadata = nullptr;
     if (dictionary_getdictionary(result, gensym("metadata"), &metadata) == VEK_ERR_NONE && metadata) {
         long ac = 0;
@@ -195,7 +178,7 @@ void image_makedetails(t_categoryowner *x, _dictionary *result, const char **tex
         }
         const char *path = nullptr;
         if (dictionary_getstring((_dictionary *)metadata, gensym("path"), &path) == VEK_ERR_NONE && path)
-            *x->text += "<br />" + escaped(path);
+            *x->text += "<br />" + categoryowner_escaped(path);
     }
     *text = x->text->c_str();
 }
@@ -209,28 +192,7 @@ void image_viewcontrol(t_categoryowner *, symbol **first, symbol **second)
 void image_option_layout(t_categoryowner *x, object *browser, _jpatcher *patcher, void *, _rect *r)
 {
     x->browser = browser;
-    if (!x->radio && patcher && r) {
-        x->radio = newobject_sprintf(
-            patcher, "@vekclass radiogroup @itemtype 1 @size 1 @patching_rect %.2f %.2f %.2f %.2f @bgcolor 0 0 0 0",
-            r->x + 3, r->y + 4, 24., 20.);
-        const std::string font = mayquote(systemfontname()); /* mayquote's buffer is shared */
-        x->comment = newobject_sprintf(
-            patcher, "@vekclass comment @patching_rect %.2f %.2f %.2f %.2f @fontsize 11 @fontname %s @text %s",
-            r->x + 22, r->y + 4, 115., 20., font.c_str(), mayquote(str_tr("Include Built-in Content")));
-        if (x->radio) {
-            jcolor_linkcolor(jbox_get_object(x->radio), gensym("toolbar_enabled_off"), gensym("activecolor"));
-            object_attach_byptr(x, jbox_get_object(x->radio));
-        }
-        if (x->comment)
-            jcolor_linkcolor(jbox_get_object(x->comment), gensym("toolbar_enabled_off"), gensym("textcolor"));
-        x->watchers[0] = x->radio ? objectdeletionwatcher_new(x->radio) : nullptr;
-        x->watchers[1] = x->comment ? objectdeletionwatcher_new(x->comment) : nullptr;
-    }
-    if (x->radio) {
-        atom a;
-        atom_setlong(&a, x->factory);
-        typedmess(jbox_get_object(x->radio), gensym("set"), 1, &a);
-    }
+    categoryowner_optionboxes(x, patcher, r, 3, 4, 20, "Include Built-in Content", x->factory);
 }
 
 void image_collectionschanged(t_categoryowner *x, symbol *name, symbol *msg)
@@ -255,13 +217,7 @@ void image_notify(t_categoryowner *x, symbol *, symbol *msg, void *sender, void 
         return;
     }
     if (x->radio && sender == jbox_get_object(x->radio) && msg == gensym("modified")) {
-        long ac = 0;
-        atom *av = nullptr;
-        long value = 0;
-        if (object_getvalueof(sender, &ac, &av) == VEK_ERR_NONE && ac > 0)
-            value = (long)atom_getlong(av);
-        sysmem_freeptr(av);
-        x->factory = s_factorycontent = value != 0;
+        x->factory = s_factorycontent = categoryowner_boxvalue(sender) != 0;
         if (x->browser) {
             object_method(x->browser, gensym("updatefiltertabs"));
             object_method(x->browser, gensym("sendquery"));
@@ -282,21 +238,7 @@ void image_close(t_categoryowner *x)
         dictionary_chuckentry(prefs, gensym(kResultsPref));
         dictionary_appendsym(prefs, gensym(kResultsPref), x->results_classname);
     }
-    _jbox **boxes[2] = {&x->radio, &x->comment};
-    for (int i = 0; i < 2; i++) {
-        _jbox *&box = *boxes[i];
-        /* boxes already freed with the browser's patcher are only forgotten */
-        if (box && x->watchers[i] && !objectdeletionwatcher_wasobjectdeleted(x->watchers[i])) {
-            if (i == 0)
-                object_detach_byptr(x, jbox_get_object(box));
-            if (auto *p = (_jpatcher *)jbox_get_patcher(box))
-                jpatcher_deleteobj(p, box);
-        }
-        if (x->watchers[i])
-            object_free(x->watchers[i]);
-        x->watchers[i] = nullptr;
-        box = nullptr;
-    }
+    categoryowner_freeoptionboxes(x);
     x->browser = nullptr;
 }
 

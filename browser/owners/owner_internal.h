@@ -9,6 +9,7 @@
 #include <vector>
 
 struct _jbox;
+struct _jpatcher;
 
 namespace unibrowser {
 
@@ -53,7 +54,28 @@ _dictionary *categoryowner_tabcriteria(const std::vector<symbol *> &names, long 
 /* The common attributes as offset attributes of c. */
 void categoryowner_addattrs(vekclass *c);
 
+/* The text escaped for markup. */
+std::string categoryowner_escaped(const char *text);
+/* printf into a string. */
+std::string categoryowner_format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+/* The option's radio group and its label in the patcher the first time (the
+ * group at r + (dx, dy), width 24, height h; the label 19 further right,
+ * width 115), both linked to "toolbar_enabled_off", the owner attached to
+ * the group; then "set" with value. */
+void categoryowner_optionboxes(t_categoryowner *x, _jpatcher *patcher, const _rect *r, double dx, double dy,
+                               double h, const char *label, long value);
+/* Frees the option boxes, only forgetting those freed with their patcher. */
+void categoryowner_freeoptionboxes(t_categoryowner *x);
+/* The first value of a box's object ("getvalueof"), 0 without one. */
+long categoryowner_boxvalue(void *o);
+
 void imageowner_register();
+void audioowner_register();
+/* The duration slider's position (0 at the top, 127 at the bottom) in
+ * milliseconds; a negative position gives 2 to the 52nd. */
+double audio_duration(long position);
+void videoowner_register();
+void objectsowner_register();
 
 } // namespace unibrowser
 #endif

@@ -56,7 +56,8 @@ void PlayCircleComponent::mouseDown(const juce::MouseEvent &)
     if (!owner_)
         return;
     if (playing_)
-        object_method(owner_, gensym("resume"), gensym(getComponentID().toRawUTF8()), this);
+        object_method(owner_, gensym("resume"), gensym(getComponentID().toRawUTF8()),
+                      static_cast<unibrowser::PreviewButton *>(this));
     else
         object_method(owner_, gensym("pause"));
 }

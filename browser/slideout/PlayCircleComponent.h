@@ -1,20 +1,21 @@
 /* A round play and pause button with a progress ring. A click toggles it
  * and tells the owner: "resume" (the component ID as a symbol, this
- * component) when it starts, "pause" when it stops. Main thread only. */
+ * button as a PreviewButton) when it starts, "pause" when it stops. Main thread only. */
 #ifndef VEK_BROWSER_SLIDEOUT_PLAYCIRCLECOMPONENT_H
 #define VEK_BROWSER_SLIDEOUT_PLAYCIRCLECOMPONENT_H
+#include "browser/owners/categoryowner.h"
 #include "browser/slideout/PreviewComponent.h"
 #include "kernel/vek.h"
 
-class PlayCircleComponent : public PreviewComponent {
+class PlayCircleComponent : public PreviewComponent, public unibrowser::PreviewButton {
 public:
     explicit PlayCircleComponent(object *owner);
     ~PlayCircleComponent() override;
 
     /* Stores and repaints when the value differs (a NaN always does). */
-    void setProgress(double p);
+    void setProgress(double p) override;
     /* Paused, progress 0. */
-    void reset();
+    void reset() override;
     /* Paused or at rest: repaints only what changed. */
     void setPlaying(bool on);
     bool isPlaying() const { return playing_ != 0; }

@@ -6,6 +6,7 @@
 #include "browser/slideout/patcherbrowser.h"
 
 #include "browser/owners/categoryowner.h"
+#include "browser/slideout/PlayCircleComponent.h"
 #include "environment/builtinprefs.h"
 #include "kernel/atom.h"
 #include "kernel/atomarray.h"
@@ -573,6 +574,9 @@ void pb_previewcomponent(t_patcherbrowser *x, long, void **c)
     object_method(x->owner, gensym("createpreviewcomponent"), (object *)x, c);
 }
 
+/* A play button for the owner's rows. */
+void pb_makeplaybutton(t_patcherbrowser *, object *owner, void **c) { *c = (juce::Component *)new PlayCircleComponent(owner); }
+
 void pb_rowfilename(t_patcherbrowser *x, long row, const char **name)
 {
     symbol *f = record_sym(record_at(x, row), "filename");
@@ -1035,6 +1039,7 @@ void patcherbrowser_initclass(void)
         {"results_itemdblclick", (method)pb_itemdblclick},
         {"results_getdrag", (method)pb_getdrag},
         {"results_previewcomponent", (method)pb_previewcomponent},
+        {"makeplaybutton", (method)pb_makeplaybutton},
         {"results_rowfilename", (method)pb_rowfilename},
         {"results_addmetadata", (method)pb_addmetadata},
         {"results_contextmenu", (method)pb_contextmenu},

@@ -1,6 +1,7 @@
 /* The standard boxes: every one is a "stdbox" box around a plain object,
  * so the box class's methods find the behaviour of the object's class
- * (message, button, toggle, number, flonum, comment, panel, radiogroup) in
+ * (message, button, toggle, number, flonum, comment, panel, radiogroup,
+ * rslider) in
  * a table and
  * pass the event on. Values, colours and text are the object's; the view
  * side keeps only what lasts between events (a held message box, digits
@@ -13,6 +14,8 @@
 #include "patcher/accessors.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
@@ -194,6 +197,96 @@ void radio_down(_jbox *b, void *o, void *view, _pt pt, long)
     send_number(o, (double)value, false);
 }
 
+/* ---- rslider: a band between its two ends, along the longer side (upwards
+ * when it stands); a click moves the nearer end there, a drag keeps moving it ---- */
+
+struct range {
+    long ends[2] = {0, 0};
+    long top = 127;
+};
+
+range range_of(void *o)
+{
+    range r;
+    long ac = 0;
+    atom *av = nullptr;
+    if (object_getvalueof(o, &ac, &av) == VEK_ERR_NONE && ac >= 2) {
+        r.ends[0] = (long)atom_getlong(&av[0]);
+        r.ends[1] = (long)atom_getlong(&av[1]);
+    }
+    sysmem_freeptr(av);
+    r.top = std::max(1L, (long)object_attr_getlong(o, VEK_SYM("size")) - 1);
+    return r;
+}
+
+/* Where value v lies along the slider, from its start (the bottom when it stands). */
+double range_offset(long v, long top, double length) { return length * (double)v / (double)top; }
+
+void rslider_paint(_jbox *, void *o, void *, canvas &c)
+{
+    fill_rect(c.g, 0, 0, c.w, c.h, attr_color(o, "bgcolor", {0.29, 0.31, 0.30, 1}));
+    const range r = range_of(o);
+    const bool stands = c.h >= c.w;
+    const double length = stands ? c.h : c.w;
+    const double a = range_offset(r.ends[0], r.top, length), b = range_offset(r.ends[1], r.top, length);
+    const double band = std::max(1.0, b - a);
+    const _jrgba fg = attr_color(o, "fgcolor", {0.8, 0.9, 0.91, 1});
+    if (stands)
+        fill_rect(c.g, 1, c.h - a - band, c.w - 2, band, fg);
+    else
+        fill_rect(c.g, a, 1, band, c.h - 2, fg);
+    const _jrgba edge = attr_color(o, "bordercolor", {0.5, 0.5, 0.5, 1});
+    jgraphics_set_source_jrgba(c.g, &edge);
+    jgraphics_set_line_width(c.g, 1);
+    jgraphics_rectangle(c.g, 0.5, 0.5, c.w - 1, c.h - 1);
+    jgraphics_stroke(c.g);
+}
+
+/* The value under the point, clipped to the range. */
+long range_value_at(_jbox *b, void *view, _pt pt, long top)
+{
+    _rect r = {0, 0, 0, 0};
+    jbox_get_rect_for_view(b, view, &r);
+    const bool stands = r.height >= r.width;
+    const double length = stands ? r.height : r.width;
+    const double along = stands ? r.height - pt.y : pt.x;
+    const long v = length > 0 ? (long)std::lround(along / length * (double)top) : 0;
+    return std::max(0L, std::min(top, v));
+}
+
+void rslider_move(_jbox *b, void *o, long end, long v)
+{
+    range r = range_of(o);
+    r.ends[end] = v;
+    atom ends[2];
+    atom_setlong(&ends[0], r.ends[0]);
+    atom_setlong(&ends[1], r.ends[1]);
+    typedmess((object *)o, VEK_SYM("list"), 2, ends);
+    jbox_redraw(b);
+}
+
+void rslider_down(_jbox *b, void *o, void *view, _pt pt, long)
+{
+    const range r = range_of(o);
+    const long v = range_value_at(b, view, pt, r.top);
+    const long end = std::labs(v - r.ends[0]) <= std::labs(v - r.ends[1]) && v <= r.ends[1] ? 0 : 1;
+    state_of(b).step = (double)end;
+    rslider_move(b, o, end, v);
+}
+
+void rslider_drag(_jbox *b, void *o, void *view, _pt pt, long)
+{
+    const range r = range_of(o);
+    long end = state_of(b).step != 0 ? 1 : 0;
+    const long v = range_value_at(b, view, pt, r.top);
+    if ((end == 0 && v > r.ends[1]) || (end == 1 && v < r.ends[0]))
+        end = 1 - end; /* the ends crossed: the one dragged is now the other */
+    state_of(b).step = (double)end;
+    rslider_move(b, o, end, v);
+}
+
+void rslider_up(_jbox *b, void *, void *, _pt, long) { forget_state(b); }
+
 /* ---- comment and panel: no interaction ---- */
 
 void comment_paint(_jbox *b, void *o, void *, canvas &c)
@@ -227,13 +320,14 @@ const stdbox_behaviour kToggle = {"toggle", toggle_paint, bang_down, nullptr, nu
 const stdbox_behaviour kComment = {"comment", comment_paint, nullptr, nullptr, nullptr, nullptr};
 const stdbox_behaviour kPanel = {"panel", panel_paint, nullptr, nullptr, nullptr, nullptr};
 const stdbox_behaviour kRadio = {"radiogroup", radio_paint, radio_down, nullptr, nullptr, nullptr};
+const stdbox_behaviour kRange = {"rslider", rslider_paint, rslider_down, rslider_drag, rslider_up, nullptr};
 
 const stdbox_behaviour *behaviour_of(void *o)
 {
     if (!object_valid(o))
         return nullptr;
     const char *name = object_classname(o)->name;
-    for (const stdbox_behaviour *k : {&kMessage, &kButton, &kToggle, &kComment, &kPanel, &kRadio, &number_behaviour(),
+    for (const stdbox_behaviour *k : {&kMessage, &kButton, &kToggle, &kComment, &kPanel, &kRadio, &kRange, &number_behaviour(),
                                       &flonum_behaviour()})
         if (!std::strcmp(k->classname, name))
             return k;

@@ -125,7 +125,7 @@ TEST_F(PlayCircle, AClickSendsTheOwnerResumeWithTheFileNameThenPause)
         };
         click();
         EXPECT_TRUE(c.isPlaying());
-        EXPECT_EQ(owner->component, &c);
+        EXPECT_EQ(owner->component, static_cast<unibrowser::PreviewButton *>(&c)) << "the button, as the owner drives it";
         click();
         EXPECT_FALSE(c.isPlaying());
         EXPECT_EQ(*owner->heard, (std::vector<std::string>{"resume loop one.aif", "pause"}));

@@ -88,6 +88,50 @@ TEST(BoxPaintRadioGroup, ClickChoosesOrFlipsTheItemUnderIt)
     object_free(d);
 }
 
+// A standing range slider runs upwards: a click moves the nearer end there,
+// a drag keeps moving it (past the other end it moves that one), and the
+// band between the ends is filled.
+TEST(BoxPaintRangeSlider, ClickAndDragMoveTheNearerEnd)
+{
+    Patch patch;
+    _jbox *r = patch.box("@vekclass rslider @patching_rect 0 0 20 127 @fgcolor 1. 0. 0. 1. @bgcolor 0. 0. 1. 1.");
+    ASSERT_NE(r, nullptr);
+    _jbox *rec = patch.recorder_after(r);
+    atom ends[2];
+    atom_setlong(&ends[0], 25);
+    atom_setlong(&ends[1], 75);
+    typedmess((object *)jbox_get_object(r), gensym("set"), 2, ends);
+    EXPECT_EQ(take(rec), strings{}) << "set sends nothing";
+    t_jsurface *s = paint(r, patch.view);
+    EXPECT_TRUE(near(pixel(s, 10, 127 - 50), kRed)) << "inside the range";
+    EXPECT_TRUE(near(pixel(s, 10, 127 - 100), kBlue)) << "above it";
+    EXPECT_TRUE(near(pixel(s, 10, 127 - 10), kBlue)) << "below it";
+    jgraphics_surface_destroy(s);
+    const struct {
+        char what; /* d down, m drag, u up */
+        double y;
+        std::string sent;
+    } steps[] = {
+        {'d', 127 - 30, "list 30 75"}, // nearer the low end
+        {'m', 127 - 60, "list 60 75"},
+        {'m', 127 - 90, "list 60 90"}, // past the high end: that one follows
+        {'u', 127 - 90, ""},
+        {'d', 127 - 120, "list 60 120"},
+        {'u', 127 - 120, ""},
+        {'d', -50, "list 60 127"},      // clipped to the range
+        {'u', -50, ""},
+    };
+    for (const auto &st : steps) {
+        if (st.what == 'd')
+            mousedown(r, patch.view, 10, st.y);
+        else if (st.what == 'm')
+            mousedrag(r, patch.view, 10, st.y);
+        else
+            mouseup(r, patch.view, 10, st.y);
+        EXPECT_EQ(take(rec), st.sent.empty() ? strings{} : strings{st.sent}) << st.what << " " << st.y;
+    }
+}
+
 TEST(BoxPaintButton, ClickSendsBangAndAnyMessageFlashes)
 {
     Patch patch;
