@@ -1,5 +1,6 @@
 #include "web/client/client.h"
 #include "web/client/engine.h"
+#include "web/client/vekapi_requests.h"
 #include "environment/questions.h"
 #include "kernel/logger.h"
 
@@ -148,6 +149,14 @@ void VekCefClient::key(bool down, int keysym, int keycode, int modifiers, const 
 }
 
 void VekCefClient::focus(bool on) { send(Kind::Focus, {Value::integer(on)}); }
+
+void VekCefClient::sendToPage(const std::string &name, Value args) { send(Kind::ToPage, {Value::string(name), std::move(args)}); }
+
+void VekCefClient::onAnything(symbol *s, long argc, const atom *argv)
+{
+    if (view_)
+        sendToPage("OnAnything", vekapi_anything(s, argc, argv));
+}
 
 void VekCefClient::tell(const char *msg, const std::string &text)
 {
@@ -326,6 +335,7 @@ void VekCefClient::received(const vekweb::Message &m)
             veklogger_log(nullptr, VEKLOG_INFO, "VekCefClient: script failed: %s\n", m.s(3).c_str());
         break;
     case Kind::Log: veklogger_log(nullptr, VEKLOG_INFO, "Vek Helper: %s\n", m.s(1).c_str()); break;
+    case Kind::FromPage: vekapi_processmessage(*this, m.s(0), m.v(1)); break;
     default: break;
     }
 }

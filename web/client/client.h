@@ -64,6 +64,11 @@ public:
     void addShower(juce::Component *c);
     void removeShower(juce::Component *c);
 
+    /* A message for the page's script bindings (every frame's). */
+    void sendToPage(const std::string &name, vekweb::Value args);
+    /* A box message for the page's handlers; nothing without a browser. */
+    void onAnything(symbol *s, long argc, const atom *argv);
+
     /* From the engine. */
     void received(const vekweb::Message &m);
     void helperEnded();

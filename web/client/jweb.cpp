@@ -190,6 +190,13 @@ void executejavascript(t_cweb *x, symbol *code)
         x->client->executeJavaScript(code->name);
 }
 
+/* messages the box has no method for go to the page's handlers */
+void web_anything(t_cweb *x, symbol *s, long argc, atom *argv)
+{
+    if (x->client)
+        x->client->onAnything(s, argc, argv);
+}
+
 void dorendermode(t_cweb *x, symbol *, long argc, atom *argv)
 {
     x->rendermode = argc > 0 ? (long)atom_getlong(argv) : 0;
@@ -598,6 +605,7 @@ void cweb_initclass(void)
     class_addmethod(c, (method)nav<&VekCefClient::goForward>, "forward", 0L);
     class_addmethod(c, (method)nav<&VekCefClient::reload>, "reload", 0L);
     class_addmethod(c, (method)executejavascript, "executejavascript", ATOM_SYM, 0L);
+    class_addmethod(c, (method)web_anything, "anything", ATOM_GIMME, 0L);
     class_addmethod(c, (method)notify, "notify", ATOM_CANT, 0L);
     class_addmethod(c, (method)paint, "paint", ATOM_CANT, 0L);
     class_addmethod(c, (method)patcherview_vis, "patcherview_vis", ATOM_CANT, 0L);

@@ -35,6 +35,7 @@ const kindinfo s_kinds[] = {
     {Kind::CloseView, "CloseView", ""},
     {Kind::Quit, "Quit", ""},
     {Kind::OptionMenuAnswer, "OptionMenuAnswer", "ii"},
+    {Kind::ToPage, "ToPage", "sv"},
     {Kind::Ready, "Ready", "i"},
     {Kind::ViewCreated, "ViewCreated", ""},
     {Kind::LoadStart, "LoadStart", ""},
@@ -53,6 +54,7 @@ const kindinfo s_kinds[] = {
     {Kind::GotFocus, "GotFocus", ""},
     {Kind::Log, "Log", "is"},
     {Kind::OptionMenu, "OptionMenu", "iiiiiv"},
+    {Kind::FromPage, "FromPage", "sv"},
 };
 
 const kindinfo *info_of(Kind kind)
@@ -160,6 +162,8 @@ bool message_check(const Message &m)
     if (m.kind == Kind::Snapshot && !snapshot_consistent(m))
         return false;
     if (m.kind == Kind::OptionMenu && !option_menu_consistent(m))
+        return false;
+    if ((m.kind == Kind::ToPage || m.kind == Kind::FromPage) && m.args[1].type() != ValueType::List)
         return false;
     return true;
 }
