@@ -14,7 +14,7 @@ std::string console_text(const Value &list)
     return vekweb::value_totext(list.size() == 1 ? list.at(0) : list);
 }
 
-bool outlet(object *owner, const Value &list, Value *)
+bool to_outlet(object *owner, const Value &list, Value *)
 {
     if (list.type() != ValueType::List || list.size() == 0)
         return false;
@@ -80,7 +80,7 @@ bool vekapi_request(object *owner, const std::string &request, const Value &args
 {
     bool ok = false;
     if (request == "outlet") {
-        ok = outlet(owner, args, result);
+        ok = to_outlet(owner, args, result);
     } else if (request == "post" || request == "error" || request == "warn") {
         /* a direct query whose arguments are no list writes its one value */
         std::string text = args.type() == ValueType::List ? console_text(args) : vekweb::value_totext(args);
