@@ -24,6 +24,7 @@ struct Context {
     const Binding *binding = nullptr;
     WebKitScriptMessageReply *listen = nullptr;
     JSCContext *js = nullptr;
+    std::string key; /* random: a frame cannot take another frame's context */
     std::deque<std::pair<std::string, Value>> queue;
 };
 
@@ -129,6 +130,7 @@ void flush(int64_t id, Context &c)
     c.queue.clear();
     Value answer = Value::dictionary();
     answer.set("context", Value::real((double)id));
+    answer.set("key", Value::string(c.key));
     answer.set("messages", std::move(batch));
     WebKitScriptMessageReply *reply = c.listen;
     JSCContext *js = c.js;
@@ -137,15 +139,35 @@ void flush(int64_t id, Context &c)
     bindings_reply(reply, js, answer);
 }
 
-/* A frame's listen: an unknown (or no) context id is a new context; a
- * second listen for a context replaces the first, which is told to stop. */
-void listen(View *v, const Binding *b, const Value &message, WebKitScriptMessageReply *reply, JSCContext *js)
+/* The context a message names with its id and key, or none. */
+std::map<int64_t, Context>::iterator find(View *v, const Binding *b, const Value &message)
 {
     auto &all = contexts();
     const Value &given = message.get("context");
-    int64_t id = given.type() == ValueType::Double || given.type() == ValueType::Integer ? (int64_t)given.getDouble() : 0;
-    auto it = all.find(id);
-    if (it == all.end() || it->second.view != v->id || it->second.binding != b) {
+    if (given.type() != ValueType::Double && given.type() != ValueType::Integer)
+        return all.end();
+    auto it = all.find((int64_t)given.getDouble());
+    if (it == all.end() || it->second.view != v->id || (b && it->second.binding != b)
+        || it->second.key != message.get("key").getString())
+        return all.end();
+    return it;
+}
+
+std::string random_key()
+{
+    char b[33];
+    snprintf(b, sizeof b, "%08x%08x%08x%08x", g_random_int(), g_random_int(), g_random_int(), g_random_int());
+    return b;
+}
+
+/* A frame's listen: an unknown (or no) context is a new context; a second
+ * listen for a context replaces the first, which is told to stop. */
+void listen(View *v, const Binding *b, const Value &message, WebKitScriptMessageReply *reply, JSCContext *js)
+{
+    auto &all = contexts();
+    auto it = find(v, b, message);
+    int64_t id = it == all.end() ? 0 : it->first;
+    if (it == all.end()) {
         size_t mine = 0;
         for (auto &c : all)
             mine += c.second.view == v->id;
@@ -162,9 +184,11 @@ void listen(View *v, const Binding *b, const Value &message, WebKitScriptMessage
         it = all.emplace(id, Context{}).first;
         it->second.view = v->id;
         it->second.binding = b;
-        /* the first answer tells the frame its id */
+        it->second.key = random_key();
+        /* the first answer tells the frame its id and key */
         Value answer = Value::dictionary();
         answer.set("context", Value::real((double)id));
+        answer.set("key", Value::string(it->second.key));
         answer.set("messages", Value::list());
         bindings_reply(webkit_script_message_reply_ref(reply), (JSCContext *)g_object_ref(js), answer);
         return;
@@ -178,8 +202,8 @@ void listen(View *v, const Binding *b, const Value &message, WebKitScriptMessage
 void release(View *v, const Value &message)
 {
     auto &all = contexts();
-    auto it = all.find((int64_t)message.get("context").getDouble());
-    if (it != all.end() && it->second.view == v->id) {
+    auto it = find(v, nullptr, message);
+    if (it != all.end()) {
         drop_listen(it->second);
         all.erase(it);
     }
@@ -232,17 +256,18 @@ std::string page_script(const Binding &b)
            "var channel = {\n"
            "  post: function (m) { return postMessage(m).then(function (r) { return parse(r); }); },\n"
            "  listen: function (f) {\n"
-           "    var id = 0;\n"
+           "    var id = 0, key = '';\n"
            "    function wait() {\n"
-           "      postMessage({op: 'listen', context: id}).then(function (r) {\n"
+           "      postMessage({op: 'listen', context: id, key: key}).then(function (r) {\n"
            "        r = parse(r);\n"
            "        id = r.context;\n"
+           "        key = r.key;\n"
            "        r.messages.forEach(function (m) { try { f(m[0], m[1]); } catch (e) {} });\n"
            "        wait();\n"
            "      }, function () {});\n"
            "    }\n"
            "    wait();\n"
-           "    window.addEventListener('pagehide', function () { if (id) postMessage({op: 'release', context: id}); id = 0; });\n"
+           "    window.addEventListener('pagehide', function () { if (id) postMessage({op: 'release', context: id, key: key}); id = 0; });\n"
            "    window.addEventListener('pageshow', function (e) { if (e.persisted) wait(); });\n"
            "  }\n"
            "};\n"

@@ -122,6 +122,13 @@ TEST(VekHelper, VekAPIInEveryFrame)
     run(h, "got = []; webkit.messageHandlers.vekapi.postMessage(5).catch(e => got.push('refused')); 0");
     EXPECT_EQ(run_until(h, "got", "[]"), "[\"refused\"]");
 
+    // a frame cannot take another frame's channel by naming its context
+    run(h, "for (var i = 0; i < 8; i++) webkit.messageHandlers.vekapi.postMessage({op: 'listen', context: i});"
+           "for (var i = 0; i < 8; i++) webkit.messageHandlers.vekapi.postMessage({op: 'release', context: i}); 0");
+    run(h, "heard = []; 0");
+    to_handlers(h, {Value::string("foo"), Value::integer(3), Value::integer(4)});
+    EXPECT_EQ(run_until(h, "heard.length < 3 ? [] : heard.length", "[]"), "3");
+
     // a reload makes new contexts for the same frames: their handlers take
     // over, the old ones hear nothing
     h.take();
