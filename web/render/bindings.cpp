@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 namespace vekhelper {
@@ -16,8 +17,8 @@ namespace {
 
 /* the most frame contexts a view keeps; the oldest goes first */
 constexpr size_t kMaxContexts = 256;
-/* the most messages waiting for one context */
-constexpr size_t kMaxQueued = 4096;
+/* the most bytes (as JSON text) waiting for one context; the oldest go */
+constexpr size_t kMaxQueuedBytes = 64u << 20;
 
 struct Context {
     uint32_t view = 0;
@@ -25,7 +26,8 @@ struct Context {
     WebKitScriptMessageReply *listen = nullptr;
     JSCContext *js = nullptr;
     std::string key; /* random: a frame cannot take another frame's context */
-    std::deque<std::pair<std::string, Value>> queue;
+    std::deque<std::shared_ptr<const std::string>> queue; /* each message's JSON, shared by the contexts */
+    size_t queued = 0;
 };
 
 /* by context id, process-wide and rising, so older contexts come first */
@@ -120,23 +122,23 @@ void flush(int64_t id, Context &c)
 {
     if (!c.listen || c.queue.empty())
         return;
-    Value batch = Value::list();
-    for (auto &m : c.queue) {
-        Value entry = Value::list();
-        entry.append(Value::string(m.first));
-        entry.append(std::move(m.second));
-        batch.append(std::move(entry));
+    std::string text = "{\"context\":" + std::to_string(id) + ",\"key\":\"" + c.key + "\",\"messages\":[";
+    text.reserve(text.size() + c.queued + c.queue.size() + 2);
+    for (size_t i = 0; i < c.queue.size(); i++) {
+        if (i)
+            text += ',';
+        text += *c.queue[i];
     }
+    text += "]}";
     c.queue.clear();
-    Value answer = Value::dictionary();
-    answer.set("context", Value::real((double)id));
-    answer.set("key", Value::string(c.key));
-    answer.set("messages", std::move(batch));
-    WebKitScriptMessageReply *reply = c.listen;
-    JSCContext *js = c.js;
+    c.queued = 0;
+    JSCValue *s = jsc_value_new_string(c.js, text.c_str());
+    webkit_script_message_reply_return_value(c.listen, s);
+    g_object_unref(s);
+    webkit_script_message_reply_unref(c.listen);
+    g_object_unref(c.js);
     c.listen = nullptr;
     c.js = nullptr;
-    bindings_reply(reply, js, answer);
 }
 
 /* The context a message names with its id and key, or none. */
@@ -354,13 +356,21 @@ void bindings_to_page(View *v, const vekweb::Message &m)
     for (const Binding *b : bindings())
         if (b->process && b->process(v, name, args))
             return;
+    Value entry = Value::list();
+    entry.append(Value::string(name));
+    entry.append(args);
+    auto text = std::make_shared<const std::string>(value_json(entry));
     for (auto &c : contexts()) {
-        if (c.second.view != v->id)
+        Context &x = c.second;
+        if (x.view != v->id)
             continue;
-        if (c.second.queue.size() >= kMaxQueued)
-            c.second.queue.pop_front();
-        c.second.queue.emplace_back(name, args);
-        flush(c.first, c.second);
+        while (!x.queue.empty() && x.queued + text->size() > kMaxQueuedBytes) {
+            x.queued -= x.queue.front()->size();
+            x.queue.pop_front();
+        }
+        x.queue.push_back(text);
+        x.queued += text->size();
+        flush(c.first, x);
     }
 }
 

@@ -224,6 +224,7 @@ void on_terminated(WebKitWebView *, WebKitWebProcessTerminationReason reason, gp
     vekweb::EndReason r = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? vekweb::EndReason::OutOfMemory
         : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API                   ? vekweb::EndReason::Killed
                                                                            : vekweb::EndReason::Crashed;
+    bindings_reset(v); /* the page's frames went with their process */
     post(v, Kind::ProcessEnded, {Value::integer((int32_t)r)});
 }
 
