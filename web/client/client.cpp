@@ -1,6 +1,7 @@
 #include "web/client/client.h"
 #include "web/client/dispatcher.h"
 #include "web/client/engine.h"
+#include "web/client/vekapi_requests.h"
 #include "environment/questions.h"
 #include "kernel/logger.h"
 
@@ -244,6 +245,14 @@ void VekCefClient::key(bool down, int keysym, int keycode, int modifiers, const 
 
 void VekCefClient::focus(bool on) { send(Kind::Focus, {Value::integer(on)}); }
 
+void VekCefClient::sendToPage(const std::string &name, Value args) { send(Kind::ToPage, {Value::string(name), std::move(args)}); }
+
+void VekCefClient::onAnything(symbol *s, long argc, const atom *argv)
+{
+    if (view_)
+        sendToPage("OnAnything", vekapi_anything(s, argc, argv));
+}
+
 void VekCefClient::tell(const char *msg, const std::string &text)
 {
     std::lock_guard<std::mutex> guard(lock_);
@@ -451,6 +460,7 @@ void VekCefClient::received(const vekweb::Message &m)
         break;
     }
     case Kind::Log: veklogger_log(nullptr, VEKLOG_INFO, "Vek Helper: %s\n", m.s(1).c_str()); break;
+    case Kind::FromPage: vekapi_processmessage(*this, m.s(0), m.v(1)); break;
     default: break;
     }
 }

@@ -82,6 +82,10 @@ public:
     void sendPageMessage(const std::string &name, vekweb::Value entries);
     void callPageFunction(int32_t id, symbol *name, long argc, atom *argv);
     std::string &draggedFiles() { return draggedFiles_; }
+    /* A message for the page's script bindings (every frame's). */
+    void sendToPage(const std::string &name, vekweb::Value args);
+    /* A box message for the page's handlers; nothing without a browser. */
+    void onAnything(symbol *s, long argc, const atom *argv);
 
     /* From the engine. */
     void received(const vekweb::Message &m);

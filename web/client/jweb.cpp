@@ -502,11 +502,14 @@ void nativewindow(t_cweb *x, unsigned long *out)
 
 void nothing(t_cweb *) {}
 
-/* Box messages without a method of their own go to the page. */
+/* Box messages without a method of their own go to the page: to the vek
+ * object's callback bound to the selector, then to the VekAPI handlers. */
 void anything(t_cweb *x, symbol *s, long argc, atom *argv)
 {
-    if (x->client)
-        x->client->pageDispatcher().onAnything(s, argc, argv);
+    if (!x->client)
+        return;
+    x->client->pageDispatcher().onAnything(s, argc, argv);
+    x->client->onAnything(s, argc, argv);
 }
 
 /* The box's owner calls a global function of the page. */

@@ -36,6 +36,7 @@ const kindinfo s_kinds[] = {
     {Kind::Quit, "Quit", ""},
     {Kind::OptionMenuAnswer, "OptionMenuAnswer", "ii"},
     {Kind::PageMessage, "PageMessage", "sv"},
+    {Kind::ToPage, "ToPage", "sv"},
     {Kind::Ready, "Ready", "i"},
     {Kind::ViewCreated, "ViewCreated", ""},
     {Kind::LoadStart, "LoadStart", ""},
@@ -55,6 +56,7 @@ const kindinfo s_kinds[] = {
     {Kind::Log, "Log", "is"},
     {Kind::OptionMenu, "OptionMenu", "iiiiiv"},
     {Kind::PageRequest, "PageRequest", "sv"},
+    {Kind::FromPage, "FromPage", "sv"},
 };
 
 const kindinfo *info_of(Kind kind)
@@ -163,7 +165,9 @@ bool message_check(const Message &m)
         return false;
     if (m.kind == Kind::OptionMenu && !option_menu_consistent(m))
         return false;
-    if ((m.kind == Kind::PageMessage || m.kind == Kind::PageRequest) && m.args[1].type() != ValueType::List)
+    if ((m.kind == Kind::PageMessage || m.kind == Kind::PageRequest || m.kind == Kind::ToPage ||
+         m.kind == Kind::FromPage) &&
+        m.args[1].type() != ValueType::List)
         return false;
     return true;
 }

@@ -54,6 +54,8 @@ enum class Kind : uint8_t {
     Quit = 17,         /* view 0, none; the engine closes every view and exits 0 */
     OptionMenuAnswer = 18, /* menu id i, chosen item i (its index; -1: none, the menu closes) */
     PageMessage = 24,  /* to the page's vek object: message name s, entries v (a list) */
+    ToPage = 19,       /* a message for the page's script bindings: name s, arguments v (a list); every
+                          binding of the view sees it */
 
     /* the engine to vek */
     Ready = 32,          /* view 0; protocol version i. Sent once at start, before Settings is read. */
@@ -76,6 +78,7 @@ enum class Kind : uint8_t {
     ViewClosed = 46,     /* none */
     GotFocus = 47,       /* none */
     Log = 48,            /* view 0 or a view; level i, text s */
+    FromPage = 50,       /* a message of the page's script bindings: name s, arguments v (a list) */
     OptionMenu = 49,     /* offscreen: a drop-down of the page to show; menu id i, the element's x i, y i,
                             width i, height i (in the view), items v: a list of at most kMaxMenuItems
                             lists of label s and flags i (OptionFlag bits); answer with OptionMenuAnswer */

@@ -2,7 +2,7 @@
  * offscreen window whose snapshots go to vek, its page events, script,
  * find, editing, dialogs and input. */
 #include "kernel/data/json.h"
-#include "web/render/helper.h"
+#include "web/render/bindings.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtkx.h>
@@ -167,7 +167,9 @@ void on_allocate(GtkWidget *, GdkRectangle *, gpointer data)
 void on_load_changed(WebKitWebView *web, WebKitLoadEvent event, gpointer data)
 {
     View *v = (View *)data;
-    if (event == WEBKIT_LOAD_STARTED) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        bindings_reset(v);
+    } else if (event == WEBKIT_LOAD_STARTED) {
         post(v, Kind::LoadStart);
     } else if (event == WEBKIT_LOAD_FINISHED) {
         int status = 0;
@@ -222,6 +224,7 @@ void on_terminated(WebKitWebView *, WebKitWebProcessTerminationReason reason, gp
     vekweb::EndReason r = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? vekweb::EndReason::OutOfMemory
         : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API                   ? vekweb::EndReason::Killed
                                                                            : vekweb::EndReason::Crashed;
+    bindings_reset(v); /* the page's frames went with their process */
     post(v, Kind::ProcessEnded, {Value::integer((int32_t)r)});
 }
 
@@ -373,27 +376,7 @@ void script_done(GObject *source, GAsyncResult *result, gpointer data)
 
 std::string js_plain_function()
 {
-    return "function (v) {\n"
-           "  var copies = new Map(), budget = " + std::to_string(kMaxScriptValues) + ";\n"
-           "  function plain(x, depth) {\n"
-           "    if (--budget < 0) return null;\n"
-           "    if (x === null || (typeof x !== 'object' && typeof x !== 'function')) return x;\n"
-           "    if (depth > " + std::to_string(vekweb::kWebValueMaxDepth) + " || x instanceof Date\n"
-           "        || x instanceof ArrayBuffer) return null;\n"
-           "    if (copies.has(x)) return copies.get(x);\n"
-           "    var out = Array.isArray(x) ? [] : {};\n"
-           "    copies.set(x, out);\n"
-           "    var keys = Array.isArray(x) ? null : Object.keys(x);\n"
-           "    var n = keys ? keys.length : x.length;\n"
-           "    for (var i = 0; i < n && budget > 0; i++) {\n"
-           "      var k = keys ? keys[i] : i, e;\n"
-           "      try { e = x[k]; } catch (err) { e = null; }\n"
-           "      out[k] = plain(e, depth + 1);\n"
-           "    }\n"
-           "    return out;\n"
-           "  }\n"
-           "  return plain(v, 0);\n"
-           "}";
+    return "function (v) {\n" + plain_copier(kMaxScriptValues) + "  return plain(v);\n}";
 }
 
 namespace {
@@ -650,6 +633,7 @@ void view_create(const Message &m)
     gtk_container_add(GTK_CONTAINER(v->toplevel), GTK_WIDGET(v->web));
     e.views[v->id] = v;
     vekext_install(v);
+    bindings_install(v);
 
     g_signal_connect(v->web, "load-changed", G_CALLBACK(on_load_changed), v);
     g_signal_connect(v->web, "notify::uri", G_CALLBACK(on_uri), v);
@@ -762,6 +746,9 @@ void view_message(View *v, const Message &m)
     case Kind::PageMessage:
         vekext_message(v, m);
         break;
+    case Kind::ToPage:
+        bindings_to_page(v, m);
+        break;
     default:
         send_log(2, std::string("message ") + vekweb::kind_name(m.kind) + " is not for the engine");
         break;
@@ -780,6 +767,7 @@ void forget(View *v, bool destroy)
         g_source_remove(v->snapshotTimer);
     scheme_forget_view(v->web);
     vekext_forget(v);
+    bindings_forget_view(v);
     for (auto it = e.dialogs.begin(); it != e.dialogs.end();) {
         if (it->second.first != v->id) {
             ++it;

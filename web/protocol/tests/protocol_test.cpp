@@ -91,6 +91,13 @@ std::vector<Message> every_kind()
                          entries.append(S("Version 8"));
                          return entries;
                      }()}),
+        make_message(Kind::ToPage, 3, {S("OnAnything"), [] {
+            Value args = Value::list();
+            args.append(S("foo"));
+            args.append(Value::dictionary());
+            return args;
+        }()}),
+        make_message(Kind::FromPage, 3, {S("sendQueryToBrowser"), Value::list(3)}),
         make_message(Kind::Ready, 0, {I(kProtocolVersion)}),
         make_message(Kind::ViewCreated, 3),
         make_message(Kind::LoadStart, 3),
@@ -168,6 +175,7 @@ TEST(WebProtocol, BadFramesFailTheStream)
             {I(2), I(2), I(8), I(1), I(0), I(2), I(1), Value::binary(pixels), S("")})},
         {"snapshot negative size", raw_frame(Kind::Snapshot,
             {I(-2), I(-2), I(8), I(0), I(0), I(0), I(0), Value::binary(""), S("")})},
+        {"page message arguments not a list", raw_frame(Kind::FromPage, {S("sendQueryToBrowser"), I(1)})},
         {"drop-down items not a list", raw_frame(Kind::OptionMenu, {I(1), I(0), I(0), I(9), I(9), S("one")})},
         {"drop-down item without flags", raw_frame(Kind::OptionMenu,
             {I(1), I(0), I(0), I(9), I(9), option_items({{"one", 1}}).at(0)})},

@@ -260,9 +260,12 @@ click 230
 i=0
 while [ "$(lines "web: title \"Page B\"")" = "$before" ] && [ "$i" -lt 75 ]; do sleep 0.2; i=$((i + 1)); done
 check "the box loads again" '[ "$(lines "web: title \"Page B\"")" -gt "$before" ]'
-# a crash of it (a segmentation fault) is told apart
+# a crash of it (a segmentation fault) is told apart; the script engine's
+# own handler lets a first SIGSEGV that no fault raised pass, once
 helper=$(pgrep -P "$pid" -x "Vek Helper" | head -n 1)
 [ -n "$helper" ] && kill -SEGV "$helper"
+sleep 1
+[ -n "$helper" ] && kill -0 "$helper" 2> /dev/null && kill -SEGV "$helper"
 check "a crashed engine program is posted as such" 'until_line "Vek CEF Helper crashed"'
 before=$(lines "web: title \"Page B\"")
 click 230
