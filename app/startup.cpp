@@ -44,6 +44,7 @@
 #include "environment/projects/project.h"
 #include "environment/recent.h"
 #include "environment/calendar.h"
+#include "environment/lessons/lessons.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
 #include "environment/workspace.h"
@@ -354,7 +355,7 @@ const step kPatcherApi[] = {
     {"svgcolor_initclass", svgcolor_initclass},
     {"palettepopup_initclass", palettepopup_initclass},
     {"collection_initclass", collection_initclass}, /* the collection manager */
-    {"lesson_initclass", nullptr},
+    {"lesson_initclass", lesson_initclass},
     {"lessonwindow_initclass", nullptr},
     {"lessonbrowser_initclass", nullptr},
     {"closebutton_initclass", closebutton_initclass},

@@ -105,6 +105,10 @@ VEK_API long vek_openlesson(object *vek, symbol *s, long argc, atom *argv);
 /* The library: lessons of the application's and every enabled package's
  * "lessons" folder, sorted (sequence -1 first by title, then by sequence). */
 VEK_API void lessonbrowser_findlessons(void);
+/* Adds the lessons of a folder and the folders below it to the library:
+ * each real folder once, at most LESSON_MAXDEPTH deep; a folder loop or a
+ * deeper folder is named in an error and not scanned. */
+VEK_API void lesson_checkfolder(short path);
 /* Scans when the library was never built (or found nothing). */
 VEK_API void lessonbrowser_ensure(void);
 VEK_API long lessonbrowser_count(void);
