@@ -107,6 +107,7 @@
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
 #include "ui/midisetup/midisetup.h"
+#include "ui/lessons/lessonwindow.h"
 #include "ui/tours/tours.h"
 #include "ui/dictview/dictview.h"
 #include "ui/drawtest/jgraphics_tester.h"
@@ -356,7 +357,7 @@ const step kPatcherApi[] = {
     {"palettepopup_initclass", palettepopup_initclass},
     {"collection_initclass", collection_initclass}, /* the collection manager */
     {"lesson_initclass", lesson_initclass},
-    {"lessonwindow_initclass", nullptr},
+    {"lessonwindow_initclass", lessonwindow_initclass}, /* the lesson window; it shows lessons */
     {"lessonbrowser_initclass", nullptr},
     {"closebutton_initclass", closebutton_initclass},
     {"calendargrid_initclass", calendargrid_initclass},

@@ -10,6 +10,7 @@
 #include "kernel/files/fileformat.h"
 #include "kernel/files/locatefile.h"
 #include "kernel/files/path.h"
+#include "kernel/files/searchpath.h"
 #include "kernel/registry.h"
 #include "kernel/sysmem.h"
 #include "style/jcolor.h"
@@ -403,6 +404,10 @@ void lesson_initclass(void)
     s_headmaster = (object *)object_alloc(s_headmasterclass);
     object_register(gensym("nobox"), symbol_unique(), s_headmaster);
     fileformat_add(gensym(LESSON_SUFFIX), gensym("vLsn"), 0, gensym("Vek lesson"), gensym("lesson"));
+    /* the application's lessons are found by name, as their patchers are */
+    short shipped = 0;
+    if (path_sysnameinpath("lessons", &shipped) == 0 && shipped)
+        path_searchpath_add(shipped, 1);
     dropload_setlessonloader([](const char *name, short path) { return (void *)lesson_open(name, path, 1); });
     lessonbrowser_initglobal();
 }
