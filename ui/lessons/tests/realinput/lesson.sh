@@ -5,11 +5,17 @@
 # web view shows the lesson's introduction page from its "html" folder.
 # Clicks on the next arrow change the step counter and walk the steps; the
 # last step logs the completion in the activity calendar; the previous
-# arrow goes back a step. Screenshots beside the work folder (vek-lesson*.png).
+# arrow goes back a step. A lesson of the work folder without steps (opened
+# first, by its full path) keeps vek running when its arrows are clicked.
+# Screenshots beside the work folder (vek-lesson*.png).
 #   sh lesson.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
-cp "$here/open.vekpat" open.vekpat
+sed "s|@WORK@|$WORK|" "$here/open.vekpat" > open.vekpat
+mkdir -p html
+echo '<html><body style="background: #fdf8ec">No steps</body></html>' > html/empty.html
+echo '{"metadata": {"title": "Empty"}, "files": {"start_patcher": "intro-start.vekpat", "html": "html",
+ "htmlintro": "empty.html"}}' > empty.veklesson
 "$VEK" "$WORK/open.vekpat" > out.txt 2>&1 &
 pid=$!
 w=$(win "lesson Your First Patch")
@@ -54,4 +60,13 @@ click $((PX + 25)) $NY
 counter step3
 check "previous goes back a step" "differs step4 step3"
 import -window root "$WORK/../vek-lesson-step.png"
+xdotool windowactivate --sync "$w" key ctrl+w
+sleep 1
+e=$(win "lesson Empty")
+[ -n "$e" ] || { fail "the lesson without steps opens its work patcher"; finish; }
+set -- $(page)
+click $(($3 + $1 - 75)) $(($4 + $2 + 45))
+click $(($3 + 25)) $(($4 + $2 + 45))
+import -window root "$WORK/../vek-lesson-empty.png"
+check "the arrows of a lesson without steps leave vek running" "kill -0 $pid"
 finish
