@@ -93,9 +93,15 @@ void free_library()
             jgraphics_surface_destroy(i.second);
     delete s_images;
     s_images = nullptr;
+    /* a lesson still open stays: its lesson window holds it */
+    static std::vector<t_lesson *> *s_stillopen = new std::vector<t_lesson *>;
     if (s_list)
-        for (t_lesson *l : *s_list)
-            object_free(l);
+        for (t_lesson *l : *s_list) {
+            if (l->workpatcher)
+                s_stillopen->push_back(l);
+            else
+                object_free(l);
+        }
     delete s_list;
     s_list = nullptr;
 }

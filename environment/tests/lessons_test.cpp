@@ -286,12 +286,19 @@ TEST_F(Lessons, FilesOpenThroughEveryRoute)
     atom_setsym(&a, gensym("route.veklesson"));
     object_method_typed(vek, gensym("openlesson"), 1, &a, nullptr);
     ASSERT_EQ(s_shown.size(), 3u);
+    atom named[3];
+    atom_setsym(named, gensym("lessontestname"));
+    atom_setsym(named + 1, gensym("route.veklesson"));
+    atom_setlong(named + 2, p);
+    object_method_typed(vek, gensym("openfile"), 3, named, nullptr);
+    envtest::run_pending();
+    ASSERT_EQ(s_shown.size(), 4u) << "\"openfile\" opens a lesson as a lesson";
     PostCapture posts;
     atom_setsym(&a, gensym("nowhere.veklesson"));
     object_method_typed(vek, gensym("openlesson"), 1, &a, nullptr);
     atom_setlong(&a, 3);
     object_method_typed(vek, gensym("openlesson"), 1, &a, nullptr);
-    EXPECT_EQ(s_shown.size(), 3u);
+    EXPECT_EQ(s_shown.size(), 4u);
     EXPECT_TRUE(posts.texts().empty()) << "a name not found posts nothing";
     for (t_lesson *l : s_shown)
         object_free(l);
