@@ -44,6 +44,7 @@
 #include "environment/projects/project.h"
 #include "environment/recent.h"
 #include "environment/calendar.h"
+#include "environment/lessons/lessons.h"
 #include "environment/simpleprefs.h"
 #include "environment/userhistory.h"
 #include "environment/workspace.h"
@@ -106,6 +107,7 @@
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
 #include "ui/midisetup/midisetup.h"
+#include "ui/lessons/lessonwindow.h"
 #include "ui/tours/tours.h"
 #include "ui/dictview/dictview.h"
 #include "ui/drawtest/jgraphics_tester.h"
@@ -355,8 +357,8 @@ const step kPatcherApi[] = {
     {"svgcolor_initclass", svgcolor_initclass},
     {"palettepopup_initclass", palettepopup_initclass},
     {"collection_initclass", collection_initclass}, /* the collection manager */
-    {"lesson_initclass", nullptr},
-    {"lessonwindow_initclass", nullptr},
+    {"lesson_initclass", lesson_initclass},
+    {"lessonwindow_initclass", lessonwindow_initclass}, /* the lesson window; it shows lessons */
     {"lessonbrowser_initclass", nullptr},
     {"closebutton_initclass", closebutton_initclass},
     {"calendargrid_initclass", calendargrid_initclass},

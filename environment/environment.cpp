@@ -19,6 +19,7 @@
 #include "environment/patcherdefaults.h"
 #include "environment/preferences.h"
 #include "environment/projects/project.h"
+#include "environment/lessons/lessons.h"
 #include "environment/recent.h"
 #include "environment/shell/desktopopen.h"
 #include "environment/shell/dropload.h"
@@ -49,6 +50,7 @@ void vekclass_hook(vekclass *c)
     vekobj_register_defaults(c);
     filedialogs_vekclass(c);
     vekobj_register_recent(c);
+    class_addmethod(c, (method)vek_openlesson, "openlesson", ATOM_GIMME, 0);
 }
 
 void quit_task(void *) { environment_shutdown(); }

@@ -1,6 +1,7 @@
 /* The recent files and projects, their file "recentitems.txt" and the
  * kernel object's messages about them. */
 #include "environment/recent.h"
+#include "environment/lessons/lessons.h"
 #include "environment/projects/project.h"
 #include "kernel/binbuf.h"
 #include "kernel/files/collective.h"
@@ -348,6 +349,8 @@ long recent_openfile(const char *name, short path, t_fourcc type)
             project_unpack(name, path);
         else if (type == VEK_FOURCC('v', 'e', 'k', 'c') || type == VEK_FOURCC('v', 'k', '@', 'c'))
             xpcoll_open(name, path, type, 1, 0, nullptr);
+        else if (type == LESSON_FILETYPE || std::strstr(name, LESSON_SUFFIX))
+            lesson_open(name, path, 1);
         else if (void *o = fileload(name, path))
             if (object_valid(o))
                 object_method(o, VEK_SYM("vis"));

@@ -6,6 +6,8 @@
  * from an older fill finds nothing. */
 #include "app/commands/commands.h"
 #include "environment/filedialogs.h"
+#include "environment/lessons/lessons.h"
+#include "environment/shell/dropload.h"
 #include "environment/packages/packages.h"
 #include "environment/projects/project.h"
 #include "environment/templates.h"
@@ -77,6 +79,8 @@ void open_chosen(const char *name, short path, t_fourcc chosen)
         project_load(name, path);
     else if (chosen == VEK_FOURCC('v', 'e', 'k', 'c') || chosen == VEK_FOURCC('v', 'k', '@', 'c'))
         xpcoll_open(name, path, chosen, 1, 0, nullptr);
+    else if (dropload_openlesson(name, path))
+        return;
     else
         show(fileload_type(name, path, info.type));
     vekpatcher_recent_add((char *)name, path, info.type, 0);
@@ -113,6 +117,8 @@ void menuload(void)
     t_fourcc types[TYPELIST_MAX];
     short count = 0;
     typelist_make(types, kOpenTypes, &count);
+    if (count < TYPELIST_MAX)
+        types[count++] = LESSON_FILETYPE;
     dialog_setkey(VEK_FOURCC('m', 'o', 'p', 'n'));
     char name[VEK_PATH_MAX] = "";
     short path = 0;

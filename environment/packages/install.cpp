@@ -7,6 +7,7 @@
  * archive can never make it touch anything else. The root watchers are
  * stopped around every change and always started again. Backups archive
  * in threads of their own that are joined before the program quits. */
+#include "environment/lessons/lessons.h"
 #include "environment/packages/packages.h"
 #include "environment/packages/vekzlib.h"
 #include "kernel/data/dicttext.h"
@@ -542,11 +543,15 @@ void packages_enablepackage_internal(symbol *name, long state, long notify)
         packages_rebuild(notify);
         folder = packages_getpackagepath(name);
         load_startup_sub(folder, "init");
-        if (!packages_instartup())
+        if (!packages_instartup()) {
             load_startup_sub(folder, "extensions");
+            lessonbrowser_packagechanged(folder);
+        }
         return;
     }
     packages_uncachepathsforpackage(name);
+    if (folder && !packages_instartup())
+        lessonbrowser_packagechanged(folder);
     if (folder) {
         std::vector<const char *> names = {"snippets"};
         for (const char *const *n = packages_getsearchpaths(); *n; n++)

@@ -16,6 +16,7 @@ namespace {
 
 long s_loader_in_dropload = 0; /* main thread only */
 dropload_project_fn s_projectloader = nullptr;
+dropload_project_fn s_lessonloader = nullptr;
 
 constexpr t_fourcc fourcc(const char (&s)[5]) { return VEK_FOURCC(s[0], s[1], s[2], s[3]); }
 
@@ -38,6 +39,8 @@ long dropload_do(const char *name, short path)
 {
     if (!name || !*name)
         return 0;
+    if (dropload_openlesson(name, path))
+        return 1;
     t_fourcc types[TYPELIST_MAX];
     short ntypes = 0;
     typelist_make(types, 0x4F, &ntypes);
@@ -97,6 +100,19 @@ long loader_in_dropload(void) { return s_loader_in_dropload > 0; }
 void dropload_markready(void) {}
 
 void dropload_setprojectloader(dropload_project_fn fn) { s_projectloader = fn; }
+
+void dropload_setlessonloader(dropload_project_fn fn) { s_lessonloader = fn; }
+
+long dropload_openlesson(const char *name, short path)
+{
+    if (!name || (!std::strstr(name, ".veklesson") && path_typeofname(name) != fourcc("vLsn")))
+        return 0;
+    if (s_lessonloader) {
+        s_lessonloader(name, path);
+        vekpatcher_recent_add((char *)name, path, fourcc("vLsn"), 0);
+    }
+    return 1;
+}
 
 long vek_debug_is_debugger_attached(void) { return 0; }
 

@@ -3,7 +3,7 @@
  * file's type chooses the route: a collective opens with the arguments
  * "#0" to "#9" standing for themselves, an external is loaded, a document
  * opens once (a second drop brings it forward), a project goes to the
- * project loader, anything else to the registered "opened" handlers.
+ * project loader, a lesson to the lesson opener, anything else to the registered "opened" handlers.
  * Main thread only. */
 #ifndef VEK_ENVIRONMENT_SHELL_DROPLOAD_H
 #define VEK_ENVIRONMENT_SHELL_DROPLOAD_H
@@ -22,6 +22,12 @@ VEK_API void dropload_markready(void);
  * the environment's registration; without one a project is not opened. */
 typedef void *(*dropload_project_fn)(const char *name, short path);
 VEK_API void dropload_setprojectloader(dropload_project_fn fn);
+/* The lesson opener (lesson_open, shown), installed by lesson_initclass.
+ * dropload_openlesson opens a lesson file (its name holds ".veklesson" or
+ * its type is 'vLsn') through it and records it as recent: 1 when the name
+ * is a lesson's, opened or not, else 0. */
+VEK_API void dropload_setlessonloader(dropload_project_fn fn);
+VEK_API long dropload_openlesson(const char *name, short path);
 /* No debugger is ever reported attached. */
 VEK_API long vek_debug_is_debugger_attached(void);
 VEK_END_C

@@ -6,6 +6,7 @@
  * "closefile"; "openfilefront" keeps front name -> document in a table
  * that the vek object cleans up when the document says "free". Both open
  * on the main thread. */
+#include "environment/shell/dropload.h"
 #include "environment/vekobject/vekobj_private.h"
 #include "kernel/services.h"
 #include "patcher/jnewobj.h"
@@ -91,13 +92,15 @@ void doopenfile(X *, symbol *name, long argc, atom *argv)
     if (path == 0) {
         const t_fourcc types[] = {VEK_FOURCC('v', 'e', 'k', 'b'), VEK_FOURCC('T', 'E', 'X', 'T'),
                                   VEK_FOURCC('J', 'S', 'O', 'N'), VEK_FOURCC('m', 'P', 'r', 'j'),
-                                  VEK_FOURCC('m', 'Z', 'i', 'p')};
+                                  VEK_FOURCC('m', 'Z', 'i', 'p'), VEK_FOURCC('v', 'L', 's', 'n')};
         t_fourcc outtype = 0;
-        if (locatefile_extended(file, &path, &outtype, types, 5) != 0) {
+        if (locatefile_extended(file, &path, &outtype, types, 6) != 0) {
             error("openfile: %s: file not found", atom_getsym(argv)->name);
             return;
         }
     }
+    if (dropload_openlesson(file, path))
+        return;
     void *o = fileload(file, path);
     if (!o || !object_valid(o))
         return;

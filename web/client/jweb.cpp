@@ -48,6 +48,7 @@ struct t_cweb {
     symbol *prefix;
     char patcher_title;
     char findrestart;
+    char bindings; /* 0: the page reaches neither the outlet nor the application */
 };
 
 symbol *S(const char *s) { return gensym(s); }
@@ -360,7 +361,7 @@ void dov8outlet(t_cweb *x, symbol *, long argc, atom *argv)
 
 void v8_outlet(t_cweb *x, long argc, atom *argv)
 {
-    if (argc > 0)
+    if (argc > 0 && x->bindings)
         defer(x, (method)dov8outlet, nullptr, argc, argv);
 }
 
@@ -389,7 +390,7 @@ void dourlcallback(t_cweb *x, symbol *, long argc, atom *argv)
 
 void vekurlcallback(t_cweb *x, const char *scheme, const char *rest)
 {
-    if (!scheme || !rest)
+    if (!scheme || !rest || !x->bindings)
         return;
     atom a[2];
     atom_setsym(a, S(scheme));
@@ -540,6 +541,7 @@ void *cweb_new(symbol *, long argc, atom *argv)
     x->client = nullptr;
     x->owner = x->findview = nullptr;
     x->findrestart = 1;
+    x->bindings = 1;
     if (jbox_new(&x->box, 0x143, argc, argv) != VEK_ERR_NONE) {
         object_free(x);
         return nullptr;
@@ -612,6 +614,8 @@ void cweb_initclass(void)
     class_attr_addattr_parse(c, "rendermode", "style", S("symbol"), 0, "enumindex");
     class_attr_addattr_parse(c, "rendermode", "enumvals", S("atom"), 0,
                              "Offscreen Onscreen \"Offscreen with Transparent Background\"");
+    class_addattr(c, attr_offset_new("bindings", S("char"), 0, nullptr, nullptr, (long)offsetof(t_cweb, bindings)));
+    class_attr_addattr_parse(c, "bindings", "invisible", S("long"), 0, "1");
     class_addattr(c, attr_offset_new("owner", S("object"), 0x300, nullptr, nullptr, (long)offsetof(t_cweb, owner)));
 
     class_addmethod(c, (method)web_read, "read", ATOM_DEFSYM, 0L);

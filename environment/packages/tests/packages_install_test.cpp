@@ -2,6 +2,7 @@
 // folder, updates with and without backups, removal, the state file, the
 // refusals of damaged archives and of names that would leave their folder,
 // and the pending work that the next start applies.
+#include "environment/lessons/lessons.h"
 #include "environment/packages/archivelib.h"
 #include "environment/packages/packages.h"
 #include "environment/packages/tests/fixture.h"
@@ -9,6 +10,7 @@
 #include "kernel/files/path.h"
 #include "tests/support/home.h"
 #include "tests/support/posts.h"
+#include "tests/support/queues.h"
 #include "tests/support/vekrun.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,32 @@ TEST(PackageState, EnableDisableAndForget)
     dictionary_getlong(d, gensym("enable"), &enable);
     EXPECT_EQ(enable, 0);
     packages_enablepackage_internal(gensym("Foo"), 1, 0);
+}
+
+// A package's lessons join the library when it is enabled after start-up
+// and leave it when it is disabled, through one deferred rescan each time.
+TEST(PackageState, EnablingAPackageWithLessonsRescansTheLibrary)
+{
+    lesson_initclass();
+    write(user_packages() + "/foo/lessons/basics/first.veklesson", "{\"metadata\": {\"title\": \"First\"}}");
+    auto titles = [] {
+        vektest::pump_queues();
+        std::vector<std::string> out;
+        for (long i = 0; i < lessonbrowser_count(); i++)
+            out.push_back(lessonbrowser_nth(i)->title->name);
+        return out;
+    };
+    lessonbrowserglobal_cleanup();
+    packages_enablepackage_internal(gensym("Foo"), 0, 0);
+    EXPECT_EQ(titles(), std::vector<std::string>{});
+    packages_enablepackage_internal(gensym("Foo"), 1, 0);
+    EXPECT_EQ(lessonbrowser_count(), 0) << "the rescan waits for the main thread";
+    EXPECT_EQ(titles(), std::vector<std::string>{"First"});
+    packages_enablepackage_internal(gensym("Foo"), 0, 0);
+    EXPECT_EQ(titles(), std::vector<std::string>{});
+    packages_enablepackage_internal(gensym("Foo"), 1, 0);
+    std::filesystem::remove_all(user_packages() + "/foo/lessons");
+    lessonbrowserglobal_cleanup();
 }
 
 TEST(PackageInstall, CodeThatCannotUnloadWaitsForTheNextStart)
