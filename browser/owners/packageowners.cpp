@@ -327,7 +327,7 @@ void package_makedetails(t_packageowner *x, _dictionary *result, const char **te
               categoryowner_escaped(category ? category->name : "");
     } else {
         std::string bare = name;
-        if (x->which == kGlimbo) {
+        {
             char buffer[2048];
             strncpy_zero(buffer, name, sizeof buffer);
             const t_fourcc json = VEK_FOURCC('J', 'S', 'O', 'N');

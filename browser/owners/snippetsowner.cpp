@@ -197,6 +197,14 @@ void snippet_contextmenu(t_snippetowner *, object *browser, long row, long)
     char native[VEK_PATH_MAX] = "";
     if (path_toabsolutesystempath(path, "", native) != 0)
         return;
+    const int dir = path_native_opencanonical(native, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (dir < 0 || fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        error("snippet: %s is no file of the snippets folder and is not removed", name);
+        if (dir >= 0)
+            close(dir);
+        return;
+    }
     VekQuestion q;
     q.message = std::string(str_tr("Remove the snippet")) + " \"" + name + "\"?";
     q.informative = str_tr("The file is deleted from the snippets folder.");
@@ -204,17 +212,7 @@ void snippet_contextmenu(t_snippetowner *, object *browser, long row, long)
     q.setButton(2, str_tr("Cancel"));
     q.defaultButton = 2;
     q.escapeButton = 2;
-    if (vek_question_ask(q).button != 1)
-        return;
-    const int dir = path_native_opencanonical(native, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        error("snippet: %s lies behind a link and is not removed", name);
-        return;
-    }
-    struct stat st;
-    if (fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        error("snippet: %s is no file and is not removed", name);
-    else if (unlinkat(dir, name, 0) != 0)
+    if (vek_question_ask(q).button == 1 && unlinkat(dir, name, 0) != 0)
         error("snippet: %s could not be removed", name);
     close(dir);
 }
