@@ -8,15 +8,6 @@
 
 namespace {
 
-struct t_objectsearch {
-    object ob;
-    object *patcher;     /* freed with the controller */
-    object *view;
-    object *host;        /* the key of the instance table */
-    object *resultsview; /* sent "refresh" when the text changes */
-    symbol *text;
-};
-
 vekclass *s_class;
 _hashtab *s_instances; /* host to controller */
 char s_row[256];       /* the last row text, shared by all instances */

@@ -6,6 +6,17 @@
 #define VEK_BROWSER_OWNERS_OBJECTSEARCH_H
 #include "kernel/vek.h"
 
+/* The controller's record: whoever makes one for a results box fills in
+ * its patcher, host and results view. */
+struct t_objectsearch {
+    object ob;
+    object *patcher;     /* freed with the controller */
+    object *view;
+    object *host;        /* the key of the class's instance table */
+    object *resultsview; /* sent "refresh" when the text changes */
+    symbol *text;        /* the search text, the empty symbol at first */
+};
+
 VEK_BEGIN_C
 /* Registers the class. Start-up step. */
 VEK_API void objectsearch_initclass(void);
