@@ -1,7 +1,8 @@
-// The snippet browser headless over an unlocked host view: the user's
-// snippets in the grid with the owner's tile settings, a tile dragging by
-// its full path, and its one menu item removing the file once the question
-// is answered.
+// The snippet and collections browsers headless over an unlocked host
+// view: the user's snippets in the grid with the owner's tile settings, a
+// tile dragging by its full path, and its one menu item removing the file
+// once the question is answered; the collections, once the file database
+// reports an update, as the filter tabs, the first of them chosen.
 #include "browser/markup/markup.h"
 #include "browser/model/browsermodel.h"
 #include "browser/owners/categoryowner.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-class SnippetBrowser : public viewtest::ViewTest {
+class OwnerBrowser : public viewtest::ViewTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -57,7 +58,7 @@ protected:
         for (const char *f : {"arp.vekpat", "pad.vekpat"})
             std::ofstream(folder_ + "/" + f) << R"({"patcher": {"boxes": []}})";
         previous_ = unibrowser_search_getdatabase();
-        ASSERT_EQ(db_open("snippetbrowsertest", nullptr, &db_), 0);
+        ASSERT_EQ(db_open("ownerbrowserstest", nullptr, &db_), 0);
         db_query_direct(db_, nullptr, "CREATE TABLE _things (_filename TEXT, _kind TEXT, _path TEXT, _status TEXT, "
                                       "_meta TEXT, _desc TEXT, _text TEXT)");
         for (const char *f : {"arp.vekpat", "pad.vekpat"})
@@ -80,7 +81,7 @@ protected:
     t_database *db_ = nullptr, *previous_ = nullptr;
 };
 
-TEST_F(SnippetBrowser, TilesDragByFullPathAndTheMenuRemovesTheFileAfterAsking)
+TEST_F(OwnerBrowser, TilesDragByFullPathAndTheMenuRemovesTheFileAfterAsking)
 {
     object *b = patcherbrowser_open(view(), gensym("browser_snippet"), gensym(""));
     ASSERT_NE(b, nullptr);
@@ -116,6 +117,37 @@ TEST_F(SnippetBrowser, TilesDragByFullPathAndTheMenuRemovesTheFileAfterAsking)
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/pad.vekpat"));
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/arp.vekpat"));
     EXPECT_EQ(vek_question_pending_answers(), 0);
+}
+
+TEST_F(OwnerBrowser, CollectionsAreTheTabsAndTheFirstIsChosenAtFirst)
+{
+    std::filesystem::create_directories(std::filesystem::path(folder_).parent_path() / "collections");
+    unibrowser::CollectionPtr pads = unibrowser::collection_new("Pads", unibrowser::kFileList);
+    pads->contents.push_back({"pad.vekpat", nullptr});
+    pads->contents.push_back({"arp.vekpat", nullptr});
+    ASSERT_EQ(unibrowser::collection_write(*pads, unibrowser::collection_userfolder()), 0);
+    object *b = patcherbrowser_open(view(), gensym("browsecollections"), gensym(""));
+    ASSERT_NE(b, nullptr);
+    // the file database reports an update: the base pass finds the collections
+    object_method(b, gensym("notify"), gensym("nobox"), gensym("update"), nullptr, nullptr);
+    for (int i = 0; i < 20; ++i)
+        vektest::pump_queues();
+    t_atom_long tabs = 0;
+    object_method(b, gensym("filtertab_count"), &tabs);
+    ASSERT_GE(tabs, 1);
+    char *label = nullptr;
+    char mustfree = 0;
+    object_method(b, gensym("filtertab_getitem"), (void *)0, (void *)0, &label, nullptr, nullptr, &mustfree);
+    EXPECT_STREQ(label, "Pads") << "no \"All\" tab";
+    t_atom_long n = 0;
+    object_method(b, gensym("results_count"), &n);
+    ASSERT_EQ(n, 2);
+    const char *text = nullptr, *filename = nullptr;
+    void *info = nullptr;
+    object_method(b, gensym("results_getitem"), (void *)0, (void *)0, &text, &filename, &info, &mustfree);
+    EXPECT_STREQ(text, "pad.vekpat");
+    object_free(b);
+    collection_deletenamed(gensym("Pads"));
 }
 
 } // namespace
