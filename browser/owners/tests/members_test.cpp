@@ -406,6 +406,17 @@ TEST_F(Members, CollectionsAreTheTabsAndTheirEntriesTheRows)
     EXPECT_EQ(names("browsecollections", "", gone), strings{});
     for (_dictionary *d : {first, m, f, gone})
         object_free(d);
+    // once closed, a collection change empties the list at once; the next
+    // base pass finds the collections anew
+    CollectionPtr later = collection_new("Later", kFileList);
+    later->contents.push_back({"kick.wav", nullptr});
+    ASSERT_EQ(collection_write(*later, browsertest::user_collections()), 0);
+    EXPECT_EQ(tabs(o), strings{});
+    basepass("browsecollections");
+    const strings again = tabs(o);
+    EXPECT_EQ(again.size(), all.size() + 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), "Later"), 1);
+    collection_deletenamed(S("Later"));
     collection_deletenamed(S("Music"));
     collection_deletenamed(S("Found"));
 }
