@@ -164,7 +164,7 @@ void snippet_viewcontrol(t_snippetowner *, symbol **first, symbol **second)
     *second = gensym_tr("View by Name");
 }
 
-void snippet_getcontextmenu(t_snippetowner *, object *browser, long row, long *count, symbol ***items)
+void snippet_getcontextmenu(t_snippetowner *, object *browser, long row, t_atom_long *count, symbol ***items)
 {
     symbol *name = gensym("");
     if (auto *record = browser ? (_dictionary *)object_method(browser, gensym("getnthresult"), (void *)row) : nullptr)

@@ -287,7 +287,7 @@ TEST_F(Members, SnippetRowsDragByFullPathAndShowEscapedDetails)
     EXPECT_EQ(drag, S("nothing.vekpat")) << "a row without a path drags by its file name";
     EXPECT_EQ(details(o, 0), "<b>a&#0060;b&#0062;.vekpat</b> <br />/home/u/a&#0038;b");
 
-    long count = 0;
+    t_atom_long count = 0;
     symbol **items = nullptr;
     object_method(o, S("getcontextmenu"), standin, (void *)2L, &count, &items);
     ASSERT_EQ(count, 1);
