@@ -6,6 +6,7 @@
 #include "browser/owners/owner_internal.h"
 #include "browser/collections/collection.h"
 #include "browser/tests/things.h"
+#include "browser/owners/tests/ownerquery.h"
 #include "environment/db/db.h"
 #include "environment/questions.h"
 #include "graphics/jgraphics.h"
@@ -206,23 +207,7 @@ protected:
             out.push_back(r.substr(0, r.find('|')));
         return out;
     }
-    std::vector<std::string> tabs(object *o)
-    {
-        _dictionary *d = nullptr;
-        object_method(o, S("filtertab"), &d);
-        std::vector<std::string> out;
-        long ac = 0;
-        atom *av = nullptr;
-        dictionary_getatoms(d, S("tabs"), &ac, &av);
-        for (long i = 0; i < ac; i++) {
-            symbol *label = nullptr;
-            dictionary_getsym((_dictionary *)atom_getobj(&av[i]), S("label"), &label);
-            out.push_back(label ? label->name : "?");
-        }
-        if (d)
-            object_free(d);
-        return out;
-    }
+    std::vector<std::string> tabs(object *o) { return ownertest::tabs(o); }
     // The criteria of a tab, to pass to a query; the caller frees them.
     _dictionary *tab(object *o, long n)
     {
