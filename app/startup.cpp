@@ -35,6 +35,7 @@
 #include "browser/collections/collection.h"
 #include "browser/model/browsermodel.h"
 #include "browser/owners/categoryowner.h"
+#include "browser/owners/objectsearch.h"
 #include "browser/search/search.h"
 #include "environment/environment.h"
 #include "environment/filedialogs.h"
@@ -366,7 +367,7 @@ const step kPatcherApi[] = {
     {"calendarstream_initclass", calendarstream_initclass},
     {"coloreditor_initclass", nullptr},
     {"colorpopup_initclass", vekcolorpopup_init}, /* the colour popup, its boxes and "coloreditor" */
-    {"objectsearch_initclass", nullptr},
+    {"objectsearch_initclass", objectsearch_initclass}, /* the object search results controller */
     {"objectcollection_initclass", objectcollection_initclass}, /* the recent objects */
     {"caption_initclass", caption_initclass},
     {"rectbar_initclass", rectbar_initclass},

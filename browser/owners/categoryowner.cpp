@@ -145,7 +145,9 @@ _dictionary *categoryowner_tabcriteria(const std::vector<symbol *> &names, long 
 {
     if (tab <= 0 || tab > (long)names.size())
         return dictionary_new();
-    return dictionary_sprintf("@category %s", quotestring(names[tab - 1]->name));
+    _dictionary *d = dictionary_new(); /* the name as it is, whatever quotes it holds */
+    dictionary_appendsym(d, gensym("category"), names[tab - 1]);
+    return d;
 }
 
 } // namespace unibrowser

@@ -2,14 +2,11 @@
  * collections holding them, and the built-in content option. */
 #include "browser/owners/owner_internal.h"
 #include "browser/collections/collection.h"
-#include "browser/markup/markup.h"
 #include "environment/preferences.h"
-#include "environment/simpleprefs.h"
 #include "graphics/jgraphics.h"
 #include "kernel/atomarray.h"
 #include "kernel/data/dictionary.h"
 #include "kernel/data/dictionary_private.h" /* dictionary_reserve */
-#include "kernel/logger.h"
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jrgba.h"
@@ -36,12 +33,6 @@ const char *kQuery = "SELECT DISTINCT _filename, _path FROM _things WHERE (_file
 
 std::vector<symbol *> &shown(t_categoryowner *x) { return *x->lists[x->factory ? 1 : 0]; }
 
-void emptylists(t_categoryowner *x)
-{
-    x->lists[0]->clear();
-    x->lists[1]->clear();
-}
-
 object *image_new(symbol *, symbol *)
 {
     auto *x = (t_categoryowner *)object_alloc(s_class);
@@ -54,12 +45,7 @@ object *image_new(symbol *, symbol *)
     x->omnistring = gensym("kind:image factory:true");
     x->prefix = gensym("");
     x->kind = gensym("imagefile");
-    x->results_classname = gensym("photogrid");
-    symbol *resultsclass = nullptr;
-    if (_dictionary *prefs = simpleprefs_dictionary())
-        if (dictionary_getsym(prefs, gensym(kResultsPref), &resultsclass) == VEK_ERR_NONE && resultsclass &&
-            *resultsclass->name)
-            x->results_classname = resultsclass;
+    x->results_classname = categoryowner_resultsclass(kResultsPref);
     x->lists[0] = new std::vector<symbol *>;
     x->lists[1] = new std::vector<symbol *>;
     x->sql = new categoryowner_sql;
@@ -86,18 +72,7 @@ void image_baseresult(t_categoryowner *x, long stage, long, long fields, char **
         categoryowner_membertest(gensym(row[0]), *x->lists[stage == 0 ? 0 : 1]);
 }
 
-void image_finalize(t_categoryowner *x, long flag)
-{
-    if (flag) {
-        x->done = 1;
-        x->closed = 0;
-        categoryowner_sortnames(*x->lists[0]);
-        categoryowner_sortnames(*x->lists[1]);
-    } else if (x->done) {
-        emptylists(x);
-        x->done = 0;
-    }
-}
+void image_finalize(t_categoryowner *x, long flag) { categoryowner_finalizelists(x, flag); }
 
 void image_filtertab(t_categoryowner *x, _dictionary **out) { *out = categoryowner_tabs(shown(x)); }
 
@@ -158,29 +133,7 @@ void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary
 
 void image_makedetails(t_categoryowner *x, _dictionary *result, const char **text, char *mustfree)
 {
-    *mustfree = 0;
-    x->text->clear();
-    *text = x->text->c_str();
-    if (!result)
-        return;
-    symbol *filename = nullptr;
-    dictionary_getsym(result, gensym("filename"), &filename);
-    *x->text = "<b>" + categoryowner_escaped(filename ? filename->name : "") + "</b> ";
-    object *metadata = nullptr;
-    if (dictionary_getdictionary(result, gensym("metadata"), &metadata) == VEK_ERR_NONE && metadata) {
-        long ac = 0;
-        atom *av = nullptr;
-        if (dictionary_getatoms((_dictionary *)metadata, gensym("dimensions"), &ac, &av) == VEK_ERR_NONE &&
-            ac >= 2) {
-            char size[64];
-            std::snprintf(size, sizeof size, "(%ld x %ld)", (long)atom_getlong(&av[0]), (long)atom_getlong(&av[1]));
-            *x->text += size;
-        }
-        const char *path = nullptr;
-        if (dictionary_getstring((_dictionary *)metadata, gensym("path"), &path) == VEK_ERR_NONE && path)
-            *x->text += "<br />" + categoryowner_escaped(path);
-    }
-    *text = x->text->c_str();
+    categoryowner_namedetails(x, result, text, mustfree);
 }
 
 void image_viewcontrol(t_categoryowner *, symbol **first, symbol **second)
@@ -195,25 +148,12 @@ void image_option_layout(t_categoryowner *x, object *browser, _jpatcher *patcher
     categoryowner_optionboxes(x, patcher, r, 3, 4, 20, "Include Built-in Content", x->factory);
 }
 
-void image_collectionschanged(t_categoryowner *x, symbol *name, symbol *msg)
-{
-    veklogger_log(nullptr, VEKLOG_INFO, "image_categoryowner: collection %s %s", name->name, msg->name);
-    categoryowner_dropcollections();
-    categoryowner_setupcollections();
-    if (x->closed) {
-        emptylists(x);
-        x->done = 0;
-    } else {
-        x->pending = 1;
-    }
-}
-
 void image_notify(t_categoryowner *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (!sender || !object_valid(sender))
         return;
     if (object_classname(sender) == gensym("collectionmanager") && data) {
-        image_collectionschanged(x, (symbol *)data, msg);
+        categoryowner_collectionschanged(x, "image_categoryowner", (symbol *)data, msg);
         return;
     }
     if (x->radio && sender == jbox_get_object(x->radio) && msg == gensym("modified")) {
@@ -227,17 +167,8 @@ void image_notify(t_categoryowner *x, symbol *, symbol *msg, void *sender, void 
 
 void image_close(t_categoryowner *x)
 {
-    x->closed = 1;
-    if (x->pending) {
-        if (x->done)
-            emptylists(x);
-        x->done = 0;
-        x->pending = 0;
-    }
-    if (_dictionary *prefs = simpleprefs_dictionary()) {
-        dictionary_chuckentry(prefs, gensym(kResultsPref));
-        dictionary_appendsym(prefs, gensym(kResultsPref), x->results_classname);
-    }
+    categoryowner_closelists(x);
+    categoryowner_saveresultsclass(x, kResultsPref);
     categoryowner_freeoptionboxes(x);
     x->browser = nullptr;
 }

@@ -4,6 +4,7 @@
 #ifndef VEK_BROWSER_OWNERS_OWNER_INTERNAL_H
 #define VEK_BROWSER_OWNERS_OWNER_INTERNAL_H
 #include "browser/owners/categoryowner.h"
+#include "browser/collections/collection.h"
 
 #include <string>
 #include <vector>
@@ -76,6 +77,41 @@ void audioowner_register();
 double audio_duration(long position);
 void videoowner_register();
 void objectsowner_register();
+
+/* ---- shared by the snippet, collections, package and language owners ---- */
+/* Registers the member of the family of that class name whose source is
+ * one of these: false for another name. */
+bool categoryowner_registermember(const char *classname);
+void snippetowner_register();
+void collectionsowner_register();
+bool packageowner_register(const char *classname);
+bool languageowner_register(const char *classname);
+/* The results class kept in the simple preferences under pref, "photogrid"
+ * without; and keeping x's there. */
+symbol *categoryowner_resultsclass(const char *pref);
+void categoryowner_saveresultsclass(t_categoryowner *x, const char *pref);
+/* The collection lists (lists[1] may be null) after a base pass (flag 1:
+ * done, shown, sorted) or before one (0: emptied when done). */
+void categoryowner_finalizelists(t_categoryowner *x, long flag);
+/* "close": no longer shown; a collection change waiting empties the lists. */
+void categoryowner_closelists(t_categoryowner *x);
+/* A change of the collection called name: the membership table rebuilt and
+ * the lists emptied now, or at "close" while a browser shows them. */
+void categoryowner_collectionschanged(t_categoryowner *x, const char *who, symbol *name, symbol *msg);
+/* "<b>NAME</b> ", then "(W x H)" from the metadata's "dimensions" and
+ * "<br />PATH" from its "path", outside texts escaped; x's own text. */
+void categoryowner_namedetails(t_categoryowner *x, _dictionary *result, const char **text, char *mustfree);
+/* The drag name of the browser's row: "PATH/FILENAME" when its metadata has
+ * a non-empty "path", else filename. */
+symbol *categoryowner_fullpath(object *browser, long row, symbol *filename);
+/* Whether an owner's own row of that name answers the search text: no
+ * text, a name beginning with it, or, for a text of three bytes or more, one
+ * holding it anywhere; case counts. */
+bool categoryowner_selfmatch(const char *name, symbol *text);
+/* The file lists and queries of the user's and the packages' collections,
+ * each name once (from the first source listing it), in source order;
+ * they lie in lists. */
+void categoryowner_eachcollection(std::vector<CollectionList> &lists, std::vector<const Collection *> &found);
 
 } // namespace unibrowser
 #endif

@@ -118,6 +118,31 @@ click_until_not() {
     done
     until_pixel not "$3" "$4" "$5"
 }
+# The bounds "minx miny maxx maxy" of the screen's pixels of a colour
+# (#rrggbb, an extended pattern), and the same waited for up to 10 s.
+bounds() {
+    import -window root "$WORK/shot.png" 2> /dev/null
+    convert "$WORK/shot.png" txt:- | grep -iE "$1" |
+        sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/' |
+        awk 'NR == 1 { a = $1; b = $2; c = $1; d = $2 } { if ($1 < a) a = $1; if ($2 < b) b = $2; if ($1 > c) c = $1; if ($2 > d) d = $2 } END { if (NR) print a, b, c, d }'
+}
+until_bounds() {
+    i=0
+    while [ "$i" -lt 50 ]; do
+        b=$(bounds "$1")
+        [ -n "$b" ] && { echo "$b"; return 0; }
+        sleep 0.2; i=$((i + 1))
+    done
+}
+# A whole line of the program's output ($WORK/out.txt), waited for up to 15 s.
+until_line() {
+    i=0
+    while [ "$i" -lt 75 ]; do
+        grep -qxF "$1" "$WORK/out.txt" && return 0
+        sleep 0.2; i=$((i + 1))
+    done
+    return 1
+}
 # A vek still running (a question about unsaved changes keeps it from
 # ending on a plain kill) is ended, so it holds no window of the next driver.
 finish() {

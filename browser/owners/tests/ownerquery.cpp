@@ -54,4 +54,22 @@ std::vector<std::string> results(object *model, const char *category, const char
     return out;
 }
 
+std::vector<std::string> tabs(object *owner)
+{
+    _dictionary *d = nullptr;
+    object_method(owner, gensym("filtertab"), &d);
+    std::vector<std::string> out;
+    long ac = 0;
+    atom *av = nullptr;
+    dictionary_getatoms(d, gensym("tabs"), &ac, &av);
+    for (long i = 0; i < ac; i++) {
+        symbol *label = nullptr;
+        dictionary_getsym((_dictionary *)atom_getobj(&av[i]), gensym("label"), &label);
+        out.push_back(label ? label->name : "?");
+    }
+    if (d)
+        object_free(d);
+    return out;
+}
+
 } // namespace ownertest

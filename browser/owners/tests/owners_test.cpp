@@ -6,6 +6,7 @@
 #include "browser/owners/owner_internal.h"
 #include "browser/collections/collection.h"
 #include "browser/tests/things.h"
+#include "browser/owners/tests/ownerquery.h"
 #include "environment/db/db.h"
 #include "environment/preferences.h"
 #include "graphics/jgraphics.h"
@@ -255,22 +256,7 @@ protected:
             out.push_back(r.substr(0, r.find('|')));
         return out;
     }
-    std::vector<std::string> tabs()
-    {
-        _dictionary *d = nullptr;
-        object_method(owner, S("filtertab"), &d);
-        std::vector<std::string> out;
-        long ac = 0;
-        atom *av = nullptr;
-        dictionary_getatoms(d, S("tabs"), &ac, &av);
-        for (long i = 0; i < ac; i++) {
-            symbol *label = nullptr;
-            dictionary_getsym((_dictionary *)atom_getobj(&av[i]), S("label"), &label);
-            out.push_back(label ? label->name : "?");
-        }
-        object_free(d);
-        return out;
-    }
+    std::vector<std::string> tabs() { return ownertest::tabs(owner); }
     void basepass() { object_method(model, S("basequery"), S("browser_images"), S("box")); }
 
     t_database *db = nullptr, *previous = nullptr;

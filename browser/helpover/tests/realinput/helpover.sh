@@ -8,20 +8,6 @@
 # and ends with "done".
 #   sh helpover.sh VEK WORK   (VEK_HELPOVER_EXTERNALS: the folder of helpoverprobe)
 . "$VEK_TEST_SUPPORT/realinput.sh"
-bounds() {
-    import -window root "$WORK/shot.png" 2> /dev/null
-    convert "$WORK/shot.png" txt:- | grep -iE "$1" |
-        sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/' |
-        awk 'NR == 1 { a = $1; b = $2; c = $1; d = $2 } { if ($1 < a) a = $1; if ($2 < b) b = $2; if ($1 > c) c = $1; if ($2 > d) d = $2 } END { if (NR) print a, b, c, d }'
-}
-until_bounds() {
-    i=0
-    while [ "$i" -lt 50 ]; do
-        b=$(bounds "$1")
-        [ -n "$b" ] && { echo "$b"; return 0; }
-        sleep 0.2; i=$((i + 1))
-    done
-}
 until_gone() {
     i=0
     while [ "$i" -lt 50 ]; do
@@ -35,14 +21,6 @@ until_count() {
     i=0
     while [ "$i" -lt 75 ]; do
         [ "$(grep -cxF "$1" "$WORK/out.txt")" = "$2" ] && return 0
-        sleep 0.2; i=$((i + 1))
-    done
-    return 1
-}
-until_line() {
-    i=0
-    while [ "$i" -lt 75 ]; do
-        grep -qxF "$1" "$WORK/out.txt" && return 0
         sleep 0.2; i=$((i + 1))
     done
     return 1

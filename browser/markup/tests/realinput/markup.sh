@@ -7,30 +7,6 @@
 # step and ends with "done".
 #   sh markup.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
-# The bounds "minx miny maxx maxy" of the screen's pixels of a colour (#rrggbb).
-bounds() {
-    import -window root "$WORK/shot.png" 2> /dev/null
-    convert "$WORK/shot.png" txt:- | grep -i "$1" |
-        sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/' |
-        awk 'NR == 1 { a = $1; b = $2; c = $1; d = $2 } { if ($1 < a) a = $1; if ($2 < b) b = $2; if ($1 > c) c = $1; if ($2 > d) d = $2 } END { if (NR) print a, b, c, d }'
-}
-until_bounds() {
-    i=0
-    while [ "$i" -lt 50 ]; do
-        b=$(bounds "$1")
-        [ -n "$b" ] && { echo "$b"; return 0; }
-        sleep 0.2; i=$((i + 1))
-    done
-}
-# a line of the output, waited for up to 15 s
-until_line() {
-    i=0
-    while [ "$i" -lt 75 ]; do
-        grep -qxF "$1" "$WORK/out.txt" && return 0
-        sleep 0.2; i=$((i + 1))
-    done
-    return 1
-}
 # clicks the middle of the bounds "minx miny maxx maxy"
 click_middle() {
     xdotool mousemove "$((($1 + $3) / 2))" "$((($2 + $4) / 2))" click 1

@@ -8,21 +8,6 @@
 # beside the work folder (vek-slideout.png).
 #   sh slideout.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
-# The bounds "minx miny maxx maxy" of the screen's pixels of a colour (#rrggbb).
-bounds() {
-    import -window root "$WORK/shot.png" 2> /dev/null
-    convert "$WORK/shot.png" txt:- | grep -i "$1" |
-        sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/' |
-        awk 'NR == 1 { a = $1; b = $2; c = $1; d = $2 } { if ($1 < a) a = $1; if ($2 < b) b = $2; if ($1 > c) c = $1; if ($2 > d) d = $2 } END { if (NR) print a, b, c, d }'
-}
-until_bounds() {
-    i=0
-    while [ "$i" -lt 50 ]; do
-        b=$(bounds "$1")
-        [ -n "$b" ] && { echo "$b"; return 0; }
-        sleep 0.2; i=$((i + 1))
-    done
-}
 # How dark a screen pixel is, 0 to 1.
 dark() {
     import -window root -crop "1x1+$1+$2" png:- 2> /dev/null | convert - -colorspace gray -format "%[fx:1-mean]" info:
