@@ -20,30 +20,15 @@ struct t_universal {
 
 vekclass *s_class;
 
+/* One delivery: the class to match (null: every object) and the message,
+ * its selector picked once from the first atom's kind. */
 struct t_broadcast {
     t_universal *x;
     symbol *classname;
+    symbol *selector;
     long argc;
     const atom *argv;
 };
-
-/* The message an object is sent: the first atom's kind picks the selector. */
-void deliver(object *o, long argc, const atom *argv)
-{
-    switch (atom_gettype(argv)) {
-    case ATOM_SYM:
-        object_method_typed(o, atom_getsym(argv), argc - 1, argv + 1, nullptr);
-        break;
-    case ATOM_FLOAT:
-        object_method_typed(o, gensym(argc == 1 ? "float" : "list"), argc, argv, nullptr);
-        break;
-    case ATOM_LONG:
-        object_method_typed(o, gensym(argc == 1 ? "int" : "list"), argc, argv, nullptr);
-        break;
-    default:
-        break;
-    }
-}
 
 long visit(void *context, void *item)
 {
@@ -52,10 +37,10 @@ long visit(void *context, void *item)
     object *o = (object *)item;
     if (x->busy || !o)
         return 0;
-    if (b->classname != gensym("anything") && object_classname(o) != b->classname)
+    if (b->classname && object_classname(o) != b->classname)
         return 0;
     x->busy = 1;
-    deliver(o, b->argc, b->argv);
+    object_method_typed(o, b->selector, b->argc, b->argv, nullptr);
     x->busy = 0;
     return 0;
 }
@@ -64,7 +49,22 @@ void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
 {
     if (!x->patcher || !classname || argc < 1)
         return;
-    t_broadcast b = {x, classname, argc, argv};
+    t_broadcast b = {x, classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv};
+    switch (atom_gettype(argv)) {
+    case ATOM_SYM:
+        b.selector = atom_getsym(argv);
+        b.argc = argc - 1;
+        b.argv = argv + 1;
+        break;
+    case ATOM_FLOAT:
+        b.selector = gensym(argc == 1 ? "float" : "list");
+        break;
+    case ATOM_LONG:
+        b.selector = gensym(argc == 1 ? "int" : "list");
+        break;
+    default:
+        return;
+    }
     long result = 0;
     object_method(x->patcher, gensym("iterate"), (void *)visit, &b, (void *)(t_ptr_int)(x->descend ? 1 : 0),
                   &result);

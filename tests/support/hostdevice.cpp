@@ -172,7 +172,8 @@ void contextmenu_action(HostDevice *x, long index, long item)
 }
 
 /* "write" 1 count records: each taken while there is room, kept whole and
- * noted as "write <time> <index> <value>"; answers how many were taken. */
+ * noted as "write <time> <index> <value>" (when the double notes at all);
+ * answers how many were taken. */
 void *interface_write(HostInterface *x, long, long count, void *records)
 {
     long taken = 0;
@@ -189,6 +190,8 @@ void *interface_write(HostInterface *x, long, long count, void *records)
             if (x->records)
                 x->records->emplace_back(record, (size_t)x->recordsize);
         }
+        if (!x->told)
+            continue;
         char text[128];
         std::snprintf(text, sizeof text, "write %g %lld %g", time, (long long)index, (double)value);
         note(x->told, text);
