@@ -400,7 +400,10 @@ bool open_file(t_sqlite *x)
 {
     bool memory = !x->filename || !x->filename->name[0] || x->rambased;
     const char *file = memory ? ":memory:" : x->filename->name;
-    int flags = x->readonly && !memory ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    /* one thread at a time uses a connection, so the library's own lock
+     * around every call is not taken */
+    int flags = (x->readonly && !memory ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                SQLITE_OPEN_NOMUTEX;
     for (int attempt = 0; attempt < 2; attempt++) {
         if (sqlite3_open_v2(file, &x->handle, flags, nullptr) != SQLITE_OK) {
             error("%s: cannot open the database file %s (%s)", dbname(x), file, sqlite3_errmsg(x->handle));
