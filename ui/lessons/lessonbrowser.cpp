@@ -13,6 +13,7 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jrgba.h"
+#include "graphics/font.h"
 #include "graphics/jgraphics.h"
 #include "graphics/viewcontext.h"
 #include "style/jcolor.h"
@@ -38,6 +39,7 @@ class LessonBubble : public juce::BubbleComponent, private juce::Timer {
   public:
     explicit LessonBubble(t_lesson *l) : lesson(l)
     {
+        setName("lesson bubble");
         juce::LookAndFeel::getDefaultLookAndFeel().setColour(juce::BubbleComponent::backgroundColourId,
                                                              widget_colour("toolbar_background_inactive"));
         setAllowedPlacement(juce::BubbleComponent::below);
@@ -192,18 +194,20 @@ void resized(t_lessonbrowser *x)
     if (x->view)
         patcherview_get_rect(x->view, &r);
     double y = 6;
-    const juce::Font font = widget_systemfont(14);
+    t_jfont *font = jfont_create(systemfontname(), JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 14);
     for (int level = 0; level < 3; level++) {
         if (x->lists->levels[level].empty()) {
             hide(x->header[level]);
             hide(x->bar[level]);
             continue;
         }
-        const double tw = font.getStringWidthFloat(juce::String::fromUTF8(s_levelheader[level].c_str()));
+        double tw = 0, th = 0;
+        jfont_text_measure(font, s_levelheader[level].c_str(), &tw, &th);
         place(x->header[level], 15, y, tw + 5, 27);
         place(x->bar[level], 20, y + 27, r.width - 20, 16);
         y += 46;
     }
+    jfont_destroy(font);
     double start = y + 24;
     if (listtopics(x)) {
         place(x->topiclabel, 15, y + 24, 95, 20);
@@ -380,8 +384,22 @@ void buildpatcher(t_lessonbrowser *x)
     for (int level = 0; level < 3; level++) {
         x->header[level] = comment(s_levelheader[level]);
         std::snprintf(id, sizeof id, " @id %d", level);
-        x->bar[level] = makebox(x, "@vekclass rectbar " + place + id, true);
-        object_attr_setobj(obj(x->bar[level]), S("statesupplier"), x);
+        x->bar[level] = makebox(
+            x, "@vekclass rectbar " + place + id + " @expand 0 @toggle 0 @showcaption 0 @normalheight 16", true);
+        object *bar = obj(x->bar[level]);
+        if (!bar)
+            continue;
+        object_attr_setobj(bar, S("statesupplier"), x);
+        /* a square's state is its lesson's status + 1 */
+        static const char *const statecolour[] = {"color", "color2", "color3", "color4", "color5", "color6"};
+        for (long status = 0; status < 6; status++) {
+            _jrgba c{};
+            lesson_colorforstate(status, &c);
+            atom rgba[4];
+            atom_setfloat(rgba, c.red), atom_setfloat(rgba + 1, c.green), atom_setfloat(rgba + 2, c.blue);
+            atom_setfloat(rgba + 3, c.alpha);
+            object_attr_setvalueof(bar, S(statecolour[status]), 4, rgba);
+        }
     }
     x->topiclabel = comment(std::string("\"") + str_tr("Topic:") + "\"");
     x->topicmenu = makebox(x, "@vekclass lessontopics " + place, true);
@@ -409,7 +427,7 @@ void *lb_new(symbol *, long argc, atom *argv)
     filter(x);
     if (x->ownerview) {
         buildpatcher(x);
-        lb_makepatcherview(x, nullptr);
+        lb_makepatcherview(x, vek_sym_empty()); /* embedded: the drawer shows it */
         lb_refresh(x);
     }
     return x;

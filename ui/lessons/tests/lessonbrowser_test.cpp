@@ -44,6 +44,7 @@ class LessonBrowser : public ViewTest {
         s_shown.clear();
         lessonbrowserglobal_cleanup();
     }
+    // The calendar outlives a test: each test names its lessons' files apart.
     void TearDown() override
     {
         if (browser)
@@ -160,8 +161,8 @@ TEST_F(LessonBrowser, ListRowsDescribeLessonsAndAClickOpensOne)
 
 TEST_F(LessonBrowser, LevelsAndTopicsLayTheSidebarOut)
 {
-    lesson("a.veklesson", "{\"title\": \"Alpha\", \"level\": \"advanced\"}");
-    lesson("b.veklesson", "{\"title\": \"Beta\", \"level\": \"advanced\"}");
+    lesson("p.veklesson", "{\"title\": \"Alpha\", \"level\": \"advanced\"}");
+    lesson("q.veklesson", "{\"title\": \"Beta\", \"level\": \"advanced\"}");
     load(document({}));
     scan();
     const std::vector<_jbox *> bar = bars(), lists = boxes("lessonlist");
