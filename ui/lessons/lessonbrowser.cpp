@@ -274,6 +274,9 @@ void track(t_lessonbrowser *x, int level, long position, object *view)
 void lb_notify(t_lessonbrowser *x, symbol *, symbol *msg, void *sender, void *data)
 {
     if (msg == S("free") && sender == x->patcher) {
+        /* the boxes outlive this notification: the list lets go of the sidebar */
+        if (object *list = obj(x->list))
+            object_attr_setobj(list, S("browser"), nullptr);
         if (x->view)
             object_detach_byptr(x, x->view);
         object_detach_byptr(x, x->patcher);
@@ -310,6 +313,8 @@ void lb_notify(t_lessonbrowser *x, symbol *, symbol *msg, void *sender, void *da
             track(x, level, position, (object *)data);
         }
     } else if (msg == S("lesson_status_changed") && sender == lesson_getheadmaster()) {
+        if (!data)
+            delete_bubble(x); /* a rescan freed the records */
         filter(x);
         lb_refresh(x);
     }
