@@ -108,6 +108,7 @@
 #include "ui/dataview/jdataview.h"
 #include "ui/inspector/inspector.h"
 #include "ui/midisetup/midisetup.h"
+#include "ui/lessons/lessonbrowser.h"
 #include "ui/lessons/lessonwindow.h"
 #include "ui/tours/tours.h"
 #include "ui/dictview/dictview.h"
@@ -360,7 +361,7 @@ const step kPatcherApi[] = {
     {"collection_initclass", collection_initclass}, /* the collection manager */
     {"lesson_initclass", lesson_initclass},
     {"lessonwindow_initclass", lessonwindow_initclass}, /* the lesson window; it shows lessons */
-    {"lessonbrowser_initclass", nullptr},
+    {"lessonbrowser_initclass", lessonbrowser_initclass}, /* the lessons sidebar and its list */
     {"closebutton_initclass", closebutton_initclass},
     {"calendargrid_initclass", calendargrid_initclass},
     {"calendar_init", calendar_init},

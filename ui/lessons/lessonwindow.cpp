@@ -1,5 +1,6 @@
 /* The lesson window and the scrubber box (see the header). */
 #include "ui/lessons/lessonwindow.h"
+#include "ui/lessons/lessonsui.h"
 
 #include "environment/builtinprefs.h"
 #include "environment/calendar.h"
@@ -63,12 +64,7 @@ bool player(const t_lessonwindow *x) { return movie(x) && x->media; }
 long steps(const t_lessonwindow *x) { return x->lesson->stepcount; }
 const t_lessonstep *step(const t_lessonwindow *x) { return steps(x) ? &x->lesson->steps[x->current] : nullptr; }
 
-_jrgba colour(const char *name)
-{
-    _jrgba c{0, 0, 0, 1}, off;
-    jcolor_getcolor(S(name), &c, &off);
-    return c;
-}
+_jrgba colour(const char *name) { return lessonsui_colour(name); }
 
 void settext(_jbox *b, const char *text)
 {
@@ -420,22 +416,9 @@ void buildpatcher(t_lessonwindow *x)
                   "@defrect %.6f %.6f %.6f %.6f @title Lesson @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @noedit 1 "
                   "@toolbarid lessonwindow",
                   600., 100., 250., 600., bg.red, bg.green, bg.blue, bg.alpha);
-    long ac = 0;
-    atom *av = nullptr;
-    atom_setparse(&ac, &av, text);
-    _dictionary *d = dictionary_new();
-    attr_args_dictionary(d, (short)ac, av);
-    sysmem_freeptr(av);
-    atom a;
-    atom_setobj(&a, d);
-    x->patcher = (_jpatcher *)object_new_typed(S("nobox"), S("jpatcher"), 1, &a);
-    object_free(d);
+    x->patcher = lessonsui_newpatcher(text);
     if (!x->patcher)
         return;
-    object_attr_setchar(x->patcher, S("cansave"), 0);
-    object_attr_setchar(x->patcher, S("locked"), 1);
-    object_attr_setchar(x->patcher, S("enablehscroll"), 0);
-    object_attr_setchar(x->patcher, S("enablevscroll"), 0);
     const char *font = systemfontname();
     const std::string place = "@patching_rect -100 -100 20 20";
     auto comment = [&](double size, const char *extra) {
@@ -707,17 +690,10 @@ void show(t_lesson *lesson)
 
 void *scrubber_new(symbol *, long argc, atom *argv)
 {
-    _dictionary *d = object_dictionaryarg(argc, argv);
-    if (!d)
-        return nullptr;
-    auto *x = (t_scrubber *)object_alloc(s_scrubberclass);
+    _dictionary *d = nullptr;
+    auto *x = (t_scrubber *)lessonsui_newbox(s_scrubberclass, 79, argc, argv, &d);
     if (!x)
         return nullptr;
-    if (jbox_new(&x->box, 79, argc, argv) != VEK_ERR_NONE) {
-        object_free(x);
-        return nullptr;
-    }
-    x->box.b_object = (object *)x;
     x->value = 0;
     attr_dictionary_process(x, d);
     jbox_ready(&x->box);

@@ -17,6 +17,7 @@ struct t_drawercontroller {
     object *consoleview;
     object *inspector;
     object *referenceview;
+    object *lessonsview; /* the lessons sidebar's view, its patcher the sidebar's */
     object *mappingsview;
     object *searchview;
     object *snapshotsview; /* the snapshots sidebar's view, its patcher the sidebar's */
@@ -114,7 +115,7 @@ void dc_free(t_drawercontroller *x)
     for (object *v : {x->searchview})
         if (v && zgetfn(v, VEK_SYM("close")))
             object_method(v, VEK_SYM("close"));
-    for (object *v : {x->mappingsview, x->snapshotsview, x->referenceview})
+    for (object *v : {x->mappingsview, x->snapshotsview, x->referenceview, x->lessonsview})
         if (v) {
             object *patcher = (object *)patcherview_get_patcher(v);
             object_free(v);
@@ -260,6 +261,8 @@ void drawercontroller_clicked(object *controller, symbol *tab)
         drawercontroller_reference(controller);
     } else if (tab == gensym_tr("Snapshots")) {
         drawercontroller_snapshots(controller);
+    } else if (tab == gensym_tr("Lessons")) {
+        drawercontroller_lessons(controller);
     } else if (tab == gensym_tr("Vek")) {
         if (object *v = console_view(x)) {
             x->activeviewname = tab;
@@ -290,6 +293,27 @@ void drawercontroller_reference(object *controller)
         return;
     }
     show(x, x->referenceview);
+}
+
+void drawercontroller_lessons(object *controller)
+{
+    auto *x = (t_drawercontroller *)controller;
+    if (!x)
+        return;
+    x->activeviewname = gensym_tr("Lessons");
+    /* the lessons sidebar, made by class name when its library is linked */
+    if (!x->lessonsview && x->view && class_findbyname(VEK_SYM("nobox"), VEK_SYM("lessonbrowser"))) {
+        atom a;
+        atom_setobj(&a, x->view);
+        object *sidebar = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("lessonbrowser"), 1, &a);
+        x->lessonsview = sidebar ? (object *)object_attr_getobj(sidebar, VEK_SYM("view")) : nullptr;
+    }
+    if (!x->lessonsview) {
+        if (x->view)
+            object_method(x->view, VEK_SYM("deactivatedrawerview"), x->view);
+        return;
+    }
+    show(x, x->lessonsview);
 }
 
 void drawercontroller_mappings(object *controller)

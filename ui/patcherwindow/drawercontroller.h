@@ -20,6 +20,8 @@ VEK_API void drawercontroller_clicked(object *controller, symbol *tab);
 /* The reference tool; without a reference view the drawer is told
  * "deactivatedrawerview". */
 VEK_API void drawercontroller_reference(object *controller);
+/* Opens the drawer on the lessons sidebar (made on first need). */
+VEK_API void drawercontroller_lessons(object *controller);
 /* The snapshots sidebar (made by name on first use; it follows the
  * window's selection). */
 VEK_API void drawercontroller_snapshots(object *controller);

@@ -325,6 +325,13 @@ t_vek_err sidebar_command(object *view, symbol *cmd, long, atom *, atom *result)
 }
 
 long sidebar_enabled(object *view, symbol *) { return frame_of(view) != nullptr; }
+
+/* "lessonbrowser": the drawer opens on the lessons sidebar. */
+void lessonbrowser(object *view)
+{
+    if (object *dc = drawer_of(view))
+        drawercontroller_lessons(dc);
+}
 /* The entries of the context menu of a box that holds the patcher: asked
  * with item 0, the entries (at most two) and their count; asked with an
  * entry's number, its action. */
@@ -404,6 +411,7 @@ void add_to_view(vekclass *c)
         {"addclickscreen", (method)addclickscreen},
         {"removeclickscreen", (method)removeclickscreen},
         {"setsearchbartext", (method)setsearchbartext},
+        {"lessonbrowser", (method)lessonbrowser},
     };
     for (const auto &m : added)
         class_addmethod(c, m.second, m.first, ATOM_CANT, 0);
