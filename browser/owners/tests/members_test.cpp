@@ -322,8 +322,7 @@ TEST_F(Members, RemovingASnippetAsksAndStaysInsideTheSnippetsFolder)
         EXPECT_TRUE(fs::exists(outside + "/target.vekpat"));
         EXPECT_EQ(vek_question_pending_answers(), c.asked ? 0 : 1) << "asked only before a removal";
         heard->last = nullptr;
-        object_free(record);
-        object_free(results);
+        object_free(results); /* its list frees the record */
     }
     vek_question_clear_answers();
     fs::remove_all(outside);
