@@ -71,6 +71,7 @@ struct t_sidebar {
     _jbox *web;
     t_handler *handler;
     t_server *server;
+    object *host;  /* the patcher of the window whose drawer shows the view */
 };
 
 vekclass *s_sidebar, *s_handler, *s_server, *s_serverhandler;
@@ -195,8 +196,10 @@ void handler_closesidebar(t_handler *x)
     void *p = nullptr;
     object_obex_lookup(x, S("#P"), &p);
     object *view = p ? (object *)jpatcher_get_firstview((_jpatcher *)p) : nullptr;
-    if (view)
+    if (view && zgetfn(view, S("closesidebar")))
         object_method(view, S("closesidebar"));
+    else
+        object_notify(x, S("closesidebar"), nullptr);
 }
 
 void *handler_new(symbol *, long, atom *)
@@ -359,7 +362,7 @@ void make_page(t_sidebar *x)
     object_attr_setchar(x->patcher, S("enablehscroll"), 0);
     object_attr_setchar(x->patcher, S("enablevscroll"), 0);
     object_attach_byptr_register(x, x->patcher, S("nobox"));
-    x->web = newobject_sprintf(x->patcher, "@vekclass jweb @rendermode 1 @hidden 1");
+    x->web = newobject_sprintf(x->patcher, "@vekclass jweb @rendermode 1");
     if (!x->web)
         return;
     load_page(x);
@@ -375,9 +378,11 @@ void make_page(t_sidebar *x)
 
 void make_view(t_sidebar *x)
 {
-    atom a;
-    atom_setobj(&a, x->patcher);
-    x->view = (object *)object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+    /* a second argument: the view makes no window, the drawer shows it */
+    atom a[2];
+    atom_setobj(a, x->patcher);
+    atom_setsym(a + 1, S(""));
+    x->view = (object *)object_new_typed(S("nobox"), S("patcherview"), 2, a);
     if (!x->view)
         return;
     object_attach_byptr_register(x, x->view, S("nobox"));
@@ -401,7 +406,7 @@ void *sidebar_new(symbol *, long, atom *)
 
 void sidebar_free(t_sidebar *x)
 {
-    for (object *o : {(object *)x->handler, x->view, (object *)x->server})
+    for (object *o : {(object *)x->handler, x->view, (object *)x->server, x->host})
         if (o)
             object_detach_byptr(x, o);
     if (_jpatcher *p = x->patcher) {
@@ -409,6 +414,14 @@ void sidebar_free(t_sidebar *x)
         x->patcher = nullptr;
         object_free(p);
     }
+}
+
+/* The drawer showing the panel closes. */
+void close_drawer(t_sidebar *x)
+{
+    object *root = x->host ? (object *)jpatcher_get_firstview((_jpatcher *)x->host) : nullptr;
+    if (root && zgetfn(root, S("closepatcherdrawer")))
+        object_method(root, S("closepatcherdrawer"));
 }
 
 void sidebar_notify(t_sidebar *x, symbol *, symbol *msg, void *sender, void *data)
@@ -432,6 +445,8 @@ void sidebar_notify(t_sidebar *x, symbol *, symbol *msg, void *sender, void *dat
             x->server = nullptr;
         if (sender == x->handler)
             x->handler = nullptr;
+        if (sender == x->host)
+            x->host = nullptr;
     } else if (sender == x->view && attr == S("rect")) {
         _rect r = {};
         object_attr_get_rect(x->view, S("rect"), &r);
@@ -442,6 +457,14 @@ void sidebar_notify(t_sidebar *x, symbol *, symbol *msg, void *sender, void *dat
         tell_port(x);
     } else if (sender == x->handler && msg == S("onloadend")) {
         defer(x, (method)show_page, nullptr, 0, nullptr);
+    } else if (sender == x->view && msg == S("indrawer")) {
+        if (x->host)
+            object_detach_byptr(x, x->host);
+        x->host = (object *)data;
+        if (x->host)
+            object_attach_byptr_register(x, x->host, S("nobox"));
+    } else if (sender == x->handler && msg == S("closesidebar")) {
+        close_drawer(x);
     } else if (sender == x->handler && msg == S("foreignpage")) {
         load_page(x);
     }
@@ -459,16 +482,10 @@ long sidebar_updatecommand(t_sidebar *x, symbol *cmd, long *flag)
     return object_commandenabled(x, cmd);
 }
 
-/* "closesidebar" reaching the panel: the drawer of the active window closes. */
-t_vek_err sidebar_closesidebar(t_sidebar *, symbol *, long, atom *, atom *result)
+/* "closesidebar" reaching the panel. */
+t_vek_err sidebar_closesidebar(t_sidebar *x, symbol *, long, atom *, atom *result)
 {
-    object *vek = (object *)S("vek")->thing;
-    object *active = vek ? (object *)object_attr_getobj(vek, S("activewindow")) : nullptr;
-    object *root = nullptr;
-    if (active)
-        object_method(active, S("rootpatcherview"), &root);
-    if (root && zgetfn(root, S("closepatcherdrawer")))
-        object_method(root, S("closepatcherdrawer"));
+    close_drawer(x);
     if (result)
         atom_setlong(result, 1);
     return VEK_ERR_NONE;

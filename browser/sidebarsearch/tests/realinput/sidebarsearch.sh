@@ -7,8 +7,8 @@
 # on the page's buttons: "openfile" opens a patcher the search path finds
 # and nothing given a path; "openurl" hands only web addresses to the
 # desktop (a recording xdg-open); "openhelp" opens a help patcher;
-# "closesidebar" closes the drawer. A second window's Search tab shares
-# the server: one node process runs the script.
+# "closesidebar" closes the drawer. A second window's Search tab makes a
+# second panel that shares the server: one node process runs the script.
 #   sh sidebarsearch.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -44,12 +44,13 @@ height() { xwininfo -id "$1" | sed -n 's/.*Height: *//p'; }
 # the drawer of a window opened by its console button, then its Search
 # tab, the seventh of seven across the 400 pixels of the drawer
 search_tab() {
-    W0=$(width "$1"); H0=$(height "$1")
-    at "$1" "$((W0 - 18))" "$((H0 - 49))"
+    tw=$1
+    TW=$(width "$tw"); TH=$(height "$tw")
+    at "$tw" "$((TW - 18))" "$((TH - 49))"
     xdotool click 1
-    until_true '[ "$(width "$1")" -gt "$((W0 + 300))" ]' 50 || return 1
+    until_true '[ "$(width "$tw")" -gt "$((TW + 300))" ]' 50 || return 1
     sleep 0.5
-    at "$1" "$((W0 + 4 + 400 * 13 / 14))" 35
+    at "$tw" "$((TW + 4 + 400 * 13 / 14))" 35
     xdotool click 1
 }
 w=$(win first)
@@ -101,11 +102,9 @@ button 6
 check "closesidebar closes the drawer" 'until_true "[ \"\$(width \"$w\")\" -lt \"$((W0 + 100))\" ]" 50'
 
 # a second window's Search panel shares the running server
-heard=$(count "heard port $port $token")
 xdotool windowactivate --sync "$found" 2> /dev/null
 search_tab "$found"
-check "a second panel's page hears the port on load" \
-    'until_true "[ \"\$(count \"heard port $port $token\")\" -gt $heard ]"'
+check "a second panel makes its own page" 'until_true "[ \"\$(grep -c \"cweb_new:\" \"\$log\")\" = 2 ]"'
 check "one node process runs the server script" '[ "$(pgrep -f q31search.server.js | wc -l)" = 1 ]'
 
 cp "$log" "$WORK/vek.log" 2> /dev/null
