@@ -26,7 +26,6 @@
 #include "patcher/jbox.h"
 #include "patcher/jpatcher.h"
 #include "style/jcolor.h"
-#include "browser/unibrowser/unibrowser.h"
 
 #include <cctype>
 #include <cstddef>
@@ -362,7 +361,7 @@ void make_page(t_sidebar *x)
     object_attr_setchar(x->patcher, S("enablehscroll"), 0);
     object_attr_setchar(x->patcher, S("enablevscroll"), 0);
     object_attach_byptr_register(x, x->patcher, S("nobox"));
-    x->web = newobject_sprintf(x->patcher, "@vekclass jweb @rendermode 1");
+    x->web = newobject_sprintf(x->patcher, "@vekclass jweb @rendermode 1 @hidden 1");
     if (!x->web)
         return;
     load_page(x);
