@@ -1,5 +1,6 @@
 /* The drawer controller (see the header). */
 #include "ui/patcherwindow/drawercontroller.h"
+#include "browser/sidebarsearch/sidebarsearch.h"
 #include "environment/preferences.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
@@ -112,10 +113,7 @@ void dc_free(t_drawercontroller *x)
         object_detach_byptr(x, x->activeview);
     if (x->view)
         object_detach_byptr(x, x->view);
-    for (object *v : {x->searchview})
-        if (v && zgetfn(v, VEK_SYM("close")))
-            object_method(v, VEK_SYM("close"));
-    for (object *v : {x->mappingsview, x->snapshotsview, x->referenceview, x->lessonsview})
+    for (object *v : {x->mappingsview, x->snapshotsview, x->referenceview, x->lessonsview, x->searchview})
         if (v) {
             object *patcher = (object *)patcherview_get_patcher(v);
             object_free(v);
@@ -263,6 +261,8 @@ void drawercontroller_clicked(object *controller, symbol *tab)
         drawercontroller_snapshots(controller);
     } else if (tab == gensym_tr("Lessons")) {
         drawercontroller_lessons(controller);
+    } else if (tab == gensym_tr("Search")) {
+        drawercontroller_search(controller);
     } else if (tab == gensym_tr("Vek")) {
         if (object *v = console_view(x)) {
             x->activeviewname = tab;
@@ -363,8 +363,12 @@ void drawercontroller_search(object *controller)
     auto *x = (t_drawercontroller *)controller;
     if (!x)
         return;
+    if (!x->searchview)
+        x->searchview = sidebarsearch_create_and_make_view();
+    if (!x->searchview)
+        return;
     x->activeviewname = gensym_tr("Search");
-    show(x, x->searchview);   /* no search sidebar here: nothing is shown */
+    show(x, x->searchview);
 }
 
 object *drawercontroller_consoleview(object *controller)
