@@ -457,10 +457,16 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
         if (replaying_ && !drawing.empty() && invalid.getNumRectangles() == 1 && invalid.getBounds() == bounds)
             replay(lg, drawing);
         else {
-            juce::RectangleList<int> clip = part ? invalid : juce::RectangleList<int>(p.image.getBounds());
-            if (!part)
-                clip.subtract(p.valid);
-            paintAsOwner(ig, p.image, clip, [&] { owner_.paintEntireComponent(ig, true); });
+            if (scale_ == 1.0f) {
+                target_.image = p.image;
+                target_.clip = part ? invalid : juce::RectangleList<int>(p.image.getBounds());
+                if (!part)
+                    target_.clip.subtract(p.valid);
+                painting_ = &ig;
+            }
+            owner_.paintEntireComponent(ig, true);
+            painting_ = nullptr;
+            target_ = Target();
         }
     }
     if (part) {
@@ -472,18 +478,6 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
     p.shared = !drawing.empty();
     if (p.shared)
         table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea, p.valid});
-}
-
-void BoxImageCache::paintAsOwner(const juce::Graphics &g, const juce::Image &image,
-                                 const juce::RectangleList<int> &clip, const std::function<void()> &paint)
-{
-    if (scale_ == 1.0f) {
-        target_ = {image, clip};
-        painting_ = &g;
-    }
-    paint();
-    painting_ = nullptr;
-    target_ = Target();
 }
 
 /* The unlocked picture as the locked one, with what the owner draws over

@@ -129,10 +129,6 @@ private:
     juce::Rectangle<int> neededArea(const juce::Graphics &g, const juce::Rectangle<int> &bounds) const;
     void refresh(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &needed);
     bool unlockedFromLocked(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &pixels);
-    /* Runs paint with g as the graphics the owner paints `image` with,
-     * clipped to `clip` (paintingInto answers for it). */
-    void paintAsOwner(const juce::Graphics &g, const juce::Image &image, const juce::RectangleList<int> &clip,
-                      const std::function<void()> &paint);
     void measureInk(Picture &p);
 
     Picture &picture() { return pictures_[locked_ ? 1 : 0]; }
