@@ -82,6 +82,8 @@ t_jfont *box_font(_jbox *b, void *o)
                         JGRAPHICS_FONT_WEIGHT_NORMAL, size > 0 ? size : 12);
 }
 
+long paints_alike_locked(_jbox *) { return 1; }
+
 } // namespace boxpaint
 
 namespace {

@@ -14,7 +14,11 @@
  *   "key"  (box, view, long keycode, long modifiers, long character) -> 1 when handled
  *   "focuslost"  (box, view)
  * The point is in patcher units relative to the box; they act only in a
- * locked view. */
+ * locked view.
+ *
+ * Every box class given a painter here also answers "lockindependent"
+ * (box) -> non-zero when the box's paint draws the same in a locked and
+ * an unlocked view, so a view may keep one picture of it for both. */
 #ifndef VEK_UI_BOXPAINT_BOXPAINT_H
 #define VEK_UI_BOXPAINT_BOXPAINT_H
 #include "graphics/jgraphics.h"
@@ -78,6 +82,12 @@ struct interaction {
 interaction &state_of(_jbox *b);
 bool has_state(_jbox *b);
 void forget_state(_jbox *b);
+
+/* Whether the text the owner of a text field shows depends on the view's
+ * lock: a frozen text, or a "getptr_forview" of the owner's own. */
+bool text_reads_lock(void *owner);
+/* The "lockindependent" of a class whose paint never reads the lock. */
+long paints_alike_locked(_jbox *b);
 
 /* The value a box shows ("getvalue"), 0 when it has none. */
 double box_value(void *o);

@@ -92,6 +92,10 @@ void inoutbox_paint(_jbox *b, void *view)
 
 namespace boxpaint {
 
-void install_inoutbox(vekclass *c) { class_addmethod(c, (method)inoutbox_paint, "paint", ATOM_CANT, 0); }
+void install_inoutbox(vekclass *c)
+{
+    class_addmethod(c, (method)inoutbox_paint, "paint", ATOM_CANT, 0);
+    class_addmethod(c, (method)paints_alike_locked, "lockindependent", ATOM_CANT, 0);
+}
 
 } // namespace boxpaint

@@ -55,6 +55,9 @@ void objectbox_paint(_jbox *b, void *view)
     }
 }
 
+/* Only the text can read the lock. */
+long objectbox_lockindependent(_jbox *b) { return !text_reads_lock(b); }
+
 /* The largest bold system-font size from 24 down to 10 at which the label
  * fits within 0.9 of the box; 0 when none does. */
 double label_size(const char *label, double w, double h)
@@ -103,7 +106,16 @@ void placeholder_paint(_jbox *b, void *view)
 
 namespace boxpaint {
 
-void install_objectbox(vekclass *c) { class_addmethod(c, (method)objectbox_paint, "paint", ATOM_CANT, 0); }
-void install_placeholder(vekclass *c) { class_addmethod(c, (method)placeholder_paint, "paint", ATOM_CANT, 0); }
+void install_objectbox(vekclass *c)
+{
+    class_addmethod(c, (method)objectbox_paint, "paint", ATOM_CANT, 0);
+    class_addmethod(c, (method)objectbox_lockindependent, "lockindependent", ATOM_CANT, 0);
+}
+
+void install_placeholder(vekclass *c)
+{
+    class_addmethod(c, (method)placeholder_paint, "paint", ATOM_CANT, 0);
+    class_addmethod(c, (method)paints_alike_locked, "lockindependent", ATOM_CANT, 0);
+}
 
 } // namespace boxpaint

@@ -394,6 +394,7 @@ namespace boxpaint {
 void install_stdbox(vekclass *c)
 {
     class_addmethod(c, (method)stdbox_paint, "paint", ATOM_CANT, 0);
+    class_addmethod(c, (method)paints_alike_locked, "lockindependent", ATOM_CANT, 0);
     class_addmethod(c, (method)stdbox_mousedown, "mousedown", ATOM_CANT, 0);
     class_addmethod(c, (method)stdbox_mousedrag, "mousedrag", ATOM_CANT, 0);
     class_addmethod(c, (method)stdbox_mouseup, "mouseup", ATOM_CANT, 0);

@@ -18,6 +18,16 @@ using namespace boxpaint;
 
 void *owner_of(object *tf) { return object_attr_getobj(tf, VEK_SYM("owner")); }
 
+/* The owner's frozen text, or null. */
+const char *frozen_text(void *owner)
+{
+    void *frozen = owner && object_attr_get(owner, VEK_SYM("frozen_text")) ? object_attr_getobj(owner, VEK_SYM("frozen_text"))
+                                                                           : nullptr;
+    if (object_valid(frozen) && object_classname(frozen) == VEK_SYM("string"))
+        return string_getptr((_string *)frozen);
+    return nullptr;
+}
+
 /* A locked view (or none) shows the text; an unlocked one the owner's
  * frozen text when it keeps one. */
 const char *tf_getptr_forview(object *tf, void *view)
@@ -27,12 +37,8 @@ const char *tf_getptr_forview(object *tf, void *view)
         text = "";
     if (!view || patcherview_get_locked(view))
         return text;
-    void *owner = owner_of(tf);
-    void *frozen = owner && object_attr_get(owner, VEK_SYM("frozen_text")) ? object_attr_getobj(owner, VEK_SYM("frozen_text"))
-                                                                           : nullptr;
-    if (object_valid(frozen) && object_classname(frozen) == VEK_SYM("string"))
-        if (const char *s = string_getptr((_string *)frozen))
-            return s;
+    if (const char *s = frozen_text(owner_of(tf)))
+        return s;
     return text;
 }
 
@@ -122,6 +128,11 @@ void tf_paint(object *tf, void *view)
 } // namespace
 
 namespace boxpaint {
+
+bool text_reads_lock(void *owner)
+{
+    return owner && (zgetfn((object *)owner, VEK_SYM("getptr_forview")) || frozen_text(owner));
+}
 
 void install_textfield(vekclass *c)
 {

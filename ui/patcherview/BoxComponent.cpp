@@ -210,24 +210,80 @@ void BoxComponent::paintOverChildren(juce::Graphics &g, const juce::AffineTransf
         invalidateFrame();
         frameColour_ = p.d_bordercolor, frameBorder_ = p.d_borderthickness, frameCorner_ = p.d_cornersize;
     }
-    const BoxFramePictures::Frame frame = describeFrame(p);
-    const auto *cache = dynamic_cast<const BoxImageCache *>(getCachedComponentImage());
-    if (!frame.shapes().empty() &&
-        !canvas_->getFramePictures().paint(view, jg, frame, r.width + 2 * margin, r.height + 2 * margin, margin,
-                                           -margin, -margin, cache ? cache->paintingInto(g) : nullptr))
-        frame.draw(jg);
+    /* in two pictures where the unlocked picture can be the locked one with
+     * the unlocked part put down on it, so that both come out pixel for
+     * pixel alike; else in one, as blending the two would round apart */
+    const bool locked = canvas_->getLocked();
+    FrameParts frame = describeFrame(p, locked);
+    if (!classPaintsAlikeLocked()) {
+        frame.common.add(frame.own);
+        frame.own = {};
+    }
+    putFrame(jg, g, frame.common);
+    putFrame(jg, g, frame.own);
 
     if (b->b_draghover) {
         const _jrgba mark = {0, 0, 0xCD / 255.0, 0.25};
         stroke_rounded(jg, 3, 3, r.width - 6, r.height - 6, p.d_cornersize, 6, mark);
     }
-    const char *annotation = jbox_get_annotation(b);
-    if (!canvas_->getLocked() && annotation && *annotation) {
-        const _jrgba marker = {0xEE / 255.0, 0xE8 / 255.0, 0xAA / 255.0, 0.7};
-        fill_rounded(jg, r.width - 9, 3, 6, 6, 0, marker);
-    }
+    if (!locked)
+        paintAnnotationMark(jg);
     patcherview_set_jgraphics(view, before);
     jgraphics_destroy(jg);
+}
+
+void BoxComponent::putFrame(t_jgraphics *jg, juce::Graphics &g, const BoxFramePictures::Frame &frame)
+{
+    if (frame.shapes().empty())
+        return;
+    const _rect r = getBoxRect();
+    const auto *cache = dynamic_cast<const BoxImageCache *>(getCachedComponentImage());
+    if (!canvas_->getFramePictures().paint(canvas_->getView(), jg, frame, r.width + 2 * margin, r.height + 2 * margin,
+                                           margin, -margin, -margin, cache ? cache->paintingInto(g) : nullptr))
+        frame.draw(jg);
+}
+
+void BoxComponent::paintAnnotationMark(t_jgraphics *jg)
+{
+    const char *annotation = jbox_get_annotation((_jbox *)box_);
+    if (!annotation || !*annotation)
+        return;
+    const _jrgba marker = {0xEE / 255.0, 0xE8 / 255.0, 0xAA / 255.0, 0.7};
+    fill_rounded(jg, getBoxRect().width - 9, 3, 6, 6, 0, marker);
+}
+
+bool BoxComponent::classPaintsAlikeLocked()
+{
+    return zgetfn(box_, VEK_SYM("lockindependent")) && object_method(box_, VEK_SYM("lockindependent"));
+}
+
+bool BoxComponent::drawOverLocked(BoxImageCache &cache)
+{
+    _jbox *b = (_jbox *)box_;
+    if (b->b_draghover || (!b->b_lockediolets && (hilitedInlet_ >= 0 || hilitedOutlet_ >= 0)))
+        return false;
+    for (juce::Component *child : getChildren())
+        if (child->isVisible())
+            return false;
+    if (!classPaintsAlikeLocked())
+        return false;
+    object *view = canvas_->getView();
+    _jboxdrawparams p;
+    jbox_getdrawparams(b, view, &p);
+    const BoxFramePictures::Frame own = describeFrame(p, false, false).own;
+    const char *annotation = jbox_get_annotation(b);
+    if (own.shapes().empty() && !(annotation && *annotation))
+        return true;
+    /* what paintOverChildren draws unlocked after the common frame */
+    juce::Graphics &g = cache.overLocked();
+    t_jgraphics *jg = makeContext(g, getZoomController().getTransform());
+    t_jgraphics *before = patcherview_get_jgraphics(view);
+    patcherview_set_jgraphics(view, jg);
+    putFrame(jg, g, own);
+    paintAnnotationMark(jg);
+    patcherview_set_jgraphics(view, before);
+    jgraphics_destroy(jg);
+    return true;
 }
 
 void BoxComponent::paintSelection(t_jgraphics *g, double w, double h)
@@ -258,23 +314,28 @@ void BoxComponent::paintSelectionOverImage(juce::Graphics &g)
     jgraphics_destroy(jg);
 }
 
-void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p) { describeFrame(p).draw(g); }
-
-BoxFramePictures::Frame BoxComponent::describeFrame(const _jboxdrawparams &p)
+void BoxComponent::paintFrame(t_jgraphics *g, const _jboxdrawparams &p)
 {
-    BoxFramePictures::Frame f;
+    const FrameParts f = describeFrame(p, canvas_->getLocked());
+    f.common.draw(g);
+    f.own.draw(g);
+}
+
+BoxComponent::FrameParts BoxComponent::describeFrame(const _jboxdrawparams &p, bool locked, bool common)
+{
+    FrameParts f;
     const _rect r = getBoxRect();
-    const bool locked = canvas_->getLocked();
-    const bool show = !locked || ((_jbox *)box_)->b_lockediolets;
+    const bool lockedio = ((_jbox *)box_)->b_lockediolets;
+    const bool show = !locked || lockedio;
     const double bt = p.d_borderthickness;
-    if (bt > 0 && p.d_bordercolor.alpha > 0)
-        f.stroke(bt / 2, bt / 2, r.width - bt, r.height - bt, p.d_cornersize, std::fabs(bt), p.d_bordercolor);
+    if (common && bt > 0 && p.d_bordercolor.alpha > 0)
+        f.common.stroke(bt / 2, bt / 2, r.width - bt, r.height - bt, p.d_cornersize, std::fabs(bt), p.d_bordercolor);
     if (canvas_->getPresentation())
         return f;
-    if (show || hilitedInlet_ >= 0 || hilitedOutlet_ >= 0)
-        describeIolets(f, show);
+    if ((show || hilitedInlet_ >= 0 || hilitedOutlet_ >= 0) && (common || !lockedio))
+        describeIolets(lockedio ? f.common : f.own, show);
     if (!locked && !canvas_->isSelected(this) && jbox_get_presentation((_jbox *)box_))
-        f.stroke(0, 0, r.width, r.height, p.d_cornersize, 5, view_colour(VEK_SYM("presentation_frame")));
+        f.own.stroke(0, 0, r.width, r.height, p.d_cornersize, 5, view_colour(VEK_SYM("presentation_frame")));
     return f;
 }
 
@@ -355,6 +416,7 @@ void BoxComponent::applyBuffering()
         auto *cache = on ? new BoxImageCache(*this) : nullptr;
         if (cache) {
             cache->setOverlay([this](juce::Graphics &g) { paintSelectionOverImage(g); });
+            cache->setUnlockedLook(this);
             cache->setLocked(canvas_->getLocked());
         }
         setCachedComponentImage(cache);

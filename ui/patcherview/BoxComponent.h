@@ -28,7 +28,10 @@
 class PatcherComponent;
 class BoxComponentMouseListener;
 
-class BoxComponent : public SelectableComponent, public VekTooltipClient, public BoxHolder {
+class BoxComponent : public SelectableComponent,
+                     public VekTooltipClient,
+                     public BoxHolder,
+                     private BoxImageCache::UnlockedLook {
 public:
     static constexpr double margin = 7.0;
 
@@ -198,9 +201,23 @@ private:
      * class draws the selection itself. */
     bool selectionOverImage();
     void paintSelectionOverImage(juce::Graphics &g);
-    /* The frame's shapes as drawn now, in box units. */
-    BoxFramePictures::Frame describeFrame(const _jboxdrawparams &p);
+    /* The frame's shapes as drawn now, in box units: those drawn alike
+     * locked and unlocked (the border, and the inlets and outlets of a box
+     * that shows them locked), then those of the lock state alone; the
+     * common part is left empty without `common`. */
+    struct FrameParts {
+        BoxFramePictures::Frame common, own;
+    };
+    FrameParts describeFrame(const _jboxdrawparams &p, bool locked, bool common = true);
     void describeIolets(BoxFramePictures::Frame &f, bool show);
+    void putFrame(t_jgraphics *jg, juce::Graphics &g, const BoxFramePictures::Frame &frame);
+    void paintAnnotationMark(t_jgraphics *jg);
+    /* Unlocked, the box draws its locked picture with its unlocked frame
+     * and marks over it when its class paints alike either way
+     * ("lockindependent"), nothing inside it shows, and locked it draws
+     * nothing of that state's own over the common frame. */
+    bool drawOverLocked(BoxImageCache &cache) override;
+    bool classPaintsAlikeLocked();
     t_jgraphics *makeContext(juce::Graphics &g, const juce::AffineTransform &transform);
     bool callPainter(t_jgraphics *jg, juce::Graphics &g, symbol *selector);
 

@@ -20,6 +20,8 @@ public:
         void stroke(double x, double y, double w, double h, double r, double width, const _jrgba &c);
         /* A disc of a 7-unit shape, or its lower (inlets) or upper (outlets) half. */
         void iolet(double x, double y, double size, bool full, bool outlet, const _jrgba &c);
+        /* The other frame's shapes after these. */
+        void add(const Frame &other) { shapes_.insert(shapes_.end(), other.shapes_.begin(), other.shapes_.end()); }
         void draw(t_jgraphics *g) const;
         const std::vector<double> &shapes() const { return shapes_; }
 

@@ -404,6 +404,8 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
     Picture &p = picture();
     const bool resized = p.image.isNull() || p.image.getBounds() != pixels;
     const bool whole = resized || p.valid.isEmpty();
+    if (whole && unlockedFromLocked(bounds, pixels))
+        return;
     if (p.shared && !whole) {
         p.image = p.image.createCopy();
         p.shared = false;
@@ -476,6 +478,49 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
     p.shared = !drawing.empty();
     if (p.shared)
         table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea, p.valid});
+}
+
+/* The unlocked picture as the locked one, with what the owner draws over
+ * it, when the owner looks alike locked and unlocked but for that. */
+bool BoxImageCache::unlockedFromLocked(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &pixels)
+{
+    Picture &from = pictures_[1];
+    if (locked_ || !look_ || from.image.isNull() || from.image.getBounds() != pixels ||
+        !from.valid.containsRectangle(bounds))
+        return false;
+    const bool alike = look_->drawOverLocked(*this);
+    Picture &p = pictures_[0];
+    if (!over_) {
+        if (!alike)
+            return false;
+        /* one picture for both, copied before either is painted into */
+        p = from;
+        p.shared = from.shared = true;
+        return true;
+    }
+    painting_ = nullptr;
+    target_ = Target();
+    over_.reset();
+    jassert(alike);
+    p.valid = bounds;
+    p.shared = false;
+    measureInk(p);
+    return true;
+}
+
+juce::Graphics &BoxImageCache::overLocked()
+{
+    if (!over_) {
+        Picture &p = pictures_[0];
+        p.image = pictures_[1].image.createCopy();
+        over_ = std::make_unique<juce::Graphics>(p.image);
+        over_->getInternalContext().addTransform(juce::AffineTransform::scale(scale_));
+        if (scale_ == 1.0f) {
+            target_ = {p.image, juce::RectangleList<int>(p.image.getBounds())};
+            painting_ = over_.get();
+        }
+    }
+    return *over_;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class SharedPictures;
@@ -56,6 +57,23 @@ public:
         if (repaint)
             repaintOverlay();
     }
+    /* An owner that unlocked may show its locked picture, perhaps with
+     * something drawn on it. */
+    class UnlockedLook {
+    public:
+        virtual ~UnlockedLook() = default;
+        /* False when the unlocked picture is to be painted. Otherwise the
+         * owner draws what it adds to the locked picture, as its
+         * paintOverChildren would, into cache.overLocked(), or nothing: the
+         * two pictures are then one. */
+        virtual bool drawOverLocked(BoxImageCache &cache) = 0;
+    };
+    /* An unlocked picture painted whole is then made from a whole locked
+     * one of the same size, without painting the owner. */
+    void setUnlockedLook(UnlockedLook *look) { look_ = look; }
+    /* Inside drawOverLocked: the graphics of a copy of the locked picture
+     * that becomes the unlocked one (made on the first call). */
+    juce::Graphics &overLocked();
     /* The picture a refresh paints at one picture pixel to one pixel of g,
      * while g is the graphics it paints the owner with and its clip is still
      * the refresh's: the owner may then blend pixels into the image itself,
@@ -110,12 +128,15 @@ private:
     };
     juce::Rectangle<int> neededArea(const juce::Graphics &g, const juce::Rectangle<int> &bounds) const;
     void refresh(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &needed);
+    bool unlockedFromLocked(const juce::Rectangle<int> &bounds, const juce::Rectangle<int> &pixels);
     void measureInk(Picture &p);
 
     Picture &picture() { return pictures_[locked_ ? 1 : 0]; }
 
     juce::Component &owner_;
     std::function<void(juce::Graphics &)> overlay_;
+    UnlockedLook *look_ = nullptr;
+    std::unique_ptr<juce::Graphics> over_; /* while the owner draws over the locked picture */
     SharedPictures *table_ = nullptr;
     std::function<bool()> shareNow_;
     Picture pictures_[2]; /* unlocked, locked */

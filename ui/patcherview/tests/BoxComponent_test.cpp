@@ -9,6 +9,7 @@
 #include "graphics/jgraphics_juce.h"
 #include "tests/support/wait.h"
 
+#include <map>
 #include <thread>
 
 using namespace viewtest;
@@ -743,6 +744,72 @@ TEST_F(BoxComponentTest, SelectingABufferedBoxDrawsTheOutlineOverTheKeptImage)
     pump();
     EXPECT_TRUE(same(plain, paintCanvas())) << "the outline stayed";
     EXPECT_EQ(testbox_paints(), paints) << "the selection repainted the image";
+}
+
+// The first entry into edit mode of a view that opened locked: a box whose
+// class paints alike locked and unlocked shows its locked picture with the
+// unlocked frame and marks put down on it, without being painted again;
+// one whose class reads the lock (or does not say) is painted again. Either
+// way the canvas shows what painting every box anew shows.
+std::map<object *, std::pair<method, int>> s_counted;
+
+void counted_paint(object *b, void *view)
+{
+    auto &entry = s_counted[b];
+    entry.second++;
+    ((void (*)(object *, void *))entry.first)(b, view);
+}
+
+TEST_F(BoxComponentTest, ALockedViewUnlockedRepaintsOnlyTheBoxesWhoseClassReadsTheLock)
+{
+    struct kind {
+        const char *what, *id;
+        std::string record;
+        bool painted;
+    };
+    const kind kinds[] = {
+        {"an object box", "obj-1", box("newobj", "obj-1", 20, 20, 60, 22, "\"text\": \"+ 1\""), false},
+        {"a message box", "obj-2", box("message", "obj-2", 120, 20, 60, 22, "\"text\": \"go\""), false},
+        {"a toggle", "obj-3", box("toggle", "obj-3", 220, 20, 22, 22), false},
+        {"an annotated object box", "obj-4",
+         box("newobj", "obj-4", 20, 80, 60, 22, "\"text\": \"+ 2\", \"annotation\": \"a note\""), false},
+        {"a presentation box", "obj-5",
+         box("newobj", "obj-5", 120, 80, 60, 22, "\"text\": \"+ 3\", \"presentation\": 1"), false},
+        {"a box whose class does not say", "obj-6", testbox("obj-6", 220, 80, 60, 22, 2, 1), true},
+        {"an object box whose look reads the lock", "obj-7",
+         box("newobj", "obj-7", 20, 140, 60, 22, "\"text\": \"+ 4\""), true},
+    };
+    std::vector<std::string> records;
+    for (const kind &k : kinds)
+        records.push_back(k.record);
+    load(document(records, {cord("obj-1", 0, "obj-4", 0), cord("obj-2", 0, "obj-6", 1)}));
+    /* as a frozen text makes it */
+    object_addmethod(boxnamed("obj-7"), (method)method_false, "lockindependent", ATOM_CANT, 0);
+    s_counted.clear();
+    for (const kind &k : kinds) {
+        object *b = (object *)boxnamed(k.id);
+        s_counted[b] = {zgetfn(b, gensym("paint")), 0};
+        object_addmethod(b, (method)counted_paint, "paint", ATOM_CANT, 0);
+    }
+    auto release = [&] {
+        for (const kind &k : kinds)
+            component(k.id)->getCachedComponentImage()->releaseResources();
+    };
+    object_attr_setchar(view(), gensym("locked"), 1);
+    release();
+    const juce::Image locked = paintCanvas();
+    for (const kind &k : kinds)
+        ASSERT_EQ(s_counted[(object *)boxnamed(k.id)].second, 1) << k.what << " painted locked";
+
+    object_attr_setchar(view(), gensym("locked"), 0);
+    const juce::Image unlocked = paintCanvas();
+    for (const kind &k : kinds)
+        EXPECT_EQ(s_counted[(object *)boxnamed(k.id)].second, k.painted ? 2 : 1) << k.what;
+    EXPECT_FALSE(same(locked, unlocked)) << "no inlets or outlets appeared";
+    release();
+    EXPECT_TRUE(same(unlocked, paintCanvas())) << "the kept pictures differ from every box painted anew";
+    object_attr_setchar(view(), gensym("locked"), 1);
+    EXPECT_TRUE(same(locked, paintCanvas())) << "locked again";
 }
 
 // A redraw asked for on another thread (a clock in overdrive) leaves the
