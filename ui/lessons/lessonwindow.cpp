@@ -477,7 +477,8 @@ object *makepatcherview(t_lessonwindow *x, long embedded)
     object_attach_byptr_register(x, v, S("nobox"));
     object_attr_setobj(v, S("owner"), x);
     if (x->workpatcher)
-        object_obex_store(x->workpatcher, S("##lessonview##"), v);
+        /* the lesson's patcher holds its view: the work patcher only names it */
+        object_obex_storeflags(x->workpatcher, S("##lessonview##"), v, OBEX_STORE_REFERENCE);
     return v;
 }
 
@@ -552,6 +553,8 @@ void lw_notify(t_lessonwindow *x, symbol *, symbol *msg, void *sender, void *dat
     }
     if (msg == S("free") && sender == x->view) {
         x->view = nullptr;
+        if (x->workpatcher)
+            object_obex_storeflags(x->workpatcher, S("##lessonview##"), nullptr, OBEX_STORE_REFERENCE);
         return;
     }
     if (msg == S("attr_modified") && sender == x->view && data) {

@@ -139,37 +139,39 @@ check "getDroppedFiles gives the text" 'until_line "web: dropped text"'
 check "and then the empty text" 'until_line "web: droppedagain 0"'
 kill "$source" 2> /dev/null
 
-ids() { xdotool search --onlyvisible --name "" 2> /dev/null | sort; }
-chooser() { # the message box's y: the chooser it opens, in $new
-    ids > "$WORK/ids0"
+chooser() { # the message box's y: the chooser it opens ("Choose ..."), in $new
     click "$1"
     new=
     i=0
     while [ -z "$new" ] && [ "$i" -lt 75 ]; do
         sleep 0.2; i=$((i + 1))
-        ids > "$WORK/ids1"
-        new=$(comm -13 "$WORK/ids0" "$WORK/ids1" | head -n 1)
+        new=$(xdotool search --onlyvisible --name "^Choose" 2> /dev/null | head -n 1)
     done
     sleep 0.5
+}
+# Clicks a point of window $1, from its bottom right, until the window has
+# gone (a dialog still settling can miss the first click), up to ten times.
+press_until_gone() {
+    n=0
+    while [ "$n" -lt 10 ] && xwininfo -id "$1" > /dev/null 2>&1 &&
+        xwininfo -id "$1" | grep -q "IsViewable"; do
+        origin_of "$1"
+        cw=$(xwininfo -id "$1" | sed -n 's/.*Width: *//p'); ch=$(xwininfo -id "$1" | sed -n 's/.*Height: *//p')
+        xdotool mousemove "$((X + cw - $2))" "$((Y + ch - $3))" click 1
+        sleep 1
+        n=$((n + 1))
+    done
 }
 chooser 350
 check "openFileDialog shows the file chooser" '[ -n "$new" ]'
 import -window root "$WORK/../vek-vekext-chooser.png" 2> /dev/null
 # its Cancel button, from the chooser's bottom right
-if [ -n "$new" ]; then
-    origin_of "$new"
-    cw=$(xwininfo -id "$new" | sed -n 's/.*Width: *//p'); ch=$(xwininfo -id "$new" | sed -n 's/.*Height: *//p')
-    xdotool mousemove "$((X + cw - 142))" "$((Y + ch - 26))" click 1
-fi
+[ -n "$new" ] && press_until_gone "$new" 142 26
 check "cancelled, it gives [  ]" 'until_line "web: dialog cancelled"'
 chooser 410
 check "openFolderDialog shows the chooser" '[ -n "$new" ]'
 # Open, with nothing picked: the folder shown is chosen
-if [ -n "$new" ]; then
-    origin_of "$new"
-    cw=$(xwininfo -id "$new" | sed -n 's/.*Width: *//p'); ch=$(xwininfo -id "$new" | sed -n 's/.*Height: *//p')
-    xdotool mousemove "$((X + cw - 54))" "$((Y + ch - 26))" click 1
-fi
+[ -n "$new" ] && press_until_gone "$new" 54 26
 check "the chosen folder is named in the answer" 'until_line "web: folderdialog 1 folder Linux:$WORK exact"'
 kill "$server" 2> /dev/null
 finish
