@@ -89,6 +89,14 @@ std::vector<_dictionary *> take_records(t_browsermodel *x)
         if (object_getrefcount(record) > 1) {
             object_free(record); /* what the list would have done */
         } else {
+            static symbol *const s_metadata = gensym("metadata");
+            object *details = nullptr;
+            if (dictionary_getdictionary((_dictionary *)record, s_metadata, &details) == VEK_ERR_NONE && details &&
+                object_getrefcount(details) == 1 &&
+                dictionary_chuckentry((_dictionary *)record, s_metadata) == VEK_ERR_NONE) {
+                dictionary_clear((_dictionary *)details);
+                unibrowser::categoryowner_keepdetails((_dictionary *)details);
+            }
             dictionary_clear((_dictionary *)record);
             spare.push_back((_dictionary *)record);
         }
@@ -155,6 +163,7 @@ void model_build(t_browsermodel *x)
     }
     for (_dictionary *record : spare)
         object_free(record);
+    unibrowser::categoryowner_freedetails();
     _dictionary *results = dictionary_new();
     dictionary_appendatomarray(results, gensym("results"), (object *)list);
     if (x->results)

@@ -104,6 +104,32 @@ void categoryowner_dropcollections()
     m.built = false;
 }
 
+namespace {
+thread_local std::vector<_dictionary *> t_spare_details;
+}
+
+_dictionary *categoryowner_details()
+{
+    if (t_spare_details.empty())
+        return dictionary_new();
+    _dictionary *d = t_spare_details.back();
+    t_spare_details.pop_back();
+    return d;
+}
+
+void categoryowner_keepdetails(_dictionary *d)
+{
+    if (d)
+        t_spare_details.push_back(d);
+}
+
+void categoryowner_freedetails()
+{
+    for (_dictionary *d : t_spare_details)
+        object_free(d);
+    t_spare_details.clear();
+}
+
 void categoryowner_sortnames(std::vector<symbol *> &names)
 {
     std::stable_sort(names.begin(), names.end(),

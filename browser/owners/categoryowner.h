@@ -37,6 +37,13 @@ _dictionary *categoryowner_collection(symbol *name);
 /* Drops the membership table; the next lookup or setup builds it anew. */
 void categoryowner_dropcollections();
 
+/* A filter's details dictionary: one the model emptied from its last
+ * results when there is one, else a new one. The model hands emptied
+ * ones back while it rebuilds and frees those left when it is done. */
+_dictionary *categoryowner_details();
+void categoryowner_keepdetails(_dictionary *d);
+void categoryowner_freedetails();
+
 /* The play button an owner hands to a results row ("createpreviewcomponent"
  * asks the browser "makeplaybutton" (owner, out component) for one) and
  * drives while its file plays. A button going away is forgotten by every

@@ -188,7 +188,7 @@ void collections_filter(t_collectionsowner *x, long n, long fields, char **row, 
     x->o.text->assign(row[0]);
     *name = x->o.text->c_str();
     *kind = n >= 0 && n < (long)x->kinds->size() ? (*x->kinds)[n] : gensym("");
-    *details = dictionary_new();
+    *details = categoryowner_details();
     dictionary_appendstring(*details, gensym("path"), fields > 1 && row[1] ? row[1] : "");
 }
 

@@ -125,7 +125,7 @@ void image_filter(t_categoryowner *x, long, long fields, char **row, _dictionary
     x->text->assign(row[0], dot && dot != row[0] ? (size_t)(dot - row[0]) : std::strlen(row[0]));
     *name = x->text->c_str();
     *kind = x->kind;
-    *details = dictionary_new();
+    *details = categoryowner_details();
     dictionary_reserve(*details, 1);
     static symbol *const s_path = gensym("path");
     dictionary_appendstring(*details, s_path, fields > 1 && row[1] ? row[1] : "");

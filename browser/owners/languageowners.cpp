@@ -256,7 +256,7 @@ void language_filter(t_languageowner *x, long, long, char **row, _dictionary *, 
     x->o.text->assign(row[0], dot ? (size_t)(dot - row[0]) : std::strlen(row[0]));
     *name = x->o.text->c_str();
     *kind = gensym(isfile(x) ? kMembers[x->which].kind : "object");
-    *details = dictionary_new();
+    *details = categoryowner_details();
 }
 
 void language_makedetails(t_languageowner *x, _dictionary *result, const char **text, char *mustfree)

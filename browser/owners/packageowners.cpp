@@ -251,7 +251,7 @@ void package_filter(t_packageowner *x, long, long fields, char **row, _dictionar
                     _dictionary **details, symbol **kind)
 {
     const char *text = nullptr;
-    *details = dictionary_new();
+    *details = categoryowner_details();
     switch (x->which) {
     case kDrok:
         if (!std::strstr(row[0], "dk.")) {

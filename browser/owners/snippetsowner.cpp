@@ -128,7 +128,7 @@ void snippet_filter(t_snippetowner *x, long, long fields, char **row, _dictionar
     x->o.text->assign(row[0], dot && dot != row[0] ? (size_t)(dot - row[0]) : std::strlen(row[0]));
     *name = x->o.text->c_str();
     *kind = x->o.kind;
-    *details = dictionary_new();
+    *details = categoryowner_details();
     dictionary_appendstring(*details, gensym("path"), fields > 1 && row[1] ? row[1] : "");
     dictionary_appendstring(*details, gensym("description"), fields > 2 && row[2] ? row[2] : "");
 }

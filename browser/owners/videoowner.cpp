@@ -164,7 +164,7 @@ void video_filter(t_videoowner *x, long, long fields, char **row, _dictionary *e
     x->base.text->assign(row[0], dot && dot != row[0] ? (size_t)(dot - row[0]) : std::strlen(row[0]));
     *name = x->base.text->c_str();
     *kind = S("moviefile");
-    *details = dictionary_new();
+    *details = categoryowner_details();
     dictionary_reserve(*details, 1);
     dictionary_appendstring(*details, S("path"), row[1]);
 }

@@ -412,6 +412,9 @@ bool open_file(t_sqlite *x)
             return false;
         }
         sqlite3_busy_timeout(x->handle, 2000);
+        /* a browser's queries read the same pages again and again: up to 16 MB
+         * of them stay in the connection (pages come in only when read) */
+        sqlite3_exec(x->handle, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
         int rc = sqlite3_exec(x->handle, "PRAGMA schema_version", nullptr, nullptr, nullptr);
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
             error("%s: the database file %s is locked by another program", dbname(x), file);

@@ -68,7 +68,7 @@ void stub_filter(stub *x, long, long fields, char **row, _dictionary *, const ch
         *name = x->name.c_str();
     }
     if (!std::strcmp(row[0], "one.txt")) {
-        *details = dictionary_new();
+        *details = categoryowner_details();
         dictionary_appendlong(*details, S("n"), 1);
     }
 }
@@ -221,6 +221,14 @@ protected:
         return out;
     }
 
+    static atom *firstatom(_dictionary *results)
+    {
+        long ac = 0;
+        atom *av = nullptr;
+        dictionary_getatoms(results, S("results"), &ac, &av);
+        return ac ? av : nullptr;
+    }
+
     object *model = nullptr;
     client *listener = nullptr;
     std::vector<_dictionary *> heard;
@@ -274,6 +282,23 @@ TEST_F(Model, ANewQueryLeavesTheResultsAClientHolds)
     for (void *record : recordobjects(heard.back()))
         EXPECT_EQ(made.count(record), 0u) << "a record the client holds was filled again";
     object_release(held);
+
+    // A record's details dictionary is emptied for the next query's rows
+    // only when nobody else holds it.
+    object *details = nullptr;
+    ASSERT_EQ(dictionary_getdictionary((_dictionary *)atom_getobj(firstatom(heard.back())), S("metadata"), &details),
+              VEK_ERR_NONE);
+    query("modeltest_own");
+    object *again = nullptr;
+    dictionary_getdictionary((_dictionary *)atom_getobj(firstatom(heard.back())), S("metadata"), &again);
+    EXPECT_EQ(again, details) << "a details dictionary nobody holds is filled again";
+    object_retain(details);
+    query("modeltest_own");
+    EXPECT_EQ(records(), first);
+    EXPECT_EQ(dictionary_getentrycount((_dictionary *)details), 1) << "a held details dictionary was emptied";
+    dictionary_getdictionary((_dictionary *)atom_getobj(firstatom(heard.back())), S("metadata"), &again);
+    EXPECT_NE(again, details);
+    object_release(details);
 }
 
 TEST_F(Model, BasePassRunsEveryStageBetweenTheFinalizes)
