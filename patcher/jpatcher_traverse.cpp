@@ -186,13 +186,6 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
         _jbox *b = h.box;
         if (!jpatcher_heldbox_alive(x, h, since) || ((flags & 2) && !b->b_object))
             continue;
-        /* boxes and objects a few boxes on, while nothing has left (their boxes are then linked) */
-        if (x->p_boxremovals == since) {
-            if (i + 16 < held.size())
-                __builtin_prefetch(&held[i + 16].box->b_object);
-            if (i + 8 < held.size() && !(flags & 4))
-                __builtin_prefetch(held[i + 8].box->b_object);
-        }
         void *item = (flags & 4) || !b->b_object ? (void *)b : (void *)b->b_object;
         if (fn(context, item)) {
             *stopped = b;
