@@ -35,7 +35,7 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
         return out;
     std::vector<_jbox *> boxes((size_t)linklist_getsize(x->p_boxes));
     boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes.data(), (long)boxes.size()));
-    if (!keep) {
+    if (!keep) { /* every box, in one pass that fetches boxes ahead */
         out.resize(boxes.size()); /* sized once: a walk of a large patcher holds it throughout */
         size_t count = 0;
         for (size_t i = 0; i < boxes.size(); i++) {
@@ -51,7 +51,7 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
     for (_jbox *b : boxes)
         if (b && keep(b, context))
             boxes[count++] = b;
-    out.reserve(count);
+    out.reserve(count); /* only those kept: a deep walk holds one list a level */
     for (size_t i = 0; i < count; i++)
         out.push_back({boxes[i], boxes[i]->b_idkey});
     return out;
@@ -180,9 +180,7 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
     if (depth > 512)
         return 0;
     t_atom_long since = x->p_boxremovals;
-    std::vector<jpatcher_heldbox> held = jpatcher_heldboxes(x);
-    for (size_t i = 0; i < held.size(); i++) {
-        const jpatcher_heldbox &h = held[i];
+    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x)) {
         _jbox *b = h.box;
         if (!jpatcher_heldbox_alive(x, h, since) || ((flags & 2) && !b->b_object))
             continue;
