@@ -512,6 +512,7 @@ void jpatcher_free(_jpatcher *x)
     if (x->p_boxes) {
         while (void *box = linklist_getindex(x->p_boxes, 0)) {
             linklist_chuckindex(x->p_boxes, 0);
+            x->p_boxremovals++;
             object_free(box);
         }
         linklist_chuck(x->p_boxes);
@@ -825,6 +826,7 @@ void jpatcher_swapboxlist(_jpatcher *x, _linklist *list)
         return;
     linklist_chuck(x->p_boxes);
     x->p_boxes = list;
+    x->p_boxremovals++;
 }
 
 void jpatcher_swaplinelist(_jpatcher *x, _linklist *list)

@@ -178,7 +178,10 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box)
     if ((t.count + 1) * 4 > t.capacity * 3 && !rebuild(t, t.capacity ? t.capacity * 2 : 8, t.wide))
         return;
     long i = slot_of(t, box->b_idkey);
-    if (!at(t, i))
+    if (_jbox *held = at(t, i)) {
+        if (held != box)
+            x->p_boxremovals++;
+    } else
         t.count++;
     put(t, i, box, code);
 }
@@ -186,6 +189,7 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box)
 void jpatcher_boxids_remove(_jpatcher *x, _jbox *box)
 {
     jpatcher_boxids &t = x->p_boxids;
+    x->p_boxremovals++;
     if (!t.capacity || !jbox_hasid(box))
         return;
     long i = slot_of(t, box->b_idkey);
@@ -245,4 +249,5 @@ void jpatcher_boxids_free(_jpatcher *x)
 {
     sysmem_freeptr(x->p_boxids.slots);
     x->p_boxids = jpatcher_boxids{};
+    x->p_boxremovals++;
 }

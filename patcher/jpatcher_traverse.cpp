@@ -35,11 +35,23 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
         return out;
     std::vector<_jbox *> boxes((size_t)linklist_getsize(x->p_boxes));
     boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes.data(), (long)boxes.size()));
+    if (!keep) { /* every box, in one pass that fetches boxes ahead */
+        out.resize(boxes.size()); /* sized once: a walk of a large patcher holds it throughout */
+        size_t count = 0;
+        for (size_t i = 0; i < boxes.size(); i++) {
+            if (i + 8 < boxes.size())
+                __builtin_prefetch(boxes[i + 8]);
+            if (_jbox *b = boxes[i])
+                out[count++] = {b, b->b_idkey};
+        }
+        out.resize(count);
+        return out;
+    }
     size_t count = 0;
     for (_jbox *b : boxes)
-        if (b && (!keep || keep(b, context)))
+        if (b && keep(b, context))
             boxes[count++] = b;
-    out.reserve(count); /* sized once: a walk of a large patcher holds it throughout */
+    out.reserve(count); /* only those kept: a deep walk holds one list a level */
     for (size_t i = 0; i < count; i++)
         out.push_back({boxes[i], boxes[i]->b_idkey});
     return out;
@@ -122,11 +134,12 @@ long visit_patcher(_jpatcher *x, const patcher_walk &w, int depth);
 /* 1: stopped. */
 long walk_subpatchers(_jpatcher *x, const patcher_walk &w, int depth)
 {
+    t_atom_long since = x->p_boxremovals;
     for (const jpatcher_heldbox &h : jpatcher_heldboxes(x, holds_subpatcher)) {
-        if (!jpatcher_heldbox_alive(x, h))
+        if (!jpatcher_heldbox_alive(x, h, since))
             continue;
         for (_jpatcher *sub : subpatchers_of(h.box, x)) {
-            if (!jpatcher_heldbox_alive(x, h) || ((w.flags & 1) && sub->p_path) || !first_visit(w, sub))
+            if (!jpatcher_heldbox_alive(x, h, since) || ((w.flags & 1) && sub->p_path) || !first_visit(w, sub))
                 continue;
             if (visit_patcher(sub, w, depth + 1))
                 return 1;
@@ -166,19 +179,20 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
 {
     if (depth > 512)
         return 0;
+    t_atom_long since = x->p_boxremovals;
     for (const jpatcher_heldbox &h : jpatcher_heldboxes(x)) {
         _jbox *b = h.box;
-        if (!jpatcher_heldbox_alive(x, h) || ((flags & 2) && !b->b_object))
+        if (!jpatcher_heldbox_alive(x, h, since) || ((flags & 2) && !b->b_object))
             continue;
         void *item = (flags & 4) || !b->b_object ? (void *)b : (void *)b->b_object;
         if (fn(context, item)) {
             *stopped = b;
             return 1;
         }
-        if (!(flags & 1) || !jpatcher_heldbox_alive(x, h))
+        if (!(flags & 1) || !jpatcher_heldbox_alive(x, h, since))
             continue;
         for (_jpatcher *sub : subpatchers_of(b, x)) {
-            if (!jpatcher_heldbox_alive(x, h) || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
+            if (!jpatcher_heldbox_alive(x, h, since) || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
                 continue;
             if ((flags & 16) && fn(context, sub))
                 continue;

@@ -172,6 +172,7 @@ struct _jpatcher {
     char p_drag;
     char p_objectsnaponopen;
     jpatcher_boxids p_boxids;       /* box id -> box, boxes not owned */
+    t_atom_long p_boxremovals;      /* counts boxes leaving the list or their id entry (jpatcher_heldbox_alive) */
     _jrgba p_default_multichannelplcolor;
     object *p_styleoverride;
     char p_helpsidebarclosed;
@@ -330,6 +331,12 @@ struct jpatcher_heldbox {
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *) = nullptr);
 std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbox *, void *), void *context);
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
+/* The same, for boxes held while the patcher's p_boxremovals read since:
+ * while no box has left, every box held is alive without a lookup. */
+inline bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h, t_atom_long since)
+{
+    return x->p_boxremovals == since || jpatcher_heldbox_alive(x, h);
+}
 
 /* A box id as a word: "obj-N" (N from 1 below 2^62, no leading zeros) is
  * 2N+1, which needs no symbol; any other id is its symbol (even, as symbols

@@ -5,6 +5,7 @@
  * object. While one delivery runs, the broadcaster reaches nobody: a
  * message sent back into it meanwhile is dropped. */
 #include "kernel/vek.h"
+#include "kernel/methodclass.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -20,15 +21,69 @@ struct t_universal {
 
 vekclass *s_class;
 
+/* What one class answers a delivery: whether its objects are reached and
+ * the entry its method tables hold for the selector (null: none). */
+struct t_classentry {
+    vekclass *c;
+    char matches;
+    messlist *m;
+};
+
 /* One delivery: the class to match (null: every object) and the message,
- * its selector picked once from the first atom's kind. */
+ * its selector picked once from the first atom's kind; the entries of the
+ * classes met, by class, so that the objects of one class cost one lookup. */
 struct t_broadcast {
     t_universal *x;
     symbol *classname;
     symbol *selector;
     long argc;
     const atom *argv;
+    char number; /* ATOM_LONG or ATOM_FLOAT: the message is that one number; else 0 */
+    t_classentry seen[16];
 };
+
+messlist *class_entry(vekclass *c, symbol *sel)
+{
+    for (; c; c = class_superclass(c))
+        if (messlist *m = class_mess(c, sel))
+            return m;
+    return nullptr;
+}
+
+const t_classentry &entry_of(t_broadcast *b, vekclass *c, object *o)
+{
+    t_classentry &e = b->seen[((t_ptr_uint)c >> 4) % (sizeof b->seen / sizeof b->seen[0])];
+    if (e.c != c) {
+        e.c = c;
+        e.matches = !b->classname || object_classname(o) == b->classname;
+        e.m = e.matches ? class_entry(c, b->selector) : nullptr;
+    }
+    return e;
+}
+
+/* The message to o by the entry its class holds, called as the general
+ * dispatch calls it; what the entry does not take directly (no entry: an
+ * attribute setter; other argument types) goes the general way. */
+void deliver(const t_broadcast *b, object *o, const messlist *m)
+{
+    if (m) {
+        const char *types = m->m_type;
+        if (types[0] == ATOM_GIMME) {
+            ((void *(*)(void *, symbol *, long, const atom *))m->m_fun)(o, b->selector, b->argc, b->argv);
+            return;
+        }
+        if (types[0] == ATOM_CANT)
+            return;
+        if (b->number && types[0] == b->number && types[1] == 0) {
+            if (b->number == ATOM_LONG)
+                ((void *(*)(void *, t_atom_long))m->m_fun)(o, b->argv->a_w.w_long);
+            else
+                ((void *(*)(void *, double))m->m_fun)(o, b->argv->a_w.w_float);
+            return;
+        }
+    }
+    object_method_typed(o, b->selector, b->argc, b->argv, nullptr);
+}
 
 long visit(void *context, void *item)
 {
@@ -37,10 +92,17 @@ long visit(void *context, void *item)
     object *o = (object *)item;
     if (x->busy || !o)
         return 0;
-    if (b->classname && object_classname(o) != b->classname)
+    vekclass *c = object_methodclass(o);
+    const messlist *m = nullptr;
+    if (c) {
+        const t_classentry &e = entry_of(b, c, o);
+        if (!e.matches)
+            return 0;
+        m = e.m;
+    } else if (b->classname && object_classname(o) != b->classname)
         return 0;
     x->busy = 1;
-    object_method_typed(o, b->selector, b->argc, b->argv, nullptr);
+    deliver(b, o, m);
     x->busy = 0;
     return 0;
 }
@@ -49,7 +111,7 @@ void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
 {
     if (!x->patcher || !classname || argc < 1)
         return;
-    t_broadcast b = {x, classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv};
+    t_broadcast b = {x, classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv, 0, {}};
     switch (atom_gettype(argv)) {
     case ATOM_SYM:
         b.selector = atom_getsym(argv);
@@ -65,6 +127,8 @@ void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
     default:
         return;
     }
+    if (b.argc == 1 && (atom_gettype(b.argv) == ATOM_LONG || atom_gettype(b.argv) == ATOM_FLOAT))
+        b.number = (char)atom_gettype(b.argv);
     long result = 0;
     object_method(x->patcher, gensym("iterate"), (void *)visit, &b, (void *)(t_ptr_int)(x->descend ? 1 : 0),
                   &result);

@@ -145,6 +145,58 @@ TEST(Iterate, FlagsChooseWhatIsPassedAndWhereItGoes)
     EXPECT_EQ(stopping.order.back(), (void *)b);
 }
 
+// A walk's callback that frees boxes (and may make new ones, which can take
+// a freed box's memory): what was freed is never passed on, what is left
+// is, each once, in order.
+TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
+{
+    struct Case {
+        const char *name;
+        const char *at;                  // the box whose object frees
+        std::vector<const char *> freed; // the boxes it frees
+        bool remake;                     // then makes as many new boxes (of ids of their own)
+        std::vector<const char *> want;  // the boxes reached
+    };
+    // the walk goes front to back: obj-4 to obj-1, then the subpatcher's holder obj-5 and its box
+    const Case cases[] = {
+        {"a later box", "obj-4", {"obj-2"}, false, {"obj-4", "obj-3", "obj-1", "obj-5", "sub obj-1"}},
+        {"itself", "obj-3", {"obj-3"}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+        {"itself and the rest", "obj-3", {"obj-3", "obj-2", "obj-1", "obj-5"}, false, {"obj-4", "obj-3"}},
+        {"later boxes, remade", "obj-4", {"obj-3", "obj-1"}, true, {"obj-4", "obj-2", "obj-5", "sub obj-1"}},
+        {"a subpatcher's holder", "obj-2", {"obj-5"}, false, {"obj-4", "obj-3", "obj-2", "obj-1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
+        _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
+                                      newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
+                                      newobj("obj-4", "precord d", 0, 120)},
+                                     {}));
+        ASSERT_TRUE(p);
+        struct Walk {
+            _jpatcher *p;
+            const Case *c;
+            std::vector<std::string> reached;
+        } w{p, &c, {}};
+        auto visit = [](void *arg, void *item) -> long {
+            Walk &w = *(Walk *)arg;
+            _jbox *b = (_jbox *)item;
+            w.reached.push_back((b->b_patcher == w.p ? "" : "sub ") + std::string(jbox_get_id(b)->name));
+            if (w.reached.back() != w.c->at)
+                return 0;
+            for (const char *id : w.c->freed)
+                object_free(box(w.p, id));
+            if (w.c->remake)
+                for (size_t i = 0; i < w.c->freed.size(); i++)
+                    newobject_sprintf(w.p, "@vekclass newobj @id new-%zu @text \"precord new\" @patching_rect 0 200 50 22", i);
+            return 0;
+        };
+        jpatcher_iterate(p, visit, &w, 1 | 4, nullptr);
+        EXPECT_EQ(w.reached, std::vector<std::string>(c.want.begin(), c.want.end()));
+        object_free(p);
+    }
+}
+
 TEST(BoxQueries, CountsConnectedSetsAndContainment)
 {
     _jpatcher *p = load(document({newobj("obj-1", "pemit a", 0, 0), newobj("obj-2", "pemit b", 0, 0),

@@ -1,0 +1,282 @@
+// universal, loaded by the loader, against a walk that sends each matching
+// object its message through object_method_typed and stays silent while a
+// delivery runs: for a table of messages over receivers of every kind
+// (typed methods, a list method, an attribute, "anything" only, nothing,
+// one that frees itself, one that sends back into the broadcaster, and a
+// subpatcher), with and without descending, each receiver hears the same
+// messages in the same order from both.
+#include "tests/support/kernel.h"
+#include "kernel/files/loader.h"
+#include "kernel/vek.h"
+#include "patcher/jbox.h"
+#include "patcher/jpatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+::testing::Environment *const s_env = vektest::start_kernel(VEK_TARGET_EDITOR);
+
+std::vector<std::string> s_heard;
+// What a receiver of "ut.echo" sends back while it is reached.
+void (*s_sendback)(long argc, atom *argv);
+
+struct t_receiver {
+    object ob;
+    symbol *tag;
+    t_atom_long val;
+};
+
+void hear(t_receiver *x, symbol *s, long argc, const atom *argv)
+{
+    std::string line = std::string(x->tag->name) + " " + s->name;
+    for (long i = 0; i < argc; i++) {
+        char *text = nullptr;
+        long size = 0;
+        atom_gettext(1, argv + i, &size, &text, 0);
+        line += std::string(" ") + (text ? text : "");
+        sysmem_freeptr(text);
+    }
+    s_heard.push_back(line);
+}
+
+void r_int(t_receiver *x, t_atom_long n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    hear(x, gensym("int"), 1, &a);
+}
+void r_float(t_receiver *x, double f)
+{
+    atom a;
+    atom_setfloat(&a, f);
+    hear(x, gensym("float"), 1, &a);
+}
+void r_set(t_receiver *x, t_atom_long n)
+{
+    atom a;
+    atom_setlong(&a, n);
+    hear(x, gensym("set"), 1, &a);
+}
+void r_pair(t_receiver *x, t_atom_long a, t_atom_long b)
+{
+    atom av[2];
+    atom_setlong(av, a);
+    atom_setlong(av + 1, b);
+    hear(x, gensym("pair"), 2, av);
+}
+void r_gimme(t_receiver *x, symbol *s, long argc, atom *argv) { hear(x, s, argc, argv); }
+t_vek_err r_setval(t_receiver *x, void *, long argc, atom *argv)
+{
+    hear(x, gensym("val"), argc, argv);
+    x->val = argc ? atom_getlong(argv) : 0;
+    return VEK_ERR_NONE;
+}
+// Frees its own box.
+void r_free(t_receiver *x, t_atom_long n)
+{
+    r_int(x, n);
+    void *box = nullptr;
+    if (object_obex_lookup(x, gensym("#B"), &box) == VEK_ERR_NONE && box)
+        object_free(box);
+}
+void r_echo(t_receiver *x, t_atom_long n)
+{
+    r_int(x, n);
+    atom av[2];
+    atom_setsym(av, gensym("ut.num"));
+    atom_setlong(av + 1, 9);
+    s_sendback(2, av);
+}
+
+void *r_new(symbol *s, long argc, atom *argv)
+{
+    t_receiver *x = (t_receiver *)object_alloc(class_findbyname(gensym("box"), s));
+    if (x)
+        x->tag = argc && atom_gettype(argv) == ATOM_SYM ? atom_getsym(argv) : gensym("?");
+    return x;
+}
+
+// ut.num: typed "int", "float", "set" and "pair", a list method and the
+// attribute "val"; ut.any: "anything" only; ut.bare: nothing; ut.free and
+// ut.echo: "int" that frees or sends back.
+void setup_classes()
+{
+    auto make = [](const char *name) {
+        vekclass *c = class_new(name, (method)r_new, nullptr, sizeof(t_receiver), nullptr, ATOM_GIMME, 0);
+        class_register(gensym("box"), c);
+        return c;
+    };
+    vekclass *num = make("ut.num");
+    class_addmethod(num, (method)r_int, "int", ATOM_LONG, 0);
+    class_addmethod(num, (method)r_float, "float", ATOM_FLOAT, 0);
+    class_addmethod(num, (method)r_set, "set", ATOM_LONG, 0);
+    class_addmethod(num, (method)r_pair, "pair", ATOM_LONG, ATOM_LONG, 0);
+    class_addmethod(num, (method)r_gimme, "list", ATOM_GIMME, 0);
+    class_addattr(num, attr_offset_new("val", gensym("long"), 0, nullptr, (method)r_setval,
+                                       (long)offsetof(t_receiver, val)));
+    class_addmethod(make("ut.any"), (method)r_gimme, "anything", ATOM_GIMME, 0);
+    make("ut.bare");
+    class_addmethod(make("ut.free"), (method)r_free, "int", ATOM_LONG, 0);
+    class_addmethod(make("ut.echo"), (method)r_echo, "int", ATOM_LONG, 0);
+}
+
+std::string box(const std::string &id, const std::string &text, int y, const std::string &patcher = "")
+{
+    return "{\"box\":{\"id\":\"" + id + "\",\"vekclass\":\"newobj\",\"text\":\"" + text +
+           "\",\"patching_rect\":[10," + std::to_string(y) + ",80,22]" +
+           (patcher.empty() ? "" : ",\"patcher\":" + patcher) + "}}";
+}
+
+// The broadcaster, two receivers of each kind around it, and a subpatcher
+// of three more.
+_jpatcher *load(bool descend)
+{
+    const std::string inner = "{\"fileversion\":1,\"rect\":[0,0,300,200],\"boxes\":[" + box("obj-1", "ut.num s1", 10) +
+                              "," + box("obj-2", "ut.free s2", 40) + "," + box("obj-3", "ut.num s3", 70) +
+                              "],\"lines\":[]}";
+    std::vector<std::string> boxes = {box("obj-1", "ut.num a", 10),   box("obj-2", "ut.any b", 40),
+                                      box("obj-3", "ut.free c", 70),  box("obj-4", "ut.bare d", 100),
+                                      box("obj-5", descend ? "universal 1" : "universal", 130),
+                                      box("obj-6", "ut.echo e", 160), box("obj-7", "p sub", 190, inner),
+                                      box("obj-8", "ut.num f", 220),  box("obj-9", "ut.free g", 250),
+                                      box("obj-10", "ut.echo h", 280)};
+    std::string all;
+    for (const std::string &b : boxes)
+        all += (all.empty() ? "" : ",") + b;
+    const std::string json = "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,400,400],\"boxes\":[" + all +
+                             "],\"lines\":[]}}";
+    return (_jpatcher *)lowload_jpatcher_frombuffer(json.c_str(), (long)json.size());
+}
+
+object *broadcaster(_jpatcher *p)
+{
+    for (_jbox *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b))
+        if (object_classname(jbox_get_object(b)) == gensym("universal"))
+            return (object *)jbox_get_object(b);
+    return nullptr;
+}
+
+// The walk of the general dispatch, as universal is to behave.
+struct Reference {
+    symbol *classname, *selector;
+    long argc;
+    const atom *argv;
+    bool busy;
+};
+long reference_visit(void *context, void *item)
+{
+    Reference *r = (Reference *)context;
+    if (r->busy || !item || (r->classname && object_classname(item) != r->classname))
+        return 0;
+    r->busy = true;
+    object_method_typed(item, r->selector, r->argc, r->argv, nullptr);
+    r->busy = false;
+    return 0;
+}
+
+void reference_send(_jpatcher *p, bool descend, long argc, atom *argv)
+{
+    if (argc < 2 || atom_gettype(argv) != ATOM_SYM)
+        return;
+    Reference r = {atom_getsym(argv) == gensym("anything") ? nullptr : atom_getsym(argv), nullptr, argc - 2, argv + 2,
+                   false};
+    switch (atom_gettype(argv + 1)) {
+    case ATOM_SYM:
+        r.selector = atom_getsym(argv + 1);
+        break;
+    case ATOM_LONG:
+        r.selector = gensym(argc == 2 ? "int" : "list");
+        r.argc = argc - 1;
+        r.argv = argv + 1;
+        break;
+    case ATOM_FLOAT:
+        r.selector = gensym(argc == 2 ? "float" : "list");
+        r.argc = argc - 1;
+        r.argv = argv + 1;
+        break;
+    default:
+        return;
+    }
+    jpatcher_iterate(p, reference_visit, &r, descend ? 1 : 0, nullptr);
+}
+
+object *s_universal;
+
+TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
+{
+    static bool once = [] {
+        path_searchpath_add(path_new_from_folder(VEK_TEST_BINARY_DIR "/externals/samples"), 0);
+        setup_classes();
+        return true;
+    }();
+    (void)once;
+    // "send" messages (class then message) and "anything" ones (every object)
+    const struct {
+        const char *message;
+        const char *heard; // a line the broadcast must give, "" when none is given
+        bool inner;        // the subpatcher's receivers hear it when descending
+    } cases[] = {
+        {"ut.num 1", "a int 1", true},
+        {"ut.num 2.5", "a float 2.5", true},
+        {"ut.num 1 2", "a list 1 2", true},
+        {"ut.num set 4", "a set 4", true},
+        {"ut.num set 4.5", "a set 4", true},
+        {"ut.num pair 1 2", "a pair 1 2", true},
+        {"ut.num val 3", "a val 3", true},
+        {"ut.num nosuch 1", "", false},
+        {"ut.any 1", "", false},
+        {"ut.bare 1", "", false},
+        {"ut.free 1", "c int 1", true},
+        {"ut.echo 1", "e int 1", false},
+        {"anything set 0", "f set 0", true},
+        {"anything int 5", "h int 5", true},
+        {"anything 7", "g int 7", true},
+    };
+    for (bool descend : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.message) + (descend ? ", descending" : ""));
+            long argc = 0;
+            atom *argv = nullptr;
+            ASSERT_EQ(atom_setparse(&argc, &argv, c.message), VEK_ERR_NONE);
+
+            _jpatcher *p = load(descend);
+            ASSERT_TRUE(p);
+            s_universal = broadcaster(p);
+            ASSERT_TRUE(s_universal);
+            s_sendback = [](long ac, atom *av) { typedmess(s_universal, gensym("send"), ac, av); };
+            s_heard.clear();
+            if (atom_getsym(argv) == gensym("anything"))
+                typedmess(s_universal, gensym("anything"), argc - 1, argv + 1);
+            else
+                typedmess(s_universal, gensym("send"), argc, argv);
+            const std::vector<std::string> heard = s_heard;
+            object_free(p);
+
+            p = load(descend);
+            ASSERT_TRUE(p);
+            s_sendback = [](long, atom *) {}; // what a busy broadcaster does
+            s_heard.clear();
+            reference_send(p, descend, argc, argv);
+            object_free(p);
+            sysmem_freeptr(argv);
+
+            EXPECT_EQ(heard, s_heard);
+            if (*c.heard)
+                EXPECT_NE(std::find(heard.begin(), heard.end(), c.heard), heard.end());
+            else
+                EXPECT_TRUE(heard.empty());
+            // the subpatcher's receivers are tagged s1 to s3
+            const bool inner = std::find_if(heard.begin(), heard.end(), [](const std::string &l) {
+                                   return l[0] == 's';
+                               }) != heard.end();
+            EXPECT_EQ(inner, descend && c.inner);
+        }
+}
+
+} // namespace
