@@ -433,6 +433,7 @@ void lessondesc_initclass(void)
     s_class = c;
 
     c = class_new("lessondescui", (method)ui_new, (method)ui_free, sizeof(t_lessondescui), nullptr, ATOM_GIMME, 0);
+    class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
     class_addmethod(c, (method)ui_paint, "paint", ATOM_CANT, 0);
     class_addmethod(c, (method)ui_mousedown, "mousedown", ATOM_CANT, 0);

@@ -886,6 +886,7 @@ void lessonwindow_initclass(void)
     s_class = c;
 
     c = class_new("scrubber", (method)scrubber_new, (method)scrubber_free, sizeof(t_scrubber), nullptr, ATOM_GIMME, 0);
+    class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
     class_addmethod(c, (method)scrubber_mousedown, "mousedown", ATOM_CANT, 0);
     class_addmethod(c, (method)scrubber_mousedrag, "mousedrag", ATOM_CANT, 0);

@@ -9,6 +9,7 @@
 #include "kernel/files/path.h"
 #include "patcher/accessors.h"
 #include "patcher/jpatcher.h"
+#include "style/jcolortheme.h"
 #include "tests/support/tempfolder.h"
 #include "ui/colour/svgcolor.h"
 #include "ui/colour/textbutton.h"
@@ -128,6 +129,12 @@ class LessonMovie : public ViewTest {
         lesson_initclass();
         lessonwindow_initclass();
         calendar_init();
+        static bool coloured = false;
+        if (!coloured) {
+            coloured = true;
+            jcolor_interface_fromfile("vekcolors.json", path_new_from_folder(VEK_TEST_SOURCE_DIR "/app/interfaces"));
+        }
+        ASSERT_FALSE(same(lessonsui_colour("lesson_play"), lessonsui_colour("patcherbrowser_results_textcolor")));
         s_movie = Movie{};
     }
     void TearDown() override
