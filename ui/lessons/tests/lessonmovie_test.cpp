@@ -226,6 +226,18 @@ TEST_F(LessonMovie, AutostopPausesAtTheStepsEndAndTheButtonAsksToPlay)
     EXPECT_EQ(popupstep(), 2);
 }
 
+TEST_F(LessonMovie, WithoutAutostopTheMoviePlaysIntoTheNextStep)
+{
+    open();
+    ASSERT_EQ(object_handlecommand(window, gensym("autostop"), 0, nullptr, nullptr), VEK_ERR_NONE);
+    lessonwindow_playpause(window);
+    play(19000);
+    play(1500);
+    EXPECT_TRUE(s_movie.playing);
+    EXPECT_EQ(lessonwindow_currentstep(window), 1);
+    EXPECT_EQ(popupstep(), 2);
+}
+
 TEST_F(LessonMovie, PreviousRestartsTheStepOrGoesBack)
 {
     struct {

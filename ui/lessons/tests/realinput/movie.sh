@@ -37,6 +37,7 @@ while [ "$i" -lt 60 ]; do
     sleep 0.5; i=$((i + 1))
 done
 MW=$1; MH=$2; MX=$3; MY=$4
+import -window root "$WORK/../vek-movielesson-intro.png"
 check "the drawer shows the movie ($MW by $MH)" "[ $MW -gt 100 ] && [ $MH -gt 50 ]"
 # the play button: 42 x 42 at 50 from the drawer's left, 24 below the movie
 xdotool mousemove $((MX + 71)) $((MY + MH + 45)); sleep 0.2; xdotool click 1
