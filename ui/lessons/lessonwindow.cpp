@@ -1,5 +1,6 @@
 /* The lesson window and the scrubber box (see the header). */
 #include "ui/lessons/lessonwindow.h"
+#include "ui/lessons/lessondesc.h"
 #include "ui/lessons/lessonsui.h"
 
 #include "environment/builtinprefs.h"
@@ -49,6 +50,7 @@ struct t_lessonwindow {
     object *workpatcher, *ownerview;
     _clock *clock;
     qelem *update;
+    object *popup;
 };
 
 struct t_scrubber {
@@ -172,6 +174,48 @@ void showtime(t_lessonwindow *x)
     x->showntime = x->time;
 }
 
+void freepopup(t_lessonwindow *x)
+{
+    if (object *p = x->popup) {
+        x->popup = nullptr;
+        object_detach_byptr(x, p);
+        object_free(p);
+    }
+}
+
+/* A movie lesson's popup for the step shown: the introduction while the
+ * start prompt shows on the first step, the completion in the last 100 ms
+ * of the last step, else the step's; replaced when that changes. */
+void showpopup(t_lessonwindow *x)
+{
+    if (!movie(x) || !step(x))
+        return;
+    long number = x->current + 1;
+    const char *text = step(x)->description;
+    if (x->intro && x->current == 0) {
+        number = LESSONDESC_INTRO;
+        text = "";
+    }
+    if (x->current == steps(x) - 1 && x->time > x->duration - 100) {
+        number = LESSONDESC_COMPLETED;
+        text = "";
+    }
+    if (x->popup && object_attr_getlong(x->popup, S("step")) == number)
+        return;
+    freepopup(x);
+    long drawer = 0;
+    if (x->ownerview)
+        object_method(x->ownerview, S("getdrawerwidth"), &drawer);
+    double defrect[4] = {0, 0, 0, 0};
+    if (x->workpatcher)
+        object_attr_getdouble_array(x->workpatcher, S("defrect"), 4, defrect);
+    const long offset = (long)std::trunc(defrect[2] - drawer);
+    x->popup = (object *)object_new(S("nobox"), S("lessondesc"), x->ownerview, x, (t_ptr_int)number,
+                                    S(text ? text : ""), (t_ptr_int)offset);
+    if (x->popup)
+        object_attach_byptr_register(x, x->popup, S("nobox"));
+}
+
 void updateforstep(t_lessonwindow *x)
 {
     const long n = steps(x);
@@ -189,6 +233,7 @@ void updateforstep(t_lessonwindow *x)
         return;
     }
     const t_lessonstep *s = step(x);
+    showpopup(x);
     if (x->current == n - 1 && !x->completed) {
         x->completed = 1;
         logevent(x, "completed_lesson");
@@ -529,6 +574,7 @@ void *lw_new(t_lesson *lesson, object *ownerview)
 
 void lw_free(t_lessonwindow *x)
 {
+    freepopup(x);
     if (x->clock)
         object_free(x->clock);
     if (x->update)
@@ -549,6 +595,10 @@ void lw_notify(t_lessonwindow *x, symbol *, symbol *msg, void *sender, void *dat
         object_notify(lesson_getheadmaster(), S("lesson_status_changed"), l);
         x->workpatcher = x->ownerview = nullptr;
         object_free(x);
+        return;
+    }
+    if (msg == S("free") && x->popup && sender == x->popup) {
+        x->popup = nullptr;
         return;
     }
     if (msg == S("free") && sender == x->view) {
@@ -583,6 +633,30 @@ void lw_notify(t_lessonwindow *x, symbol *, symbol *msg, void *sender, void *dat
         }
     } else if (x->scrubber && from == obj(x->scrubber))
         scrub(x, msg);
+}
+
+/* The completion popup's buttons. */
+void lw_completioncommand(t_lessonwindow *x, symbol *which)
+{
+    if (which == S("Save")) {
+        if (x->ownerview)
+            object_method(x->ownerview, S("rawwindsaveas"));
+    } else if (which == S("Close")) {
+        if (object *p = x->workpatcher) {
+            jpatcher_set_dirty((_jpatcher *)p, 0);
+            object_method(p, S("wclose"));
+        }
+    } else if (which == S("Replay")) {
+        for (long i = 0; i < steps(x); i++)
+            if (x->lesson->steps[i].start <= 0 && 0 < x->lesson->steps[i].stop) {
+                x->current = i;
+                break;
+            }
+        x->time = 0;
+        seek(x, 0);
+        updateforstep(x);
+        startstep(x, true);
+    }
 }
 
 long lw_updatecommand(t_lessonwindow *x, symbol *cmd, long *handled)
@@ -775,6 +849,22 @@ void lessonwindow_previous(object *w)
         previous((t_lessonwindow *)w);
 }
 
+void lessonwindow_playpause(object *w)
+{
+    if (w)
+        playpause((t_lessonwindow *)w);
+}
+object *lessonwindow_new(t_lesson *lesson, object *ownerview)
+{
+    return lesson && ownerview ? (object *)lw_new(lesson, ownerview) : nullptr;
+}
+void lessonwindow_follow(object *w)
+{
+    if (w)
+        update((t_lessonwindow *)w);
+}
+object *lessonwindow_popup(object *w) { return w ? ((t_lessonwindow *)w)->popup : nullptr; }
+
 void lessonwindow_initclass(void)
 {
     if (s_class)
@@ -784,6 +874,7 @@ void lessonwindow_initclass(void)
     class_addmethod(c, (method)lw_updatecommand, "updatecommand", ATOM_CANT, 0);
     class_addmethod(c, (method)makepatcherview, "makepatcherview", ATOM_CANT, 0);
     class_addmethod(c, (method)lw_caption, "caption", ATOM_CANT, 0);
+    class_addmethod(c, (method)lw_completioncommand, "completioncommand", ATOM_CANT, 0);
     class_addcommand(c, (method)ac_autostop, (method)en_autostop, nullptr, S("autostop"));
     class_addcommand(c, (method)ac_none, (method)en_never, nullptr, S("lesson_related"));
     class_addcommand(c, (method)ac_showanswer, (method)en_showanswer, nullptr, S("showanswer"));
@@ -795,6 +886,7 @@ void lessonwindow_initclass(void)
     s_class = c;
 
     c = class_new("scrubber", (method)scrubber_new, (method)scrubber_free, sizeof(t_scrubber), nullptr, ATOM_GIMME, 0);
+    class_setflags(c, CLASS_FLAG_BOX);
     jbox_initclass(c, 0);
     class_addmethod(c, (method)scrubber_mousedown, "mousedown", ATOM_CANT, 0);
     class_addmethod(c, (method)scrubber_mousedrag, "mousedrag", ATOM_CANT, 0);
@@ -805,6 +897,8 @@ void lessonwindow_initclass(void)
     class_attr_addattr_parse(c, "patching_rect", "default", S("atom"), 0, "0 0 200 10");
     class_register(S("box"), c);
     s_scrubberclass = c;
+
+    lessondesc_initclass();
 
     static const t_lesson_window_interface ui = {show};
     lesson_install_window(&ui);

@@ -20,6 +20,14 @@ VEK_API long lessonwindow_currentstep(object *window);
 VEK_API long lessonwindow_intropending(object *window);
 VEK_API void lessonwindow_next(object *window);
 VEK_API void lessonwindow_previous(object *window);
+VEK_API void lessonwindow_playpause(object *window);
+/* A lesson window for a lesson shown in ownerview (a view of its work
+ * patcher), without a drawer; null when it cannot be made. */
+VEK_API object *lessonwindow_new(t_lesson *lesson, object *ownerview);
+/* Follows the movie now, as the 100 ms clock does. */
+VEK_API void lessonwindow_follow(object *window);
+/* The step popup shown (class "lessondesc"), or null. */
+VEK_API object *lessonwindow_popup(object *window);
 VEK_END_C
 
 #ifdef __cplusplus
