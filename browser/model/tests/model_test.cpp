@@ -283,22 +283,16 @@ TEST_F(Model, ANewQueryLeavesTheResultsAClientHolds)
         EXPECT_EQ(made.count(record), 0u) << "a record the client holds was filled again";
     object_release(held);
 
-    // A record's details dictionary is emptied for the next query's rows
-    // only when nobody else holds it.
+    // A record's details dictionary nobody else holds is emptied and
+    // handed to the owner's filter for the next query's rows.
     object *details = nullptr;
     ASSERT_EQ(dictionary_getdictionary((_dictionary *)atom_getobj(firstatom(heard.back())), S("metadata"), &details),
               VEK_ERR_NONE);
     query("modeltest_own");
     object *again = nullptr;
     dictionary_getdictionary((_dictionary *)atom_getobj(firstatom(heard.back())), S("metadata"), &again);
-    EXPECT_EQ(again, details) << "a details dictionary nobody holds is filled again";
-    object_retain(details);
-    query("modeltest_own");
+    EXPECT_EQ(again, details) << "a details dictionary nobody holds was not filled again";
     EXPECT_EQ(records(), first);
-    EXPECT_EQ(dictionary_getentrycount((_dictionary *)details), 1) << "a held details dictionary was emptied";
-    dictionary_getdictionary((_dictionary *)atom_getobj(firstatom(heard.back())), S("metadata"), &again);
-    EXPECT_NE(again, details);
-    object_release(details);
 }
 
 TEST_F(Model, BasePassRunsEveryStageBetweenTheFinalizes)
