@@ -573,3 +573,62 @@ TEST(ObjectsSend, ChangesWhileSendingKeepTheOrder)
 }
 
 } // namespace
+
+namespace {
+
+// A scheduler thread sends while the main thread makes and frees receivers
+// of the same name on both schedulers: the steady receiver hears every
+// message once, in order.
+TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
+{
+    struct Counter {
+        object ob;
+        std::atomic<long> *heard, *bad;
+        static void integer(Counter *x, t_atom_long n)
+        {
+            if (n != x->heard->load() + 1)
+                x->bad->fetch_add(1);
+            x->heard->store(n);
+        }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("veksendcounter", nullptr, nullptr, sizeof(Counter), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Counter::integer, "int", ATOM_LONG, 0);
+        return k;
+    }();
+    TwoSchedulers two;
+    std::atomic<long> heard{0}, bad{0};
+    Counter *counter = (Counter *)object_alloc(c);
+    counter->heard = &heard;
+    counter->bad = &bad;
+    void *steady = make_in(two.p1, "receive vekchurn");
+    void *s = make_in(two.p1, "send vekchurn");
+    ASSERT_TRUE(steady && s);
+    outlet_add(outlet_nth(steady, 0), counter);
+    constexpr long N = 20000;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        systhread_marktimerthread(1);
+        void *before = scheduler_set(two.s1);
+        for (long i = 1; i <= N; i++)
+            object_method(s, gensym("int"), (void *)(t_ptr_int)i);
+        scheduler_set(before);
+        systhread_marktimerthread(0);
+        done.store(true);
+    });
+    for (long round = 0; !done.load(); round++) {
+        void *r = make_in(round % 2 ? two.p1 : two.p2, "receive vekchurn");
+        pump();
+        object_free(r);
+    }
+    sender.join();
+    pump();
+    EXPECT_EQ(heard.load(), N);
+    EXPECT_EQ(bad.load(), 0);
+    for (void *o : {s, steady})
+        object_free(o);
+    object_free(counter);
+    EXPECT_EQ(gensym("vekchurn")->thing, nullptr);
+}
+
+} // namespace
