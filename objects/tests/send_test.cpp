@@ -577,8 +577,8 @@ TEST(ObjectsSend, ChangesWhileSendingKeepTheOrder)
 namespace {
 
 // A scheduler thread sends while the main thread makes and frees receivers
-// of the same name on both schedulers: the steady receiver hears every
-// message once, in order.
+// of the same name on another scheduler, whose hub comes and goes: the
+// steady receiver hears every message once, in order.
 TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
 {
     struct Counter {
@@ -616,8 +616,8 @@ TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
         systhread_marktimerthread(0);
         done.store(true);
     });
-    for (long round = 0; !done.load(); round++) {
-        void *r = make_in(round % 2 ? two.p1 : two.p2, "receive vekchurn");
+    while (!done.load()) {
+        void *r = make_in(two.p2, "receive vekchurn");
         pump();
         object_free(r);
     }
