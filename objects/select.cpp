@@ -80,8 +80,10 @@ void test_number(t_select *x, const atom *in)
     long i = match_number(x, in);
     if (i >= 0)
         outlet_bang(x->outlets[i]);
+    else if (in->a_type == ATOM_FLOAT)
+        outlet_float(x->nomatch, in->a_w.w_float);
     else
-        outlet_atoms(x->nomatch, 1, in);
+        outlet_int(x->nomatch, in->a_w.w_long);
 }
 
 void select_int(t_select *x, t_atom_long n)
