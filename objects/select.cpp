@@ -52,7 +52,7 @@ long match_number(t_select *x, const atom *in)
                 return i;
         return -1;
     }
-    t_atom_long n = atom_getlong(in);
+    t_atom_long n = in->a_type == ATOM_LONG ? in->a_w.w_long : atom_getlong(in);
     for (long i = 0; i < x->count; i++) {
         const atom *v = x->values + i;
         if (v->a_type == ATOM_LONG && v->a_w.w_long == n)
@@ -89,7 +89,8 @@ void test_number(t_select *x, const atom *in)
 void select_int(t_select *x, t_atom_long n)
 {
     atom a;
-    atom_setlong(&a, n);
+    a.a_type = ATOM_LONG;
+    a.a_w.w_long = n;
     if (long in = proxy_getinlet(x))
         return value_set(x, in, &a);
     test_number(x, &a);
@@ -98,7 +99,8 @@ void select_int(t_select *x, t_atom_long n)
 void select_float(t_select *x, double f)
 {
     atom a;
-    atom_setfloat(&a, f);
+    a.a_type = ATOM_FLOAT;
+    a.a_w.w_float = f;
     if (long in = proxy_getinlet(x))
         return value_set(x, in, &a);
     test_number(x, &a);
