@@ -8,13 +8,14 @@
  *
  * The array of scheduler hubs is read by every send under the hub's read
  * hold and changed only under its write hold (hubs_read, hubs_write): a
- * reader counts itself in the hub's lock word, unless this thread already
- * reads or writes the hubs (nested sends count once); a writer marks the
- * word and waits for the readers to leave, and a reader that finds the
- * mark waits for the writer. A thread that reads the hubs can never write
- * them (its own read would never leave): its attach is refused and its
- * removal finishes later. A scheduler hub is freed only under the write
- * hold, and only once no receiver is attached to it.
+ * reader counts itself in the hub's lock word; a writer marks the word and
+ * waits for the readers to leave, and a reader that finds the mark waits
+ * for the writer to finish, unless this thread reads or writes the hubs
+ * already (a nested send, which the writer waits for or is). A thread that
+ * reads the hubs can never write them (its own read would never leave):
+ * its attach is refused and its removal finishes later. A scheduler hub is
+ * freed only under the write hold, and only once no receiver is attached
+ * to it.
  *
  * A send delivers at once wherever sender and receivers share a time base,
  * with no allocation and one hold for all its receivers; only for receivers
