@@ -70,18 +70,43 @@ void pack_one(t_pack *x, const atom *a)
         send_list(x);
 }
 
+/* A number into the receiving inlet's element, stored as store would. */
+void store_long(atom *elem, t_atom_long n)
+{
+    if (elem->a_type == ATOM_LONG)
+        elem->a_w.w_long = n;
+    else if (elem->a_type == ATOM_FLOAT)
+        elem->a_w.w_float = (double)n;
+    else if (elem->a_type == ATOM_SYM)
+        elem->a_w.w_sym = VEK_SYM("");
+}
+
+void store_double(atom *elem, double f)
+{
+    if (elem->a_type == ATOM_LONG)
+        elem->a_w.w_long = (t_atom_long)f;
+    else if (elem->a_type == ATOM_FLOAT)
+        elem->a_w.w_float = f;
+    else if (elem->a_type == ATOM_SYM)
+        elem->a_w.w_sym = VEK_SYM("");
+}
+
 void pack_int(t_pack *x, t_atom_long n)
 {
-    atom a;
-    atom_setlong(&a, n);
-    pack_one(x, &a);
+    long first = proxy_getinlet(x);
+    if (first < x->count)
+        store_long(x->elems + first, n);
+    if (first == 0)
+        send_list(x);
 }
 
 void pack_float(t_pack *x, double f)
 {
-    atom a;
-    atom_setfloat(&a, f);
-    pack_one(x, &a);
+    long first = proxy_getinlet(x);
+    if (first < x->count)
+        store_double(x->elems + first, f);
+    if (first == 0)
+        send_list(x);
 }
 
 void pack_symbol(t_pack *x, symbol *s)

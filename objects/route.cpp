@@ -25,6 +25,8 @@ struct t_route {
     long inletnum;
     route_entry *entries;
     char pass;
+    char takes_int;     /* some entry matches an int: a number of its type, or "int" */
+    char takes_float;   /* likewise for a float */
 };
 
 constexpr long MESSFILT_MAX = 10;
@@ -70,10 +72,24 @@ bool list_matches(const atom *entry, const atom *first)
 
 /* ---- route ---- */
 
+/* Which number types some entry may match, read again after every store:
+ * a number no entry takes leaves by the last outlet at once. */
+void route_scan(t_route *x)
+{
+    x->takes_int = x->takes_float = 0;
+    for (long i = 0; i < x->count; i++) {
+        const atom *e = &x->entries[i].value;
+        x->takes_int |= e->a_type == ATOM_LONG || is_sym(e, VEK_SYM("int"));
+        x->takes_float |= e->a_type == ATOM_FLOAT || is_sym(e, VEK_SYM("float"));
+    }
+}
+
 void route_store(t_route *x, long inlet, const atom *value)
 {
-    if (inlet >= 1 && inlet <= x->count)
+    if (inlet >= 1 && inlet <= x->count) {
         x->entries[inlet - 1].value = *value;
+        route_scan(x);
+    }
 }
 
 void route_storesym(t_route *x, long inlet, symbol *s)
@@ -101,6 +117,8 @@ void route_number(t_route *x, T v, symbol *type)
             atom_setlong(&a, (t_atom_long)v);
         return route_store(x, in, &a);
     }
+    if (!(std::is_same<T, double>::value ? x->takes_float : x->takes_int))
+        return send_number(x->nomatch, v);
     bool matched = false;
     for (long i = 0; i < x->count; i++) {
         const atom *e = &x->entries[i].value;
@@ -234,6 +252,7 @@ void *route_new(symbol *sel, long argc, atom *argv)
         x->entries[i].value = argv[i];
         x->entries[i].out = outlet_new(x, nullptr);
     }
+    route_scan(x);
     return x;
 }
 

@@ -52,7 +52,7 @@ long match_number(t_select *x, const atom *in)
                 return i;
         return -1;
     }
-    t_atom_long n = atom_getlong(in);
+    t_atom_long n = in->a_type == ATOM_LONG ? in->a_w.w_long : atom_getlong(in);
     for (long i = 0; i < x->count; i++) {
         const atom *v = x->values + i;
         if (v->a_type == ATOM_LONG && v->a_w.w_long == n)
@@ -80,14 +80,17 @@ void test_number(t_select *x, const atom *in)
     long i = match_number(x, in);
     if (i >= 0)
         outlet_bang(x->outlets[i]);
+    else if (in->a_type == ATOM_FLOAT)
+        outlet_float(x->nomatch, in->a_w.w_float);
     else
-        outlet_atoms(x->nomatch, 1, in);
+        outlet_int(x->nomatch, in->a_w.w_long);
 }
 
 void select_int(t_select *x, t_atom_long n)
 {
     atom a;
-    atom_setlong(&a, n);
+    a.a_type = ATOM_LONG;
+    a.a_w.w_long = n;
     if (long in = proxy_getinlet(x))
         return value_set(x, in, &a);
     test_number(x, &a);
@@ -96,7 +99,8 @@ void select_int(t_select *x, t_atom_long n)
 void select_float(t_select *x, double f)
 {
     atom a;
-    atom_setfloat(&a, f);
+    a.a_type = ATOM_FLOAT;
+    a.a_w.w_float = f;
     if (long in = proxy_getinlet(x))
         return value_set(x, in, &a);
     test_number(x, &a);

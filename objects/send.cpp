@@ -5,19 +5,29 @@
  * found and unbound only under s_binding, so a name never holds a hub that
  * is being freed. Receivers hang on the outlet of one scheduler hub per
  * scheduler (or, for boxes made without a name, on the hub's own outlet).
- * The list of scheduler hubs is read under the hub's read lock by every
- * send and changed only under its write lock; a scheduler hub is freed only
- * under that write lock, and only once no receiver is attached to it.
+ *
+ * The array of scheduler hubs is read by every send under the hub's read
+ * hold and changed only under its write hold (hubs_read, hubs_write): a
+ * reader counts itself in the hub's lock word; a writer marks the word and
+ * waits for the readers to leave, and a reader that finds the mark waits
+ * for the writer to finish, unless this thread reads or writes the hubs
+ * already (a nested send, which the writer waits for or is). A thread that
+ * reads the hubs can never write them (its own read would never leave):
+ * its attach is refused and its removal finishes later. A scheduler hub is
+ * freed only under the write hold, and only once no receiver is attached
+ * to it.
  *
  * A send delivers at once wherever sender and receivers share a time base,
- * with no allocation; only for receivers of another, unchained scheduler is
- * one reference-counted copy of the message made and queued on each of
- * their scheduler hubs, flushed by that hub's clock at the sender's time. */
+ * with no allocation and one hold for all its receivers; only for receivers
+ * of another, unchained scheduler is one reference-counted copy of the
+ * message made and queued on each of their scheduler hubs, flushed by that
+ * hub's clock at the sender's time. */
 #include "objects/builtins.h"
 #include "kernel/once.h"
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 struct _through {
     object ob;
@@ -30,8 +40,12 @@ struct _through {
     t_critical pendinglock;  /* guards pending */
     _linklist *pending;      /* records waiting for the flush, oldest first */
     _clock *pendingclock;    /* runs the flush on the scheduler hub's scheduler */
-    systhread_rwlock schedlock;
-    _linklist *schedhubs;    /* read-only for iteration; changed under schedlock's write lock */
+    long lockword;           /* readers of hubs, and HUBS_WRITING while a writer holds them */
+    void *writer;            /* the writing thread's mark (thread_mark), else null */
+    _through **hubs;         /* the scheduler hubs, oldest first */
+    long hubcount;           /* read without a hold only to skip an empty array */
+    long hubcap;
+    unsigned long outseen;   /* (connections stamp << 1) | whether out had connections then */
     t_critical valuelock;
     _through *parent;        /* a scheduler hub's hub */
     char dying;              /* unbound, about to be freed (under s_binding) */
@@ -56,7 +70,7 @@ struct t_record {
 
 /* One message while it is offered to the hubs. */
 struct t_request {
-    void *fromscheduler; /* null: sent on the main thread */
+    void *scheduler;     /* the sender's */
     long flags;
     symbol *sel;
     long argc;
@@ -64,6 +78,8 @@ struct t_request {
     void (*done)(void *);
     void *donearg;
     t_record *record;
+    void *fromscheduler; /* null: sent on the main thread; read once fromknown */
+    bool fromknown;
 };
 
 struct t_send {
@@ -80,6 +96,129 @@ struct t_receive {
     void *scheduler;
     char unnamed;
 };
+
+/* ---- the hold on a hub's scheduler hubs ---- */
+
+constexpr long HUBS_WRITING = 1L << 62;
+
+/* This thread's reads of hubs, innermost first: one frame on the stack of
+ * each hubs_read. */
+struct read_frame {
+    const _through *hub;
+    read_frame *up;
+};
+thread_local read_frame *t_reads __attribute__((tls_model("initial-exec"))) = nullptr;
+
+void *thread_mark()
+{
+    return &t_reads;
+}
+
+/* Whether this thread reads h's hubs. */
+bool reads_here(const _through *h)
+{
+    for (const read_frame *f = t_reads; f; f = f->up)
+        if (f->hub == h)
+            return true;
+    return false;
+}
+
+/* Whether this thread holds h's hubs: as their writer, or as a reader (a
+ * word with no readers has none of this thread's). */
+bool held_here(const _through *h)
+{
+    if (__atomic_load_n(&h->writer, __ATOMIC_RELAXED) == thread_mark())
+        return true;
+    return (__atomic_load_n(&h->lockword, __ATOMIC_RELAXED) & ~HUBS_WRITING) != 0 && reads_here(h);
+}
+
+/* A reader that found a writer's mark, already counted: it goes on where
+ * this thread holds the hubs (the writer waits for it, or is this thread),
+ * and otherwise leaves and comes back once the writer is done. */
+__attribute__((noinline)) void read_past_writer(_through *h)
+{
+    if (__atomic_load_n(&h->writer, __ATOMIC_RELAXED) == thread_mark() || reads_here(h))
+        return;
+    do {
+        __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELAXED);
+        while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING)
+            std::this_thread::yield();
+    } while (__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING);
+}
+
+/* A read hold for one scope: the hubs array stays as it is, and no
+ * scheduler hub in it is freed. Every hold counts in the word, nested ones
+ * too. */
+class hubs_read {
+public:
+    explicit hubs_read(_through *h) : frame_{h, t_reads}
+    {
+        if (__builtin_expect(__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
+            read_past_writer(h);
+        t_reads = &frame_;
+    }
+    ~hubs_read()
+    {
+        t_reads = frame_.up;
+        __atomic_fetch_sub(&((_through *)frame_.hub)->lockword, 1, __ATOMIC_RELEASE);
+    }
+    hubs_read(const hubs_read &) = delete;
+    hubs_read &operator=(const hubs_read &) = delete;
+
+private:
+    read_frame frame_;
+};
+
+/* A write hold for one scope, taken when no other writer holds the hubs
+ * and every reader has left; held() is false when this thread holds them
+ * already, or when a try found them held. */
+class hubs_write {
+public:
+    enum mode { WAIT, TRY };
+    hubs_write(_through *h, mode m) : h_(h)
+    {
+        if (held_here(h))
+            return;
+        long word = 0;
+        if (m == TRY) {
+            if (!__atomic_compare_exchange_n(&h->lockword, &word, HUBS_WRITING, false, __ATOMIC_ACQUIRE,
+                                             __ATOMIC_RELAXED))
+                return;
+        } else {
+            for (;;) {
+                word = __atomic_load_n(&h->lockword, __ATOMIC_RELAXED);
+                if (!(word & HUBS_WRITING) &&
+                    __atomic_compare_exchange_n(&h->lockword, &word, word | HUBS_WRITING, false, __ATOMIC_ACQUIRE,
+                                                __ATOMIC_RELAXED))
+                    break;
+                std::this_thread::yield();
+            }
+            while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & ~HUBS_WRITING)
+                std::this_thread::yield();
+        }
+        __atomic_store_n(&h->writer, thread_mark(), __ATOMIC_RELAXED);
+        held_ = true;
+    }
+    ~hubs_write()
+    {
+        if (!held_)
+            return;
+        __atomic_store_n(&h_->writer, nullptr, __ATOMIC_RELAXED);
+        __atomic_fetch_and(&h_->lockword, ~HUBS_WRITING, __ATOMIC_RELEASE);
+    }
+    bool held() const { return held_; }
+    hubs_write(const hubs_write &) = delete;
+    hubs_write &operator=(const hubs_write &) = delete;
+
+private:
+    _through *h_;
+    bool held_ = false;
+};
+
+long hubcount_of(const _through *h)
+{
+    return __atomic_load_n(&h->hubcount, __ATOMIC_ACQUIRE);
+}
 
 void record_free(t_record *r)
 {
@@ -114,35 +253,80 @@ void release_record(void *r, void *)
     object_release(r);
 }
 
+void hub_retain(_through *h)
+{
+    __atomic_add_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL);
+}
+
+/* The last holder gone: the name lets go of the hub, which is freed. */
+__attribute__((noinline)) void hub_release_last(_through *h)
+{
+    {
+        std::lock_guard<std::mutex> guard(s_binding);
+        /* a send may have taken and given back a reference meanwhile */
+        if (h->dying || __atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) > 0)
+            return;
+        h->dying = 1;
+        if (h->name->thing == h)
+            h->name->thing = nullptr;
+    }
+    object_free(h);
+}
+
+/* Drops one reference; the last frees the hub. */
+void hub_release(_through *h)
+{
+    if (__atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) <= 0)
+        hub_release_last(h);
+}
+
 bool chained(void *s)
 {
     return s == scheduler_getglobal() || __atomic_load_n(&((_scheduler *)s)->s_chained, __ATOMIC_ACQUIRE) != 0;
 }
 
-/* Immediate delivery to whatever hangs on the hub's outlet (an outlet
- * without connections sends nothing). */
-void hub_deliver(_through *h, symbol *sel, long argc, const atom *argv)
+/* Immediate delivery to whatever hangs on the outlet (an outlet without
+ * connections sends nothing). */
+void deliver(outlet *out, symbol *sel, long argc, const atom *argv)
 {
     if (sel == VEK_SYM("bang"))
-        outlet_bang(h->out);
+        outlet_bang(out);
     else if (sel == VEK_SYM("int") && argc > 0)
-        outlet_int(h->out, atom_getlong(argv));
+        outlet_int(out, atom_getlong(argv));
     else if (sel == VEK_SYM("float") && argc > 0)
-        outlet_float(h->out, atom_getfloat(argv));
+        outlet_float(out, atom_getfloat(argv));
     else if (sel == VEK_SYM("list"))
-        outlet_list(h->out, nullptr, argc, argv);
+        outlet_list(out, nullptr, argc, argv);
     else
-        outlet_anything(h->out, sel, argc, argv);
+        outlet_anything(out, sel, argc, argv);
 }
+
+/* The ways a send leaves each outlet: the message as it came, or one
+ * number or a bang that the send box took as such. */
+struct as_given {
+    const t_request &q;
+    void operator()(outlet *out) const { deliver(out, q.sel, q.argc, q.argv); }
+};
+struct as_bang {
+    void operator()(outlet *out) const { outlet_bang(out); }
+};
+struct as_int {
+    t_atom_long n;
+    void operator()(outlet *out) const { outlet_int(out, n); }
+};
+struct as_float {
+    double f;
+    void operator()(outlet *out) const { outlet_float(out, f); }
+};
 
 void deliver_record(void *r, void *h)
 {
     t_record *x = (t_record *)r;
-    hub_deliver((_through *)h, x->sel, x->count, x->atoms);
+    deliver(((_through *)h)->out, x->sel, x->count, x->atoms);
 }
 
 /* The task of a scheduler hub's clock: every record queued so far, in
- * order, under the hub's read lock, so the scheduler hub is not freed
+ * order, under its hub's read hold, so the scheduler hub is not freed
  * while its messages go out. */
 void hub_flush(_through *h)
 {
@@ -152,11 +336,16 @@ void hub_flush(_through *h)
     critical_exit(h->pendinglock);
     if (!list)
         return;
-    systhread_rwlock_rdlock(h->parent->schedlock);
-    linklist_funall(list, deliver_record, h);
-    systhread_rwlock_rdunlock(h->parent->schedlock);
+    /* a receiver may free the last box of the name meanwhile */
+    _through *parent = h->parent;
+    hub_retain(parent);
+    {
+        hubs_read hold(parent);
+        linklist_funall(list, deliver_record, h);
+    }
     linklist_funall(list, release_record, nullptr);
     object_free(list);
+    through_detach(parent);
 }
 
 void hub_queue(_through *h, t_request &q)
@@ -186,11 +375,36 @@ void hub_queue(_through *h, t_request &q)
     clock_fdelay(h->pendingclock, from - to);
 }
 
-void hub_offer(_through *h, t_request &q)
+/* Whether a hub of another scheduler than the sender's hears the message
+ * at once: a message from the main thread, or between schedulers that
+ * share a time base. */
+__attribute__((noinline)) bool at_once(const _through *h, t_request &q)
 {
-    if (!h->scheduler || !q.fromscheduler || h->scheduler == q.fromscheduler ||
-        (chained(h->scheduler) && chained(q.fromscheduler))) {
-        hub_deliver(h, q.sel, q.argc, q.argv);
+    if (!q.fromknown) {
+        q.fromscheduler = systhread_ismainthread() ? nullptr : q.scheduler;
+        q.fromknown = true;
+    }
+    return !q.fromscheduler || h->scheduler == q.fromscheduler || (chained(h->scheduler) && chained(q.fromscheduler));
+}
+
+/* Whether the hub's own outlet has connections, known again only once a
+ * connection list changed somewhere: receivers usually hang on scheduler
+ * hubs, and a walk of an empty outlet is not free. */
+inline __attribute__((always_inline)) bool out_connected(_through *h)
+{
+    unsigned long stamp = outlet_connections_stamp() << 1;
+    unsigned long seen = __atomic_load_n(&h->outseen, __ATOMIC_RELAXED);
+    if ((seen & ~1UL) == stamp)
+        return seen & 1;
+    bool connected = outlet_connectioncount(h->out) > 0;
+    __atomic_store_n(&h->outseen, stamp | (connected ? 1 : 0), __ATOMIC_RELAXED);
+    return connected;
+}
+
+template <class Send> void hub_offer(_through *h, t_request &q, const Send &send)
+{
+    if (h->scheduler == q.scheduler || !h->scheduler || at_once(h, q)) {
+        send(h->out);
         return;
     }
     /* A scheduler hub left empty waits for its removal: nothing to queue. */
@@ -198,24 +412,29 @@ void hub_offer(_through *h, t_request &q)
         hub_queue(h, q);
 }
 
-void offer_each(void *h, void *q)
-{
-    hub_offer((_through *)h, *(t_request *)q);
-}
-
-_linklist *schedhubs_of(_through *h)
-{
-    return __atomic_load_n(&h->schedhubs, __ATOMIC_ACQUIRE);
-}
-
-/* The scheduler hub of a scheduler; the caller holds the read or write lock. */
+/* The scheduler hub of a scheduler; the caller holds the hubs. */
 _through *find_schedhub(_through *h, void *scheduler)
 {
-    void *found = nullptr;
-    linklist_findfirst(
-        schedhubs_of(h), &found, [](void *sh, void *s) -> long { return ((_through *)sh)->scheduler == s; },
-        scheduler);
-    return (_through *)found;
+    for (long i = 0; i < h->hubcount; i++)
+        if (h->hubs[i]->scheduler == scheduler)
+            return h->hubs[i];
+    return nullptr;
+}
+
+/* Appends a scheduler hub; the caller writes the hubs. */
+bool append_schedhub(_through *h, _through *sh)
+{
+    if (h->hubcount == h->hubcap) {
+        long cap = h->hubcap ? h->hubcap * 2 : 4;
+        auto *grown = (_through **)sysmem_resizeptr(h->hubs, cap * (long)sizeof(_through *));
+        if (!grown)
+            return false;
+        h->hubs = grown;
+        h->hubcap = cap;
+    }
+    h->hubs[h->hubcount] = sh;
+    __atomic_store_n(&h->hubcount, h->hubcount + 1, __ATOMIC_RELEASE);
+    return true;
 }
 
 _through *hub_make(symbol *name, void *scheduler)
@@ -240,11 +459,6 @@ _through *hub_make(symbol *name, void *scheduler)
     return h;
 }
 
-void free_schedhub(void *sh, void *)
-{
-    object_free(sh);
-}
-
 void through_free(_through *h)
 {
     if (h->pendingclock)
@@ -253,15 +467,14 @@ void through_free(_through *h)
         linklist_funall(h->pending, release_record, nullptr);
         object_free(h->pending);
     }
-    if (_linklist *list = schedhubs_of(h)) {
-        systhread_rwlock_wrlock(h->schedlock);
-        linklist_funall(list, free_schedhub, nullptr);
-        object_free(list);
-        h->schedhubs = nullptr;
-        systhread_rwlock_wrunlock(h->schedlock);
+    if (h->hubs) {
+        hubs_write hold(h, hubs_write::WAIT);
+        for (long i = 0; i < h->hubcount; i++)
+            object_free(h->hubs[i]);
+        __atomic_store_n(&h->hubcount, 0, __ATOMIC_RELEASE);
+        sysmem_freeptr(h->hubs);
+        h->hubs = nullptr;
     }
-    if (h->schedlock)
-        systhread_rwlock_free(h->schedlock);
     if (h->name && h->name->thing == h)
         h->name->thing = nullptr;
     sysmem_freeptr(h->value);
@@ -271,35 +484,30 @@ void through_free(_through *h)
         critical_free(h->valuelock);
 }
 
-void hub_retain(_through *h)
-{
-    __atomic_add_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL);
-}
-
-/* Frees the empty scheduler hubs; the caller holds the write lock. */
+/* Frees the empty scheduler hubs, keeping the others in order; the caller
+ * writes the hubs. */
 void sweep_locked(_through *h)
 {
-    _linklist *list = schedhubs_of(h);
-    for (;;) {
-        void *empty = nullptr;
-        linklist_findfirst(
-            list, &empty,
-            [](void *sh, void *) -> long { return __atomic_load_n(&((_through *)sh)->refcount, __ATOMIC_ACQUIRE) <= 0; },
-            nullptr);
-        if (!empty)
-            return;
-        linklist_chuckobject(list, empty);
-        object_free(empty);
+    for (long i = 0; i < h->hubcount;) {
+        _through *sh = h->hubs[i];
+        if (__atomic_load_n(&sh->refcount, __ATOMIC_ACQUIRE) > 0) {
+            i++;
+            continue;
+        }
+        std::memmove(h->hubs + i, h->hubs + i + 1, (size_t)(h->hubcount - i - 1) * sizeof(_through *));
+        __atomic_store_n(&h->hubcount, h->hubcount - 1, __ATOMIC_RELEASE);
+        object_free(sh);
     }
 }
 
-/* A removal that could not take the write lock (a send on this thread
- * holds the read lock) finishes later on the main thread. */
+/* A removal that could not write the hubs (a send on this thread reads
+ * them) finishes later on the main thread. */
 void deferred_sweep(_through *h)
 {
-    if (systhread_rwlock_wrlock(h->schedlock) == 0) {
-        sweep_locked(h);
-        systhread_rwlock_wrunlock(h->schedlock);
+    {
+        hubs_write hold(h, hubs_write::WAIT);
+        if (hold.held())
+            sweep_locked(h);
     }
     through_detach(h);
 }
@@ -310,6 +518,33 @@ bool attach(_through *sh, outlet *out)
         return false;
     __atomic_add_fetch(&sh->refcount, 1, __ATOMIC_ACQ_REL);
     return true;
+}
+
+/* One message from the sender's scheduler to every receiver of the hub,
+ * under one read hold of its scheduler hubs. */
+template <class Send> void sendit(_through *h, t_request &q, void *plugdevice, const Send &send)
+{
+    /* a receiver may free the last box of the name while the message travels */
+    hub_retain(h);
+    if (out_connected(h))
+        send(h->out);
+    if (hubcount_of(h) > 0) {
+        hubs_read hold(h);
+        for (long i = 0; i < h->hubcount; i++)
+            hub_offer(h->hubs[i], q, send);
+    }
+    if (plugdevice)
+        object_method(plugdevice, VEK_SYM("handlesend"), h->name, q.sel, (void *)(t_ptr_int)q.argc, (void *)q.argv);
+    if (q.record)
+        object_release(q.record);
+    else if (q.done)
+        q.done(q.donearg);
+    hub_release(h);
+}
+
+t_request request(void *scheduler, long flags, symbol *sel, long argc, const atom *argv)
+{
+    return {scheduler, flags, sel, argc, argv, nullptr, nullptr, nullptr, nullptr, false};
 }
 
 /* ---- the hub's own messages: sent from the calling thread's scheduler ---- */
@@ -331,7 +566,32 @@ void nothing_cant(void *) {}
 
 void send_message(t_send *x, symbol *s, long argc, atom *argv)
 {
-    through_scheduler_sendit(x->hub, x->scheduler, x->plugdevice, 0, s, argc, argv);
+    t_request q = request(x->scheduler, 0, s, argc, argv);
+    sendit(x->hub, q, x->plugdevice, as_given{q});
+}
+
+void send_bang(t_send *x)
+{
+    t_request q = request(x->scheduler, 0, VEK_SYM("bang"), 0, nullptr);
+    sendit(x->hub, q, x->plugdevice, as_bang{});
+}
+
+void send_int(t_send *x, t_atom_long n)
+{
+    atom a;
+    a.a_type = ATOM_LONG;
+    a.a_w.w_long = n;
+    t_request q = request(x->scheduler, 0, VEK_SYM("int"), 1, &a);
+    sendit(x->hub, q, x->plugdevice, as_int{n});
+}
+
+void send_float(t_send *x, double f)
+{
+    atom a;
+    a.a_type = ATOM_FLOAT;
+    a.a_w.w_float = f;
+    t_request q = request(x->scheduler, 0, VEK_SYM("float"), 1, &a);
+    sendit(x->hub, q, x->plugdevice, as_float{f});
 }
 
 /* Rewrites each message the receivers wrote as one addressed to this box. */
@@ -538,18 +798,8 @@ _through *through_new(symbol *name)
 
 void through_detach(_through *h)
 {
-    if (!h || __atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) > 0)
-        return;
-    {
-        std::lock_guard<std::mutex> guard(s_binding);
-        /* a send may have taken and given back a reference meanwhile */
-        if (h->dying || __atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) > 0)
-            return;
-        h->dying = 1;
-        if (h->name->thing == h)
-            h->name->thing = nullptr;
-    }
-    object_free(h);
+    if (h)
+        hub_release(h);
 }
 
 long through_add(_through *h, void *scheduler, outlet *out)
@@ -562,45 +812,30 @@ long through_add(_through *h, void *scheduler, outlet *out)
         outlet_add(h->out, out);
         return 0;
     }
-    if (schedhubs_of(h)) {
-        systhread_rwlock_rdlock(h->schedlock);
-        _through *sh = find_schedhub(h, scheduler);
-        if (sh)
+    if (hubcount_of(h) > 0) {
+        hubs_read hold(h);
+        if (_through *sh = find_schedhub(h, scheduler)) {
             attach(sh, out);
-        systhread_rwlock_rdunlock(h->schedlock);
-        if (sh)
             return 0;
+        }
     }
     _through *sh = hub_make(h->name, scheduler);
     if (!sh)
         return 0;
     sh->parent = h;
-    if (!h->schedlock && systhread_rwlock_new(&h->schedlock, 1) != 0) {
-        object_free(sh);
-        return 0;
-    }
-    if (!schedhubs_of(h)) {
-        _linklist *list = linklist_new();
-        if (!list) {
-            object_free(sh);
-            return 0;
-        }
-        linklist_flags(list, LINKLIST_FLAG_REFERENCE);
-        linklist_readonly(list, 1);
-        __atomic_store_n(&h->schedhubs, list, __ATOMIC_RELEASE);
-    }
-    if (systhread_rwlock_trywrlock(h->schedlock) != 0) {
+    hubs_write hold(h, hubs_write::TRY);
+    if (!hold.held()) {
         object_free(sh);
         return -1;
     }
     if (_through *existing = find_schedhub(h, scheduler)) {
         object_free(sh);
         sh = existing;
-    } else {
-        linklist_append(schedhubs_of(h), sh);
+    } else if (!append_schedhub(h, sh)) {
+        object_free(sh);
+        return 0;
     }
     attach(sh, out);
-    systhread_rwlock_wrunlock(h->schedlock);
     return 0;
 }
 
@@ -612,20 +847,21 @@ void through_rm(_through *h, void *scheduler, outlet *out)
         outlet_rm(h->out, out);
         return;
     }
-    if (!schedhubs_of(h))
+    if (hubcount_of(h) == 0)
         return;
     bool empty = false;
-    systhread_rwlock_rdlock(h->schedlock);
-    if (_through *sh = find_schedhub(h, scheduler)) {
-        if (outlet_rm(sh->out, out) == VEK_ERR_NONE)
-            empty = __atomic_sub_fetch(&sh->refcount, 1, __ATOMIC_ACQ_REL) <= 0;
+    {
+        hubs_read hold(h);
+        if (_through *sh = find_schedhub(h, scheduler)) {
+            if (outlet_rm(sh->out, out) == VEK_ERR_NONE)
+                empty = __atomic_sub_fetch(&sh->refcount, 1, __ATOMIC_ACQ_REL) <= 0;
+        }
     }
-    systhread_rwlock_rdunlock(h->schedlock);
     if (!empty)
         return;
-    if (systhread_rwlock_wrlock(h->schedlock) == 0) {
+    hubs_write hold(h, hubs_write::WAIT);
+    if (hold.held()) {
         sweep_locked(h);
-        systhread_rwlock_wrunlock(h->schedlock);
     } else {
         hub_retain(h);
         defer_low(h, (method)deferred_sweep, nullptr, 0, nullptr);
@@ -646,22 +882,10 @@ void through_scheduler_sendit_extended(_through *h, void *scheduler, void *plugd
             done(donearg);
         return;
     }
-    t_request q = {systhread_ismainthread() ? nullptr : scheduler, flags, sel, argc, argv, done, donearg, nullptr};
-    /* a receiver may free the last box of the name while the message travels */
-    hub_retain(h);
-    hub_offer(h, q);
-    if (_linklist *list = schedhubs_of(h)) {
-        systhread_rwlock_rdlock(h->schedlock);
-        linklist_funall(list, offer_each, &q);
-        systhread_rwlock_rdunlock(h->schedlock);
-    }
-    if (plugdevice)
-        object_method(plugdevice, VEK_SYM("handlesend"), h->name, sel, (void *)(t_ptr_int)argc, (void *)argv);
-    if (q.record)
-        object_release(q.record);
-    else if (done)
-        done(donearg);
-    through_detach(h);
+    t_request q = request(scheduler, flags, sel, argc, argv);
+    q.done = done;
+    q.donearg = donearg;
+    sendit(h, q, plugdevice, as_given{q});
 }
 
 long through_hasreceivers(_through *h)
@@ -670,8 +894,7 @@ long through_hasreceivers(_through *h)
         return 0;
     if (outlet_connectioncount(h->out) > 0)
         return 1;
-    _linklist *list = schedhubs_of(h);
-    return list && linklist_getsize(list) > 0 ? 1 : 0;
+    return hubcount_of(h) > 0 ? 1 : 0;
 }
 
 symbol *through_name(_through *h)
@@ -729,15 +952,13 @@ void through_fanmess(_through *h, void *scheduler, outlet **replacements, symbol
 {
     if (!h)
         return;
-    _linklist *list = schedhubs_of(h);
-    if (!list) {
+    if (hubcount_of(h) == 0) {
         outlet_fanmess(h->out, replacements, sel, argc, argv);
         return;
     }
-    systhread_rwlock_rdlock(h->schedlock);
+    hubs_read hold(h);
     _through *sh = find_schedhub(h, scheduler);
     outlet_fanmess((sh ? sh : h)->out, replacements, sel, argc, argv);
-    systhread_rwlock_rdunlock(h->schedlock);
 }
 
 void send_initclass(void)
@@ -746,7 +967,11 @@ void send_initclass(void)
         return;
     through_initclass();
     vekclass *c = class_new("send", (method)send_new, (method)send_free, sizeof(t_send), nullptr, ATOM_SYM, 0);
-    as_message<t_send, send_message>::add(c);
+    class_addmethod(c, (method)send_bang, "bang", 0);
+    class_addmethod(c, (method)send_int, "int", ATOM_LONG, 0);
+    class_addmethod(c, (method)send_float, "float", ATOM_FLOAT, 0);
+    class_addmethod(c, (method)send_message, "list", ATOM_GIMME, 0);
+    class_addmethod(c, (method)send_message, "anything", ATOM_GIMME, 0);
     class_addmethod(c, (method)send_preset, "preset", 0);
     class_addmethod(c, (method)send_assist, "assist", ATOM_CANT, 0);
     class_addmethod(c, (method)send_checkin, "checkin", ATOM_CANT, 0);

@@ -176,9 +176,12 @@ void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
         return;
     const atom *first = argv;
     reading r = {0, 0, VEK_SYM(""), VEK_SYM(""), argc, argv, first->a_type};
-    if (first->a_type == ATOM_LONG || first->a_type == ATOM_FLOAT) {
+    if (first->a_type == ATOM_LONG) {
+        r.i = first->a_w.w_long;
+        r.f = (double)first->a_w.w_long;
+    } else if (first->a_type == ATOM_FLOAT) {
         r.i = atom_getlong(first);
-        r.f = atom_getfloat(first);
+        r.f = first->a_w.w_float;
     } else if (first->a_type == ATOM_SYM) {
         r.sym = first->a_w.w_sym;
     }
@@ -291,6 +294,8 @@ void trigger_initclass(void)
     class_addmethod(c, (method)trigger_list, "list", ATOM_GIMME, 0);
     class_addmethod(c, (method)trigger_bang, "bang", 0);
     class_addmethod(c, (method)trigger_anything, "anything", ATOM_GIMME, 0);
+    /* as "anything" would take it, found without a search for a method or attribute of that name */
+    class_addmethod(c, (method)trigger_anything, "symbol", ATOM_GIMME, 0);
     class_addmethod(c, (method)trigger_assist, "assist", ATOM_CANT, 0);
     class_setobjflags(c, CLASS_OBJFLAG_OBJECTATOMS);
     static const char *const aliases[] = {"t", nullptr};

@@ -29,9 +29,9 @@ void give(unpack_entry *e, const atom *a)
 {
     e->stored = *a;
     if (e->kind == ATOM_LONG)
-        outlet_int(e->out, atom_toint(a));
+        outlet_int(e->out, a->a_type == ATOM_LONG ? a->a_w.w_long : atom_toint(a));
     else if (e->kind == ATOM_FLOAT)
-        outlet_float(e->out, atom_tofloat(a));
+        outlet_float(e->out, a->a_type == ATOM_FLOAT ? a->a_w.w_float : atom_tofloat(a));
     else if (a->a_type == ATOM_SYM)
         outlet_anything(e->out, a->a_w.w_sym, 0, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "objects/tests/standins.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -427,6 +428,207 @@ TEST(ObjectsSend, ValueHintsAndBadArguments)
     send(again, 0, "bang");
     EXPECT_TRUE(rec.take().empty());
     object_free(again);
+}
+
+} // namespace
+
+namespace {
+
+// Every message kind reaches every receiver alike, whether the send box
+// takes it as a number or bang of its own or the hub is sent the message
+// itself: receivers hanging on the hub, then each scheduler's in the order
+// the schedulers first had receivers, the latest attached first.
+TEST(ObjectsSend, EveryKindReachesReceiversInOrder)
+{
+    TwoSchedulers two;
+    void *a = make_in(two.p2, "receive vekorder");
+    void *b = make_in(two.p1, "receive vekorder");
+    void *c = make_in(two.p2, "receive vekorder");
+    void *d = make("receive");
+    void *s = make_in(two.p1, "send vekorder");
+    ASSERT_TRUE(a && b && c && d && s);
+    send(d, 0, "set vekorder");
+    Recorder rec(4);
+    rec.listen(a, 0, 0);
+    rec.listen(b, 0, 1);
+    rec.listen(c, 0, 2);
+    rec.listen(d, 0, 3);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"bang", "bang"},         {"int 3", "int 3"},         {"float 2.5", "float 2.5"},
+        {"list 1 2", "list 1 2"}, {"foo x 1", "foo x 1"},     {"symbol s", "symbol s"},
+        {"1 2.5 x", "list 1 2.5 x"},
+    };
+    for (const auto &[message, heard] : cases) {
+        const std::vector<std::string> want = {"3 " + heard, "2 " + heard, "0 " + heard, "1 " + heard};
+        send(s, 0, message);
+        EXPECT_EQ(rec.take(), want) << "send box: " << message;
+        send(hub_of("vekorder"), 0, message);
+        EXPECT_EQ(rec.take(), want) << "hub: " << message;
+    }
+    for (void *o : {s, d, c, b, a})
+        object_free(o);
+}
+
+// A receiver that acts once, the first time it hears a message, then logs
+// what it heard.
+struct Actor {
+    object ob;
+    std::function<void()> *act;
+    std::vector<std::string> *log;
+    const char *name;
+    static void heard(Actor *x, const std::string &what)
+    {
+        if (std::function<void()> *f = x->act) {
+            x->act = nullptr;
+            (*f)();
+        }
+        x->log->push_back(std::string(x->name) + " " + what);
+    }
+    static void integer(Actor *x, t_atom_long n) { heard(x, "int " + std::to_string(n)); }
+    static void bang(Actor *x) { heard(x, "bang"); }
+};
+
+Actor *make_actor(const char *name, std::vector<std::string> *log)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("veksendactor", nullptr, nullptr, sizeof(Actor), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Actor::integer, "int", ATOM_LONG, 0);
+        class_addmethod(k, (method)Actor::bang, "bang", 0);
+        return k;
+    }();
+    Actor *x = (Actor *)object_alloc(c);
+    x->log = log;
+    x->name = name;
+    return x;
+}
+
+// Receivers made, freed or sent to while a message travels: each case sends
+// "int 1" then "int 2" from a send box to receivers A and B of one
+// scheduler and C of another, A acting on the first message it hears.
+TEST(ObjectsSend, ChangesWhileSendingKeepTheOrder)
+{
+    struct Case {
+        const char *what;
+        std::function<void(std::vector<void *> &boxes, Patcher *near, Patcher *far, std::vector<Actor *> &extra,
+                           std::vector<std::string> *log)>
+            act;
+        std::vector<std::string> want;
+    };
+    auto attach = [](void *box, Actor *x) { outlet_add(outlet_nth(box, 0), x); };
+    const std::vector<Case> cases = {
+        {"nothing", [](auto &, auto, auto, auto &, auto) {}, {"A int 1", "B int 1", "C int 1", "A int 2", "B int 2", "C int 2"}},
+        {"A frees B", [](auto &boxes, auto, auto, auto &, auto) { object_free(boxes[1]); boxes[1] = nullptr; },
+         {"A int 1", "C int 1", "A int 2", "C int 2"}},
+        {"A frees C", [](auto &boxes, auto, auto, auto &, auto) { object_free(boxes[2]); boxes[2] = nullptr; },
+         {"A int 1", "B int 1", "A int 2", "B int 2"}},
+        {"A frees itself", [](auto &boxes, auto, auto, auto &, auto) { object_free(boxes[0]); boxes[0] = nullptr; },
+         {"A int 1", "B int 1", "C int 1", "B int 2", "C int 2"}},
+        {"A frees the send box", [](auto &boxes, auto, auto, auto &, auto) { object_free(boxes[3]); boxes[3] = nullptr; },
+         {"A int 1", "B int 1", "C int 1"}},
+        {"A makes D beside B",
+         [&](auto &boxes, auto near, auto, auto &extra, auto log) {
+             boxes.push_back(make_in(near, "receive vekmeddled"));
+             extra.push_back(make_actor("D", log));
+             attach(boxes.back(), extra.back());
+         },
+         {"A int 1", "B int 1", "C int 1", "D int 2", "A int 2", "B int 2", "C int 2"}},
+        {"A makes D on a third scheduler",
+         [&](auto &boxes, auto, auto, auto &extra, auto log) {
+             boxes.push_back(make("receive vekmeddled"));
+             extra.push_back(make_actor("D", log));
+             attach(boxes.back(), extra.back());
+         },
+         {"A int 1", "B int 1", "C int 1", "A int 2", "B int 2", "C int 2", "D int 2"}},
+        {"A sends again",
+         [](auto &boxes, auto, auto, auto &, auto) { send(boxes[3], 0, "int 9"); },
+         {"A int 9", "B int 9", "C int 9", "A int 1", "B int 1", "C int 1", "A int 2", "B int 2", "C int 2"}},
+    };
+    for (const Case &k : cases) {
+        TwoSchedulers two;
+        std::vector<std::string> log;
+        void *b = make_in(two.p1, "receive vekmeddled"); // heard after A, attached later
+        void *a = make_in(two.p1, "receive vekmeddled");
+        std::vector<void *> boxes = {a, b, make_in(two.p2, "receive vekmeddled"), make_in(two.p1, "send vekmeddled")};
+        std::vector<Actor *> actors = {make_actor("A", &log), make_actor("B", &log), make_actor("C", &log)};
+        std::vector<Actor *> extra;
+        for (int i = 0; i < 3; i++)
+            attach(boxes[i], actors[i]);
+        std::function<void()> act = [&] { k.act(boxes, two.p1, two.p2, extra, &log); };
+        actors[0]->act = &act;
+        void *s = boxes[3];
+        send(s, 0, "int 1");
+        pump();
+        if (boxes[3])
+            send(s, 0, "int 2");
+        EXPECT_EQ(log, k.want) << k.what;
+        for (void *o : boxes)
+            if (o)
+                object_free(o);
+        for (Actor *x : actors)
+            object_free(x);
+        for (Actor *x : extra)
+            object_free(x);
+        EXPECT_EQ(gensym("vekmeddled")->thing, nullptr) << k.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A scheduler thread sends while the main thread makes and frees receivers
+// of the same name on another scheduler, whose hub comes and goes: the
+// steady receiver hears every message once, in order.
+TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
+{
+    struct Counter {
+        object ob;
+        std::atomic<long> *heard, *bad;
+        static void integer(Counter *x, t_atom_long n)
+        {
+            if (n != x->heard->load() + 1)
+                x->bad->fetch_add(1);
+            x->heard->store(n);
+        }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("veksendcounter", nullptr, nullptr, sizeof(Counter), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Counter::integer, "int", ATOM_LONG, 0);
+        return k;
+    }();
+    TwoSchedulers two;
+    std::atomic<long> heard{0}, bad{0};
+    Counter *counter = (Counter *)object_alloc(c);
+    counter->heard = &heard;
+    counter->bad = &bad;
+    void *steady = make_in(two.p1, "receive vekchurn");
+    void *s = make_in(two.p1, "send vekchurn");
+    ASSERT_TRUE(steady && s);
+    outlet_add(outlet_nth(steady, 0), counter);
+    constexpr long N = 20000;
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        systhread_marktimerthread(1);
+        void *before = scheduler_set(two.s1);
+        for (long i = 1; i <= N; i++)
+            object_method(s, gensym("int"), (void *)(t_ptr_int)i);
+        scheduler_set(before);
+        systhread_marktimerthread(0);
+        done.store(true);
+    });
+    while (!done.load()) {
+        void *r = make_in(two.p2, "receive vekchurn");
+        pump();
+        object_free(r);
+    }
+    sender.join();
+    pump();
+    EXPECT_EQ(heard.load(), N);
+    EXPECT_EQ(bad.load(), 0);
+    for (void *o : {s, steady})
+        object_free(o);
+    object_free(counter);
+    EXPECT_EQ(gensym("vekchurn")->thing, nullptr);
 }
 
 } // namespace
