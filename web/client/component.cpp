@@ -59,7 +59,8 @@ unsigned long CefComponent::nativeWindow()
 {
     if (!socket_)
         return 0;
-    if (::Display *d = juce::XWindowSystem::getInstance()->getDisplay())
+    juce::XWindowSystem *windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (::Display *d = windows ? windows->getDisplay() : nullptr)
         juce::X11Symbols::getInstance()->xSync(d, False);
     return socket_->getHostWindowID();
 }
