@@ -1,3 +1,5 @@
+/* the toolkit's X connection, to flush the embedding window to the server */
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "web/client/component.h"
 #include "web/client/dispatcher.h"
 
@@ -50,7 +52,18 @@ void CefComponent::setOffscreen(bool offscreen, bool transparent)
     repaint();
 }
 
-unsigned long CefComponent::nativeWindow() { return socket_ ? socket_->getHostWindowID() : 0; }
+/* The socket's window is made on the toolkit's connection, whose requests
+ * wait in its buffer: synced, so that the engine program, handed the id on
+ * a connection of its own, finds the window on the server. */
+unsigned long CefComponent::nativeWindow()
+{
+    if (!socket_)
+        return 0;
+    juce::XWindowSystem *windows = juce::XWindowSystem::getInstanceWithoutCreating();
+    if (::Display *d = windows ? windows->getDisplay() : nullptr)
+        juce::X11Symbols::getInstance()->xSync(d, False);
+    return socket_->getHostWindowID();
+}
 
 void CefComponent::loadUrl(const std::string &url)
 {
@@ -165,9 +178,13 @@ bool CefComponent::keyPressed(const juce::KeyPress &key)
     return true;
 }
 
+/* On screen the keys belong to the embedded window: the socket takes the
+ * focus, and with it the X input focus goes to the page. */
 void CefComponent::focusGained(FocusChangeType)
 {
-    if (offscreen_ && client_)
+    if (!offscreen_ && socket_ && socket_->isShowing())
+        socket_->grabKeyboardFocus();
+    else if (offscreen_ && client_)
         client_->focus(true);
 }
 

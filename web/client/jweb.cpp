@@ -422,13 +422,15 @@ template <vekweb::EditCommand command> void edit(t_cweb *x)
         x->client->editCommand(command);
 }
 
-/* The page took the keys: the toolkit's focus goes to the component, and
- * the view becomes active. */
+/* The page took the keys: the toolkit's focus goes to the component (kept
+ * where it is already inside it: on screen its socket holds it), and the
+ * view becomes active. */
 void ongotfocus(t_cweb *x)
 {
     if (x->rendermode != 1 || x->components->empty())
         return;
-    x->components->front()->grabKeyboardFocus();
+    if (!x->components->front()->hasKeyboardFocus(true))
+        x->components->front()->grabKeyboardFocus();
     auto *p = (_jpatcher *)jbox_get_patcher(&x->box);
     auto *first = p ? (object *)jpatcher_get_firstview(p) : nullptr;
     if (first && !object_attr_getlong(first, S("active")))

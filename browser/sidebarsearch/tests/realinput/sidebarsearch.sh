@@ -8,7 +8,9 @@
 # and nothing given a path; "openurl" hands only web addresses to the
 # desktop (a recording xdg-open); "openhelp" opens a help patcher;
 # "closesidebar" closes the drawer. A second window's Search tab makes a
-# second panel that shares the server: one node process runs the script.
+# second panel that shares the server: one node process runs the script,
+# and the second page shows in that window's drawer and lists what the
+# server finds for a search typed into it.
 #   sh sidebarsearch.sh VEK WORK
 . "$VEK_TEST_SUPPORT/realinput.sh"
 here=$(dirname "$0")
@@ -69,10 +71,17 @@ check "the page hears port $port with the token" 'until_true "has \"heard port $
 check "the server answers the page with the token only" 'until_true "has \"fetch $port 403 200\""'
 check "the page was told a port twice or more" '[ "$(count "heard port ")" -ge 2 ]'
 
-# the page's buttons, under its marker
+# the page's buttons, under its marker; topleft COLOUR [WINDOW]: the first
+# point of that colour on the screen, or inside the window, in screen terms
 topleft() {
     import -window root "$WORK/shot.png" 2> /dev/null
-    convert "$WORK/shot.png" txt:- | grep -i "$1" | head -n 1 | sed 's/^\([0-9]*\),\([0-9]*\):.*/\1 \2/'
+    crop=; cx=0; cy=0
+    if [ -n "$2" ]; then
+        origin_of "$2"; cx=$X; cy=$Y
+        crop="-crop $(width "$2")x$(height "$2")+$X+$Y +repage"
+    fi
+    convert "$WORK/shot.png" $crop -fill black +opaque "$1" -format "%@\n" info:- 2> /dev/null |
+        sed -n 's/^[1-9][0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\)$/\1 \2/p' | { read -r px py && echo "$((px + cx)) $((py + cy))"; }
 }
 until_true '[ -n "$(topleft "#FF00FF")" ]' 50
 mark=$(topleft "#FF00FF")
@@ -102,12 +111,28 @@ button 6
 check "closesidebar closes the drawer" 'until_true "[ \"\$(width \"$w\")\" -lt \"$((W0 + 100))\" ]" 50'
 
 # a second window's Search panel shares the running server
+heard=$(count "heard port $port $token")
 xdotool windowactivate --sync "$found" 2> /dev/null
 search_tab "$found"
 check "a second panel makes its own page" 'until_true "[ \"\$(grep -c \"cweb_new:\" \"\$log\")\" = 2 ]"'
 check "one node process runs the server script" '[ "$(pgrep -f q31search.server.js | wc -l)" = 1 ]'
+until_true '[ -n "$(topleft "#FF00FF" "$found")" ]' 50
+mark=$(topleft "#FF00FF" "$found")
+check "the second page shows in its window's drawer" '[ -n "$mark" ]'
+set -- $mark
+ox=$1; oy=$2
+check "and hears the port once it has loaded" 'until_true "[ \"\$(count \"heard port $port $token\")\" -gt $heard ]"'
+button 7
+xdotool type --delay 60 cycle
+key Return
+check "a search typed into it lists the server's answers" 'until_true "has \"results for cycle: cycle~ recycle\""'
+check "and shows them" 'until_true "[ -n \"\$(topleft \"#00FF00\" \"$found\")\" ]" 25'
 
 cp "$log" "$WORK/vek.log" 2> /dev/null
+# the keys leave the page for the patcher, by a click on its canvas
+at "$found" 200 150
+xdotool click 1
+sleep 0.3
 key ctrl+q
 i=0
 while kill -0 "$pid" 2> /dev/null && [ "$i" -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
