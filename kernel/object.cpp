@@ -376,18 +376,12 @@ void *dispatch(void *o, symbol *sel, long argc, const atom *argv, bool exact)
         vekclass *c = vek_class_of(o);
         const dispatch_entry &e = dispatch_slot(c, sel);
         if (e.c == c && e.sel == sel && e.stamp == vek_dispatch_stamp_now()) {
-            switch (e.kind) {
-            case DISPATCH_METHOD:
+            if (__builtin_expect(e.kind == DISPATCH_METHOD, 1))
                 return call_entry(o, e.m, sel, argc, argv);
-            case DISPATCH_BANG_AS_LIST:
-                if (!exact)
-                    return call_entry(o, e.m, S().s_list, 0, nullptr);
-                break;
-            case DISPATCH_ANYTHING:
-                if (e.attrs == attr_lookup_changes())
-                    return call_entry(o, e.m, sel, argc, argv);
-                break;
-            }
+            if (e.kind == DISPATCH_BANG_AS_LIST && !exact)
+                return call_entry(o, e.m, S().s_list, 0, nullptr);
+            if (e.kind == DISPATCH_ANYTHING && e.attrs == attr_lookup_changes())
+                return call_entry(o, e.m, sel, argc, argv);
         }
     }
     return dispatch_miss(o, sel, argc, argv, exact);

@@ -1238,7 +1238,7 @@ void *outlet_float(outlet *x, double f)
 
 namespace {
 /* outlet_anything's walk, which outlet_list shares without a call between. */
-inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv);
+__attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv);
 } // namespace
 
 void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
@@ -1252,7 +1252,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 }
 
 namespace {
-inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv)
+__attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     if (!x || !sel)
         return nullptr;
