@@ -890,16 +890,13 @@ const std::vector<sent> &dispatch_messages()
     return m;
 }
 
-// What a receiver of each kind hears of the messages, sent twice over: with
-// every dispatch looked up afresh (the stamp moved before each message),
-// and then as they come, where all but the first of each are answered from
-// what the first found. Errors and the attribute's value are heard too.
-TEST(Dispatch, RepeatedMessagesReachWhatAFreshLookupReaches)
+struct hearing_kind {
+    const char *name;
+    long what;
+};
+const std::vector<hearing_kind> &hearing_kinds()
 {
-    struct kind {
-        const char *name;
-        long what;
-    } kinds[] = {
+    static const std::vector<hearing_kind> k = {
         {"anything only", H_ANYTHING},
         {"list only", H_LIST},
         {"numbers and anything", H_INT | H_FLOAT | H_ANYTHING},
@@ -911,13 +908,22 @@ TEST(Dispatch, RepeatedMessagesReachWhatAFreshLookupReaches)
         {"attribute alone", H_ATTR},
         {"nothing", 0},
     };
+    return k;
+}
+
+// What a receiver of each kind hears of the messages, sent twice over: with
+// every dispatch looked up afresh (the stamp moved before each message),
+// and then as they come, where all but the first of each are answered from
+// what the first found. Errors and the attribute's value are heard too.
+TEST(Dispatch, RepeatedMessagesReachWhatAFreshLookupReaches)
+{
     vekclass *scratch = class_new("dispatch_scratch", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
     object *src = (object *)object_alloc(scratch);
     outlet *out = outlet_new(src, nullptr);
     std::vector<std::string> heard;
     s_heard = &heard;
     int n = 0;
-    for (const kind &k : kinds) {
+    for (const hearing_kind &k : hearing_kinds()) {
         hearing_class hc("dispatch_kind" + std::to_string(n++), k.what);
         hearer *h = (hearer *)object_alloc(hc.c);
         ASSERT_EQ(outlet_add(out, h), VEK_ERR_NONE);
@@ -945,6 +951,60 @@ TEST(Dispatch, RepeatedMessagesReachWhatAFreshLookupReaches)
     }
     s_heard = nullptr;
     object_free(src);
+    class_free(scratch);
+}
+
+// An inlet relaying through an outlet passes every message on as that
+// outlet sends it when given the message itself, numbers and bangs sent
+// into the inlet typed as boxes send them.
+TEST(Dispatch, ARelayPassesEachMessageOnAsItsOutletSendsIt)
+{
+    vekclass *scratch = class_new("dispatch_relay", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    object *src = (object *)object_alloc(scratch), *relay = (object *)object_alloc(scratch);
+    outlet *out = outlet_new(src, nullptr), *through = outlet_new(relay, nullptr);
+    inlet *in = inlet_new(relay, nullptr);
+    inlet_to(in, through);
+    ASSERT_EQ(outlet_add(out, in), VEK_ERR_NONE);
+    auto typed = [](outlet *o, const sent &m) {
+        long n = (long)m.args.size();
+        if (std::strcmp(m.sel, "int") == 0 && n == 1 && m.args[0].a_type == ATOM_LONG)
+            outlet_int(o, atom_getlong(m.args.data()));
+        else if (std::strcmp(m.sel, "float") == 0 && n == 1)
+            outlet_float(o, atom_getfloat(m.args.data()));
+        else if (std::strcmp(m.sel, "bang") == 0 && n == 0)
+            outlet_bang(o);
+        else
+            send_out(o, m);
+    };
+    std::vector<std::string> heard;
+    s_heard = &heard;
+    int n = 0;
+    for (const hearing_kind &k : hearing_kinds()) {
+        hearing_class hc("dispatch_relay_kind" + std::to_string(n++), k.what);
+        hearer *h = (hearer *)object_alloc(hc.c);
+        ASSERT_EQ(outlet_add(through, h), VEK_ERR_NONE);
+        auto run = [&](bool relayed) {
+            PostCapture posts;
+            heard.clear();
+            for (const sent &m : dispatch_messages()) {
+                size_t before = posts.lines().size();
+                if (relayed)
+                    typed(out, m);
+                else
+                    outlet_anything(through, gensym(m.sel), (long)m.args.size(), m.args.data());
+                for (size_t i = before; i < posts.lines().size(); i++)
+                    heard.push_back("posted " + posts.lines()[i].text);
+            }
+            return heard;
+        };
+        std::vector<std::string> direct = run(false);
+        EXPECT_EQ(run(true), direct) << k.name;
+        outlet_rm(through, h);
+        object_free(h);
+    }
+    s_heard = nullptr;
+    object_free(src);
+    object_free(relay);
     class_free(scratch);
 }
 
