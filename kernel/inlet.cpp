@@ -150,9 +150,17 @@ bool is_outlet_ptr(void *p)
 /* Sends sel to the receiver of a plain inlet: an object, or an outlet it relays through. */
 void *pass_on(void *who, symbol *sel, long argc, const atom *argv)
 {
-    if (is_outlet_ptr(who))
-        return outlet_anything((outlet *)who, sel, argc, argv);
-    return vek_deliver(who, sel, argc, argv);
+    if (!is_outlet_ptr(who))
+        return vek_deliver(who, sel, argc, argv);
+    /* a relayed number or bang takes the outlet's typed walk, which calls
+     * what each of its connections resolved */
+    if (argc == 1 && sel == VEK_SYM("int") && argv[0].a_type == ATOM_LONG)
+        return outlet_int((outlet *)who, argv[0].a_w.w_long);
+    if (argc == 1 && sel == VEK_SYM("float") && argv[0].a_type == ATOM_FLOAT)
+        return outlet_float((outlet *)who, argv[0].a_w.w_float);
+    if (argc == 0 && sel == VEK_SYM("bang"))
+        return outlet_bang((outlet *)who);
+    return outlet_anything((outlet *)who, sel, argc, argv);
 }
 
 void *deliver_plain(inlet *x, symbol *sel, long argc, const atom *argv)
@@ -258,7 +266,16 @@ bool plain_number(inlet *x, double f, t_atom_long n, bool is_float, void **resul
 {
     void *who = x->i_who;
     const inletmsgs *m = inlet_msgs(x);
-    if (!who || !m || is_outlet_ptr(who))
+    if (!who)
+        return false;
+    if (is_outlet_ptr(who)) {
+        if (m)
+            return false;
+        /* a relay passes the number on as it came */
+        *result = is_float ? outlet_float((outlet *)who, f) : outlet_int((outlet *)who, n);
+        return true;
+    }
+    if (!m)
         return false;
     symbol *newmsg = m->newmsg;
     if (m->msg == VEK_SYM("int"))

@@ -251,11 +251,51 @@ void *call_with(void *o, messlist *m, symbol *sel, long argc, const atom *argv)
     return vek_call_messlist((object *)o, m, sel, argc, argv, true);
 }
 
-void *dispatch(void *o, symbol *sel, long argc, const atom *argv, bool exact)
+/* What dispatch found for a class and a selector where the answer depends
+ * on neither the arguments nor the instance: the method itself, a bang
+ * taken as an empty list, or "anything" when no attribute has the name.
+ * Each thread keeps its own few entries; one stands while the dispatch
+ * stamp (and, for "anything", the attribute lookups) are as when it was
+ * made, and only for instances with no methods or attributes of their own. */
+enum dispatch_kind : unsigned char { DISPATCH_METHOD, DISPATCH_BANG_AS_LIST, DISPATCH_ANYTHING };
+struct dispatch_entry {
+    vekclass *c;
+    symbol *sel;
+    long stamp;
+    unsigned long attrs;
+    messlist *m;
+    dispatch_kind kind;
+};
+constexpr size_t kDispatchEntries = 64;
+thread_local dispatch_entry t_dispatch[kDispatchEntries];
+
+inline dispatch_entry &dispatch_slot(const vekclass *c, const symbol *sel)
+{
+    uintptr_t h = ((uintptr_t)c >> 4) ^ ((uintptr_t)sel >> 3);
+    return t_dispatch[(h ^ (h >> 7)) & (kDispatchEntries - 1)];
+}
+
+inline bool plain_instance(const void *o)
+{
+    return small(o) || !(object_flags(o) & (OBJFLAG_INSTANCEMETHODS | OBJFLAG_INSTANCEATTRS));
+}
+
+/* The general resolution; what it finds for a plain instance is recorded
+ * in *e when it can stand for later messages. */
+__attribute__((noinline)) void *dispatch_general(void *o, symbol *sel, long argc, const atom *argv, bool exact,
+                                                 dispatch_entry *e)
 {
     const syms &s = S();
-    if (messlist *m = find_method(o, sel))
+    auto keep = [e](messlist *m, dispatch_kind kind) {
+        if (e) {
+            e->m = m;
+            e->kind = kind;
+        }
+    };
+    if (messlist *m = find_method(o, sel)) {
+        keep(m, DISPATCH_METHOD);
         return call_with(o, m, sel, argc, argv);
+    }
     if (!exact) {
         if (sel == s.s_int || sel == s.s_float) {
             messlist *alt = find_method(o, sel == s.s_int ? s.s_float : s.s_int);
@@ -279,20 +319,72 @@ void *dispatch(void *o, symbol *sel, long argc, const atom *argv, bool exact)
                     return call_with(o, m, s.s_bang, 0, nullptr);
             }
         } else if (sel == s.s_bang) {
-            if (messlist *l = find_method(o, s.s_list))
+            if (messlist *l = find_method(o, s.s_list)) {
+                keep(l, DISPATCH_BANG_AS_LIST);
                 return call_with(o, l, s.s_list, 0, nullptr);
+            }
         }
     }
+    bool named_attr = false;
     if (!small(o)) {
-        bool handled = false;
-        t_vek_err err = attr_dispatch(o, sel, argc, argv, &handled);
-        if (handled)
-            return (void *)(t_ptr_int)err;
+        symbol *name = nullptr;
+        long get = 0;
+        named_attr = object_attr_method(o, sel, &name, &get) == VEK_ERR_NONE;
+        if (named_attr) {
+            bool handled = false;
+            t_vek_err err = attr_dispatch(o, sel, argc, argv, &handled);
+            if (handled)
+                return (void *)(t_ptr_int)err;
+        }
     }
-    if (messlist *a = find_method(o, s.s_anything))
+    if (messlist *a = find_method(o, s.s_anything)) {
+        /* a number, list or bang may find another method when its arguments differ */
+        bool converts = sel == s.s_int || sel == s.s_float || sel == s.s_list || sel == s.s_bang;
+        if (!named_attr && !converts)
+            keep(a, DISPATCH_ANYTHING);
         return vek_call_messlist((object *)o, a, sel, argc, argv, true);
+    }
     object_error(o, "doesn't understand \"%s\"", sel->name);
     return nullptr;
+}
+
+/* A message the entries do not answer: resolved in full, and recorded for a
+ * plain instance. */
+__attribute__((noinline)) void *dispatch_miss(void *o, symbol *sel, long argc, const atom *argv, bool exact)
+{
+    if (!plain_instance(o))
+        return dispatch_general(o, sel, argc, argv, exact, nullptr);
+    vekclass *c = vek_class_of(o);
+    /* read before the lookup: a change made meanwhile leaves the entry stale */
+    dispatch_entry fresh = {c, sel, vek_dispatch_stamp_now(), attr_lookup_changes(), nullptr, DISPATCH_METHOD};
+    void *r = dispatch_general(o, sel, argc, argv, exact, &fresh);
+    if (fresh.m)
+        dispatch_slot(c, sel) = fresh;
+    return r;
+}
+
+inline void *call_entry(void *o, const messlist *m, symbol *sel, long argc, const atom *argv)
+{
+    if (m->m_type[0] == ATOM_GIMME)
+        return ((gimme_fn)m->m_fun)(o, sel, argc, argv);
+    return vek_call_messlist((object *)o, m, sel, argc, argv, true);
+}
+
+void *dispatch(void *o, symbol *sel, long argc, const atom *argv, bool exact)
+{
+    if (plain_instance(o)) {
+        vekclass *c = vek_class_of(o);
+        const dispatch_entry &e = dispatch_slot(c, sel);
+        if (e.c == c && e.sel == sel && e.stamp == vek_dispatch_stamp_now()) {
+            if (__builtin_expect(e.kind == DISPATCH_METHOD, 1))
+                return call_entry(o, e.m, sel, argc, argv);
+            if (e.kind == DISPATCH_BANG_AS_LIST && !exact)
+                return call_entry(o, e.m, S().s_list, 0, nullptr);
+            if (e.kind == DISPATCH_ANYTHING && e.attrs == attr_lookup_changes())
+                return call_entry(o, e.m, sel, argc, argv);
+        }
+    }
+    return dispatch_miss(o, sel, argc, argv, exact);
 }
 
 void *nop_method(void *, ...)
@@ -385,6 +477,10 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
         return dispatch(receiver, sel, argc, argv, false);
     }
     vek_threadstate *ts = vek_threadstate_get();
+    /* every setter of the proxy slot puts it back on return, so from an
+     * empty slot the receiver's own dispatch leaves it empty */
+    if (!ts->proxy && !ts->inletnum)
+        return dispatch(receiver, sel, argc, argv, false);
     inlet *saved = ts->proxy;
     long savednum = ts->inletnum;
     ts->proxy = nullptr;

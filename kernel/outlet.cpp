@@ -788,13 +788,18 @@ void monitor(connection *c, symbol *sel, long argc, const atom *argv)
 
 /* One message to one connection's destination (vek_deliver tells an inlet
  * record or an outlet from an object). */
-void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
+__attribute__((noinline)) void *deliver_monitored(connection *c, symbol *sel, long argc, const atom *argv)
 {
-    if (monitored(c)) {
-        monitor(c, sel, argc, argv);
-        if (__builtin_expect(t_vek_threadstate.overflow, 0))
-            return nullptr; /* the debugger aborted the held message */
-    }
+    monitor(c, sel, argc, argv);
+    if (__builtin_expect(t_vek_threadstate.overflow, 0))
+        return nullptr; /* the debugger aborted the held message */
+    return vek_deliver(c->dest, sel, argc, argv);
+}
+
+inline void *deliver_one(connection *c, symbol *sel, long argc, const atom *argv)
+{
+    if (__builtin_expect(monitored(c), 0))
+        return deliver_monitored(c, sel, argc, argv);
     return vek_deliver(c->dest, sel, argc, argv);
 }
 
@@ -1231,12 +1236,23 @@ void *outlet_float(outlet *x, double f)
     return outlet_number<double>(x, f);
 }
 
+namespace {
+/* outlet_anything's walk, which outlet_list shares without a call between. */
+__attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv);
+} // namespace
+
 void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
 {
-    return outlet_anything(x, VEK_SYM("list"), argc, argv);
+    return anything_walk(x, VEK_SYM("list"), argc, argv);
 }
 
 void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
+{
+    return anything_walk(x, sel, argc, argv);
+}
+
+namespace {
+__attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv)
 {
     if (!x || !sel)
         return nullptr;
@@ -1265,6 +1281,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
     }
     return nullptr;
 }
+} // namespace
 
 void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
 {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 
@@ -778,6 +780,308 @@ TEST(MethodTable, ManyMethodsKeepTheirOrderAndAnswerThroughEveryGrowth)
     EXPECT_EQ(class_method(c, added[299]), (method)many_a);
     EXPECT_EQ(class_method(c, gensym("many300")), nullptr);
     class_free(c);
+}
+
+// Receivers of the dispatch tests: each method logs what it heard.
+struct hearer {
+    object ob;
+    long size;
+};
+std::vector<std::string> *s_heard;
+
+std::string atoms_text(long argc, const atom *argv)
+{
+    std::string t;
+    for (long i = 0; i < argc; i++) {
+        long ty = atom_gettype(argv + i);
+        t += " " + (ty == ATOM_SYM ? std::string(atom_getsym(argv + i)->name)
+                    : ty == ATOM_FLOAT ? std::to_string(atom_getfloat(argv + i))
+                                       : std::to_string(atom_getlong(argv + i)));
+    }
+    return t;
+}
+void hear_bang(hearer *) { s_heard->push_back("bang"); }
+void hear_int(hearer *, long n) { s_heard->push_back("int " + std::to_string(n)); }
+void hear_float(hearer *, double f) { s_heard->push_back("float " + std::to_string(f)); }
+void hear_symbol(hearer *, symbol *s) { s_heard->push_back(std::string("symbol ") + s->name); }
+void hear_list(hearer *, symbol *s, long argc, atom *argv)
+{
+    s_heard->push_back(std::string("list/") + s->name + atoms_text(argc, argv));
+}
+void hear_anything(hearer *, symbol *s, long argc, atom *argv)
+{
+    s_heard->push_back(std::string("anything ") + s->name + atoms_text(argc, argv));
+}
+void hear_own(hearer *, symbol *s, long argc, atom *argv)
+{
+    s_heard->push_back(std::string("own ") + s->name + atoms_text(argc, argv));
+}
+void hear_nothing(object *) {}
+
+enum { H_BANG = 1, H_INT = 2, H_FLOAT = 4, H_LIST = 8, H_SYMBOL = 16, H_ANYTHING = 32, H_ATTR = 64, H_SUPER = 128 };
+
+void add_hearing(vekclass *c, long what)
+{
+    if (what & H_BANG)
+        class_addmethod(c, (method)hear_bang, "bang", 0);
+    if (what & H_INT)
+        class_addmethod(c, (method)hear_int, "int", ATOM_LONG, 0);
+    if (what & H_FLOAT)
+        class_addmethod(c, (method)hear_float, "float", ATOM_FLOAT, 0);
+    if (what & H_LIST)
+        class_addmethod(c, (method)hear_list, "list", ATOM_GIMME, 0);
+    if (what & H_SYMBOL)
+        class_addmethod(c, (method)hear_symbol, "symbol", ATOM_SYM, 0);
+    if (what & H_ANYTHING)
+        class_addmethod(c, (method)hear_anything, "anything", ATOM_GIMME, 0);
+    if (what & H_ATTR)
+        class_addattr(c, attr_offset_new("size", gensym("long"), 0, nullptr, nullptr, offsetof(hearer, size)));
+}
+
+// A class of receivers and, when the methods are inherited, the superclass holding them.
+struct hearing_class {
+    vekclass *c = nullptr, *super = nullptr;
+    hearing_class(const std::string &name, long what)
+    {
+        c = class_new(name.c_str(), nullptr, nullptr, sizeof(hearer), nullptr, ATOM_NOTHING, 0);
+        if (what & H_SUPER) {
+            super = class_new((name + "_super").c_str(), nullptr, nullptr, sizeof(hearer), nullptr, ATOM_NOTHING, 0);
+            class_setsuperclass(c, super);
+        }
+        add_hearing(super ? super : c, what);
+    }
+    ~hearing_class()
+    {
+        class_free(c);
+        if (super)
+            class_free(super);
+    }
+};
+
+struct sent {
+    const char *sel;
+    std::vector<atom> args;
+};
+
+atom A(long n) { atom a; atom_setlong(&a, n); return a; }
+atom A(double f) { atom a; atom_setfloat(&a, f); return a; }
+atom A(const char *s) { atom a; atom_setsym(&a, gensym(s)); return a; }
+
+// One message out of an outlet the way boxes send it: lists through
+// outlet_list, everything else through outlet_anything.
+void send_out(outlet *out, const sent &m)
+{
+    if (std::strcmp(m.sel, "list") == 0)
+        outlet_list(out, nullptr, (long)m.args.size(), m.args.data());
+    else
+        outlet_anything(out, gensym(m.sel), (long)m.args.size(), m.args.data());
+}
+
+// The messages of the dispatch tests: each selector with the arguments that
+// turn it towards different methods, one after another.
+const std::vector<sent> &dispatch_messages()
+{
+    static const std::vector<sent> m = {
+        {"bang", {}},         {"int", {A(3L)}},          {"int", {}},        {"float", {A(2.5)}},
+        {"float", {}},        {"list", {A(1L), A(2L), A(3L)}}, {"list", {A(7L)}}, {"list", {A(1.5)}},
+        {"list", {A("a")}},   {"list", {}},              {"symbol", {A("foo")}}, {"foo", {A(1L)}},
+        {"size", {A(9L)}},    {"getsize", {}},           {"foo", {}},        {"int", {A(4L)}},
+    };
+    return m;
+}
+
+struct hearing_kind {
+    const char *name;
+    long what;
+};
+const std::vector<hearing_kind> &hearing_kinds()
+{
+    static const std::vector<hearing_kind> k = {
+        {"anything only", H_ANYTHING},
+        {"list only", H_LIST},
+        {"numbers and anything", H_INT | H_FLOAT | H_ANYTHING},
+        {"int only", H_INT},
+        {"float and list", H_FLOAT | H_LIST},
+        {"bang, symbol and anything", H_BANG | H_SYMBOL | H_ANYTHING},
+        {"inherited", H_SUPER | H_INT | H_LIST | H_ANYTHING},
+        {"attribute and anything", H_ATTR | H_ANYTHING},
+        {"attribute alone", H_ATTR},
+        {"nothing", 0},
+    };
+    return k;
+}
+
+// What a receiver of each kind hears of the messages, sent twice over: with
+// every dispatch looked up afresh (the stamp moved before each message),
+// and then as they come, where all but the first of each are answered from
+// what the first found. Errors and the attribute's value are heard too.
+TEST(Dispatch, RepeatedMessagesReachWhatAFreshLookupReaches)
+{
+    vekclass *scratch = class_new("dispatch_scratch", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    object *src = (object *)object_alloc(scratch);
+    outlet *out = outlet_new(src, nullptr);
+    std::vector<std::string> heard;
+    s_heard = &heard;
+    int n = 0;
+    for (const hearing_kind &k : hearing_kinds()) {
+        hearing_class hc("dispatch_kind" + std::to_string(n++), k.what);
+        hearer *h = (hearer *)object_alloc(hc.c);
+        ASSERT_EQ(outlet_add(out, h), VEK_ERR_NONE);
+        auto run = [&](bool fresh) {
+            PostCapture posts;
+            heard.clear();
+            h->size = 0;
+            for (int round = 0; round < 2; round++)
+                for (const sent &m : dispatch_messages()) {
+                    if (fresh)
+                        class_addmethod(scratch, (method)hear_nothing, "restamp", 0);
+                    size_t before = posts.lines().size();
+                    send_out(out, m);
+                    for (size_t i = before; i < posts.lines().size(); i++)
+                        heard.push_back("posted " + posts.lines()[i].text);
+                    heard.push_back("size " + std::to_string(h->size));
+                }
+            return heard;
+        };
+        std::vector<std::string> general = run(true);
+        EXPECT_EQ(run(false), general) << k.name;
+        EXPECT_EQ(run(false), general) << k.name << ", every lookup made before";
+        outlet_rm(out, h);
+        object_free(h);
+    }
+    s_heard = nullptr;
+    object_free(src);
+    class_free(scratch);
+}
+
+// An inlet relaying through an outlet passes every message on as that
+// outlet sends it when given the message itself, numbers and bangs sent
+// into the inlet typed as boxes send them.
+TEST(Dispatch, ARelayPassesEachMessageOnAsItsOutletSendsIt)
+{
+    vekclass *scratch = class_new("dispatch_relay", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    object *src = (object *)object_alloc(scratch), *relay = (object *)object_alloc(scratch);
+    outlet *out = outlet_new(src, nullptr), *through = outlet_new(relay, nullptr);
+    inlet *in = inlet_new(relay, nullptr);
+    inlet_to(in, through);
+    ASSERT_EQ(outlet_add(out, in), VEK_ERR_NONE);
+    auto typed = [](outlet *o, const sent &m) {
+        long n = (long)m.args.size();
+        if (std::strcmp(m.sel, "int") == 0 && n == 1 && m.args[0].a_type == ATOM_LONG)
+            outlet_int(o, atom_getlong(m.args.data()));
+        else if (std::strcmp(m.sel, "float") == 0 && n == 1)
+            outlet_float(o, atom_getfloat(m.args.data()));
+        else if (std::strcmp(m.sel, "bang") == 0 && n == 0)
+            outlet_bang(o);
+        else
+            send_out(o, m);
+    };
+    std::vector<std::string> heard;
+    s_heard = &heard;
+    int n = 0;
+    for (const hearing_kind &k : hearing_kinds()) {
+        hearing_class hc("dispatch_relay_kind" + std::to_string(n++), k.what);
+        hearer *h = (hearer *)object_alloc(hc.c);
+        ASSERT_EQ(outlet_add(through, h), VEK_ERR_NONE);
+        auto run = [&](bool relayed) {
+            PostCapture posts;
+            heard.clear();
+            for (const sent &m : dispatch_messages()) {
+                size_t before = posts.lines().size();
+                if (relayed)
+                    typed(out, m);
+                else
+                    outlet_anything(through, gensym(m.sel), (long)m.args.size(), m.args.data());
+                for (size_t i = before; i < posts.lines().size(); i++)
+                    heard.push_back("posted " + posts.lines()[i].text);
+            }
+            return heard;
+        };
+        std::vector<std::string> direct = run(false);
+        EXPECT_EQ(run(true), direct) << k.name;
+        outlet_rm(through, h);
+        object_free(h);
+    }
+    s_heard = nullptr;
+    object_free(src);
+    object_free(relay);
+    class_free(scratch);
+}
+
+// What changes after a message was dispatched once reaches the next one:
+// methods added to the class or its superclass, an attribute of the class,
+// methods and attributes of one instance (its sibling keeps the class's).
+TEST(Dispatch, ChangesAfterTheFirstLookupReachTheNextMessage)
+{
+    hearing_class sub("dispatch_late", H_SUPER | H_ANYTHING);
+    vekclass *super = sub.super;
+    vekclass *scratch = class_new("dispatch_late_src", nullptr, nullptr, sizeof(object), nullptr, ATOM_NOTHING, 0);
+    object *src = (object *)object_alloc(scratch);
+    outlet *out = outlet_new(src, nullptr);
+    hearer *h = (hearer *)object_alloc(sub.c), *sibling = (hearer *)object_alloc(sub.c);
+    ASSERT_EQ(outlet_add(out, h), VEK_ERR_NONE);
+    std::vector<std::string> heard;
+    s_heard = &heard;
+    struct step {
+        std::function<void()> change;
+        sent message;
+        std::vector<std::string> want;
+    } steps[] = {
+        {nullptr, {"foo", {A(1L)}}, {"anything foo 1"}},
+        {[&] { class_addmethod(sub.c, (method)hear_list, "foo", ATOM_GIMME, 0); }, {"foo", {A(1L)}}, {"list/foo 1"}},
+        {nullptr, {"bang", {}}, {"anything bang"}},
+        {[&] { class_addmethod(super, (method)hear_list, "list", ATOM_GIMME, 0); }, {"bang", {}}, {"list/list"}},
+        {[&] { class_addmethod(super, (method)hear_bang, "bang", 0); }, {"bang", {}}, {"bang"}},
+        {nullptr, {"symbol", {A("x")}}, {"anything symbol x"}},
+        {[&] { class_addmethod(super, (method)hear_symbol, "symbol", ATOM_SYM, 0); }, {"symbol", {A("x")}},
+         {"symbol x"}},
+        {nullptr, {"size", {A(5L)}}, {"anything size 5"}},
+        {[&] {
+             class_addattr(super, attr_offset_new("size", gensym("long"), 0, nullptr, nullptr, offsetof(hearer, size)));
+         },
+         {"size", {A(5L)}},
+         {}},
+        {nullptr, {"bar", {}}, {"anything bar"}},
+        {[&] { object_addmethod(h, (method)hear_own, "bar", ATOM_GIMME, 0); }, {"bar", {}}, {"own bar"}},
+        {nullptr, {"baz", {}}, {"anything baz"}},
+    };
+    int i = 0;
+    for (const step &s : steps) {
+        if (s.change)
+            s.change();
+        heard.clear();
+        send_out(out, s.message);
+        EXPECT_EQ(heard, s.want) << "step " << i;
+        i++;
+    }
+    EXPECT_EQ(h->size, 5);
+    // What one instance has of its own its sibling, heard first, has not;
+    // the instance with an attribute of its own sets it.
+    hearer *withattr = (hearer *)object_alloc(sub.c);
+    ASSERT_EQ(object_addattr_parse(withattr, "baz", gensym("long"), 0, "0"), VEK_ERR_NONE);
+    ASSERT_EQ(outlet_rm(out, h), VEK_ERR_NONE);
+    ASSERT_EQ(outlet_add(out, sibling), VEK_ERR_NONE);
+    heard.clear();
+    send_out(out, {"bar", {}});
+    send_out(out, {"baz", {A(3L)}});
+    EXPECT_EQ(heard, (std::vector<std::string>{"anything bar", "anything baz 3"}));
+    ASSERT_EQ(outlet_rm(out, sibling), VEK_ERR_NONE);
+    ASSERT_EQ(outlet_add(out, withattr), VEK_ERR_NONE);
+    heard.clear();
+    send_out(out, {"baz", {A(2L)}});
+    EXPECT_EQ(heard, (std::vector<std::string>{}));
+    long ac = 0;
+    atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(withattr, gensym("baz"), &ac, &av), VEK_ERR_NONE);
+    ASSERT_EQ(ac, 1);
+    EXPECT_EQ(atom_getlong(av), 2);
+    sysmem_freeptr(av);
+    object_free(withattr);
+    s_heard = nullptr;
+    object_free(h);
+    object_free(sibling);
+    object_free(src);
+    class_free(scratch);
 }
 
 } // namespace
