@@ -228,16 +228,8 @@ public:
     {
         while (w_.next < w_.end) {
             long i = w_.next++;
-            if (!w_.held) {
-                /* a large patcher's boxes and objects are far apart: fetch
-                 * boxes, then their objects, some turns ahead */
-                _jbox *const *boxes = w_.boxes;
-                if (i + 16 < w_.end)
-                    __builtin_prefetch(boxes[i + 16]);
-                if (i + 8 < w_.end)
-                    __builtin_prefetch(boxes[i + 8]->b_object);
-                return boxes[i];
-            }
+            if (!w_.held)
+                return w_.boxes[i];
             const jpatcher_heldbox &h = w_.rest[(size_t)(i - w_.heldfrom)];
             if (jpatcher_heldbox_alive(x_, h, w_.since))
                 return h.box;
