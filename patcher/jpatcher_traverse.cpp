@@ -7,7 +7,8 @@
  * holds a subpatcher or an abstraction answers it as its object's
  * subpatcher) and works on a copy of the boxes it goes on through (or,
  * for load bangs, calls), so a callback may change the patcher it is told
- * about without derailing the walk. Load
+ * about without derailing the walk; the box walk copies only the pointers
+ * and takes the boxes' ids once the patcher's boxes change. Load
  * bangs go to the objects directly in the patcher, in three phases, and
  * skip boxes that hold a subpatcher: the loader's pass gives every patcher
  * of a tree its own "loadbang", innermost first. */
@@ -36,21 +37,9 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
         return out;
     std::vector<_jbox *> boxes((size_t)linklist_getsize(x->p_boxes));
     boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes.data(), (long)boxes.size()));
-    if (!keep) { /* every box, in one pass that fetches boxes ahead */
-        out.resize(boxes.size()); /* sized once: a walk of a large patcher holds it throughout */
-        size_t count = 0;
-        for (size_t i = 0; i < boxes.size(); i++) {
-            if (i + 8 < boxes.size())
-                __builtin_prefetch(boxes[i + 8]);
-            if (_jbox *b = boxes[i])
-                out[count++] = {b, b->b_idkey};
-        }
-        out.resize(count);
-        return out;
-    }
     size_t count = 0;
     for (_jbox *b : boxes)
-        if (b && keep(b, context))
+        if (b && (!keep || keep(b, context)))
             boxes[count++] = b;
     out.reserve(count); /* only those kept: a deep walk holds one list a level */
     for (size_t i = 0; i < count; i++)
