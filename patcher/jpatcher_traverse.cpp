@@ -50,11 +50,13 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
 void jpatcher_boxwalks_hold(_jpatcher *x)
 {
     for (jpatcher_boxwalk *w = x->p_boxwalks; w && !w->held; w = w->outer) {
-        /* nothing has changed since the walk began: the boxes ahead are all alive */
-        w->rest.reserve((size_t)(w->end - w->next));
-        for (long i = w->next; i < w->end; i++)
+        /* nothing has changed since the walk began: the box in hand and
+         * those ahead are all alive */
+        long from = w->next > 0 ? w->next - 1 : 0;
+        w->rest.reserve((size_t)(w->end - from));
+        for (long i = from; i < w->end; i++)
             w->rest.push_back({w->boxes[i], w->boxes[i]->b_idkey});
-        w->heldfrom = w->next;
+        w->heldfrom = from;
         w->since = x->p_boxremovals;
         w->held = true;
     }
@@ -228,7 +230,7 @@ public:
     /* Whether the box last given is still alive. */
     bool alive() const
     {
-        if (!w_.held || w_.next <= w_.heldfrom)
+        if (!w_.held)
             return true;
         return jpatcher_heldbox_alive(x_, w_.rest[(size_t)(w_.next - 1 - w_.heldfrom)], w_.since);
     }

@@ -342,13 +342,13 @@ inline bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h, t_at
 /* A box walk ("iterate") in progress: it goes over the box pointers the
  * list held when it began, with no lookups while the list and the id table
  * stay as they were; just before either changes it takes the id keys of
- * the boxes it has still to reach (rest) and checks each of those. */
+ * the box in hand and those it has still to reach (rest) and checks each. */
 struct jpatcher_boxwalk {
     jpatcher_boxwalk *outer = nullptr;
     _jbox *const *boxes = nullptr;      /* the list's boxes when the walk began */
     long next = 0;                      /* index of the next box to reach */
     long end = 0;
-    bool held = false;                  /* rest holds boxes[heldfrom..end) with their ids */
+    bool held = false;                  /* rest holds boxes[heldfrom..end) with their ids: the box in hand on */
     long heldfrom = 0;
     t_atom_long since = 0;              /* p_boxremovals once rest was taken */
     std::vector<jpatcher_heldbox> rest;

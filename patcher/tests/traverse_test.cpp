@@ -168,6 +168,7 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
         {"itself and the rest", "obj-3", {"obj-3", "obj-2", "obj-1", "obj-5"}, false, {"obj-4", "obj-3"}},
         {"later boxes, remade", "obj-4", {"obj-3", "obj-1"}, true, {"obj-4", "obj-2", "obj-5", "sub obj-1"}},
         {"a subpatcher's holder", "obj-2", {"obj-5"}, false, {"obj-4", "obj-3", "obj-2", "obj-1"}},
+        {"a subpatcher's holder, itself", "obj-5", {"obj-5"}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5"}},
         {"a box reached before", "obj-3", {"obj-4"}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
         {"new boxes only", "obj-4", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 2},
         {"a box ahead, then new boxes", "obj-3", {"obj-1"}, false, {"obj-4", "obj-3", "obj-2", "obj-5", "sub obj-1"}, 3},
