@@ -122,6 +122,8 @@ t_vek_err set_id(_jbox *b, void *, long ac, atom *av)
 {
     if (ac < 1 || !av)
         return ac < 0 || ac ? VEK_ERR_INVALID_PTR : VEK_ERR_GENERIC;
+    if (patcher_is(b->b_patcher))
+        jpatcher_boxes_changing(b->b_patcher); /* walks in place hold the key they began with */
     b->b_idkey = jbox_idkey(av->a_type == ATOM_SYM && av->a_w.w_sym ? av->a_w.w_sym : VEK_SYM(""));
     return VEK_ERR_NONE;
 }
@@ -1097,6 +1099,7 @@ void box_link(_jbox *b, _jpatcher *p, const box_placement &place)
 {
     jpatcher_linkbox(p, b);
     if (place.before && place.before->b_patcher == p && place.before != b) {
+        jpatcher_boxes_changing(p);
         linklist_chuckobject(p->p_boxes, b);
         linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, place.before));
         jpatcher_boxnotify(p, b, VEK_SYM("zorder"));

@@ -277,6 +277,7 @@ long outlet_chain_length(_jbox *b)
 /* Moves the box to index to in its patcher's list. */
 void move_to(_jbox *b, long to)
 {
+    jpatcher_boxes_changing(b->b_patcher);
     _linklist *list = b->b_patcher->p_boxes;
     linklist_chuckobject(list, b);
     linklist_insertindex(list, b, to);
@@ -614,6 +615,7 @@ long jbox_bringtofront_boxes(long count, _jbox **boxes)
     for (long i = 0; i < n; i++)
         places.emplace(items[(size_t)i], i);
     s_places = &places;
+    jpatcher_boxes_changing(p);
     linklist_sort(p->p_boxes, placed_before);
     s_places = nullptr;
     for (long i = 0; i < count; i++)
@@ -628,6 +630,7 @@ long jbox_sendtoback(_jbox *b)
     _jpatcher *p = b->b_patcher;
     if (jpatcher_boxindex(p, b) < 0)
         return -1;
+    jpatcher_boxes_changing(p);
     linklist_chuckobject(p->p_boxes, b);
     long bg = jpatcher_countbgboxes_now(p);
     linklist_insertindex(p->p_boxes, b, b->b_background ? 0 : bg);
@@ -643,8 +646,10 @@ long jbox_bringforward(_jbox *b)
     long i = jpatcher_boxindex(p, b);
     if (i < 0)
         return -1;
-    if (i < layer_end(b))
+    if (i < layer_end(b)) {
+        jpatcher_boxes_changing(p);
         linklist_swap(p->p_boxes, i, i + 1);
+    }
     notify_zorder(b);
     return 0;
 }
@@ -659,8 +664,10 @@ long jbox_sendbackward(_jbox *b)
         return -1;
     if (i == 0)
         return -1;
-    if (b->b_background || i != jpatcher_countbgboxes_now(p))
+    if (b->b_background || i != jpatcher_countbgboxes_now(p)) {
+        jpatcher_boxes_changing(p);
         linklist_swap(p->p_boxes, i, i - 1);
+    }
     notify_zorder(b);
     return 0;
 }
@@ -693,6 +700,7 @@ static long order_next_to(_jbox *b, _jbox *other, long offset)
     _jpatcher *p = b->b_patcher;
     if (jpatcher_boxindex(p, b) < 0 || jpatcher_boxindex(p, other) < 0 || other == b)
         return -1;
+    jpatcher_boxes_changing(p);
     linklist_chuckobject(p->p_boxes, b);
     linklist_insertindex(p->p_boxes, b, jpatcher_boxindex(p, other) + offset);
     notify_zorder(b);

@@ -510,6 +510,7 @@ void jpatcher_free(_jpatcher *x)
         linklist_chuck(lines);
     }
     if (x->p_boxes) {
+        jpatcher_boxes_changing(x);
         while (void *box = linklist_getindex(x->p_boxes, 0)) {
             linklist_chuckindex(x->p_boxes, 0);
             x->p_boxremovals++;
@@ -824,6 +825,7 @@ void jpatcher_swapboxlist(_jpatcher *x, _linklist *list)
 {
     if (!patcher_is(x) || !list)
         return;
+    jpatcher_boxes_changing(x);
     linklist_chuck(x->p_boxes);
     x->p_boxes = list;
     x->p_boxremovals++;

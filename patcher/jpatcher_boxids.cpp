@@ -179,8 +179,10 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box)
         return;
     long i = slot_of(t, box->b_idkey);
     if (_jbox *held = at(t, i)) {
-        if (held != box)
+        if (held != box) {
+            jpatcher_boxes_changing(x);
             x->p_boxremovals++;
+        }
     } else
         t.count++;
     put(t, i, box, code);
@@ -189,6 +191,7 @@ void jpatcher_boxids_add(_jpatcher *x, _jbox *box)
 void jpatcher_boxids_remove(_jpatcher *x, _jbox *box)
 {
     jpatcher_boxids &t = x->p_boxids;
+    jpatcher_boxes_changing(x);
     x->p_boxremovals++;
     if (!t.capacity || !jbox_hasid(box))
         return;
@@ -247,6 +250,7 @@ bool jbox_hasid(const _jbox *b)
 
 void jpatcher_boxids_free(_jpatcher *x)
 {
+    jpatcher_boxes_changing(x);
     sysmem_freeptr(x->p_boxids.slots);
     x->p_boxids = jpatcher_boxids{};
     x->p_boxremovals++;

@@ -271,6 +271,7 @@ void jpatcher_linkbox(_jpatcher *x, _jbox *box)
 {
     if (!patcher_is(x) || !box)
         return;
+    jpatcher_boxes_changing(x);
     linklist_insertindex(x->p_boxes, box, 0);
     jpatcher_boxids_add(x, box);
 }
@@ -279,6 +280,7 @@ void jpatcher_unlinkbox(_jpatcher *x, _jbox *box)
 {
     if (!patcher_is(x) || x->p_freeingcontents || !box)
         return;
+    jpatcher_boxes_changing(x);
     linklist_chuckobject(x->p_boxes, box);
     jpatcher_boxids_remove(x, box);
 }

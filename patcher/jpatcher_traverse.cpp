@@ -7,7 +7,8 @@
  * holds a subpatcher or an abstraction answers it as its object's
  * subpatcher) and works on a copy of the boxes it goes on through (or,
  * for load bangs, calls), so a callback may change the patcher it is told
- * about without derailing the walk. Load
+ * about without derailing the walk; the box walk copies only the pointers
+ * and takes the boxes' ids once the patcher's boxes change. Load
  * bangs go to the objects directly in the patcher, in three phases, and
  * skip boxes that hold a subpatcher: the loader's pass gives every patcher
  * of a tree its own "loadbang", innermost first. */
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -35,26 +37,29 @@ std::vector<jpatcher_heldbox> jpatcher_heldboxes(_jpatcher *x, bool (*keep)(_jbo
         return out;
     std::vector<_jbox *> boxes((size_t)linklist_getsize(x->p_boxes));
     boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes.data(), (long)boxes.size()));
-    if (!keep) { /* every box, in one pass that fetches boxes ahead */
-        out.resize(boxes.size()); /* sized once: a walk of a large patcher holds it throughout */
-        size_t count = 0;
-        for (size_t i = 0; i < boxes.size(); i++) {
-            if (i + 8 < boxes.size())
-                __builtin_prefetch(boxes[i + 8]);
-            if (_jbox *b = boxes[i])
-                out[count++] = {b, b->b_idkey};
-        }
-        out.resize(count);
-        return out;
-    }
     size_t count = 0;
     for (_jbox *b : boxes)
-        if (b && keep(b, context))
+        if (b && (!keep || keep(b, context)))
             boxes[count++] = b;
     out.reserve(count); /* only those kept: a deep walk holds one list a level */
     for (size_t i = 0; i < count; i++)
         out.push_back({boxes[i], boxes[i]->b_idkey});
     return out;
+}
+
+void jpatcher_boxwalks_hold(_jpatcher *x)
+{
+    for (jpatcher_boxwalk *w = x->p_boxwalks; w && !w->held; w = w->outer) {
+        /* nothing has changed since the walk began: the box in hand and
+         * those ahead are all alive */
+        long from = w->next > 0 ? w->next - 1 : 0;
+        w->rest.reserve((size_t)(w->end - from));
+        for (long i = from; i < w->end; i++)
+            w->rest.push_back({w->boxes[i], w->boxes[i]->b_idkey});
+        w->heldfrom = from;
+        w->since = x->p_boxremovals;
+        w->held = true;
+    }
 }
 
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h)
@@ -174,25 +179,87 @@ long run_walk(_jpatcher *x, const patcher_walk &w, long *result)
     return 0;
 }
 
-/* A box walk ("iterate"); 1: stopped, with the box in *stopped. */
+/* The box lists of the box walks in progress on this thread, innermost
+ * last: each walk copies the list's pointers into one kept from the walk
+ * before, so a delivery allocates nothing once the lists have grown. */
+struct box_buffers {
+    std::vector<std::unique_ptr<std::vector<_jbox *>>> lists;
+    size_t used = 0;
+};
+thread_local box_buffers t_boxbuffers;
+
+/* One level of a box walk: the box pointers as the list held them at the
+ * start, registered on the patcher so that a change to its boxes makes the
+ * walk take their ids first. */
+class box_walk {
+public:
+    explicit box_walk(_jpatcher *x) : x_(x)
+    {
+        box_buffers &pool = t_boxbuffers;
+        if (pool.used == pool.lists.size())
+            pool.lists.push_back(std::make_unique<std::vector<_jbox *>>());
+        boxes_ = pool.lists[pool.used++].get();
+        boxes_->resize((size_t)linklist_getsize(x->p_boxes));
+        boxes_->resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes_->data(), (long)boxes_->size()));
+        w_.outer = x->p_boxwalks;
+        w_.end = (long)boxes_->size();
+        w_.boxes = boxes_->data();
+        x->p_boxwalks = &w_;
+    }
+    ~box_walk()
+    {
+        x_->p_boxwalks = w_.outer;
+        t_boxbuffers.used--;
+    }
+    box_walk(const box_walk &) = delete;
+    box_walk &operator=(const box_walk &) = delete;
+
+    /* The next box still alive, or null at the end. */
+    _jbox *next()
+    {
+        while (w_.next < w_.end) {
+            long i = w_.next++;
+            if (!w_.held)
+                return w_.boxes[i];
+            const jpatcher_heldbox &h = w_.rest[(size_t)(i - w_.heldfrom)];
+            if (jpatcher_heldbox_alive(x_, h, w_.since))
+                return h.box;
+        }
+        return nullptr;
+    }
+    /* Whether the box last given is still alive. */
+    bool alive() const
+    {
+        if (!w_.held)
+            return true;
+        return jpatcher_heldbox_alive(x_, w_.rest[(size_t)(w_.next - 1 - w_.heldfrom)], w_.since);
+    }
+
+private:
+    _jpatcher *x_;
+    std::vector<_jbox *> *boxes_;
+    jpatcher_boxwalk w_;
+};
+
+/* A box walk ("iterate"); 1: stopped, with the box in *stopped. Boxes
+ * made during the walk are not reached, nor boxes freed before their turn. */
 long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped, int depth)
 {
     if (depth > 512)
         return 0;
-    t_atom_long since = x->p_boxremovals;
-    for (const jpatcher_heldbox &h : jpatcher_heldboxes(x)) {
-        _jbox *b = h.box;
-        if (!jpatcher_heldbox_alive(x, h, since) || ((flags & 2) && !b->b_object))
+    box_walk walk(x);
+    while (_jbox *b = walk.next()) {
+        if ((flags & 2) && !b->b_object)
             continue;
         void *item = (flags & 4) || !b->b_object ? (void *)b : (void *)b->b_object;
         if (fn(context, item)) {
             *stopped = b;
             return 1;
         }
-        if (!(flags & 1) || !jpatcher_heldbox_alive(x, h, since))
+        if (!(flags & 1) || !walk.alive())
             continue;
         for (_jpatcher *sub : subpatchers_of(b, x)) {
-            if (!jpatcher_heldbox_alive(x, h, since) || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
+            if (!walk.alive() || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
                 continue;
             if ((flags & 16) && fn(context, sub))
                 continue;

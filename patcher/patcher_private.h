@@ -173,6 +173,7 @@ struct _jpatcher {
     char p_objectsnaponopen;
     jpatcher_boxids p_boxids;       /* box id -> box, boxes not owned */
     t_atom_long p_boxremovals;      /* counts boxes leaving the list or their id entry (jpatcher_heldbox_alive) */
+    struct jpatcher_boxwalk *p_boxwalks; /* box walks in progress, innermost first */
     _jrgba p_default_multichannelplcolor;
     object *p_styleoverride;
     char p_helpsidebarclosed;
@@ -336,6 +337,28 @@ bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h);
 inline bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h, t_atom_long since)
 {
     return x->p_boxremovals == since || jpatcher_heldbox_alive(x, h);
+}
+
+/* A box walk ("iterate") in progress: it goes over the box pointers the
+ * list held when it began, with no lookups while the list and the id table
+ * stay as they were; just before either changes it takes the id keys of
+ * the box in hand and those it has still to reach (rest) and checks each. */
+struct jpatcher_boxwalk {
+    jpatcher_boxwalk *outer = nullptr;
+    _jbox *const *boxes = nullptr;      /* the list's boxes when the walk began */
+    long next = 0;                      /* index of the next box to reach */
+    long end = 0;
+    bool held = false;                  /* rest holds boxes[heldfrom..end) with their ids: the box in hand on */
+    long heldfrom = 0;
+    t_atom_long since = 0;              /* p_boxremovals once rest was taken */
+    std::vector<jpatcher_heldbox> rest;
+};
+void jpatcher_boxwalks_hold(_jpatcher *x);
+/* Called before anything changes the box list (order included) or the id table. */
+inline void jpatcher_boxes_changing(_jpatcher *x)
+{
+    if (x->p_boxwalks)
+        jpatcher_boxwalks_hold(x);
 }
 
 /* A box id as a word: "obj-N" (N from 1 below 2^62, no leading zeros) is

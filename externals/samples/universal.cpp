@@ -21,19 +21,27 @@ struct t_universal {
 
 vekclass *s_class;
 
-/* What one class answers a delivery: whether its objects are reached and
- * the entry its method tables hold for the selector (null: none). */
+/* How the objects of one class take a delivery. */
+enum t_call : char {
+    CALL_NONE,    /* not reached, or a method that takes no typed message */
+    CALL_GENERAL, /* the general dispatch (no entry: an attribute setter; other argument types) */
+    CALL_GIMME,
+    CALL_LONG,
+    CALL_FLOAT,
+};
+
+/* What one class answers a delivery: how its objects take it and the
+ * entry its method tables hold for the selector. */
 struct t_classentry {
     vekclass *c;
-    char matches;
-    messlist *m;
+    t_call call;
+    method fn;
 };
 
 /* One delivery: the class to match (null: every object) and the message,
  * its selector picked once from the first atom's kind; the entries of the
  * classes met, by class, so that the objects of one class cost one lookup. */
 struct t_broadcast {
-    t_universal *x;
     symbol *classname;
     symbol *selector;
     long argc;
@@ -50,68 +58,76 @@ messlist *class_entry(vekclass *c, symbol *sel)
     return nullptr;
 }
 
+/* How the entry a class holds takes the message, called as the general
+ * dispatch calls it. */
+t_call call_of(const t_broadcast *b, const messlist *m)
+{
+    if (!m)
+        return CALL_GENERAL;
+    const char *types = m->m_type;
+    if (types[0] == ATOM_GIMME)
+        return CALL_GIMME;
+    if (types[0] == ATOM_CANT)
+        return CALL_NONE;
+    if (b->number && types[0] == b->number && types[1] == 0)
+        return b->number == ATOM_LONG ? CALL_LONG : CALL_FLOAT;
+    return CALL_GENERAL;
+}
+
 const t_classentry &entry_of(t_broadcast *b, vekclass *c, object *o)
 {
     t_classentry &e = b->seen[((t_ptr_uint)c >> 4) % (sizeof b->seen / sizeof b->seen[0])];
     if (e.c != c) {
         e.c = c;
-        e.matches = !b->classname || object_classname(o) == b->classname;
-        e.m = e.matches ? class_entry(c, b->selector) : nullptr;
+        e.call = CALL_NONE;
+        e.fn = nullptr;
+        if (!b->classname || object_classname(o) == b->classname) {
+            const messlist *m = class_entry(c, b->selector);
+            e.call = call_of(b, m);
+            e.fn = m ? m->m_fun : nullptr;
+        }
     }
     return e;
-}
-
-/* The message to o by the entry its class holds, called as the general
- * dispatch calls it; what the entry does not take directly (no entry: an
- * attribute setter; other argument types) goes the general way. */
-void deliver(const t_broadcast *b, object *o, const messlist *m)
-{
-    if (m) {
-        const char *types = m->m_type;
-        if (types[0] == ATOM_GIMME) {
-            ((void *(*)(void *, symbol *, long, const atom *))m->m_fun)(o, b->selector, b->argc, b->argv);
-            return;
-        }
-        if (types[0] == ATOM_CANT)
-            return;
-        if (b->number && types[0] == b->number && types[1] == 0) {
-            if (b->number == ATOM_LONG)
-                ((void *(*)(void *, t_atom_long))m->m_fun)(o, b->argv->a_w.w_long);
-            else
-                ((void *(*)(void *, double))m->m_fun)(o, b->argv->a_w.w_float);
-            return;
-        }
-    }
-    object_method_typed(o, b->selector, b->argc, b->argv, nullptr);
 }
 
 long visit(void *context, void *item)
 {
     t_broadcast *b = (t_broadcast *)context;
-    t_universal *x = b->x;
     object *o = (object *)item;
-    if (x->busy || !o)
+    if (!o)
         return 0;
-    vekclass *c = object_methodclass(o);
-    const messlist *m = nullptr;
-    if (c) {
+    t_call call = CALL_GENERAL;
+    method fn = nullptr;
+    if (vekclass *c = object_methodclass(o)) {
         const t_classentry &e = entry_of(b, c, o);
-        if (!e.matches)
-            return 0;
-        m = e.m;
+        call = e.call;
+        fn = e.fn;
     } else if (b->classname && object_classname(o) != b->classname)
         return 0;
-    x->busy = 1;
-    deliver(b, o, m);
-    x->busy = 0;
+    switch (call) {
+    case CALL_NONE:
+        break;
+    case CALL_GIMME:
+        ((void *(*)(void *, symbol *, long, const atom *))fn)(o, b->selector, b->argc, b->argv);
+        break;
+    case CALL_LONG:
+        ((void *(*)(void *, t_atom_long))fn)(o, b->argv->a_w.w_long);
+        break;
+    case CALL_FLOAT:
+        ((void *(*)(void *, double))fn)(o, b->argv->a_w.w_float);
+        break;
+    case CALL_GENERAL:
+        object_method_typed(o, b->selector, b->argc, b->argv, nullptr);
+        break;
+    }
     return 0;
 }
 
 void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
 {
-    if (!x->patcher || !classname || argc < 1)
+    if (!x->patcher || !classname || argc < 1 || x->busy)
         return;
-    t_broadcast b = {x, classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv, 0, {}};
+    t_broadcast b = {classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv, 0, {}};
     switch (atom_gettype(argv)) {
     case ATOM_SYM:
         b.selector = atom_getsym(argv);
@@ -130,8 +146,10 @@ void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
     if (b.argc == 1 && (atom_gettype(b.argv) == ATOM_LONG || atom_gettype(b.argv) == ATOM_FLOAT))
         b.number = (char)atom_gettype(b.argv);
     long result = 0;
+    x->busy = 1;
     object_method(x->patcher, gensym("iterate"), (void *)visit, &b, (void *)(t_ptr_int)(x->descend ? 1 : 0),
                   &result);
+    x->busy = 0;
 }
 
 void universal_anything(t_universal *x, symbol *s, long argc, atom *argv) { broadcast(x, s, argc, argv); }

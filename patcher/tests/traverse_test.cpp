@@ -146,8 +146,9 @@ TEST(Iterate, FlagsChooseWhatIsPassedAndWhereItGoes)
 }
 
 // A walk's callback that frees boxes (and may make new ones, which can take
-// a freed box's memory): what was freed is never passed on, what is left
-// is, each once, in order.
+// a freed box's memory) or reorders them: what was freed is never passed
+// on, what is left is, each once, in the order the walk began with; boxes
+// made on the way are not reached.
 TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
 {
     struct Case {
@@ -156,6 +157,9 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
         std::vector<const char *> freed; // the boxes it frees
         bool remake;                     // then makes as many new boxes (of ids of their own)
         std::vector<const char *> want;  // the boxes reached
+        int made = 0;                    // new boxes made besides
+        long (*move)(_jbox *) = nullptr; // a change of order, to the box named by moved
+        const char *moved = nullptr;
     };
     // the walk goes front to back: obj-4 to obj-1, then the subpatcher's holder obj-5 and its box
     const Case cases[] = {
@@ -164,6 +168,16 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
         {"itself and the rest", "obj-3", {"obj-3", "obj-2", "obj-1", "obj-5"}, false, {"obj-4", "obj-3"}},
         {"later boxes, remade", "obj-4", {"obj-3", "obj-1"}, true, {"obj-4", "obj-2", "obj-5", "sub obj-1"}},
         {"a subpatcher's holder", "obj-2", {"obj-5"}, false, {"obj-4", "obj-3", "obj-2", "obj-1"}},
+        {"a subpatcher's holder, itself", "obj-5", {"obj-5"}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5"}},
+        {"a box reached before", "obj-3", {"obj-4"}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+        {"new boxes only", "obj-4", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 2},
+        {"a box ahead, then new boxes", "obj-3", {"obj-1"}, false, {"obj-4", "obj-3", "obj-2", "obj-5", "sub obj-1"}, 3},
+        {"a box ahead sent to the back", "obj-4", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 0,
+         jbox_sendtoback, "obj-1"},
+        {"a box ahead brought to the front", "obj-3", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"},
+         0, jbox_bringtofront, "obj-2"},
+        {"a box behind brought forward", "obj-2", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 0,
+         jbox_bringforward, "obj-4"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,9 +200,11 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
                 return 0;
             for (const char *id : w.c->freed)
                 object_free(box(w.p, id));
-            if (w.c->remake)
-                for (size_t i = 0; i < w.c->freed.size(); i++)
-                    newobject_sprintf(w.p, "@vekclass newobj @id new-%zu @text \"precord new\" @patching_rect 0 200 50 22", i);
+            size_t made = (w.c->remake ? w.c->freed.size() : 0) + (size_t)w.c->made;
+            for (size_t i = 0; i < made; i++)
+                newobject_sprintf(w.p, "@vekclass newobj @id new-%zu @text \"precord new\" @patching_rect 0 200 50 22", i);
+            if (w.c->move)
+                w.c->move(box(w.p, w.c->moved));
             return 0;
         };
         jpatcher_iterate(p, visit, &w, 1 | 4, nullptr);
