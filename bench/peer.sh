@@ -12,7 +12,8 @@
 # for each kind of bench/mixedtree.py (floats, lists, symbols, trigger,
 # route, select, pack and unpack, send and receive, gate, and all of them
 # mixed; each run checked by its count), start-up of a one-box patch
-# (CPU and wall medians), peak memory a box of a loaded chain of 10,000
+# (CPU and wall medians; then CPU in a fresh home for each run and in a
+# used one, bench/firststart.py), peak memory a box of a loaded chain of 10,000
 # "+ 1", and, where valgrind is installed, instructions a message
 # (callgrind, the difference of a 10^5- and a 10^4-bang tree, which takes
 # loading and start-up off). RUNS=N sets the timed pairs (default 5).
@@ -108,6 +109,8 @@ if [ "$solo" = 1 ]; then
     solo_times 21 tiny.vekpat | while read -r v cpu wall; do
         printf '%s: cpu %.4f s, wall %.4f s\n' "$v" "$cpu" "$wall"
     done
+    echo "== first start of a one-box patch, CPU in a fresh and in a used home (median of 21)"
+    python3 "$root/bench/firststart.py" "$peer" 21 "${vekruns[@]}"
 else
     for v in "${vekruns[@]}"; do
         echo "== $v"
@@ -139,6 +142,8 @@ else
         pair -n 21 -a "$v tiny.vekpat" -b "$pdrun tiny.pd" >t.txt
         echo "$v: cpu $(median A cpu t.txt) s, wall $(median A wall t.txt) s; pd: cpu $(median B cpu t.txt) s, wall $(median B wall t.txt) s"
     done
+    echo "== first start of a one-box patch, CPU in a fresh and in a used home (median of 21)"
+    python3 "$root/bench/firststart.py" "$peer" 21 "${vekruns[@]}" -- $pdrun
 fi
 
 # One row a kind of bench/mixedtree.py: ns a message of 10^5 bangs through

@@ -41,6 +41,7 @@ namespace {
 
 struct database {
     bool read = false;
+    std::vector<std::string> pending; /* files found at start-up, read at first use */
     std::vector<std::unique_ptr<objdata_record>> records; /* file order, the application's first */
     std::unordered_map<symbol *, objdata_record *> byname;
     std::vector<std::unique_ptr<category>> categories; /* case-insensitive order */
@@ -48,10 +49,27 @@ struct database {
     std::unordered_map<symbol *, symbol *> badges;
 };
 
-database &D()
+database &stored()
 {
     static database *d = new database;
     return *d;
+}
+
+long read_files(const char *const *files, long count);
+
+/* The database, read first when start-up left its files pending. */
+database &D()
+{
+    database &d = stored();
+    if (!d.pending.empty()) {
+        std::vector<std::string> files = std::move(d.pending);
+        d.pending.clear();
+        std::vector<const char *> names;
+        for (const std::string &f : files)
+            names.push_back(f.c_str());
+        read_files(names.data(), (long)names.size());
+    }
+    return d;
 }
 
 bool name_before(const t_objdata_entry *a, const t_objdata_entry *b)
@@ -256,14 +274,10 @@ void publish()
     }
 }
 
-} // namespace
-
-VEK_BEGIN_C
-
-long objdata_initfromfiles(const char *const *files, long count)
+/* Reads the files as the database, the first as the application's. */
+long read_files(const char *const *files, long count)
 {
-    objdata_free();
-    database &d = D();
+    database &d = stored();
     if (count < 1 || !files[0])
         return -1;
     _dictionary *app = read_dictionary(files[0]);
@@ -286,27 +300,37 @@ long objdata_initfromfiles(const char *const *files, long count)
     return 0;
 }
 
+} // namespace
+
+VEK_BEGIN_C
+
+long objdata_initfromfiles(const char *const *files, long count)
+{
+    objdata_free();
+    return read_files(files, count);
+}
+
 long objdata_init(void)
 {
     publish();
     std::string app = application_file();
     if (app.empty())
         return -1;
-    std::vector<std::string> all{app};
+    objdata_free();
+    database &d = stored();
+    d.pending.push_back(app);
     for (const std::string &f : package_files())
-        all.push_back(f);
-    std::vector<const char *> names;
-    for (const std::string &f : all)
-        names.push_back(f.c_str());
-    return objdata_initfromfiles(names.data(), (long)names.size());
+        d.pending.push_back(f);
+    return 0;
 }
 
 void objdata_initstep(void) { objdata_init(); }
 
 void objdata_free(void)
 {
-    database &d = D();
+    database &d = stored();
     d.read = false;
+    d.pending.clear();
     d.records.clear();
     d.byname.clear();
     d.categories.clear();

@@ -1,8 +1,9 @@
 /* The object database: for each object name a one-line digest, the
  * categories it is listed under and, for palette objects, how the palette
- * shows it. Read once at start-up (objdata_init) from "obj-qlookup.json" in
- * the interfaces folder, completed by the same-named files of the enabled
- * packages: the application's entries win, then the first package's.
+ * shows it. Its files are found at start-up (objdata_init), "obj-qlookup.json"
+ * in the interfaces folder completed by the same-named files of the enabled
+ * packages, and read at the first call that needs the database: the
+ * application's entries win, then the first package's.
  *
  * Categories list their entries in case-insensitive name order; a filter
  * result lists its categories "Basic" first, then in byte order. The kernel
@@ -42,9 +43,10 @@ typedef struct _objdata_result t_objdata_result;
 typedef long (*objdata_filter_fn)(void *data, symbol *name, symbol *digest, long flags, symbol *role);
 
 VEK_BEGIN_C
-/* 0, or -1 when the application's file is missing or unreadable (then the
- * database stays empty). A file that is no JSON dictionary is named in an
- * error and skipped. Binds "objdata_ismemberofcategory" and
+/* 0, or -1 when no application file is found (then the database stays
+ * empty). The files are read at first use: an unreadable application file
+ * leaves the database empty, and a file that is no JSON dictionary is named
+ * in an error and skipped. Binds "objdata_ismemberofcategory" and
  * "objdata_getcategorybadge" to their functions and gives the kernel object
  * its two category messages. */
 VEK_API long objdata_init(void);

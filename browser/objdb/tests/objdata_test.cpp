@@ -187,7 +187,7 @@ void tell(const char *selector, const char *a, const char *b)
 
 TEST_F(Database, TheKernelObjectsCategoryMessagesChangeMembershipFiltersAndBadges)
 {
-    objdata_init(); /* no application file here: it still gives the vek object its messages */
+    objdata_init(); /* gives the vek object its messages; the files read below replace the shipped one */
     ASSERT_EQ(read({kApp}), 0);
     ASSERT_NE(S("vek")->thing, nullptr);
     tell("addobjecttocategory", "zebra", "Math");
@@ -211,6 +211,33 @@ TEST_F(Database, TheKernelObjectsCategoryMessagesChangeMembershipFiltersAndBadge
     tell("setbadgeforcategory", "NoSuchCategory", "new");
     EXPECT_EQ(objdata_getcategorybadge(S("Math")), S("newer"));
     EXPECT_EQ(objdata_getcategorybadge(S("NoSuchCategory")), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+/* The start-up step finds the shipped file beside the program and leaves it
+ * to be read at the first use, whichever use comes first. */
+TEST_F(Database, TheStartUpStepsFileIsReadAtTheFirstUse)
+{
+    struct first_use {
+        const char *what;
+        void (*use)();
+    } uses[] = {
+        {"a lookup", [] {}},
+        {"a category message", [] { tell("addobjecttocategory", "metro", "Basic"); }},
+        {"a filter", [] { objdata_result_free(objdata_performfilter(everything, nullptr, 0, 0, nullptr)); }},
+    };
+    for (const first_use &u : uses) {
+        objdata_free();
+        ASSERT_EQ(objdata_init(), 0);
+        u.use();
+        EXPECT_EQ(digest("print"), "Post messages in the console") << u.what;
+        EXPECT_EQ(objdata_ismemberofcategory(S("print"), S("Basic")), 1) << u.what;
+        EXPECT_GT(objdata_categorycount(), 1) << u.what;
+    }
+    EXPECT_EQ(posted("objdata_init: error reading dictionary"), 0);
 }
 
 } // namespace
