@@ -167,8 +167,10 @@ class Run:
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=home + "/.local/share",
                    XDG_CONFIG_HOME=home + "/.config", XDG_CACHE_HOME=home + "/.cache")
         self.kind = kind
-        self.proc = subprocess.Popen(["taskset", "-c", cores] + cmd, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.log = home + "/output.txt"
+        with open(self.log, "w") as log:
+            self.proc = subprocess.Popen(["taskset", "-c", cores] + cmd, env=env, stdin=subprocess.DEVNULL,
+                                         stdout=log, stderr=log, start_new_session=True)
         self.win = None
         for _ in range(600):
             time.sleep(0.1)
@@ -176,8 +178,15 @@ class Run:
             if ids:
                 self.win = ids[0]
                 break
+            if self.proc.poll() is not None:
+                break
         if not self.win:
-            raise RuntimeError("%s: no window" % kind)
+            self.stop()
+            raise RuntimeError("%s: no window named /%s/ (%s; windows: %s); its output:\n%s" % (
+                kind, name, "exit status %d" % self.proc.returncode if self.proc.poll() is not None
+                else "still running", ", ".join(repr(sh("xdotool", "getwindowname", w).strip())
+                                                for w in sh("xdotool", "search", "--name", ".").split()) or "none",
+                open(self.log, errors="replace").read()[-2000:]))
         time.sleep(0.5)
         self.pids = session_pids(self.proc.pid)
         g = dict(l.split("=") for l in sh("xdotool", "getwindowgeometry", "--shell", self.win).split())
@@ -254,12 +263,15 @@ def measure(run, xpid, n, idle_s, settle_s):
     sh("xdotool", *run.at(*empty), "click", "1")  # the keyboard focus, on the canvas
     run.quiet()
     # the wheel between boxes, locked: the patch moves up and back
+    # (a program may scroll by whole rows, which leaves another box where box
+    # 0 was: the picture has to change on the way down and come back whole)
     downs, ok = [], True
+    top = run.picture()
     for _ in range(3):
         downs.append(run.cost("click", "5"))
-        ok = ok and not box0_at(run.picture())
+        ok = ok and not run.picture().same(top)
         downs.append(run.cost("click", "4"))
-        ok = ok and box0_at(run.picture())
+        ok = ok and run.picture().same(top)
     out["scroll click"] = median(downs) if ok else None
     # the first entry into edit mode
     before, title = run.picture(), run.title()
@@ -346,10 +358,10 @@ def main():
                     homes += 1
                     home = "%s/home%d" % (work, homes)
                     if kind == "vek":
-                        r = Run(kind, [args.vek, vp], "load%d$" % n, home, args.cores,
+                        r = Run(kind, [args.vek, vp], "^load%d([^0-9].*)?$" % n, home, args.cores,
                                 screen.proc.pid)
                     else:
-                        r = Run(kind, ["pd", "-nrt", "-nosound", "-noprefs", pp], "load%d.pd" % n, home,
+                        r = Run(kind, ["pd", "-nrt", "-nosound", "-noprefs", pp], "^load%d\\.pd" % n, home,
                                 args.cores, screen.proc.pid)
                     try:
                         figures[kind].append(measure(r, screen.proc.pid, n, args.idle, args.settle))
