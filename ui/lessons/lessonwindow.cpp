@@ -496,7 +496,9 @@ void buildpatcher(t_lessonwindow *x)
         char name[VEK_PATH_MAX];
         std::snprintf(name, sizeof name, "%s", x->lesson->movie->name);
         x->media = makebox(x, fmt("@vekclass imovie %s @name \"%s\" @border 0 @autofit 1", place.c_str(), name), false);
-        x->timedisplay = comment(12, " @textcolor 1 1 1 1 @textjustification 2");
+        /* beside the step counter on the drawer's light ground: its colour, not white */
+        x->timedisplay = comment(12, " @textjustification 2");
+        jcolor_linkcolor(obj(x->timedisplay), S("vekwindow_posttext"), S("textcolor"));
     } else {
         x->previous = button("backarrow.svg", "Previous Step");
         x->next = button("fwdarrow.svg", "Next Step");

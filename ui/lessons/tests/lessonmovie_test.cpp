@@ -215,6 +215,15 @@ TEST_F(LessonMovie, AutostopPausesAtTheStepsEndAndTheButtonAsksToPlay)
     play(19000);
     EXPECT_TRUE(s_movie.playing);
     EXPECT_TRUE(same(playcolour(), lessonsui_colour("patcherbrowser_results_textcolor")));
+    // every text of the lesson window, the time beside the step counter
+    // among them, reads on the drawer's light ground: none is white
+    const auto comments = boxes(windowpatcher(), "comment");
+    EXPECT_EQ(comments.size(), 4u);
+    for (_jbox *b : comments) {
+        double c[4] = {};
+        object_attr_getdouble_array(jbox_get_object(b), gensym("textcolor"), 4, c);
+        EXPECT_FALSE(c[0] > 0.95 && c[1] > 0.95 && c[2] > 0.95) << "a white text on the drawer";
+    }
     play(1500); // past the first step's end
     EXPECT_FALSE(s_movie.playing);
     EXPECT_EQ(lessonwindow_currentstep(window), 0);
