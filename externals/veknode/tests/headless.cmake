@@ -9,7 +9,9 @@
 #          double quote), the frames
 #          the box sends, a frame without a type, a failed start, a length
 #          past the bound, the relaunch on a changed setting and on
-#          "script reboot", each followed by the box;
+#          "script reboot" (sent on the first "manager" error only: the reboot
+#          itself ends the connection, which reports another), each followed
+#          by the box;
 #   held   a stand-in manager that answers a start a second late and
 #          opens the child's control socket a second later still: a
 #          message before the answer is refused, those after it are
