@@ -250,8 +250,6 @@ void *send_to_outlet(outlet *o, const atom *a, long k)
     return outlet_anything(o, sel, k - 1, a + 1);
 }
 
-} // namespace
-
 /* A segment's atoms with their dollars substituted, in place for a few and
  * spilled for more. */
 struct substituted {
@@ -277,6 +275,8 @@ inline bool has_dollar(const atom *a, long k)
             return true;
     return false;
 }
+
+} // namespace
 
 /* Walks the atoms segment by segment (split at commas and semicolons). A
  * message named by its first symbol keeps that receiver for its comma
