@@ -96,8 +96,7 @@ extern "C" void *atombuf_eval(atombuf *x, long argc, const atom *argv, void *rec
 {
     if (!x || !x->a_argc)
         return nullptr;
-    std::vector<atom> v(x->a_argv, x->a_argv + x->a_argc);
-    return vek_eval_atoms((long)v.size(), v.data(), argc, argv, receiver ? VEK_EVAL_RECEIVER : VEK_EVAL_BYNAME, receiver);
+    return vek_eval_atoms(x->a_argc, x->a_argv, argc, argv, receiver ? VEK_EVAL_RECEIVER : VEK_EVAL_BYNAME, receiver);
 }
 
 /* Bit 2: a separator stands before the last atom; bit 1: the text starts

@@ -250,12 +250,39 @@ void *send_to_outlet(outlet *o, const atom *a, long k)
     return outlet_anything(o, sel, k - 1, a + 1);
 }
 
+/* A segment's atoms with their dollars substituted, in place for a few and
+ * spilled for more. */
+struct substituted {
+    atom local[8];
+    std::vector<atom> spill;
+    const atom *fill(evalstate &st, const atom *av, long k)
+    {
+        atom *out = local;
+        if (k > 8) {
+            spill.resize((size_t)k);
+            out = spill.data();
+        }
+        for (long j = 0; j < k; j++)
+            out[j] = substitute(st, av[j]);
+        return out;
+    }
+};
+
+inline bool has_dollar(const atom *a, long k)
+{
+    for (long j = 0; j < k; j++)
+        if (a[j].a_type == ATOM_DOLLAR || a[j].a_type == ATOM_DOLLSYM)
+            return true;
+    return false;
+}
+
 } // namespace
 
 /* Walks the atoms segment by segment (split at commas and semicolons). A
  * message named by its first symbol keeps that receiver for its comma
  * segments; an unbound name skips the message, and so does one the gate
- * (when given) refuses. */
+ * (when given) refuses. A segment without dollars goes from av itself,
+ * which the caller keeps still while the messages go. */
 static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
                         binbuf_receivergate gate, void *gatearg)
 {
@@ -267,17 +294,17 @@ static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek
     bool atstart = true;    /* at the first segment of a semicolon message */
     void *receiver = nullptr;
     bool skipmessage = false;
-    std::vector<atom> seg;
+    substituted scratch;
     long i = 0;
     while (i <= n) {
-        if (i < n && !is_separator(av[i].a_type)) {
-            seg.push_back(substitute(st, av[i]));
+        long start = i;
+        while (i < n && !is_separator(av[i].a_type))
             i++;
-            continue;
-        }
         short sep = i < n ? av[i].a_type : (short)ATOM_SEMI;
-        const atom *a = seg.data();
-        long k = (long)seg.size();
+        const atom *a = av + start;
+        long k = i - start;
+        if (has_dollar(a, k))
+            a = scratch.fill(st, a, k);
         if (byname && atstart) {
             receiver = nullptr;
             skipmessage = false;
@@ -305,7 +332,6 @@ static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek
             result = mode == VEK_EVAL_OUTLET ? send_to_outlet((outlet *)target, a, k)
                                              : send_to_object(target, a, k);
         }
-        seg.clear();
         atstart = (sep == ATOM_SEMI);
         if (sep == ATOM_SEMI && mode == VEK_EVAL_OUTLET)
             byname = true;
@@ -314,9 +340,23 @@ static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek
     return result;
 }
 
-void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target)
+/* The atoms are copied first, so that a message that changes their buffer
+ * cannot pull them away; a few on the stack, more on the heap. */
+void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
+                     binbuf_receivergate gate, void *gatearg)
 {
-    return eval_atoms(n, av, argc, argv, mode, target, nullptr, nullptr);
+    if (n <= 0 || !av)
+        return nullptr;
+    atom local[16];
+    std::vector<atom> spill;
+    atom *copy = local;
+    if (n > 16) {
+        spill.assign(av, av + n);
+        copy = spill.data();
+    } else {
+        std::memcpy(copy, av, (size_t)n * sizeof(atom));
+    }
+    return eval_atoms(n, copy, argc, argv, mode, target, gate, gatearg);
 }
 
 bool vek_text_toatoms(const char *text, long length, long flags, std::vector<atom> &out)
@@ -894,17 +934,14 @@ extern "C" void *binbuf_eval(binbuf *x, long argc, const atom *argv, void *recei
 {
     if (!x)
         return nullptr;
-    /* a copy, so that a message that changes the buffer cannot pull the atoms away */
-    std::vector<atom> v(x->b_vec, x->b_vec + x->b_n);
-    return vek_eval_atoms((long)v.size(), v.data(), argc, argv, receiver ? VEK_EVAL_RECEIVER : VEK_EVAL_BYNAME, receiver);
+    return vek_eval_atoms(x->b_n, x->b_vec, argc, argv, receiver ? VEK_EVAL_RECEIVER : VEK_EVAL_BYNAME, receiver);
 }
 
 extern "C" void *binbuf_eval_gated(binbuf *x, long argc, const atom *argv, binbuf_receivergate gate, void *arg)
 {
     if (!x)
         return nullptr;
-    std::vector<atom> v(x->b_vec, x->b_vec + x->b_n);
-    return eval_atoms((long)v.size(), v.data(), argc, argv, VEK_EVAL_BYNAME, nullptr, gate, arg);
+    return vek_eval_atoms(x->b_n, x->b_vec, argc, argv, VEK_EVAL_BYNAME, nullptr, gate, arg);
 }
 
 extern "C" void *binbuf_eval_dynamic(binbuf *x, long argc, const atom *argv, outlet *target, long flags)
@@ -912,8 +949,7 @@ extern "C" void *binbuf_eval_dynamic(binbuf *x, long argc, const atom *argv, out
     (void)flags;
     if (!x)
         return nullptr;
-    std::vector<atom> v(x->b_vec, x->b_vec + x->b_n);
-    return vek_eval_atoms((long)v.size(), v.data(), argc, argv, target ? VEK_EVAL_OUTLET : VEK_EVAL_BYNAME, target);
+    return vek_eval_atoms(x->b_n, x->b_vec, argc, argv, target ? VEK_EVAL_OUTLET : VEK_EVAL_BYNAME, target);
 }
 
 extern "C" void binbuf_set_patcherbuilder(binbuf_patcherbuilder fn)

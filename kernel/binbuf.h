@@ -92,7 +92,9 @@ enum vek_evalmode {
     VEK_EVAL_BYNAME = 1,   /* every message to the object bound to its first symbol */
     VEK_EVAL_OUTLET = 2    /* to the target outlet until the first semicolon, then by name */
 };
-void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target);
+/* Evaluates a copy of the atoms (the gate, when given, may refuse a message by name). */
+void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
+                     binbuf_receivergate gate = nullptr, void *gatearg = nullptr);
 /* Parses message text (stops at `length` or a zero byte); false when memory runs out. */
 bool vek_text_toatoms(const char *text, long length, long flags, std::vector<atom> &out);
 /* Message text of atoms into a handle with a terminating zero (length

@@ -339,32 +339,54 @@ void vek_resolve_inlet(connection *c, inlet *x)
     }
 }
 
-void *vek_inlet_deliver_int(inlet *x, t_atom_long n)
+namespace {
+
+/* The outlet a plain inlet that takes anything relays through, or null. */
+inline outlet *relay_of(const inlet *x)
+{
+    if (x->i_msgs)
+        return nullptr;
+    void *who = x->i_who;
+    return who && is_outlet_ptr(who) ? (outlet *)who : nullptr;
+}
+
+template <typename T> __attribute__((noinline)) void *proxy_general(inlet *x, T v, symbol *sel)
+{
+    void *owner = x->i_who;
+    vekclass *c = owner ? vek_class_of(owner) : nullptr;
+    method fast = !c ? nullptr : std::is_same<T, double>::value ? c->c_fastfloat : c->c_fastint;
+    return proxy_number<T>(x, v, fast, sel);
+}
+
+template <typename T> __attribute__((noinline)) void *plain_general(inlet *x, T v, symbol *sel)
 {
     void *r = nullptr;
-    if (x->i_kind == INLET_PROXY) {
-        void *owner = x->i_who;
-        return proxy_number<t_atom_long>(x, n, owner ? vek_class_of(owner)->c_fastint : nullptr, VEK_SYM("int"));
-    }
-    if (plain_number(x, 0, n, false, &r))
+    constexpr bool is_float = std::is_same<T, double>::value;
+    if (plain_number(x, is_float ? (double)v : 0.0, is_float ? 0 : (t_atom_long)v, is_float, &r))
         return r;
-    atom a;
-    atom_setlong(&a, n);
-    return deliver_plain(x, VEK_SYM("int"), 1, &a);
+    atom a = vek_number_atom(v);
+    return deliver_plain(x, sel, 1, &a);
+}
+
+} // namespace
+
+/* A relay passes a number straight to its outlet's walk. */
+void *vek_inlet_deliver_int(inlet *x, t_atom_long n)
+{
+    if (x->i_kind == INLET_PROXY)
+        return proxy_general<t_atom_long>(x, n, VEK_SYM("int"));
+    if (outlet *o = relay_of(x))
+        return outlet_int(o, n);
+    return plain_general<t_atom_long>(x, n, VEK_SYM("int"));
 }
 
 void *vek_inlet_deliver_float(inlet *x, double f)
 {
-    void *r = nullptr;
-    if (x->i_kind == INLET_PROXY) {
-        void *owner = x->i_who;
-        return proxy_number<double>(x, f, owner ? vek_class_of(owner)->c_fastfloat : nullptr, VEK_SYM("float"));
-    }
-    if (plain_number(x, f, 0, true, &r))
-        return r;
-    atom a;
-    atom_setfloat(&a, f);
-    return deliver_plain(x, VEK_SYM("float"), 1, &a);
+    if (x->i_kind == INLET_PROXY)
+        return proxy_general<double>(x, f, VEK_SYM("float"));
+    if (outlet *o = relay_of(x))
+        return outlet_float(o, f);
+    return plain_general<double>(x, f, VEK_SYM("float"));
 }
 
 /* Called by the dispatcher for a receiver that is an inlet record. */

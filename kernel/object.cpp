@@ -467,20 +467,13 @@ void *vek_call_messlist(object *o, const messlist *m, symbol *sel, long argc, co
     }
 }
 
-void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
+namespace {
+
+/* A message to a full object while a proxy's number is published: the
+ * receiver sees none, and the sender's is put back after. */
+__attribute__((noinline)) void *deliver_unpublished(vek_threadstate *ts, void *receiver, symbol *sel, long argc,
+                                                    const atom *argv)
 {
-    if (small(receiver)) {
-        if (inlet_isinlet(receiver))
-            return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
-        if (vek_is_outlet(receiver))
-            return outlet_anything((outlet *)receiver, sel, argc, argv);
-        return dispatch(receiver, sel, argc, argv, false);
-    }
-    vek_threadstate *ts = vek_threadstate_get();
-    /* every setter of the proxy slot puts it back on return, so from an
-     * empty slot the receiver's own dispatch leaves it empty */
-    if (!ts->proxy && !ts->inletnum)
-        return dispatch(receiver, sel, argc, argv, false);
     inlet *saved = ts->proxy;
     long savednum = ts->inletnum;
     ts->proxy = nullptr;
@@ -489,6 +482,31 @@ void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
     ts->proxy = saved;
     ts->inletnum = savednum;
     return r;
+}
+
+/* A message to a small-header receiver: an inlet record, an outlet or an object. */
+__attribute__((noinline)) void *deliver_small(void *receiver, symbol *sel, long argc, const atom *argv)
+{
+    if (inlet_isinlet(receiver))
+        return vek_inlet_deliver((inlet *)receiver, sel, argc, argv);
+    if (vek_is_outlet(receiver))
+        return outlet_anything((outlet *)receiver, sel, argc, argv);
+    return dispatch(receiver, sel, argc, argv, false);
+}
+
+} // namespace
+
+/* Each case goes to a call of its own, so the common one takes no frame. */
+void *vek_deliver(void *receiver, symbol *sel, long argc, const atom *argv)
+{
+    if (small(receiver))
+        return deliver_small(receiver, sel, argc, argv);
+    vek_threadstate *ts = vek_threadstate_get();
+    /* every setter of the proxy slot puts it back on return, so from an
+     * empty slot the receiver's own dispatch leaves it empty */
+    if (!ts->proxy && !ts->inletnum)
+        return dispatch(receiver, sel, argc, argv, false);
+    return deliver_unpublished(ts, receiver, sel, argc, argv);
 }
 
 void *vek_deliver_int(void *receiver, t_atom_long n)

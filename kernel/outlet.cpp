@@ -1008,10 +1008,10 @@ __attribute__((noinline)) static void *outlet_bang_general(outlet *x)
 }
 
 /* The common bang walk of an outlet of several connections, or of one whose
- * calls are not copied yet. */
+ * calls are not copied yet; an outlet of none returns at once. */
 __attribute__((noinline)) static void *outlet_bang_walk(outlet *x)
 {
-    if (!x)
+    if (!x || !x->o_conns)
         return nullptr;
     prime_if_single(x);
     if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
@@ -1123,11 +1123,11 @@ __attribute__((noinline)) void *outlet_number_general(outlet *x, T v)
 
 /* The common number walk of an outlet of several connections, or of one
  * whose calls are not copied yet: one test of the outlet and the thread,
- * then each connection's resolved call. */
+ * then each connection's resolved call. An outlet of none returns at once. */
 template <typename T>
 __attribute__((noinline)) void *outlet_number_walk(outlet *x, T v)
 {
-    if (!x)
+    if (!x || !x->o_conns)
         return nullptr;
     prime_if_single(x);
     if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
@@ -1254,7 +1254,7 @@ void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
 namespace {
 __attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    if (!x || !sel)
+    if (!x || !sel || !x->o_conns)
         return nullptr;
     if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
         connection first;

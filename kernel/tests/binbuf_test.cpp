@@ -282,6 +282,85 @@ TEST_F(Binbuf, DynamicEvalFillsArgumentsAndGoesThroughTheOutlet)
     gensym("tp_recv")->thing = nullptr;
 }
 
+// Segments with and without dollars, short and past the buffers kept on
+// the stack, reach the outlet as written.
+TEST_F(Binbuf, DynamicEvalSendsEverySegmentWhateverItsLength)
+{
+    textprobe *owner = new_probe(&log);
+    probes.push_back(owner);
+    textprobe *dest = new_probe(&log);
+    probes.push_back(dest);
+    outlet *o = outlet_new(owner, nullptr);
+    ASSERT_EQ(outlet_add(o, dest), 0);
+    std::string twenty, dollars, expected20, expectedd;
+    for (int i = 1; i <= 20; i++) {
+        twenty += std::to_string(i) + " ";
+        expected20 += (i > 1 ? " " : "") + std::to_string(i);
+        dollars += std::string(i % 2 ? "$1 " : "$2 ");
+        expectedd += std::string(i > 1 ? " " : "") + (i % 2 ? "a" : "5");
+    }
+    struct row {
+        std::string text;
+        std::vector<std::string> out;
+    } rows[] = {
+        {"1 2 3", {"list 1 2 3"}},
+        {"foo 1, 2.5, bar", {"foo 1", "float 2.500000", "bar"}},
+        {"$2, x $1 y, 3", {"int 5", "x a y", "int 3"}},
+        {twenty, {"list " + expected20}},
+        {"p " + dollars + ", q", {"p " + expectedd, "q"}},
+        {"set " + twenty + ", " + twenty, {"set " + expected20, "list " + expected20}},
+    };
+    atom args[2];
+    atom_setsym(args, gensym("a"));
+    atom_setlong(args + 1, 5);
+    for (const row &r : rows) {
+        log.clear();
+        settext(b, r.text);
+        binbuf_eval_dynamic(b, 2, args, o, 0);
+        EXPECT_EQ(log, r.out) << r.text;
+    }
+}
+
+// A receiver that rewrites the buffer and the atoms it was given.
+struct rewriter {
+    object ob;
+    binbuf *target;
+    std::vector<std::string> *log;
+};
+
+void rewriter_anything(rewriter *x, symbol *s, long argc, atom *argv)
+{
+    x->log->push_back(atoms_line(s, argc, argv));
+    for (long i = 0; i < argc; i++)
+        atom_setlong(argv + i, 99);
+    settext(x->target, "gone gone gone gone gone gone gone gone gone gone gone gone gone gone gone gone gone");
+}
+
+TEST_F(Binbuf, EvaluationGoesOnFromItsOwnCopy)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("tp_rewriter", nullptr, nullptr, sizeof(rewriter), nullptr, 0, 0);
+        class_addmethod(k, (method)rewriter_anything, "anything", ATOM_GIMME, 0);
+        class_addmethod(k, (method)rewriter_anything, "list", ATOM_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    rewriter *r = (rewriter *)object_alloc(c);
+    r->target = b;
+    r->log = &log;
+    gensym("tp_rw")->thing = r;
+    for (const char *text : {"tp_rw a 1; tp_rw b 2, c 3", "tp_rw a 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17; tp_rw b 2, c 3"}) {
+        log.clear();
+        settext(b, text);
+        binbuf_eval(b, 0, nullptr, nullptr);
+        ASSERT_EQ(log.size(), 3u) << text;
+        EXPECT_EQ(log[1], "b 2") << text;
+        EXPECT_EQ(log[2], "c 3") << text;
+    }
+    gensym("tp_rw")->thing = nullptr;
+    object_free(r);
+}
+
 TEST_F(Binbuf, BinaryFormRoundTripsAndRefusesDamage)
 {
     settext(b, "x 1 -2 2.5 \"a b\" $1 $2-y, z; x;");

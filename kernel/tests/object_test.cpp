@@ -353,6 +353,38 @@ TEST_F(ObjectModel, InletChainedToAnOutletRelaysAndEitherMayGoFirst)
     }
 }
 
+// A relaying inlet that takes anything passes each number on as it came;
+// one made for a number type converts first, on either kind of send.
+TEST_F(ObjectModel, ARelayPassesNumbersOnAsItsMessageTypeSays)
+{
+    const struct {
+        const char *msg;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {nullptr, {"int 4 @0", "float 2.500000", "int 4 @0", "float 2.500000"}},
+        {"int", {"int 4 @0", "int 2 @0", "int 4 @0", "int 2 @0"}},
+        {"float", {"float 4.000000", "float 2.500000", "float 4.000000", "float 2.500000"}},
+    };
+    for (const auto &c : cases) {
+        probe *src = make(), *end = make();
+        probe *relay = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+        inlet *in = inlet4(relay, relay->right, c.msg, c.msg);
+        outlet_add(relay->right, end);
+        outlet_add(src->out, in);
+        outlet_add(src->right, in);
+        outlet_add(src->right, relay); /* two cords: the general walk */
+        outlet_int(src->out, 4);
+        outlet_float(src->out, 2.5);
+        outlet_int(src->right, 4);
+        outlet_float(src->right, 2.5);
+        EXPECT_EQ(*end->log, c.heard) << (c.msg ? c.msg : "anything");
+        outlet_rm(src->out, in);
+        outlet_rm(src->right, in);
+        outlet_rm(src->right, relay);
+        EXPECT_EQ(object_free(relay), VEK_ERR_NONE);
+    }
+}
+
 // Deleting an outlet silences every inlet that still relays through it (later
 // messages into them are dropped), chained or made with it as receiver,
 // while an inlet since chained to another outlet, or pointed elsewhere,

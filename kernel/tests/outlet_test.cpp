@@ -473,7 +473,7 @@ TEST_F(Outlets, AnOutletsOnlyConnectionDeliversEachMessageOnceWhateverComesAndGo
         SCOPED_TRACE(m);
         walker *src = make(), *a = make(), *b = make(), *mon = make();
         bool watched = false; // the monitor sees what reaches a
-        const std::vector<std::string> each = {"int 3", "float 2.500000", "bang", "list 1 2"};
+        const std::vector<std::string> each = {"int 3", "float 2.500000", "bang", "list 1 2", "foo 1 2"};
         auto round = [&](const std::vector<std::string> &hears_a, const std::vector<std::string> &hears_b) {
             for (walker *w : {a, b, mon})
                 w->log->clear();
@@ -486,6 +486,7 @@ TEST_F(Outlets, AnOutletsOnlyConnectionDeliversEachMessageOnceWhateverComesAndGo
             atom_setlong(l, 1);
             atom_setlong(l + 1, 2);
             outlet_list(src->out, nullptr, 2, l);
+            outlet_anything(src->out, gensym("foo"), 2, l);
             g_vek_trace = 0;
             EXPECT_EQ(*a->log, hears_a);
             EXPECT_EQ(*b->log, hears_b);
