@@ -277,11 +277,8 @@ public:
     {
         while (w_.next < w_.end) {
             long i = w_.next++;
-            if (!w_.held) {
-                if (items_ && i + kAhead < w_.end)
-                    __builtin_prefetch(items_[i + kAhead]);
+            if (!w_.held)
                 return w_.boxes[i];
-            }
             const jpatcher_heldbox &h = w_.rest[(size_t)(i - w_.heldfrom)];
             if (jpatcher_heldbox_alive(x_, h, w_.since))
                 return h.box;
@@ -305,7 +302,6 @@ public:
     }
 
 private:
-    static constexpr long kAhead = 16; /* how far ahead the objects are fetched */
     _jpatcher *x_;
     std::vector<_jbox *> *boxes_ = nullptr; /* the copy, when not in place */
     void *const *items_ = nullptr;         /* the array's items, when in place */
