@@ -441,7 +441,7 @@ void outlet_release(outlet *x)
 namespace {
 
 /* A thread with no walk in progress hands in the parked connections. */
-__attribute__((noinline)) void outermost_done(vek_threadstate *ts)
+void outermost_done(vek_threadstate *ts)
 {
     if (ts->overflow)
         vek_thread_clearoverflow(ts);

@@ -292,6 +292,27 @@ public:
             return true;
         return jpatcher_heldbox_alive(x_, w_.rest[(size_t)(w_.next - 1 - w_.heldfrom)], w_.since);
     }
+    /* The walk in place while nothing changes, for walks that pass every box
+     * or its item and go no deeper: 1 when fn stopped it, at *stopped; 0 at
+     * the end, or once the walk holds its boxes, for next() to go on. */
+    long run_in_place(jpatcher_iterate_fn fn, void *context, bool boxes, _jbox **stopped)
+    {
+        if (!items_)
+            return 0;
+        while (!w_.held && w_.next < w_.end) {
+            long i = w_.next++;
+            _jbox *b = w_.boxes[i];
+            if (!b) {
+                w_.next = w_.end; /* as next(): a null box ends the walk */
+                return 0;
+            }
+            if (fn(context, boxes ? (void *)b : items_[i])) {
+                *stopped = b;
+                return 1;
+            }
+        }
+        return 0;
+    }
     /* What the walk passes for box b, the one last given: its object, or b
      * when it has none. */
     void *item(_jbox *b) const
@@ -315,6 +336,8 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
     if (depth > 512)
         return 0;
     box_walk walk(x);
+    if (!(flags & 3) && walk.run_in_place(fn, context, flags & 4, stopped))
+        return 1;
     while (_jbox *b = walk.next()) {
         if ((flags & 2) && !b->b_object)
             continue;

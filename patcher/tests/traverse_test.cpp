@@ -37,6 +37,16 @@ struct Seen {
     }
 };
 
+// The names walked, without the subpatcher's ("sub ...") unless descending.
+std::vector<std::string> walked(const std::vector<const char *> &names, long flags)
+{
+    std::vector<std::string> out;
+    for (const char *n : names)
+        if ((flags & 1) || std::string(n).rfind("sub ", 0) != 0)
+            out.push_back(n);
+    return out;
+}
+
 long note_patcher(_jpatcher *p, void *arg) { return ((Seen *)arg)->note(p); }
 long note_item(void *arg, void *item) { return ((Seen *)arg)->note(item); }
 
@@ -180,8 +190,9 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
         {"a box behind brought forward", "obj-2", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 0,
          jbox_bringforward, "obj-4"},
     };
+    for (long flags : {1 | 4, 4}) // descending, and not (the walk in place)
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
         std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
         _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
                                       newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
@@ -208,8 +219,8 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
                 w.c->move(box(w.p, w.c->moved));
             return 0;
         };
-        jpatcher_iterate(p, visit, &w, 1 | 4, nullptr);
-        EXPECT_EQ(w.reached, std::vector<std::string>(c.want.begin(), c.want.end()));
+        jpatcher_iterate(p, visit, &w, flags, nullptr);
+        EXPECT_EQ(w.reached, walked(c.want, flags));
         object_free(p);
     }
 }
@@ -250,8 +261,9 @@ TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
         {"a walk inside after a box behind is freed", "obj-3", NESTED_AFTER_FREE, "obj-4",
          {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, {"obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
     };
+    for (long flags : {1L, 0L}) // descending, and not (the walk in place)
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
         std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
         _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
                                       newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
@@ -266,7 +278,9 @@ TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
             std::vector<std::string> reached, nested;
             void *fresh = nullptr, *replaced = nullptr;
             bool inside = false;
+            long flags = 0;
         } w{p, &c, {}, {}, {}};
+        w.flags = flags;
         for (const char *id : {"obj-1", "obj-2", "obj-3", "obj-4", "obj-5"})
             w.names[jbox_get_object(box(p, id))] = id;
         w.names[jbox_get_object(box(sub, "obj-1"))] = "sub obj-1";
@@ -302,15 +316,15 @@ TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
                 [[fallthrough]];
             case NESTED:
                 w.inside = true;
-                jpatcher_iterate(w.p, visit, &w, 1, nullptr);
+                jpatcher_iterate(w.p, visit, &w, w.flags, nullptr);
                 w.inside = false;
                 break;
             }
             return 0;
         };
-        jpatcher_iterate(p, visit, &w, 1, nullptr);
-        EXPECT_EQ(w.reached, std::vector<std::string>(c.want.begin(), c.want.end()));
-        EXPECT_EQ(w.nested, std::vector<std::string>(c.nested.begin(), c.nested.end()));
+        jpatcher_iterate(p, visit, &w, flags, nullptr);
+        EXPECT_EQ(w.reached, walked(c.want, flags));
+        EXPECT_EQ(w.nested, walked(c.nested, flags));
 
         std::vector<std::string> listed;
         w.nested.clear();
