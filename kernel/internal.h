@@ -378,6 +378,17 @@ bool vek_threadstate_othersknown(); /* a thread other than this one has delivere
 bool vek_debug_pausing(); /* the message debugger asked to stop at the next message */
 void vek_debug_chaindone(bool outermost); /* a chain returned (outermost: the thread's stack is empty):
                                           * no stop is pending; breaks count again once it is empty */
+/* The message debugger's requests, read on every thread as a chain returns. */
+extern long vek_debug_pausewanted __attribute__((visibility("hidden")));
+extern long vek_debug_ignorebreaks __attribute__((visibility("hidden")));
+/* vek_debug_chaindone, called only while it has something to do. */
+inline void vek_debug_chainreturned(bool outermost)
+{
+    if (__builtin_expect(__atomic_load_n(&vek_debug_ignorebreaks, __ATOMIC_RELAXED) ||
+                             __atomic_load_n(&vek_debug_pausewanted, __ATOMIC_RELAXED),
+                         0))
+        vek_debug_chaindone(outermost);
+}
 #define VEK_MAX_DELIVERY_DEPTH 16384
 inline bool vek_thread_stackcheck(vek_threadstate *ts)
 {

@@ -1,6 +1,8 @@
 #include "kernel/methodclass.h"
 #include "kernel/internal.h"
 
+static_assert(VEK_OBJFLAG_INSTANCEMETHODS == OBJFLAG_INSTANCEMETHODS, "the public bit is the kernel's");
+
 vekclass *object_methodclass(void *o)
 {
     if (!object_valid_fast(o))

@@ -238,14 +238,16 @@ void msg_stack_clearoverflow(void)
  * message), dropping the held message and the rest of its chain. */
 VEK_END_C
 
+/* Read on every thread as its chains return (vek_debug_chainreturned). */
+long vek_debug_pausewanted;
+long vek_debug_ignorebreaks; /* until the stack empties, when tracing ends too */
+
 namespace {
 enum debug_next { DEBUG_NONE, DEBUG_STEP, DEBUG_CONTINUE, DEBUG_ABORT };
 long s_debug_autostep;
-long s_debug_pause_requested;
-long s_debug_ignorebreaks; /* until the stack empties, when tracing ends too */
 long s_debug_next = DEBUG_NONE;
 
-/* The flags above are read on every thread as its outermost message returns. */
+/* Sets one of the debugger's flags, which other threads read as they go. */
 void debug_set(long &flag, long v) { __atomic_store_n(&flag, v, __ATOMIC_RELAXED); }
 
 void *debug_application() { return VEK_SYM("vekapplication")->thing; }
@@ -263,20 +265,20 @@ void debug_leave(long next)
 
 bool vek_debug_pausing()
 {
-    return __atomic_load_n(&s_debug_pause_requested, __ATOMIC_RELAXED) && systhread_ismainthread();
+    return __atomic_load_n(&vek_debug_pausewanted, __ATOMIC_RELAXED) && systhread_ismainthread();
 }
 
 /* A step or pause asked of a chain ends with it; tracing switched off while
  * a message was held ends once the stack is empty. */
 void vek_debug_chaindone(bool outermost)
 {
-    if (!(__atomic_load_n(&s_debug_ignorebreaks, __ATOMIC_RELAXED) ||
-          __atomic_load_n(&s_debug_pause_requested, __ATOMIC_RELAXED)) ||
+    if (!(__atomic_load_n(&vek_debug_ignorebreaks, __ATOMIC_RELAXED) ||
+          __atomic_load_n(&vek_debug_pausewanted, __ATOMIC_RELAXED)) ||
         !systhread_ismainthread())
         return;
-    debug_set(s_debug_pause_requested, 0);
-    if (outermost && s_debug_ignorebreaks) {
-        debug_set(s_debug_ignorebreaks, 0);
+    debug_set(vek_debug_pausewanted, 0);
+    if (outermost && vek_debug_ignorebreaks) {
+        debug_set(vek_debug_ignorebreaks, 0);
         g_vek_trace = 0;
         vekcore_wiretap_redraw();
         vekcore_vek_unlockoverdrive(nullptr, 0);
@@ -289,10 +291,10 @@ void msg_stack_traceloop(void)
 {
     if (!systhread_ismainthread())
         return;
-    debug_set(s_debug_pause_requested, 0);
+    debug_set(vek_debug_pausewanted, 0);
     vek_threadstate *ts = vek_threadstate_get();
     void *app = debug_application();
-    if (!app || s_debug_ignorebreaks || ts->overflow)
+    if (!app || vek_debug_ignorebreaks || ts->overflow)
         return;
     long was = g_msg_debug_intraceloop, floor = ts->floor;
     g_msg_debug_intraceloop = 1;
@@ -311,7 +313,7 @@ void msg_stack_traceloop(void)
     if (next == DEBUG_ABORT)
         disable_outlets(ts);
     else if (next == DEBUG_STEP)
-        debug_set(s_debug_pause_requested, 1);
+        debug_set(vek_debug_pausewanted, 1);
 }
 
 long msg_debug_canstep(void) { return g_msg_debug_intraceloop ? 1 : 0; }
@@ -320,16 +322,16 @@ void msg_debug_step(void) { debug_leave(DEBUG_STEP); }
 void msg_debug_continue(void) { debug_leave(DEBUG_CONTINUE); }
 void msg_debug_abort(void)
 {
-    debug_set(s_debug_pause_requested, 0);
+    debug_set(vek_debug_pausewanted, 0);
     debug_leave(DEBUG_ABORT);
 }
-void msg_debug_pause(void) { debug_set(s_debug_pause_requested, 1); }
+void msg_debug_pause(void) { debug_set(vek_debug_pausewanted, 1); }
 void msg_debug_autocontinue(void)
 {
     s_debug_autostep = 0;
-    debug_set(s_debug_pause_requested, 0);
+    debug_set(vek_debug_pausewanted, 0);
     if (g_msg_debug_intraceloop)
-        debug_set(s_debug_ignorebreaks, 1);
+        debug_set(vek_debug_ignorebreaks, 1);
     debug_leave(DEBUG_CONTINUE);
 }
 void msg_debug_setautostep(long flag) { s_debug_autostep = flag; }

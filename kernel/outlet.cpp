@@ -445,7 +445,7 @@ void outermost_done(vek_threadstate *ts)
 {
     if (ts->overflow)
         vek_thread_clearoverflow(ts);
-    vek_debug_chaindone(true);
+    vek_debug_chainreturned(true);
     if (s_pending.load(std::memory_order_relaxed))
         reclaim();
 }
@@ -456,7 +456,7 @@ void nested_chain_done(vek_threadstate *ts)
 {
     if (ts->overflow)
         vek_thread_clearoverflow(ts);
-    vek_debug_chaindone(false);
+    vek_debug_chainreturned(false);
 }
 
 /* Every delivery frame grants the sends beneath it a fresh allowance of

@@ -770,6 +770,7 @@ void jbox_setinlet(_jbox *b, void *o)
     b->b_drawfirstin = 0;
     if (object_valid(b->b_object) && (void *)b->b_object != o && (void *)b->b_object != (void *)b)
         object_obex_unlinkbox(b->b_object, b); /* the object given up no longer answers this box */
+    jpatcher_boxobject_changing(b);
     b->b_object = (object *)o;
     b->b_ob.o_inlet = nullptr;
     b->b_ob.o_outlet = nullptr;

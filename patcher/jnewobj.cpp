@@ -517,6 +517,7 @@ void jnewobj_free(jnewobj *x)
 {
     jbox_notifyfree(&x->j_box);
     object *o = x->j_box.b_object;
+    jpatcher_boxobject_changing(&x->j_box);
     x->j_box.b_object = nullptr;
     x->j_box.b_ob.o_inlet = nullptr;
     x->j_box.b_ob.o_outlet = nullptr;

@@ -521,6 +521,7 @@ void jpatcher_free(_jpatcher *x)
     }
     hashtab_chuck(x->p_varnames);
     jpatcher_boxids_free(x);
+    jpatcher_boxarray_free(x);
     jpatcher_namehints_free(x);
     x->p_varnames = nullptr;
     jpatcher_lineindex_free(x);

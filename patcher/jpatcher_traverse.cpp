@@ -7,8 +7,9 @@
  * holds a subpatcher or an abstraction answers it as its object's
  * subpatcher) and works on a copy of the boxes it goes on through (or,
  * for load bangs, calls), so a callback may change the patcher it is told
- * about without derailing the walk; the box walk copies only the pointers
- * and takes the boxes' ids once the patcher's boxes change. Load
+ * about without derailing the walk; the box walk goes over the patcher's
+ * box array in place (or a copy of the pointers while the array may not be
+ * remade) and takes the boxes' ids once the patcher's boxes change. Load
  * bangs go to the objects directly in the patcher, in three phases, and
  * skip boxes that hold a subpatcher: the loader's pass gives every patcher
  * of a tree its own "loadbang", innermost first. */
@@ -60,6 +61,28 @@ void jpatcher_boxwalks_hold(_jpatcher *x)
         w->since = x->p_boxremovals;
         w->held = true;
     }
+}
+
+/* The boxes as the list holds them and what a walk passes for each: its
+ * object, or the box when it has none. Remade once the counts it was made
+ * at move on; never while a walk may still go over it in place. */
+struct jpatcher_boxarray {
+    std::vector<_jbox *> boxes;
+    std::vector<void *> items;
+    t_atom_long changes = -1;
+    t_atom_long removals = 0;
+};
+
+void jpatcher_boxarray_free(_jpatcher *x)
+{
+    delete x->p_boxarray;
+    x->p_boxarray = nullptr;
+}
+
+void jpatcher_boxobject_changing(_jbox *b)
+{
+    if (b && patcher_is(b->b_patcher))
+        jpatcher_boxes_changing(b->b_patcher);
 }
 
 bool jpatcher_heldbox_alive(_jpatcher *x, const jpatcher_heldbox &h)
@@ -188,28 +211,63 @@ struct box_buffers {
 };
 thread_local box_buffers t_boxbuffers;
 
+/* The patcher's box array, up to date, or null while the patcher frees its
+ * boxes or while a walk that has not held its boxes may go over an array out
+ * of date (one in place on it may read it still). */
+jpatcher_boxarray *box_array(_jpatcher *x)
+{
+    if (x->p_freeingcontents || !x->p_boxes)
+        return nullptr;
+    jpatcher_boxarray *a = x->p_boxarray;
+    size_t n = (size_t)linklist_getsize(x->p_boxes);
+    if (a && a->changes == x->p_boxchanges && a->removals == x->p_boxremovals && a->boxes.size() == n)
+        return a;
+    if (x->p_boxwalks && !x->p_boxwalks->held)
+        return nullptr;
+    if (!a)
+        a = x->p_boxarray = new jpatcher_boxarray;
+    a->boxes.resize(n);
+    a->boxes.resize((size_t)linklist_makearray(x->p_boxes, (void **)a->boxes.data(), (long)n));
+    a->items.resize(a->boxes.size());
+    for (size_t i = 0; i < a->boxes.size(); i++) {
+        _jbox *b = a->boxes[i];
+        a->items[i] = b && b->b_object ? (void *)b->b_object : (void *)b;
+    }
+    a->changes = x->p_boxchanges;
+    a->removals = x->p_boxremovals;
+    return a;
+}
+
 /* One level of a box walk: the box pointers as the list held them at the
- * start, registered on the patcher so that a change to its boxes makes the
- * walk take their ids first. */
+ * start (the patcher's box array, or a copy), registered on the patcher so
+ * that a change to its boxes or their objects makes the walk take their ids
+ * first and read each box's object as it reaches the box. */
 class box_walk {
 public:
     explicit box_walk(_jpatcher *x) : x_(x)
     {
-        box_buffers &pool = t_boxbuffers;
-        if (pool.used == pool.lists.size())
-            pool.lists.push_back(std::make_unique<std::vector<_jbox *>>());
-        boxes_ = pool.lists[pool.used++].get();
-        boxes_->resize((size_t)linklist_getsize(x->p_boxes));
-        boxes_->resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes_->data(), (long)boxes_->size()));
+        if (jpatcher_boxarray *a = box_array(x)) {
+            w_.boxes = a->boxes.data();
+            w_.end = (long)a->boxes.size();
+            items_ = a->items.data();
+        } else {
+            box_buffers &pool = t_boxbuffers;
+            if (pool.used == pool.lists.size())
+                pool.lists.push_back(std::make_unique<std::vector<_jbox *>>());
+            boxes_ = pool.lists[pool.used++].get();
+            boxes_->resize((size_t)linklist_getsize(x->p_boxes));
+            boxes_->resize((size_t)linklist_makearray(x->p_boxes, (void **)boxes_->data(), (long)boxes_->size()));
+            w_.end = (long)boxes_->size();
+            w_.boxes = boxes_->data();
+        }
         w_.outer = x->p_boxwalks;
-        w_.end = (long)boxes_->size();
-        w_.boxes = boxes_->data();
         x->p_boxwalks = &w_;
     }
     ~box_walk()
     {
         x_->p_boxwalks = w_.outer;
-        t_boxbuffers.used--;
+        if (boxes_)
+            t_boxbuffers.used--;
     }
     box_walk(const box_walk &) = delete;
     box_walk &operator=(const box_walk &) = delete;
@@ -234,10 +292,40 @@ public:
             return true;
         return jpatcher_heldbox_alive(x_, w_.rest[(size_t)(w_.next - 1 - w_.heldfrom)], w_.since);
     }
+    /* The walk in place while nothing changes, for walks that pass every box
+     * or its item and go no deeper: 1 when fn stopped it, at *stopped; 0 at
+     * the end, or once the walk holds its boxes, for next() to go on. */
+    long run_in_place(jpatcher_iterate_fn fn, void *context, bool boxes, _jbox **stopped)
+    {
+        if (!items_)
+            return 0;
+        while (!w_.held && w_.next < w_.end) {
+            long i = w_.next++;
+            _jbox *b = w_.boxes[i];
+            if (!b) {
+                w_.next = w_.end; /* as next(): a null box ends the walk */
+                return 0;
+            }
+            if (fn(context, boxes ? (void *)b : items_[i])) {
+                *stopped = b;
+                return 1;
+            }
+        }
+        return 0;
+    }
+    /* What the walk passes for box b, the one last given: its object, or b
+     * when it has none. */
+    void *item(_jbox *b) const
+    {
+        if (items_ && !w_.held)
+            return items_[w_.next - 1];
+        return b->b_object ? (void *)b->b_object : (void *)b;
+    }
 
 private:
     _jpatcher *x_;
-    std::vector<_jbox *> *boxes_;
+    std::vector<_jbox *> *boxes_ = nullptr; /* the copy, when not in place */
+    void *const *items_ = nullptr;         /* the array's items, when in place */
     jpatcher_boxwalk w_;
 };
 
@@ -248,10 +336,12 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
     if (depth > 512)
         return 0;
     box_walk walk(x);
+    if (!(flags & 3) && walk.run_in_place(fn, context, flags & 4, stopped))
+        return 1;
     while (_jbox *b = walk.next()) {
         if ((flags & 2) && !b->b_object)
             continue;
-        void *item = (flags & 4) || !b->b_object ? (void *)b : (void *)b->b_object;
+        void *item = (flags & 4) ? (void *)b : walk.item(b);
         if (fn(context, item)) {
             *stopped = b;
             return 1;

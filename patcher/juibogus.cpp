@@ -360,6 +360,7 @@ void stdbox_free(placeholder *x)
     object *o = x->box.b_object;
     if (object_valid(o))
         object_detach_byptr(x, o);
+    jpatcher_boxobject_changing(&x->box);
     x->box.b_object = nullptr;
     x->box.b_ob.o_inlet = nullptr;
     x->box.b_ob.o_outlet = nullptr;

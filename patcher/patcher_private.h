@@ -174,6 +174,8 @@ struct _jpatcher {
     jpatcher_boxids p_boxids;       /* box id -> box, boxes not owned */
     t_atom_long p_boxremovals;      /* counts boxes leaving the list or their id entry (jpatcher_heldbox_alive) */
     struct jpatcher_boxwalk *p_boxwalks; /* box walks in progress, innermost first */
+    t_atom_long p_boxchanges;       /* counts changes to the box list, its order, the id table or a box's object */
+    struct jpatcher_boxarray *p_boxarray; /* the boxes and their objects in list order, for box walks; made on demand */
     _jrgba p_default_multichannelplcolor;
     object *p_styleoverride;
     char p_helpsidebarclosed;
@@ -354,12 +356,18 @@ struct jpatcher_boxwalk {
     std::vector<jpatcher_heldbox> rest;
 };
 void jpatcher_boxwalks_hold(_jpatcher *x);
-/* Called before anything changes the box list (order included) or the id table. */
+/* Called before anything changes the box list (order included), the id
+ * table or the object of a box in the list. */
 inline void jpatcher_boxes_changing(_jpatcher *x)
 {
+    x->p_boxchanges++;
     if (x->p_boxwalks)
         jpatcher_boxwalks_hold(x);
 }
+/* The same, for a change of the box's object (its patcher's, if any). */
+void jpatcher_boxobject_changing(_jbox *b);
+/* Drops the patcher's box array. */
+void jpatcher_boxarray_free(_jpatcher *x);
 
 /* A box id as a word: "obj-N" (N from 1 below 2^62, no leading zeros) is
  * 2N+1, which needs no symbol; any other id is its symbol (even, as symbols

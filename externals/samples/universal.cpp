@@ -31,16 +31,20 @@ enum t_call : char {
 };
 
 /* What one class answers a delivery: how its objects take it and the
- * entry its method tables hold for the selector. */
+ * entry its method tables hold for the selector; small: its objects have
+ * the small header. */
 struct t_classentry {
     vekclass *c;
     t_call call;
+    char small;
     method fn;
 };
 
 /* One delivery: the class to match (null: every object) and the message,
  * its selector picked once from the first atom's kind; the entries of the
- * classes met, by class, so that the objects of one class cost one lookup. */
+ * classes met, by class, so that the objects of one class cost one lookup,
+ * and the entry of the last object's class, which the next is checked
+ * against in place. */
 struct t_broadcast {
     symbol *classname;
     symbol *selector;
@@ -48,6 +52,7 @@ struct t_broadcast {
     const atom *argv;
     char number; /* ATOM_LONG or ATOM_FLOAT: the message is that one number; else 0 */
     t_classentry seen[16];
+    const t_classentry *last;
 };
 
 messlist *class_entry(vekclass *c, symbol *sel)
@@ -80,6 +85,7 @@ const t_classentry &entry_of(t_broadcast *b, vekclass *c, object *o)
     if (e.c != c) {
         e.c = c;
         e.call = CALL_NONE;
+        e.small = (class_getflags(c) & CLASS_FLAG_SMALLHEADER) != 0;
         e.fn = nullptr;
         if (!b->classname || object_classname(o) == b->classname) {
             const messlist *m = class_entry(c, b->selector);
@@ -98,10 +104,11 @@ long visit(void *context, void *item)
         return 0;
     t_call call = CALL_GENERAL;
     method fn = nullptr;
-    if (vekclass *c = object_methodclass(o)) {
-        const t_classentry &e = entry_of(b, c, o);
-        call = e.call;
-        fn = e.fn;
+    if (vekclass *c = b->last ? object_methodclass_after(o, b->last->c, b->last->small) : object_methodclass(o)) {
+        if (!b->last || b->last->c != c)
+            b->last = &entry_of(b, c, o);
+        call = b->last->call;
+        fn = b->last->fn;
     } else if (b->classname && object_classname(o) != b->classname)
         return 0;
     switch (call) {
@@ -127,7 +134,7 @@ void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
 {
     if (!x->patcher || !classname || argc < 1 || x->busy)
         return;
-    t_broadcast b = {classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv, 0, {}};
+    t_broadcast b = {classname == gensym("anything") ? nullptr : classname, nullptr, argc, argv, 0, {}, nullptr};
     switch (atom_gettype(argv)) {
     case ATOM_SYM:
         b.selector = atom_getsym(argv);

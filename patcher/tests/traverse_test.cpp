@@ -4,6 +4,7 @@
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
+#include <map>
 
 using namespace dtest;
 
@@ -35,6 +36,16 @@ struct Seen {
         return item == stop_at ? 1 : 0;
     }
 };
+
+// The names walked, without the subpatcher's ("sub ...") unless descending.
+std::vector<std::string> walked(const std::vector<const char *> &names, long flags)
+{
+    std::vector<std::string> out;
+    for (const char *n : names)
+        if ((flags & 1) || std::string(n).rfind("sub ", 0) != 0)
+            out.push_back(n);
+    return out;
+}
 
 long note_patcher(_jpatcher *p, void *arg) { return ((Seen *)arg)->note(p); }
 long note_item(void *arg, void *item) { return ((Seen *)arg)->note(item); }
@@ -179,8 +190,9 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
         {"a box behind brought forward", "obj-2", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 0,
          jbox_bringforward, "obj-4"},
     };
+    for (long flags : {1 | 4, 4}) // descending, and not (the walk in place)
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
         std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
         _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
                                       newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
@@ -207,8 +219,124 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
                 w.c->move(box(w.p, w.c->moved));
             return 0;
         };
-        jpatcher_iterate(p, visit, &w, 1 | 4, nullptr);
-        EXPECT_EQ(w.reached, std::vector<std::string>(c.want.begin(), c.want.end()));
+        jpatcher_iterate(p, visit, &w, flags, nullptr);
+        EXPECT_EQ(w.reached, walked(c.want, flags));
+        object_free(p);
+    }
+}
+
+// A walk passing objects while its callback changes the patcher: a box
+// whose object is replaced before its turn passes its new object; boxes
+// freed are not reached; a walk begun inside the callback sees the patcher
+// as it is then and leaves the outer walk's order as it began. After each
+// walk a fresh one passes the objects the box list holds now.
+TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
+{
+    enum Change { NONE, REPLACE, FREE, NESTED_AFTER_FREE, NESTED };
+    struct Case {
+        const char *name;
+        const char *at;     // the box whose object acts
+        Change change;
+        const char *target; // the box it changes (NESTED_AFTER_FREE: frees, then walks)
+        std::vector<const char *> want;
+        std::vector<const char *> nested = {}; // what the walk begun inside reached
+        const char *then = nullptr;            // a box freed later by obj-1, the outer walk's last top box
+    };
+    // the walk goes front to back: obj-4 to obj-1, then the subpatcher obj-5 and its box
+    const Case cases[] = {
+        {"nothing", "obj-4", NONE, nullptr, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+        {"a box ahead given a new object", "obj-4", REPLACE, "obj-2",
+         {"obj-4", "obj-3", "fresh", "obj-1", "obj-5", "sub obj-1"}},
+        {"a box behind given a new object", "obj-2", REPLACE, "obj-3",
+         {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+        {"the box in hand given a new object", "obj-3", REPLACE, "obj-3",
+         {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+        {"a box ahead freed", "obj-4", FREE, "obj-2", {"obj-4", "obj-3", "obj-1", "obj-5", "sub obj-1"}},
+        {"the subpatcher freed", "obj-1", FREE, "obj-5", {"obj-4", "obj-3", "obj-2", "obj-1"}},
+        {"a walk inside, nothing changed", "obj-3", NESTED, nullptr,
+         {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"},
+         {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+        {"a walk inside after a box ahead is freed, then another", "obj-4", NESTED_AFTER_FREE, "obj-2",
+         {"obj-4", "obj-3", "obj-1"}, {"obj-4", "obj-3", "obj-1", "obj-5", "sub obj-1"}, "obj-5"},
+        {"a walk inside after a box behind is freed", "obj-3", NESTED_AFTER_FREE, "obj-4",
+         {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, {"obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
+    };
+    for (long flags : {1L, 0L}) // descending, and not (the walk in place)
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
+        std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
+        _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
+                                      newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
+                                      newobj("obj-4", "precord d", 0, 120)},
+                                     {}));
+        ASSERT_TRUE(p);
+        _jpatcher *sub = (_jpatcher *)jbox_get_object(box(p, "obj-5"));
+        struct Walk {
+            _jpatcher *p;
+            const Case *c;
+            std::map<void *, std::string> names;
+            std::vector<std::string> reached, nested;
+            void *fresh = nullptr, *replaced = nullptr;
+            bool inside = false;
+            long flags = 0;
+        } w{p, &c, {}, {}, {}};
+        w.flags = flags;
+        for (const char *id : {"obj-1", "obj-2", "obj-3", "obj-4", "obj-5"})
+            w.names[jbox_get_object(box(p, id))] = id;
+        w.names[jbox_get_object(box(sub, "obj-1"))] = "sub obj-1";
+        w.fresh = object_new_typed(gensym("box"), gensym("precord"), 0, nullptr);
+        w.names[w.fresh] = "fresh";
+        auto name_of = [](Walk &w, void *item) { return w.names.count(item) ? w.names[item] : std::string("?"); };
+        static long (*visit)(void *, void *) = nullptr;
+        visit = [](void *arg, void *item) -> long {
+            Walk &w = *(Walk *)arg;
+            std::string name = w.names.count(item) ? w.names[item] : std::string("?");
+            if (w.inside) {
+                w.nested.push_back(name);
+                return 0;
+            }
+            w.reached.push_back(name);
+            if (w.c->then && name == "obj-1")
+                object_free(box(w.p, w.c->then));
+            if (name != w.c->at)
+                return 0;
+            switch (w.c->change) {
+            case NONE:
+                break;
+            case REPLACE:
+                w.replaced = jbox_get_object(box(w.p, w.c->target));
+                jbox_setinlet(box(w.p, w.c->target), w.fresh);
+                w.fresh = nullptr;
+                break;
+            case FREE:
+                object_free(box(w.p, w.c->target));
+                break;
+            case NESTED_AFTER_FREE:
+                object_free(box(w.p, w.c->target));
+                [[fallthrough]];
+            case NESTED:
+                w.inside = true;
+                jpatcher_iterate(w.p, visit, &w, w.flags, nullptr);
+                w.inside = false;
+                break;
+            }
+            return 0;
+        };
+        jpatcher_iterate(p, visit, &w, flags, nullptr);
+        EXPECT_EQ(w.reached, walked(c.want, flags));
+        EXPECT_EQ(w.nested, walked(c.nested, flags));
+
+        std::vector<std::string> listed;
+        w.nested.clear();
+        w.inside = true; /* only records */
+        jpatcher_iterate(p, visit, &w, 0, nullptr);
+        for (long i = 0, n = (long)linklist_getsize(p->p_boxes); i < n; i++)
+            listed.push_back(name_of(w, jbox_get_object((_jbox *)linklist_getindex(p->p_boxes, i))));
+        EXPECT_EQ(w.nested, listed) << "a walk after the change";
+        if (w.fresh)
+            object_free(w.fresh);
+        if (w.replaced)
+            object_free(w.replaced);
         object_free(p);
     }
 }

@@ -279,4 +279,66 @@ TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
         }
 }
 
+// Receivers of one class in a row, one of them with an "int" of its own:
+// each hears what the general dispatch gives it, the one with its own
+// method through that method.
+TEST(Universal, ObjectsOfOneClassInARowTakeTheirOwnMethodsFirst)
+{
+    static bool once = [] {
+        path_searchpath_add(path_new_from_folder(VEK_TEST_BINARY_DIR "/externals/samples"), 0);
+        setup_classes();
+        return true;
+    }();
+    (void)once;
+    auto load_row = [] {
+        std::string all;
+        int y = 10;
+        for (const char *text : {"ut.num a", "ut.num b", "ut.num c", "universal", "ut.num d", "ut.any e", "ut.num f"})
+            all += (all.empty() ? "" : ",") + box("obj-" + std::to_string(y), text, y), y += 30;
+        const std::string json = "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,400,400],\"boxes\":[" + all +
+                                 "],\"lines\":[]}}";
+        _jpatcher *p = (_jpatcher *)lowload_jpatcher_frombuffer(json.c_str(), (long)json.size());
+        for (_jbox *b = p ? (_jbox *)jpatcher_get_firstobject(p) : nullptr; b; b = (_jbox *)jbox_get_nextobject(b)) {
+            void *o = jbox_get_object(b);
+            if (object_classname(o) == gensym("ut.num") && ((t_receiver *)o)->tag == gensym("b"))
+                object_addmethod(o, (method)+[](t_receiver *x, t_atom_long n) {
+                    atom a;
+                    atom_setlong(&a, n);
+                    hear(x, gensym("own"), 1, &a);
+                }, "int", ATOM_LONG, 0);
+        }
+        return p;
+    };
+    const struct {
+        const char *message;
+        const char *heard; // a line the broadcast gives
+        size_t lines;
+    } cases[] = {{"ut.num 1", "b own 1", 5}, {"anything 2", "b own 2", 5}, {"ut.num set 3", "b set 3", 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        long argc = 0;
+        atom *argv = nullptr;
+        ASSERT_EQ(atom_setparse(&argc, &argv, c.message), VEK_ERR_NONE);
+        _jpatcher *p = load_row();
+        ASSERT_TRUE(p);
+        s_heard.clear();
+        if (atom_getsym(argv) == gensym("anything"))
+            typedmess(broadcaster(p), gensym("anything"), argc - 1, argv + 1);
+        else
+            typedmess(broadcaster(p), gensym("send"), argc, argv);
+        const std::vector<std::string> heard = s_heard;
+        object_free(p);
+
+        p = load_row();
+        ASSERT_TRUE(p);
+        s_heard.clear();
+        reference_send(p, false, argc, argv);
+        object_free(p);
+        sysmem_freeptr(argv);
+        EXPECT_EQ(heard, s_heard);
+        EXPECT_EQ(heard.size(), c.lines);
+        EXPECT_NE(std::find(heard.begin(), heard.end(), c.heard), heard.end());
+    }
+}
+
 } // namespace
