@@ -2,7 +2,8 @@
  * per destination column and row; the work is one horizontal pass over the
  * source rows into floats and one vertical pass into bytes. The exported
  * filters are read from tables of 16,384 samples per unit of distance,
- * interpolated linearly, built once by bitwrap_init (or on first use);
+ * interpolated linearly, each built at the first use of its filter (the
+ * seven would hold 700 KB from start-up in a run that never resamples);
  * other filter functions are called directly. Source indices outside the
  * image are mirrored about the edge and then held inside it. */
 #include "graphics/bitwrap.h"
@@ -82,37 +83,29 @@ filter_entry s_filters[] = {
     {bitwrap_lanczos3_filter, 3, true, {}},
 };
 std::mutex s_tables_lock;
-bool s_tables_ready = false;
 long s_table_builds = 0;
 } // namespace
 
-static void build_tables()
-{
-    for (filter_entry &f : s_filters) {
-        if (!f.tabled)
-            continue;
-        const int n = (int)(f.support * kSamplesPerUnit) + 2;
-        f.table.resize(n);
-        for (int i = 0; i < n; i++)
-            f.table[i] = (float)f.fn((double)i / kSamplesPerUnit);
-    }
-    s_table_builds++;
-    s_tables_ready = true;
-}
-
-void bitwrap_init(void)
+static void build_table(filter_entry &f)
 {
     std::lock_guard<std::mutex> hold(s_tables_lock);
-    if (!s_tables_ready)
-        build_tables();
+    if (!f.tabled || !f.table.empty())
+        return;
+    const int n = (int)(f.support * kSamplesPerUnit) + 2;
+    f.table.resize(n);
+    for (int i = 0; i < n; i++)
+        f.table[i] = (float)f.fn((double)i / kSamplesPerUnit);
+    s_table_builds++;
 }
+
+/* The tables are made when a filter is first used. */
+void bitwrap_init(void) {}
 
 void bitwrap_quit(void)
 {
     std::lock_guard<std::mutex> hold(s_tables_lock);
     for (filter_entry &f : s_filters)
         std::vector<float>().swap(f.table);
-    s_tables_ready = false;
 }
 
 long bitwrap_table_builds(void) { return s_table_builds; }
@@ -182,8 +175,9 @@ static weigher weigher_for(t_bitwrap_filter filter, double *support)
 {
     weigher w;
     w.fn = filter;
-    for (const filter_entry &f : s_filters)
+    for (filter_entry &f : s_filters)
         if (f.fn == filter) {
+            build_table(f);
             w.entry = &f;
             *support = f.support;
         }
@@ -237,7 +231,6 @@ long bitwrap_interp(const t_bitwrap_bitmap *src, t_bitwrap_bitmap *dst, t_bitwra
 {
     if (!src || !dst || !filter || !descriptors_match(src, dst))
         return -1;
-    bitwrap_init();
     const weigher w = weigher_for(filter, &support);
     const contributor_list cols = contributors(src->width, dst->width, w, support);
     const contributor_list rows = contributors(src->height, dst->height, w, support);

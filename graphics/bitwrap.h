@@ -31,10 +31,10 @@ VEK_API double bitwrap_bspline_filter(double x);
 VEK_API double bitwrap_mitchell_filter(double x);
 VEK_API double bitwrap_lanczos3_filter(double x);
 VEK_API long bitwrap_wrap_gworld(void *any);
-/* Start-up and shutdown steps: the filter tables. */
+/* Start-up and shutdown steps: the filter tables (quit releases them). */
 void bitwrap_init(void);
 void bitwrap_quit(void);
-/* How many times the tables were built (they are built once per init). */
+/* How many filter tables were built (each once, at its filter's first use). */
 long bitwrap_table_builds(void);
 VEK_END_C
 #endif

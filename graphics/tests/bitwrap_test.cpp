@@ -131,8 +131,10 @@ TEST(Bitwrap, LargeReductionsStayInsideTheSource)
 
 TEST(Bitwrap, TabledFiltersMatchDirectEvaluationWithinOneLevel)
 {
-    bitwrap_init();
+    bitwrap_quit();
     const long builds = bitwrap_table_builds();
+    bitwrap_init();
+    EXPECT_EQ(bitwrap_table_builds(), builds);  // none before a filter's first use
     struct Filter {
         t_bitwrap_filter fn;
         double support;
@@ -152,7 +154,7 @@ TEST(Bitwrap, TabledFiltersMatchDirectEvaluationWithinOneLevel)
                         worst = std::max(worst, std::abs(dst.at(x, y, ch) - direct(src, sz.dw, sz.dh, x, y, ch, f.fn, f.support)));
             EXPECT_LE(worst, 1) << f.support << " " << sz.sw << "x" << sz.sh;
         }
-    EXPECT_EQ(bitwrap_table_builds(), builds);  // built once, not per call
+    EXPECT_EQ(bitwrap_table_builds(), builds + 6);  // one a filter, not one a call
 
     // A filter of the caller's own is called directly with the support given.
     Bitmap src = pattern(8, 8), dst(5, 5);
