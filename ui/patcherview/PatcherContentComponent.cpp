@@ -468,12 +468,13 @@ std::vector<std::pair<int, int>> PatcherContentComponent::findMarkedRows() const
 {
     std::vector<std::pair<int, int>> bands;
     const juce::Image::BitmapData data(brush_, juce::Image::BitmapData::readOnly);
+    /* premultiplied, a pixel without ink is all zero */
     auto marked = [&](int y) {
-        const juce::PixelARGB *row = (const juce::PixelARGB *)data.getLinePointer(y);
-        for (int x = 0; x < data.width; x++)
-            if (row[x].getAlpha() != 0)
-                return true;
-        return false;
+        const juce::uint8 *row = data.getLinePointer(y);
+        juce::uint8 ink = 0;
+        for (int i = 0; i < data.width * data.pixelStride; i++)
+            ink |= row[i];
+        return ink != 0;
     };
     for (int y = 0; y < data.height;) {
         if (!marked(y)) {
