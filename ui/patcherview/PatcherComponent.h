@@ -817,6 +817,9 @@ private:
     /* A drag from a handle's press: begins the size, then steps it. */
     void dragSizingHandle(const juce::MouseEvent &e);
     juce::OwnedArray<juce::Component> sizingHandles_;
+    /* the handles' cursors, kept while the view lives: the window system
+     * makes a standard cursor anew whenever its last user goes */
+    std::vector<juce::MouseCursor> sizingCursors_;
     bool handlesInViewOnly_ = false; /* the handles are those of a large selection */
     juce::Rectangle<double> handlesArea_;             /* ...of the boxes in this canvas area */
     std::unordered_set<const BoxComponent *> handled_; /* ...which are these */

@@ -300,6 +300,9 @@ void PatcherComponent::addSizingHandles(BoxComponent *c)
 {
     if (jbox_get_nogrow((_jbox *)c->getBox()))
         return;
+    if (sizingCursors_.empty())
+        for (SizingMode m : {SizingTopLeft, SizingTopRight, SizingTop, SizingLeft})
+            sizingCursors_.push_back(cursorFor(m));
     for (const auto &[mode, position] : handles_for((_jbox *)c->getBox(), getPresentation()))
         sizingHandles_.add(new BoxSizingComponent(this, c, mode, position));
 }

@@ -425,46 +425,57 @@ void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
     g.fillRect(area);
 }
 
-/* The tile laid over an opaque background colour (none without a tile). */
+/* The tile laid over an opaque background colour (none without a tile).
+ * A dotted grid keeps only its marked rows, each laid over the colour on
+ * its own; lines mark every row, and the whole tile is made. */
 bool PatcherContentComponent::makeOpaqueTileCurrent(juce::Colour bg)
 {
     makeGridBrushImageCurrent();
     if (!brush_.isValid() || !(stepX_ > 0) || !(stepY_ > 0))
         return false;
-    if (!opaqueTile_.isValid() || opaqueTileColour_ != bg || opaqueTileOf_ != brush_) {
-        opaqueTile_ = juce::Image(juce::Image::RGB, brush_.getWidth(), brush_.getHeight(), false);
-        juce::Graphics tile(opaqueTile_);
-        tile.fillAll(bg);
-        tile.drawImageAt(brush_, 0, 0);
-        opaqueTileColour_ = bg;
-        opaqueTileOf_ = brush_;
-        findOpaqueTileBands();
+    if (opaqueTileColour_ == bg && opaqueTileOf_ == brush_)
+        return true;
+    opaqueTileColour_ = bg;
+    opaqueTileOf_ = brush_;
+    opaqueTile_ = juce::Image();
+    opaqueTileBands_.clear();
+    auto over = [&](int y, int h) {
+        juce::Image image(juce::Image::RGB, brush_.getWidth(), h, false);
+        juce::Graphics g(image);
+        g.fillAll(bg);
+        g.drawImageAt(brush_, 0, -y);
+        return image;
+    };
+    const std::vector<std::pair<int, int>> bands = findMarkedRows();
+    int markedRows = 0;
+    for (const auto &[top, h] : bands)
+        markedRows += h;
+    opaqueTileBanded_ = markedRows * 4 <= brush_.getHeight();
+    if (!opaqueTileBanded_) {
+        opaqueTile_ = over(0, brush_.getHeight());
+        return true;
     }
+    for (const auto &[top, h] : bands)
+        opaqueTileBands_.push_back({top, over(top, h)});
     return true;
 }
 
-/* A row of the opaque tile is plain when each of its pixels is the colour
- * itself: the colour filled there puts down the very pixels the tile would.
- * A dotted grid leaves one row in a step with marks; lines mark every row,
- * and the tile is then copied whole. */
-void PatcherContentComponent::findOpaqueTileBands()
+/* The runs of the tile's rows with ink (top, height): laid over a colour,
+ * every other row is the colour itself, so filling the colour puts down
+ * the very pixels the tile would. A dotted grid leaves one row in a step
+ * with marks; lines mark every row. */
+std::vector<std::pair<int, int>> PatcherContentComponent::findMarkedRows() const
 {
-    opaqueTileBands_.clear();
-    const juce::Image::BitmapData data(opaqueTile_, juce::Image::BitmapData::readOnly);
-    const juce::PixelRGB plain = [&] {
-        juce::PixelRGB p;
-        p.set(opaqueTileColour_.getPixelARGB());
-        return p;
-    }();
+    std::vector<std::pair<int, int>> bands;
+    const juce::Image::BitmapData data(brush_, juce::Image::BitmapData::readOnly);
+    /* premultiplied, a pixel without ink is all zero */
     auto marked = [&](int y) {
-        for (int x = 0; x < data.width; x++) {
-            const juce::PixelRGB &p = *(const juce::PixelRGB *)data.getPixelPointer(x, y);
-            if (p.getRed() != plain.getRed() || p.getGreen() != plain.getGreen() || p.getBlue() != plain.getBlue())
-                return true;
-        }
-        return false;
+        const juce::uint8 *row = data.getLinePointer(y);
+        juce::uint8 ink = 0;
+        for (int i = 0; i < data.width * data.pixelStride; i++)
+            ink |= row[i];
+        return ink != 0;
     };
-    int markedRows = 0;
     for (int y = 0; y < data.height;) {
         if (!marked(y)) {
             y++;
@@ -473,13 +484,10 @@ void PatcherContentComponent::findOpaqueTileBands()
         int end = y + 1;
         while (end < data.height && marked(end))
             end++;
-        opaqueTileBands_.push_back({y, opaqueTile_.getClippedImage({0, y, data.width, end - y})});
-        markedRows += end - y;
+        bands.push_back({y, end - y});
         y = end;
     }
-    opaqueTileBanded_ = markedRows * 4 <= data.height;
-    if (!opaqueTileBanded_)
-        opaqueTileBands_.clear();
+    return bands;
 }
 
 /* The visible area from copies of the opaque tile, the rest in the
@@ -497,7 +505,7 @@ void PatcherContentComponent::paintOpaqueGrid(juce::Graphics &g, juce::Colour bg
     const juce::Rectangle<int> shown = g.getClipBounds().getIntersection(area);
     if (shown.isEmpty() || !g.reduceClipRegion(area))
         return;
-    const int w = opaqueTile_.getWidth(), h = opaqueTile_.getHeight();
+    const int w = brush_.getWidth(), h = brush_.getHeight();
     const juce::Point<int> anchor = gridAnchor(area);
     auto first = [](int from, int at, int size) { return at + (int)std::floor((double)(from - at) / size) * size; };
     if (!opaqueTileBanded_) {

@@ -76,17 +76,18 @@ private:
     void paintGridWithTiledImage(juce::Graphics &g);
     bool makeOpaqueTileCurrent(juce::Colour bg);
     void paintOpaqueGrid(juce::Graphics &g, juce::Colour bg);
-    void findOpaqueTileBands();
+    std::vector<std::pair<int, int>> findMarkedRows() const;
     void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);
     void makeGridBrushImageCurrent();
 
     PatcherComponent *canvas_;
     KeyRepeatTracker repeats_;
     juce::Image brush_;
-    juce::Image opaqueTile_, opaqueTileOf_; /* the tile over the colour, and the tile it was made from */
+    /* the tile over the colour (none when banded), and the tile it was made from */
+    juce::Image opaqueTile_, opaqueTileOf_;
     juce::Colour opaqueTileColour_;
-    /* the runs of the tile's rows that are not the plain colour throughout,
-     * as whole-width pieces of it; none when most rows carry marks */
+    /* the runs of the tile's rows with ink, each over the colour as a
+     * whole-width piece; none when most rows carry marks */
     std::vector<std::pair<int, juce::Image>> opaqueTileBands_;
     bool opaqueTileBanded_ = false;
     double stepX_ = 0, stepY_ = 0;

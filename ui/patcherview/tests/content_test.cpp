@@ -83,42 +83,46 @@ TEST_F(ContentTest, GridTileIsBuiltOnceForItsStepFlagAndColour)
 // each pixel is the tile's: at zoom 1 the tile laid from the canvas origin,
 // in the whole view and in a repaint of an area that starts and ends inside
 // tiles and rows; at a zoom whose step is fractional, the tiles shift, and
-// the repaint shows what the whole view does.
+// the repaint shows what the whole view does. A new editing colour lays
+// the marked rows over it anew.
 TEST_F(ContentTest, OpaqueGridPixelsAreTheTilesWhereverTheRepaintFalls)
 {
     open(std::string(k_colours) + ", \"gridsize\": [15.0, 15.0]");
-    const juce::Colour bg = juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 1.0f);
     const juce::Rectangle<int> repainted(37, 23, 301, 174);
-    for (double zoom : {1.0, 1.5})
-        for (bool lines : {false, true}) {
-            object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
-            object_attr_setchar(view(), gensym("grid"), lines);
-            const juce::Image shot = snapshot();
-            const juce::Image *tile = content().getGridBrush();
-            ASSERT_TRUE(tile);
-            const juce::Colour mark = bg.contrasting(lines ? 0.1f : 0.2f);
-            juce::Image part(juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
-            {
-                juce::Graphics g(part);
-                g.reduceClipRegion(repainted);
-                content().paintEntireComponent(g, false);
-            }
-            int wrong = 0, wrongPart = 0, marked = 0;
-            for (int y = 0; y < 300; y++)
-                for (int x = 0; x < 400; x++) {
-                    const bool dot = tile->getPixelAt(x % tile->getWidth(), y % tile->getHeight()).getAlpha() != 0;
-                    marked += shot.getPixelAt(x, y) == mark;
-                    if (zoom == 1.0)
-                        wrong += shot.getPixelAt(x, y) != (dot ? mark : bg);
-                    if (repainted.contains(x, y))
-                        wrongPart += part.getPixelAt(x, y) != shot.getPixelAt(x, y);
-                    else
-                        wrongPart += part.getPixelAt(x, y).getAlpha() != 0;
+    for (double grey : {0.9, 0.2})
+        for (double zoom : {1.0, 1.5})
+            for (bool lines : {false, true}) {
+                const double editing[4] = {grey, grey, grey, 1.0};
+                object_attr_setdouble_array(patcher(), gensym("editing_bgcolor"), 4, editing);
+                const juce::Colour bg = juce::Colour::fromFloatRGBA((float)grey, (float)grey, (float)grey, 1.0f);
+                object_attr_setfloat(view(), gensym("zoomfactor"), zoom);
+                object_attr_setchar(view(), gensym("grid"), lines);
+                const juce::Image shot = snapshot();
+                const juce::Image *tile = content().getGridBrush();
+                ASSERT_TRUE(tile);
+                const juce::Colour mark = bg.contrasting(lines ? 0.1f : 0.2f);
+                juce::Image part(juce::Image::ARGB, shot.getWidth(), shot.getHeight(), true);
+                {
+                    juce::Graphics g(part);
+                    g.reduceClipRegion(repainted);
+                    content().paintEntireComponent(g, false);
                 }
-            EXPECT_GT(marked, 100) << zoom << " " << lines;
-            EXPECT_EQ(wrong, 0) << zoom << " " << lines;
-            EXPECT_EQ(wrongPart, 0) << zoom << " " << lines;
-        }
+                int wrong = 0, wrongPart = 0, marked = 0;
+                for (int y = 0; y < 300; y++)
+                    for (int x = 0; x < 400; x++) {
+                        const bool dot = tile->getPixelAt(x % tile->getWidth(), y % tile->getHeight()).getAlpha() != 0;
+                        marked += shot.getPixelAt(x, y) == mark;
+                        if (zoom == 1.0)
+                            wrong += shot.getPixelAt(x, y) != (dot ? mark : bg);
+                        if (repainted.contains(x, y))
+                            wrongPart += part.getPixelAt(x, y) != shot.getPixelAt(x, y);
+                        else
+                            wrongPart += part.getPixelAt(x, y).getAlpha() != 0;
+                    }
+                EXPECT_GT(marked, 100) << grey << " " << zoom << " " << lines;
+                EXPECT_EQ(wrong, 0) << grey << " " << zoom << " " << lines;
+                EXPECT_EQ(wrongPart, 0) << grey << " " << zoom << " " << lines;
+            }
 }
 
 // A document's grid step never makes an unbounded tile: steps below 1 are
