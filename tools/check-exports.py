@@ -32,8 +32,12 @@ def main():
         modules += [os.path.join(top, f) for f in files if f.endswith(".vkl_x86_64") or f == "VekAudioAPI.so"]
     wanted = {}
     for m in sorted(modules):
-        if open(m, "rb").read(4) != b"\x7fELF":
-            continue  # a test's stand-in file
+        try:
+            with open(m, "rb") as f:
+                if f.read(4) != b"\x7fELF":
+                    continue  # a test's stand-in file
+        except OSError:
+            continue  # a test's copy, gone with its folder while the tests run
         for n in names(m, "-D", "--undefined-only"):
             if "@" not in n:
                 wanted.setdefault(n, os.path.relpath(m, build))
