@@ -156,6 +156,17 @@ TEST(Iterate, FlagsChooseWhatIsPassedAndWhereItGoes)
     EXPECT_EQ(stopping.order.back(), (void *)b);
 }
 
+// obj-5 p sub (obj-1 precord inner) and obj-1 .. obj-4 precord a .. d: a
+// walk from the front reaches obj-4 first and the subpatcher last.
+_jpatcher *load_four_and_sub()
+{
+    std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
+    return load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
+                          newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
+                          newobj("obj-4", "precord d", 0, 120)},
+                         {}));
+}
+
 // A walk's callback that frees boxes (and may make new ones, which can take
 // a freed box's memory) or reorders them: what was freed is never passed
 // on, what is left is, each once, in the order the walk began with; boxes
@@ -193,11 +204,7 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
     for (long flags : {1 | 4, 4}) // descending, and not (the walk in place)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
-        std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
-        _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
-                                      newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
-                                      newobj("obj-4", "precord d", 0, 120)},
-                                     {}));
+        _jpatcher *p = load_four_and_sub();
         ASSERT_TRUE(p);
         struct Walk {
             _jpatcher *p;
@@ -264,11 +271,7 @@ TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
     for (long flags : {1L, 0L}) // descending, and not (the walk in place)
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
-        std::string inner = body({newobj("obj-1", "precord inner", 0, 0)}, {});
-        _jpatcher *p = load(document({subpatcher("obj-5", "p sub", 0, 160, inner), newobj("obj-1", "precord a", 0, 0),
-                                      newobj("obj-2", "precord b", 0, 40), newobj("obj-3", "precord c", 0, 80),
-                                      newobj("obj-4", "precord d", 0, 120)},
-                                     {}));
+        _jpatcher *p = load_four_and_sub();
         ASSERT_TRUE(p);
         _jpatcher *sub = (_jpatcher *)jbox_get_object(box(p, "obj-5"));
         struct Walk {

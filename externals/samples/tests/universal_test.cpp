@@ -208,7 +208,8 @@ void reference_send(_jpatcher *p, bool descend, long argc, atom *argv)
 
 object *s_universal;
 
-TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
+/* The bundle's folder on the search path and the receivers' classes, once a run. */
+void set_up_once()
 {
     static bool once = [] {
         path_searchpath_add(path_new_from_folder(VEK_TEST_BINARY_DIR "/externals/samples"), 0);
@@ -216,6 +217,11 @@ TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
         return true;
     }();
     (void)once;
+}
+
+TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
+{
+    set_up_once();
     // "send" messages (class then message) and "anything" ones (every object)
     const struct {
         const char *message;
@@ -284,12 +290,7 @@ TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
 // method through that method.
 TEST(Universal, ObjectsOfOneClassInARowTakeTheirOwnMethodsFirst)
 {
-    static bool once = [] {
-        path_searchpath_add(path_new_from_folder(VEK_TEST_BINARY_DIR "/externals/samples"), 0);
-        setup_classes();
-        return true;
-    }();
-    (void)once;
+    set_up_once();
     auto load_row = [] {
         std::string all;
         int y = 10;
