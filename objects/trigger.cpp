@@ -95,12 +95,6 @@ void send_entry(const trigger_entry *e, const reading &r)
     }
 }
 
-void fan(t_trigger *x, const reading &r)
-{
-    for (long i = x->fan.count - 1; i >= 0; i--)
-        send_entry(entries(x) + i, r);
-}
-
 reading int_reading(t_atom_long n) { return {n, (double)n, VEK_SYM(""), VEK_SYM(""), -1, nullptr, ATOM_LONG}; }
 reading float_reading(double f) { return {(t_atom_long)f, f, VEK_SYM(""), VEK_SYM(""), -2, nullptr, ATOM_FLOAT}; }
 reading bang_reading() { return {0, 0, VEK_SYM("bang"), VEK_SYM("bang"), 0, nullptr, ATOM_SYM}; }
@@ -167,7 +161,15 @@ void trigger_bang(t_trigger *x)
 
 void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv)
 {
-    fan(x, {0, 0, s, s, argc, argv, ATOM_SYM});
+    const reading r = {0, 0, s, s, argc, argv, ATOM_SYM};
+    /* entries that pass a message on send it straight, as send_symbolic does */
+    for (long i = x->fan.count - 1; i >= 0; i--) {
+        const trigger_entry *e = entries(x) + i;
+        if (e->kind.a_type == KIND_INPUTSYM || e->kind.a_type == KIND_PASS)
+            outlet_anything(e->out, s, argc > 0 ? argc : 0, argc > 0 ? argv : nullptr);
+        else
+            send_entry(e, r);
+    }
 }
 
 void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
@@ -185,7 +187,14 @@ void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
     } else if (first->a_type == ATOM_SYM) {
         r.sym = first->a_w.w_sym;
     }
-    fan(x, r);
+    /* a list entry passes the list on straight, as send_entry does */
+    for (long i = x->fan.count - 1; i >= 0; i--) {
+        const trigger_entry *e = entries(x) + i;
+        if (e->kind.a_type == KIND_INPUTLIST)
+            outlet_list(e->out, nullptr, argc, argv);
+        else
+            send_entry(e, r);
+    }
 }
 
 void entry_text(const trigger_entry *e, char *buf, size_t size)

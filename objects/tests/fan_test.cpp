@@ -33,8 +33,8 @@ TEST(ObjectsTrigger, OutletTypesAndHints)
     object_free(plain);
 }
 
-// Every kind of entry takes an int, a float and a bang, right to left.
-TEST(ObjectsTrigger, EveryEntryKindTakesNumbersAndBang)
+// Every kind of entry takes an int, a float, a list, other messages and a bang, right to left.
+TEST(ObjectsTrigger, EveryEntryKindTakesNumbersListsAndBang)
 {
     void *t = make("t 3 2.5 i f l s b #2 foo");
     Recorder rec(9);
@@ -50,6 +50,12 @@ TEST(ObjectsTrigger, EveryEntryKindTakesNumbersAndBang)
          {"8 foo", "7 float -1.5", "6 bang", "5 ", "4 float -1.5", "3 float -1.5", "2 int -1", "1 float 2.5",
           "0 int 3"}},
         {"bang", {"8 foo", "7 bang", "6 bang", "5 bang", "4 bang", "3 float 0.", "2 int 0", "1 float 2.5", "0 int 3"}},
+        {"list 7 2.5",
+         {"8 foo", "7 int 7", "6 bang", "5  7 2.5", "4 list 7 2.5", "3 float 7.", "2 int 7", "1 float 2.5", "0 int 3"}},
+        {"foo 1 2", {"8 foo", "7 foo 1 2", "6 bang", "5 foo 1 2", "4 foo 1 2", "3 float 0.", "2 int 0", "1 float 2.5", "0 int 3"}},
+        {"baz", {"8 foo", "7 baz", "6 bang", "5 baz", "4 baz", "3 float 0.", "2 int 0", "1 float 2.5", "0 int 3"}},
+        {"list bar 2",
+         {"8 foo", "7  bar 2", "6 bang", "5  bar 2", "4 list bar 2", "3 float 0.", "2 int 0", "1 float 2.5", "0 int 3"}},
     };
     for (const row &r : rows) {
         send(t, 0, r.in);
