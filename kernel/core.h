@@ -66,6 +66,14 @@ VEK_API long is_loading_patcher_or_in_ui_command(void);
 VEK_API void vek_set_loading_patcher(long delta);      /* +1 when a load starts, -1 when it ends */
 VEK_API void object_getftime(void *o, double *time);
 VEK_API void *object_boxpatcher(void *box);              /* the patcher of a box, null when none */
+/* What a patcher's "iterate" walk hands its function in place of one item
+ * under its flag 32 (patcher/jpatcher.h tells how it is taken). */
+typedef struct vek_iterate_run {
+    void *const *items;
+    long *at;
+    long end;
+    const char *held;
+} vek_iterate_run;
 VEK_API void jbogus_initclass(void);
 VEK_API void *jbogus_makeoutlet(void *box, long index);
 VEK_API void *jbogus_makeinlet(void *box, long index);

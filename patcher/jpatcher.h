@@ -367,8 +367,13 @@ VEK_API long jpatcher_call_object_method_typed(void *o, jpatcher_typedmessage *m
 
 /* ---- walks, parents and box queries ---- */
 /* flags: 1 into subpatchers, 2 skip boxes without an object, 4 pass boxes,
- * 8 only "box" name-space subpatchers, 16 call for each patcher first. */
+ * 8 only "box" name-space subpatchers, 16 call for each patcher first,
+ * 32 runs (below). */
 typedef long (*jpatcher_iterate_fn)(void *context, void *item);
+/* Flag 32: fn is handed runs (vek_iterate_run *) in place of items. It
+ * takes items[*at] for *at up to end, adding 1 to *at before each item it
+ * takes, and stops at a null item or once *held is nonzero; the walk goes
+ * on from *at. 1: stopped, at the item *at - 1. (kernel/core.h) */
 VEK_API long jpatcher_iterate(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped);
 /* visited: patcher id -> patcher; what it holds is skipped, what is walked is entered. */
 VEK_API long jpatcher_traverseunique(_jpatcher *x, jpatcher_traverse_fn fn, void *context, _hashtab *visited,

@@ -59,7 +59,7 @@ void jpatcher_boxwalks_hold(_jpatcher *x)
             w->rest.push_back({w->boxes[i], w->boxes[i]->b_idkey});
         w->heldfrom = from;
         w->since = x->p_boxremovals;
-        w->held = true;
+        w->held = 1;
     }
 }
 
@@ -295,10 +295,20 @@ public:
     /* The walk in place while nothing changes, for walks that pass every box
      * or its item and go no deeper: 1 when fn stopped it, at *stopped; 0 at
      * the end, or once the walk holds its boxes, for next() to go on. */
-    long run_in_place(jpatcher_iterate_fn fn, void *context, bool boxes, _jbox **stopped)
+    long run_in_place(jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped)
     {
         if (!items_)
             return 0;
+        bool boxes = flags & 4;
+        if (flags & 32) {
+            if (w_.held || w_.next >= w_.end)
+                return 0;
+            vek_iterate_run run = {boxes ? (void *const *)w_.boxes : items_, &w_.next, w_.end, &w_.held};
+            if (!fn(context, &run))
+                return 0;
+            *stopped = w_.next > 0 ? w_.boxes[w_.next - 1] : nullptr;
+            return 1;
+        }
         while (!w_.held && w_.next < w_.end) {
             long i = w_.next++;
             _jbox *b = w_.boxes[i];
@@ -329,6 +339,17 @@ private:
     jpatcher_boxwalk w_;
 };
 
+/* fn on one item, handed as a run of one with flag 32. */
+long call_fn(jpatcher_iterate_fn fn, void *context, long flags, void *item)
+{
+    if (!(flags & 32))
+        return fn(context, item);
+    static const char held = 0;
+    long at = 0;
+    vek_iterate_run run = {&item, &at, 1, &held};
+    return fn(context, &run);
+}
+
 /* A box walk ("iterate"); 1: stopped, with the box in *stopped. Boxes
  * made during the walk are not reached, nor boxes freed before their turn. */
 long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long flags, _jbox **stopped, int depth)
@@ -336,13 +357,13 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
     if (depth > 512)
         return 0;
     box_walk walk(x);
-    if (!(flags & 3) && walk.run_in_place(fn, context, flags & 4, stopped))
+    if (!(flags & 3) && walk.run_in_place(fn, context, flags, stopped))
         return 1;
     while (_jbox *b = walk.next()) {
         if ((flags & 2) && !b->b_object)
             continue;
         void *item = (flags & 4) ? (void *)b : walk.item(b);
-        if (fn(context, item)) {
+        if (call_fn(fn, context, flags, item)) {
             *stopped = b;
             return 1;
         }
@@ -351,7 +372,7 @@ long iterate_boxes(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long fla
         for (_jpatcher *sub : subpatchers_of(b, x)) {
             if (!walk.alive() || ((flags & 8) && !jpatcher_is_box_namespace(sub)))
                 continue;
-            if ((flags & 16) && fn(context, sub))
+            if ((flags & 16) && call_fn(fn, context, flags, sub))
                 continue;
             if (iterate_boxes(sub, fn, context, flags, stopped, depth + 1))
                 return 1;
@@ -475,7 +496,7 @@ long jpatcher_iterate(_jpatcher *x, jpatcher_iterate_fn fn, void *context, long 
         *stopped = nullptr;
     if (!patcher_is(x) || !fn)
         return 0;
-    if ((flags & 16) && fn(context, x))
+    if ((flags & 16) && call_fn(fn, context, flags, x))
         return 0;
     _jbox *at = nullptr;
     iterate_boxes(x, fn, context, flags, &at, 0);

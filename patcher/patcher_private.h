@@ -350,7 +350,7 @@ struct jpatcher_boxwalk {
     _jbox *const *boxes = nullptr;      /* the list's boxes when the walk began */
     long next = 0;                      /* index of the next box to reach */
     long end = 0;
-    bool held = false;                  /* rest holds boxes[heldfrom..end) with their ids: the box in hand on */
+    char held = 0;                      /* rest holds boxes[heldfrom..end) with their ids: the box in hand on */
     long heldfrom = 0;
     t_atom_long since = 0;              /* p_boxremovals once rest was taken */
     std::vector<jpatcher_heldbox> rest;

@@ -50,6 +50,30 @@ std::vector<std::string> walked(const std::vector<const char *> &names, long fla
 long note_patcher(_jpatcher *p, void *arg) { return ((Seen *)arg)->note(p); }
 long note_item(void *arg, void *item) { return ((Seen *)arg)->note(item); }
 
+// A per-item callback taking the runs of flag 32 as their contract asks.
+struct RunCall {
+    jpatcher_iterate_fn fn;
+    void *arg;
+};
+long each_of_run(void *arg, void *item)
+{
+    RunCall &k = *(RunCall *)arg;
+    const vek_iterate_run *r = (const vek_iterate_run *)item;
+    while (!*r->held && *r->at < r->end && r->items[*r->at])
+        if (k.fn(k.arg, r->items[(*r->at)++]))
+            return 1;
+    return 0;
+}
+// jpatcher_iterate with fn on each item, through runs under flag 32.
+void iterate(_jpatcher *p, jpatcher_iterate_fn fn, void *arg, long flags, _jbox **stopped)
+{
+    RunCall k = {fn, arg};
+    if (flags & 32)
+        jpatcher_iterate(p, each_of_run, &k, flags, stopped);
+    else
+        jpatcher_iterate(p, fn, arg, flags, stopped);
+}
+
 TEST(Traverse, OrdersFlagsAndStops)
 {
     Tree t;
@@ -156,6 +180,40 @@ TEST(Iterate, FlagsChooseWhatIsPassedAndWhereItGoes)
     EXPECT_EQ(stopping.order.back(), (void *)b);
 }
 
+// Runs pass the items a plain walk passes, in its order, and stop where it
+// stops, whatever else the flags ask.
+TEST(Iterate, RunsPassWhatThePlainWalkPasses)
+{
+    Tree t;
+    const struct {
+        long flags;
+        const char *stop; // the box, or its object (flags without 4), that stops the walk; null: none
+        bool inner;       // that box is in the subpatcher
+    } cases[] = {
+        {0, nullptr, false},         {4, nullptr, false},         {1 | 4, nullptr, false},
+        {1 | 4 | 16, nullptr, false}, {1 | 4 | 8, nullptr, false}, {1, nullptr, false},
+        {0, "obj-3", false},         {4, "obj-2", false},         {1 | 4, "obj-1", true},
+        {1, "obj-1", true},          {2, nullptr, false},         {4, "obj-1", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + (c.stop ? std::string(", stop at ") + c.stop : ""));
+        void *stop = nullptr;
+        if (c.stop) {
+            _jbox *b = box(c.inner ? t.sub : t.top, c.stop);
+            stop = (c.flags & 4) ? (void *)b : jbox_getobject(b);
+        }
+        Seen plain, runs;
+        plain.stop_at = runs.stop_at = stop;
+        _jbox *plain_at = nullptr, *runs_at = nullptr;
+        jpatcher_iterate(t.top, note_item, &plain, c.flags, &plain_at);
+        iterate(t.top, note_item, &runs, c.flags | 32, &runs_at);
+        EXPECT_FALSE(plain.order.empty());
+        EXPECT_EQ(runs.order, plain.order);
+        EXPECT_EQ(runs_at, plain_at);
+        EXPECT_EQ(plain_at != nullptr, stop != nullptr);
+    }
+}
+
 // obj-5 p sub (obj-1 precord inner) and obj-1 .. obj-4 precord a .. d: a
 // walk from the front reaches obj-4 first and the subpatcher last.
 _jpatcher *load_four_and_sub()
@@ -201,9 +259,9 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
         {"a box behind brought forward", "obj-2", {}, false, {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, 0,
          jbox_bringforward, "obj-4"},
     };
-    for (long flags : {1 | 4, 4}) // descending, and not (the walk in place)
+    for (long flags : {1 | 4, 4, 4 | 32, 1 | 4 | 32}) // descending, and not (the walk in place), by items and by runs
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
+        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : "") + (flags & 32 ? ", by runs" : ""));
         _jpatcher *p = load_four_and_sub();
         ASSERT_TRUE(p);
         struct Walk {
@@ -226,7 +284,7 @@ TEST(Iterate, BoxesFreedOnTheWayAreNotReached)
                 w.c->move(box(w.p, w.c->moved));
             return 0;
         };
-        jpatcher_iterate(p, visit, &w, flags, nullptr);
+        iterate(p, visit, &w, flags, nullptr);
         EXPECT_EQ(w.reached, walked(c.want, flags));
         object_free(p);
     }
@@ -268,9 +326,9 @@ TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
         {"a walk inside after a box behind is freed", "obj-3", NESTED_AFTER_FREE, "obj-4",
          {"obj-4", "obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}, {"obj-3", "obj-2", "obj-1", "obj-5", "sub obj-1"}},
     };
-    for (long flags : {1L, 0L}) // descending, and not (the walk in place)
+    for (long flags : {1L, 0L, 32L, 1L | 32}) // descending, and not (the walk in place), by items and by runs
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : ""));
+        SCOPED_TRACE(std::string(c.name) + (flags & 1 ? ", descending" : "") + (flags & 32 ? ", by runs" : ""));
         _jpatcher *p = load_four_and_sub();
         ASSERT_TRUE(p);
         _jpatcher *sub = (_jpatcher *)jbox_get_object(box(p, "obj-5"));
@@ -319,13 +377,13 @@ TEST(Iterate, ObjectsReachedFollowChangesDuringTheWalk)
                 [[fallthrough]];
             case NESTED:
                 w.inside = true;
-                jpatcher_iterate(w.p, visit, &w, w.flags, nullptr);
+                iterate(w.p, visit, &w, w.flags, nullptr);
                 w.inside = false;
                 break;
             }
             return 0;
         };
-        jpatcher_iterate(p, visit, &w, flags, nullptr);
+        iterate(p, visit, &w, flags, nullptr);
         EXPECT_EQ(w.reached, walked(c.want, flags));
         EXPECT_EQ(w.nested, walked(c.nested, flags));
 
