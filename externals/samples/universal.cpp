@@ -130,6 +130,28 @@ long visit(void *context, void *item)
     return 0;
 }
 
+/* The walk's runs: each object in turn while the patcher's boxes stay as
+ * they were; an object of the last class met that takes one integer is
+ * called straight. */
+long visit_run(void *context, void *item)
+{
+    t_broadcast *b = (t_broadcast *)context;
+    const vek_iterate_run *r = (const vek_iterate_run *)item;
+    while (!*r->held) {
+        long i = *r->at;
+        void *o = i < r->end ? r->items[i] : nullptr;
+        if (!o)
+            break;
+        *r->at = i + 1;
+        const t_classentry *e = b->last;
+        if (__builtin_expect(e && e->call == CALL_LONG && object_methodclass_after(o, e->c, e->small) == e->c, 1))
+            ((void *(*)(void *, t_atom_long))e->fn)(o, b->argv->a_w.w_long);
+        else
+            visit(b, o);
+    }
+    return 0;
+}
+
 void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
 {
     if (!x->patcher || !classname || argc < 1 || x->busy)
@@ -154,7 +176,7 @@ void broadcast(t_universal *x, symbol *classname, long argc, const atom *argv)
         b.number = (char)atom_gettype(b.argv);
     long result = 0;
     x->busy = 1;
-    object_method(x->patcher, gensym("iterate"), (void *)visit, &b, (void *)(t_ptr_int)(x->descend ? 1 : 0),
+    object_method(x->patcher, gensym("iterate"), (void *)visit_run, &b, (void *)(t_ptr_int)(x->descend ? 33 : 32),
                   &result);
     x->busy = 0;
 }

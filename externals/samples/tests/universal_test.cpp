@@ -85,6 +85,41 @@ void r_free(t_receiver *x, t_atom_long n)
     if (object_obex_lookup(x, gensym("#B"), &box) == VEK_ERR_NONE && box)
         object_free(box);
 }
+// The boxes of the ut.num receivers tagged tag in x's patcher.
+std::vector<_jbox *> tagged(t_receiver *x, const char *tag)
+{
+    std::vector<_jbox *> out;
+    void *own = nullptr;
+    if (object_obex_lookup(x, gensym("#B"), &own) != VEK_ERR_NONE || !own)
+        return out;
+    _jpatcher *p = (_jpatcher *)jbox_get_patcher((_jbox *)own);
+    for (_jbox *b = (_jbox *)jpatcher_get_firstobject(p); b; b = (_jbox *)jbox_get_nextobject(b)) {
+        void *o = jbox_get_object(b);
+        if (object_classname(o) == gensym("ut.num") && ((t_receiver *)o)->tag == gensym(tag))
+            out.push_back(b);
+    }
+    return out;
+}
+// Frees the boxes of the receivers tagged "victim".
+void r_cut(t_receiver *x, t_atom_long n)
+{
+    r_int(x, n);
+    for (_jbox *b : tagged(x, "victim"))
+        object_free(b);
+}
+// The objects ut.swap took out of their boxes, alive until the test frees them.
+std::vector<void *> s_swapped;
+// Gives the boxes of the receivers tagged "old" a new ut.num tagged "new".
+void r_swap(t_receiver *x, t_atom_long n)
+{
+    r_int(x, n);
+    for (_jbox *b : tagged(x, "old")) {
+        atom tag;
+        atom_setsym(&tag, gensym("new"));
+        s_swapped.push_back(jbox_get_object(b));
+        jbox_setinlet(b, object_new_typed(gensym("box"), gensym("ut.num"), 1, &tag));
+    }
+}
 void r_echo(t_receiver *x, t_atom_long n)
 {
     r_int(x, n);
@@ -104,7 +139,9 @@ void *r_new(symbol *s, long argc, atom *argv)
 
 // ut.num: typed "int", "float", "set" and "pair", a list method and the
 // attribute "val"; ut.any: "anything" only; ut.bare: nothing; ut.free and
-// ut.echo: "int" that frees or sends back.
+// ut.echo: "int" that frees or sends back; ut.cut and ut.swap: "int" that
+// frees the boxes of the ut.num receivers tagged "victim" or gives those
+// tagged "old" new objects.
 void setup_classes()
 {
     auto make = [](const char *name) {
@@ -124,6 +161,8 @@ void setup_classes()
     make("ut.bare");
     class_addmethod(make("ut.free"), (method)r_free, "int", ATOM_LONG, 0);
     class_addmethod(make("ut.echo"), (method)r_echo, "int", ATOM_LONG, 0);
+    class_addmethod(make("ut.cut"), (method)r_cut, "int", ATOM_LONG, 0);
+    class_addmethod(make("ut.swap"), (method)r_swap, "int", ATOM_LONG, 0);
 }
 
 std::string box(const std::string &id, const std::string &text, int y, const std::string &patcher = "")
@@ -208,6 +247,15 @@ void reference_send(_jpatcher *p, bool descend, long argc, atom *argv)
 
 object *s_universal;
 
+// A parsed message to universal u: "anything ..." as "anything", else as "send".
+void broadcast(object *u, long argc, atom *argv)
+{
+    if (atom_getsym(argv) == gensym("anything"))
+        typedmess(u, gensym("anything"), argc - 1, argv + 1);
+    else
+        typedmess(u, gensym("send"), argc, argv);
+}
+
 /* The bundle's folder on the search path and the receivers' classes, once a run. */
 void set_up_once()
 {
@@ -257,10 +305,7 @@ TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
             ASSERT_TRUE(s_universal);
             s_sendback = [](long ac, atom *av) { typedmess(s_universal, gensym("send"), ac, av); };
             s_heard.clear();
-            if (atom_getsym(argv) == gensym("anything"))
-                typedmess(s_universal, gensym("anything"), argc - 1, argv + 1);
-            else
-                typedmess(s_universal, gensym("send"), argc, argv);
+            broadcast(s_universal, argc, argv);
             const std::vector<std::string> heard = s_heard;
             object_free(p);
 
@@ -285,20 +330,60 @@ TEST(Universal, ReachesEachReceiverAsTheGeneralDispatchDoes)
         }
 }
 
+// A patcher of the boxes texts, one under the other.
+_jpatcher *load_row(const std::vector<const char *> &texts)
+{
+    std::string all;
+    int y = 10;
+    for (const char *text : texts)
+        all += (all.empty() ? "" : ",") + box("obj-" + std::to_string(y), text, y), y += 30;
+    const std::string json = "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,400,600],\"boxes\":[" + all +
+                             "],\"lines\":[]}}";
+    return (_jpatcher *)lowload_jpatcher_frombuffer(json.c_str(), (long)json.size());
+}
+
+// What the receivers of a patcher load makes hear from its universal given
+// the message ("anything ..." as "anything", else as "send"), and, at
+// *reference, from the general dispatch in a second one.
+std::vector<std::string> heard_from(_jpatcher *(*load)(), const char *message, std::vector<std::string> *reference)
+{
+    long argc = 0;
+    atom *argv = nullptr;
+    reference->clear();
+    if (atom_setparse(&argc, &argv, message) != VEK_ERR_NONE) {
+        ADD_FAILURE() << "the message does not parse";
+        return {};
+    }
+    _jpatcher *p = load();
+    object *u = p ? broadcaster(p) : nullptr;
+    if (!u) {
+        ADD_FAILURE() << "the patcher did not load";
+        sysmem_freeptr(argv);
+        return {};
+    }
+    s_heard.clear();
+    broadcast(u, argc, argv);
+    const std::vector<std::string> heard = s_heard;
+    object_free(p);
+
+    if ((p = load())) {
+        s_heard.clear();
+        reference_send(p, false, argc, argv);
+        object_free(p);
+        *reference = s_heard;
+    }
+    sysmem_freeptr(argv);
+    return heard;
+}
+
 // Receivers of one class in a row, one of them with an "int" of its own:
 // each hears what the general dispatch gives it, the one with its own
 // method through that method.
 TEST(Universal, ObjectsOfOneClassInARowTakeTheirOwnMethodsFirst)
 {
     set_up_once();
-    auto load_row = [] {
-        std::string all;
-        int y = 10;
-        for (const char *text : {"ut.num a", "ut.num b", "ut.num c", "universal", "ut.num d", "ut.any e", "ut.num f"})
-            all += (all.empty() ? "" : ",") + box("obj-" + std::to_string(y), text, y), y += 30;
-        const std::string json = "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,400,400],\"boxes\":[" + all +
-                                 "],\"lines\":[]}}";
-        _jpatcher *p = (_jpatcher *)lowload_jpatcher_frombuffer(json.c_str(), (long)json.size());
+    auto load = [] {
+        _jpatcher *p = load_row({"ut.num a", "ut.num b", "ut.num c", "universal", "ut.num d", "ut.any e", "ut.num f"});
         for (_jbox *b = p ? (_jbox *)jpatcher_get_firstobject(p) : nullptr; b; b = (_jbox *)jbox_get_nextobject(b)) {
             void *o = jbox_get_object(b);
             if (object_classname(o) == gensym("ut.num") && ((t_receiver *)o)->tag == gensym("b"))
@@ -317,28 +402,51 @@ TEST(Universal, ObjectsOfOneClassInARowTakeTheirOwnMethodsFirst)
     } cases[] = {{"ut.num 1", "b own 1", 5}, {"anything 2", "b own 2", 5}, {"ut.num set 3", "b set 3", 5}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        long argc = 0;
-        atom *argv = nullptr;
-        ASSERT_EQ(atom_setparse(&argc, &argv, c.message), VEK_ERR_NONE);
-        _jpatcher *p = load_row();
-        ASSERT_TRUE(p);
-        s_heard.clear();
-        if (atom_getsym(argv) == gensym("anything"))
-            typedmess(broadcaster(p), gensym("anything"), argc - 1, argv + 1);
-        else
-            typedmess(broadcaster(p), gensym("send"), argc, argv);
-        const std::vector<std::string> heard = s_heard;
-        object_free(p);
-
-        p = load_row();
-        ASSERT_TRUE(p);
-        s_heard.clear();
-        reference_send(p, false, argc, argv);
-        object_free(p);
-        sysmem_freeptr(argv);
-        EXPECT_EQ(heard, s_heard);
+        std::vector<std::string> reference;
+        const std::vector<std::string> heard = heard_from(load, c.message, &reference);
+        EXPECT_EQ(heard, reference);
         EXPECT_EQ(heard.size(), c.lines);
         EXPECT_NE(std::find(heard.begin(), heard.end(), c.heard), heard.end());
+    }
+}
+
+// Rows of one class, taken one integer straight, among others, while
+// receivers free their own box, or free or give new objects to boxes on
+// either side of theirs: each receiver hears what the general dispatch
+// gives it; a box freed before its turn is not reached, one given a new
+// object before its turn passes the new one.
+TEST(Universal, RowsOfOneClassFollowBoxesFreedOnTheWay)
+{
+    set_up_once();
+    auto load = [] {
+        return load_row({"ut.num a", "ut.num victim", "ut.num b", "ut.cut c", "ut.num victim", "ut.num d",
+                         "ut.num old", "ut.swap s", "ut.num old", "ut.free e", "ut.num f", "ut.any g", "ut.num h",
+                         "ut.num i", "universal"});
+    };
+    const struct {
+        const char *message;
+        size_t lines; // heard in all
+        long fresh;   // heard "new int 2"
+    } cases[] = {
+        {"ut.num 1", 10, 0},       // the ut.num row; nobody frees or swaps
+        {"anything 2", 12, 1},     // c frees the victims and s swaps the olds: the one behind each is
+                                   // heard, the one ahead is not, and its box's new object is
+        {"ut.num 2.5", 10, 0},     // one float: the general dispatch's way
+        {"ut.num set 3", 10, 0},
+        {"ut.cut 4", 1, 0},
+        {"ut.swap 4", 1, 0},
+        {"anything set 5", 10, 0}, // the ut.num row
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> reference;
+        const std::vector<std::string> heard = heard_from(load, c.message, &reference);
+        for (void *o : s_swapped)
+            object_free(o);
+        s_swapped.clear();
+        EXPECT_EQ(heard, reference);
+        EXPECT_EQ(heard.size(), c.lines);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "new int 2"), c.fresh);
     }
 }
 
