@@ -91,7 +91,7 @@ void select_int(t_select *x, t_atom_long n)
     atom a;
     a.a_type = ATOM_LONG;
     a.a_w.w_long = n;
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_set(x, in, &a);
     test_number(x, &a);
 }
@@ -101,7 +101,7 @@ void select_float(t_select *x, double f)
     atom a;
     a.a_type = ATOM_FLOAT;
     a.a_w.w_float = f;
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_set(x, in, &a);
     test_number(x, &a);
 }
@@ -113,7 +113,7 @@ void select_in1(t_select *x, t_atom_long n)
 
 void select_symbol(t_select *x, symbol *s)
 {
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_setsym(x, in, s);
     long i = match_symbol(x, s);
     if (i >= 0)
@@ -130,7 +130,7 @@ void select_bang(t_select *x)
 
 void select_anything(t_select *x, symbol *s, long argc, atom *argv)
 {
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_setsym(x, in, s);
     long i = match_symbol(x, s);
     if (i >= 0)
@@ -141,7 +141,7 @@ void select_anything(t_select *x, symbol *s, long argc, atom *argv)
 
 void select_list(t_select *x, symbol *, long argc, atom *argv)
 {
-    if (proxy_getinlet(x) || argc < 1)
+    if (inlet_of(x, x->inletnum) || argc < 1)
         return;
     if (x->loose && argc > 1)
         x->values[0] = argv[1];
