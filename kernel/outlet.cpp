@@ -25,6 +25,9 @@
  * connection's resolved calls into the outlet with the stamp they hold for,
  * and every later send tests that stamp, the stack limit and the thread's
  * hops, and jumps into the receiver (a tail call: no frame, no depth).
+ * The copy also holds the receiver's own list and symbol methods where
+ * dispatch would call them with the message as it came, and a list or a
+ * symbol sent through outlet_list or outlet_anything goes the same way.
  * Whatever changes the connection list, monitors, caches or disables the
  * outlet clears the copy under the connection lock first. An owner may keep
  * a mirror of the int call beside its own values (outlet_int_mirrored): it
