@@ -42,16 +42,21 @@ void value_setsym(t_select *x, long inlet, symbol *s)
     value_set(x, inlet, &a);
 }
 
+/* The first value within epsilon of the number, or -1. */
+__attribute__((noinline)) long match_fuzzy(t_select *x, const atom *in)
+{
+    double f = atom_getfloat(in);
+    for (long i = 0; i < x->count; i++)
+        if (fuzzy_floatcmp(f, atom_getfloat(x->values + i), x->epsilon))
+            return i;
+    return -1;
+}
+
 /* The first value the number matches, or -1. */
 long match_number(t_select *x, const atom *in)
 {
-    if (x->matchfloat) {
-        double f = atom_getfloat(in);
-        for (long i = 0; i < x->count; i++)
-            if (fuzzy_floatcmp(f, atom_getfloat(x->values + i), x->epsilon))
-                return i;
-        return -1;
-    }
+    if (x->matchfloat)
+        return match_fuzzy(x, in);
     t_atom_long n = in->a_type == ATOM_LONG ? in->a_w.w_long : atom_getlong(in);
     for (long i = 0; i < x->count; i++) {
         const atom *v = x->values + i;
