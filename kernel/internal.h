@@ -260,10 +260,14 @@ struct outlet {
     short o_slow;               /* OUTLET_SLOW_*: nonzero, walks take the general path */
     unsigned short o_type;      /* its type's number */
     int o_mirrorat;             /* where in the owner its mirror of the int call sits; 0: none */
+    /* the receiver's own list and symbol methods, made on o_target, where
+     * it takes them as it is and as they came; null: the general walk */
+    void *(*o_flist)(void *, symbol *, long, const atom *);
+    void *(*o_fsym)(void *, symbol *, long, const atom *);
 };
-/* A send reads bytes 16 to 56. Outlets are kept apart from their owners in
- * the small heap (vek_smallheap_alloc_apart), whatever their sizes. */
-static_assert(sizeof(outlet) == 88, "an outlet fills one and a half cache lines");
+/* A number send reads bytes 16 to 56. Outlets are kept apart from their
+ * owners in the small heap (vek_smallheap_alloc_apart), whatever their sizes. */
+static_assert(sizeof(outlet) == 104, "an outlet fills one and a half cache lines and a little");
 
 /* What a plain inlet accepts and the name it passes it on under: one
  * shared record for each pair made (inlet.cpp), kept for the life of the
@@ -415,6 +419,9 @@ void vek_resolve_object(connection *c, void *receiver);
  * receiver's own method of exactly that type directly, else dispatch. */
 void *vek_deliver_int_as(void *receiver, symbol *sel, t_atom_long n);
 method vek_exact_number_method(void *receiver, symbol *sel, char type); /* null when not exact */
+/* The receiver's own method for sel when dispatch calls it as it came, with
+ * the selector and the atoms; null when dispatch must decide. */
+method vek_exact_gimme_method(void *receiver, symbol *sel);
 void *vek_deliver_float_as(void *receiver, symbol *sel, double f);
 inline atom vek_number_atom(t_atom_long n) { atom a; a.a_type = ATOM_LONG; a.a_w.w_long = n; return a; }
 inline atom vek_number_atom(double f) { atom a; a.a_type = ATOM_FLOAT; a.a_w.w_float = f; return a; }

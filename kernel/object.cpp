@@ -539,6 +539,14 @@ method vek_exact_number_method(void *receiver, symbol *sel, char type)
     return m && m->m_type[0] == type && !m->m_type[1] ? m->m_fun : nullptr;
 }
 
+method vek_exact_gimme_method(void *receiver, symbol *sel)
+{
+    if (small(receiver) || (object_flags(receiver) & OBJFLAG_INSTANCEMETHODS))
+        return nullptr;
+    const messlist *m = find_method(receiver, sel);
+    return m && m->m_type[0] == ATOM_GIMME ? m->m_fun : nullptr;
+}
+
 namespace {
 
 template <typename T>

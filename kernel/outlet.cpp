@@ -25,6 +25,9 @@
  * connection's resolved calls into the outlet with the stamp they hold for,
  * and every later send tests that stamp, the stack limit and the thread's
  * hops, and jumps into the receiver (a tail call: no frame, no depth).
+ * The copy also holds the receiver's own list and symbol methods where
+ * dispatch would call them with the message as it came, and a list or a
+ * symbol sent through outlet_list or outlet_anything goes the same way.
  * Whatever changes the connection list, monitors, caches or disables the
  * outlet clears the copy under the connection lock first. An owner may keep
  * a mirror of the int call beside its own values (outlet_int_mirrored): it
@@ -710,6 +713,8 @@ void copy_to_mirror(outlet *x)
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
 }
 
+typedef void *(*mess_call)(void *, symbol *, long, const atom *);
+
 /* A connection's resolved calls, made on the connection: the outlet's copy
  * where they have targets of their own. */
 void *through_int(void *conn, t_atom_long n)
@@ -750,11 +755,16 @@ __attribute__((noinline)) void prime(outlet *x)
         c = &calls;
     } else if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
+    x->o_flist = x->o_fsym = nullptr;
     if (c->tint == c->dest && c->tfloat == c->dest) {
         x->o_fint = c->fint;
         x->o_ffloat = c->ffloat;
         x->o_fbang = c->fbang;
         x->o_target = c->dest;
+        if (!is_outlet(c->dest) && !inlet_isinlet(c->dest)) {
+            x->o_flist = (mess_call)vek_exact_gimme_method(c->dest, VEK_SYM("list"));
+            x->o_fsym = (mess_call)vek_exact_gimme_method(c->dest, VEK_SYM("symbol"));
+        }
     } else {
         x->o_fint = through_int;
         x->o_ffloat = through_float;
@@ -1237,33 +1247,10 @@ void *outlet_float(outlet *x, double f)
 }
 
 namespace {
-/* outlet_anything's walk, which outlet_list shares without a call between. */
-__attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv);
-} // namespace
 
-void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
+/* The general walk of outlet_list and outlet_anything. */
+__attribute__((noinline)) void *anything_general(outlet *x, symbol *sel, long argc, const atom *argv)
 {
-    return anything_walk(x, VEK_SYM("list"), argc, argv);
-}
-
-void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
-{
-    return anything_walk(x, sel, argc, argv);
-}
-
-namespace {
-__attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv)
-{
-    if (!x || !sel || !x->o_conns)
-        return nullptr;
-    if (__builtin_expect(!x->o_slow && fast_enter(&t_vek_threadstate), 1)) {
-        connection first;
-        for (connection *c = head_of(x, &first); c; c = c->next)
-            if (!parked(c))
-                deliver_one(c, sel, argc, argv);
-        fast_leave(&t_vek_threadstate);
-        return nullptr;
-    }
     if ((x->o_slow & OUTLET_SLOW_DISABLED) || !x->o_conns)
         return nullptr;
     busy_guard g(x);
@@ -1281,7 +1268,65 @@ __attribute__((always_inline)) inline void *anything_walk(outlet *x, symbol *sel
     }
     return nullptr;
 }
+
+/* The common walk: each connection's delivery. An outlet of one plain
+ * connection gets its calls copied on the way. */
+__attribute__((noinline)) void *anything_walk(outlet *x, symbol *sel, long argc, const atom *argv)
+{
+    if (!x || !sel || !x->o_conns)
+        return nullptr;
+    prime_if_single(x);
+    if (__builtin_expect(x->o_slow || !fast_enter(&t_vek_threadstate), 0))
+        return anything_general(x, sel, argc, argv);
+    connection first;
+    for (connection *c = head_of(x, &first); c; c = c->next)
+        if (!parked(c))
+            deliver_one(c, sel, argc, argv);
+    fast_leave(&t_vek_threadstate);
+    return nullptr;
+}
+
+/* The copied call of an outlet whose thread has no hop left, in a frame
+ * that grants new ones. */
+__attribute__((noinline)) void *mess_framed(outlet *x, mess_call f, symbol *sel, long argc, const atom *argv)
+{
+    vek_threadstate *ts = &t_vek_threadstate;
+    if (__builtin_expect(!fast_enter(ts), 0))
+        return anything_general(x, sel, argc, argv);
+    long hops = grant_hops(ts, false);
+    f(x->o_target, sel, argc, argv);
+    ts->hops = hops;
+    fast_leave(ts);
+    return nullptr;
+}
+
+/* A list or a symbol to the one receiver's own method, as the numbers go
+ * (outlet_number); everything else walks. */
+inline void *outlet_mess(outlet *x, mess_call f, symbol *sel, long argc, const atom *argv)
+{
+    if (__builtin_expect(tail_hop(), 1))
+        return f(x->o_target, sel, argc, argv);
+    return mess_framed(x, f, sel, argc, argv);
+}
+
 } // namespace
+
+void *outlet_list(outlet *x, symbol *, long argc, const atom *argv)
+{
+    if (__builtin_expect(x && fast_current(x) && x->o_flist, 1))
+        return outlet_mess(x, x->o_flist, VEK_SYM("list"), argc, argv);
+    return anything_walk(x, VEK_SYM("list"), argc, argv);
+}
+
+void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv)
+{
+    if (x && fast_current(x)) {
+        mess_call f = sel == VEK_SYM("list") ? x->o_flist : sel == VEK_SYM("symbol") ? x->o_fsym : nullptr;
+        if (f)
+            return outlet_mess(x, f, sel, argc, argv);
+    }
+    return anything_walk(x, sel, argc, argv);
+}
 
 void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv)
 {

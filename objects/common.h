@@ -14,6 +14,11 @@ namespace vekobj {
 constexpr long ASSIST_MAX = 500;   /* hint texts are cut to this many bytes */
 enum { ASSIST_INLET = 1, ASSIST_OUTLET = 2 };
 
+/* The inlet a message came in by, for an owner whose proxies (numbered from
+ * 1) keep their number in its word `stuff` while they deliver: where that
+ * is 0, no proxy of the owner is delivering and it is the left inlet. */
+inline long inlet_of(void *owner, long stuff) { return stuff ? proxy_getinlet(owner) : 0; }
+
 /* The box being made, against which creation errors are posted (may be null). */
 inline void *newbox() { return VEK_SYM("#B")->thing; }
 

@@ -52,7 +52,7 @@ void send_list(t_pack *x)
 /* Stores from the receiving inlet's element on; true when that is the left inlet. */
 bool store_from(t_pack *x, long argc, const atom *argv)
 {
-    long first = proxy_getinlet(x);
+    long first = inlet_of(x, x->inletnum);
     for (long i = 0; i < argc && first + i < x->count; i++)
         store(x->elems + first + i, argv + i);
     return first == 0;
@@ -60,7 +60,7 @@ bool store_from(t_pack *x, long argc, const atom *argv)
 
 void pack_bang(t_pack *x)
 {
-    if (proxy_getinlet(x) == 0)
+    if (inlet_of(x, x->inletnum) == 0)
         send_list(x);
 }
 
@@ -93,7 +93,7 @@ void store_double(atom *elem, double f)
 
 void pack_int(t_pack *x, t_atom_long n)
 {
-    long first = proxy_getinlet(x);
+    long first = inlet_of(x, x->inletnum);
     if (first < x->count)
         store_long(x->elems + first, n);
     if (first == 0)
@@ -102,7 +102,7 @@ void pack_int(t_pack *x, t_atom_long n)
 
 void pack_float(t_pack *x, double f)
 {
-    long first = proxy_getinlet(x);
+    long first = inlet_of(x, x->inletnum);
     if (first < x->count)
         store_double(x->elems + first, f);
     if (first == 0)
@@ -131,7 +131,7 @@ void pack_anything(t_pack *x, symbol *s, long argc, atom *argv)
 {
     if (s == VEK_SYM("list"))
         return pack_list(x, s, argc, argv);
-    long first = proxy_getinlet(x);
+    long first = inlet_of(x, x->inletnum);
     atom head;
     atom_setsym(&head, s);
     store(x->elems + first, &head);
@@ -144,7 +144,7 @@ void pack_anything(t_pack *x, symbol *s, long argc, atom *argv)
 void pack_send(t_pack *x, symbol *, long argc, atom *argv)
 {
     void *target = send_target(x, argc, argv);
-    if (!target || proxy_getinlet(x) != 0)
+    if (!target || inlet_of(x, x->inletnum) != 0)
         return;
     if (x->elems[0].a_type == ATOM_SYM)
         typedmess(target, x->elems[0].a_w.w_sym, x->count - 1, x->elems + 1);

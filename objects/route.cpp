@@ -109,7 +109,7 @@ void send_number(outlet *o, double f) { outlet_float(o, f); }
 template <typename T>
 void route_number(t_route *x, T v, symbol *type)
 {
-    if (long in = proxy_getinlet(x)) {
+    if (long in = inlet_of(x, x->inletnum)) {
         atom a;
         if (std::is_same<T, double>::value)
             atom_setfloat(&a, (double)v);
@@ -150,7 +150,7 @@ void route_float(t_route *x, double f)
 
 void route_list(t_route *x, symbol *, long argc, atom *argv)
 {
-    if (long in = proxy_getinlet(x)) {
+    if (long in = inlet_of(x, x->inletnum)) {
         if (argc > 0)
             route_store(x, in, argv);
         return;
@@ -178,7 +178,7 @@ void route_list(t_route *x, symbol *, long argc, atom *argv)
 
 void route_anything(t_route *x, symbol *s, long argc, atom *argv)
 {
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return route_storesym(x, in, s);
     bool matched = false;
     for (long i = 0; i < x->count; i++) {

@@ -42,16 +42,21 @@ void value_setsym(t_select *x, long inlet, symbol *s)
     value_set(x, inlet, &a);
 }
 
+/* The first value within epsilon of the number, or -1. */
+__attribute__((noinline)) long match_fuzzy(t_select *x, const atom *in)
+{
+    double f = atom_getfloat(in);
+    for (long i = 0; i < x->count; i++)
+        if (fuzzy_floatcmp(f, atom_getfloat(x->values + i), x->epsilon))
+            return i;
+    return -1;
+}
+
 /* The first value the number matches, or -1. */
 long match_number(t_select *x, const atom *in)
 {
-    if (x->matchfloat) {
-        double f = atom_getfloat(in);
-        for (long i = 0; i < x->count; i++)
-            if (fuzzy_floatcmp(f, atom_getfloat(x->values + i), x->epsilon))
-                return i;
-        return -1;
-    }
+    if (x->matchfloat)
+        return match_fuzzy(x, in);
     t_atom_long n = in->a_type == ATOM_LONG ? in->a_w.w_long : atom_getlong(in);
     for (long i = 0; i < x->count; i++) {
         const atom *v = x->values + i;
@@ -91,7 +96,7 @@ void select_int(t_select *x, t_atom_long n)
     atom a;
     a.a_type = ATOM_LONG;
     a.a_w.w_long = n;
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_set(x, in, &a);
     test_number(x, &a);
 }
@@ -101,7 +106,7 @@ void select_float(t_select *x, double f)
     atom a;
     a.a_type = ATOM_FLOAT;
     a.a_w.w_float = f;
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_set(x, in, &a);
     test_number(x, &a);
 }
@@ -113,7 +118,7 @@ void select_in1(t_select *x, t_atom_long n)
 
 void select_symbol(t_select *x, symbol *s)
 {
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_setsym(x, in, s);
     long i = match_symbol(x, s);
     if (i >= 0)
@@ -130,7 +135,7 @@ void select_bang(t_select *x)
 
 void select_anything(t_select *x, symbol *s, long argc, atom *argv)
 {
-    if (long in = proxy_getinlet(x))
+    if (long in = inlet_of(x, x->inletnum))
         return value_setsym(x, in, s);
     long i = match_symbol(x, s);
     if (i >= 0)
@@ -141,7 +146,7 @@ void select_anything(t_select *x, symbol *s, long argc, atom *argv)
 
 void select_list(t_select *x, symbol *, long argc, atom *argv)
 {
-    if (proxy_getinlet(x) || argc < 1)
+    if (inlet_of(x, x->inletnum) || argc < 1)
         return;
     if (x->loose && argc > 1)
         x->values[0] = argv[1];

@@ -95,6 +95,7 @@ protected:
         class_addmethod(s_walker, (method)walker_float, "float", ATOM_FLOAT, 0);
         class_addmethod(s_walker, (method)walker_list, "list", ATOM_GIMME, 0);
         class_addmethod(s_walker, (method)walker_anything, "anything", ATOM_GIMME, 0);
+        class_addmethod(s_walker, (method)walker_anything, "symbol", ATOM_GIMME, 0);
         class_addmethod(s_walker, (method)walker_poke, "poke", ATOM_CANT, 0);
         class_addmethod(s_walker, (method)walker_userconnect, "userconnect", ATOM_CANT, 0);
         class_addmethod(s_walker, (method)walker_echo, "echo", ATOM_LONG, 0);
@@ -228,6 +229,21 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
         {"int 3", "int 3", [](walker *w) { outlet_int(w->out, 3); }},
         {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(&w->sent, 3, w->out); }},
         {"float 1.500000", "float 1.5", [](walker *w) { outlet_float(w->out, 1.5); }},
+        {"list 1 2", "list 1 2",
+         [](walker *w) {
+             atom v[] = {vektest::A(1), vektest::A(2)};
+             outlet_list(w->out, nullptr, 2, v);
+         }},
+        {"symbol a", "symbol a",
+         [](walker *w) {
+             atom v = vektest::AS("a");
+             outlet_anything(w->out, gensym("symbol"), 1, &v);
+         }},
+        {"other 1", "other 1",
+         [](walker *w) {
+             atom v = vektest::A(1);
+             outlet_anything(w->out, gensym("other"), 1, &v);
+         }},
     };
     for (const change &c : changes)
         for (const send &sd : sends) {
@@ -249,6 +265,80 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
             EXPECT_EQ(*a->log, heard(c.a_hears)) << c.name << ", " << sd.text;
             EXPECT_EQ(*b->log, heard(c.b_hears)) << c.name << ", " << sd.text;
         }
+}
+
+// A chain of boxes that pass lists and other messages on, each logging
+// the proxy number it sees: a list or a symbol along a used connection
+// follows the receiver's methods as they change, through a proxy too.
+struct lister {
+    object ob;
+    outlet *out;
+    void *proxy;
+    long stuff;
+    const char *name;
+    std::vector<std::string> *log;
+};
+
+void lister_pass(lister *x, const char *how, symbol *s, long argc, atom *argv)
+{
+    x->log->push_back(std::string(x->name) + " " + how + "@" + std::to_string(proxy_getinlet(x)) + " " +
+                      text_of(s, argc, argv));
+    if (s == gensym("list"))
+        outlet_list(x->out, s, argc, argv);
+    else
+        outlet_anything(x->out, s, argc, argv);
+}
+
+void lister_list(lister *x, symbol *s, long argc, atom *argv) { lister_pass(x, "list", s, argc, argv); }
+void lister_anything(lister *x, symbol *s, long argc, atom *argv) { lister_pass(x, "any", s, argc, argv); }
+void lister_symbol(lister *x, symbol *s, long argc, atom *argv) { lister_pass(x, "sym", s, argc, argv); }
+void lister_own(lister *x, symbol *s, long argc, atom *argv) { lister_pass(x, "own", s, argc, argv); }
+void lister_free(lister *x) { proxy_delete(x->proxy); }
+
+TEST_F(Outlets, ListsAndSymbolsAlongUsedConnectionsFollowMethodsAndProxies)
+{
+    vekclass *c = class_new("lister", nullptr, (method)lister_free, sizeof(lister), nullptr, ATOM_NOTHING, 0);
+    class_addmethod(c, (method)lister_list, "list", ATOM_GIMME, 0);
+    class_addmethod(c, (method)lister_anything, "anything", ATOM_GIMME, 0);
+    std::vector<std::string> log;
+    std::vector<lister *> boxes;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        lister *x = (lister *)object_alloc(c);
+        x->out = outlet_new(x, nullptr);
+        x->proxy = proxy_new(x, 1, &x->stuff);
+        x->name = name;
+        x->log = &log;
+        boxes.push_back(x);
+    }
+    outlet *src = outlet_new(nullptr, nullptr);
+    outlet_add(src, boxes[0]);
+    outlet_add(boxes[0]->out, boxes[1]);
+    outlet_add(boxes[1]->out, boxes[2]->proxy); // c hears it by its second inlet
+    outlet_add(boxes[2]->out, boxes[3]);
+    atom two[] = {vektest::A(1), vektest::A(2)};
+    atom x = vektest::AS("x");
+    auto sends = [&] {
+        log.clear();
+        outlet_list(src, nullptr, 2, two);
+        outlet_anything(src, gensym("symbol"), 1, &x);
+        return log;
+    };
+    const std::vector<std::string> before = {"a list@0 list 1 2",    "b list@0 list 1 2",   "c list@1 list 1 2",
+                                             "d list@0 list 1 2",    "a any@0 symbol x",    "b any@0 symbol x",
+                                             "c any@1 symbol x",     "d any@0 symbol x"};
+    EXPECT_EQ(sends(), before);
+    EXPECT_EQ(sends(), before); // along the calls the first sends copied
+
+    class_addmethod(c, (method)lister_symbol, "symbol", ATOM_GIMME, 0);
+    ASSERT_EQ(object_addmethod(boxes[1], (method)lister_own, "list", ATOM_GIMME, 0), VEK_ERR_NONE);
+    const std::vector<std::string> after = {"a list@0 list 1 2", "b own@0 list 1 2",  "c list@1 list 1 2",
+                                            "d list@0 list 1 2", "a sym@0 symbol x",  "b sym@0 symbol x",
+                                            "c sym@1 symbol x",  "d sym@0 symbol x"};
+    EXPECT_EQ(sends(), after);
+    EXPECT_EQ(sends(), after);
+    object_free(src);
+    for (lister *b : boxes)
+        object_free(b);
 }
 
 // A mirror that is not inside the outlet's owner never holds: sends through

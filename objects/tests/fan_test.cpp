@@ -152,4 +152,54 @@ TEST(ObjectsNumeric, Hints)
         object_free(o);
 }
 
+// A cord between two boxes calls the receiver's own method when that is
+// what dispatch would find; every message along such a cord, sent again and
+// again, reaches the same boxes in the same order as along cords whose
+// outlets also feed a second receiver, which take the general walk.
+TEST(ObjectsCords, EveryBoxHearsTheSameAlongAnOnlyCordAsAlongASharedOne)
+{
+    struct row {
+        const char *from, *to;
+        std::vector<std::pair<long, long>> cords; // from's outlet to to's inlet
+        long in;                                  // from's inlet the messages go into
+    };
+    const row rows[] = {
+        {"t l", "t l", {{0, 0}}, 0},
+        {"t s", "t s", {{0, 0}}, 0},
+        {"t l s b", "t l s b", {{0, 0}, {1, 0}, {2, 0}}, 0},
+        {"route x y z", "route x y z", {{3, 0}, {0, 0}}, 0},
+        {"sel 1 2 3", "sel 1 2 3", {{3, 0}, {0, 0}}, 0},
+        {"sel a b", "sel a b", {{2, 0}, {0, 0}}, 0},
+        {"unpack 0 0", "pack 0 0", {{1, 1}, {0, 0}}, 0},
+        {"pack 0 0", "unpack 0 0", {{0, 0}}, 0},
+        {"gate 2 2", "gate 2 2", {{1, 1}, {0, 0}}, 1},
+    };
+    const char *messages[] = {"list 1 2 3", "list 1 2", "symbol foo", "list foo 2", "list", "list 1",
+                              "int 1",      "float 2.5", "x 1",      "bang",       "list 2 1", "symbol x"};
+    for (const row &r : rows) {
+        auto run = [&](bool shared) {
+            void *a = make(r.from), *b = make(r.to);
+            Recorder rec(outlet_count(b)), sink;
+            for (const auto &c : r.cords)
+                outlet_add(outlet_nth(a, c.first), c.second ? (void *)inlet_nth(b, c.second) : b);
+            for (long i = 0; i < outlet_count(b); i++)
+                rec.listen(b, i, i);
+            if (shared)
+                for (void *o : {a, b})
+                    for (long i = 0; i < outlet_count(o); i++)
+                        sink.listen(o, i);
+            for (int round = 0; round < 3; round++)
+                for (const char *m : messages)
+                    send(a, r.in, m);
+            std::vector<std::string> seen = rec.take();
+            object_free(a);
+            object_free(b);
+            return seen;
+        };
+        std::vector<std::string> only = run(false);
+        EXPECT_FALSE(only.empty()) << r.from;
+        EXPECT_EQ(only, run(true)) << r.from << " -> " << r.to;
+    }
+}
+
 } // namespace
