@@ -101,11 +101,15 @@ struct t_receive {
 
 constexpr long HUBS_WRITING = 1L << 62;
 
-/* This thread's reads of hubs, innermost first: one frame on the stack of
- * each hubs_read. */
+/* This thread's sends and reads of hubs, innermost first: one frame on
+ * the stack of each send and each hubs_read. A send's frame counts as a
+ * read while it holds the hubs; a release of its hub on this thread
+ * meanwhile is owed until the frame ends. */
 struct read_frame {
-    const _through *hub;
+    _through *hub;
     read_frame *up;
+    bool reading;
+    long owed;
 };
 thread_local read_frame *t_reads __attribute__((tls_model("initial-exec"))) = nullptr;
 
@@ -118,10 +122,20 @@ void *thread_mark()
 bool reads_here(const _through *h)
 {
     for (const read_frame *f = t_reads; f; f = f->up)
-        if (f->hub == h)
+        if (f->hub == h && f->reading)
             return true;
     return false;
 }
+
+/* This thread's innermost frame on h, or null. */
+read_frame *frame_here(const _through *h)
+{
+    for (read_frame *f = t_reads; f; f = f->up)
+        if (f->hub == h)
+            return f;
+    return nullptr;
+}
+
 
 /* Whether this thread holds h's hubs: as their writer, or as a reader (a
  * word with no readers has none of this thread's). */
@@ -146,21 +160,36 @@ __attribute__((noinline)) void read_past_writer(_through *h)
     } while (__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING);
 }
 
+/* Counts this thread in h's lock word as a reader. */
+inline __attribute__((always_inline)) void read_enter(_through *h)
+{
+    if (__builtin_expect(__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
+        read_past_writer(h);
+}
+
+inline __attribute__((always_inline)) void read_leave(_through *h)
+{
+    __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELEASE);
+}
+
+void pay_owed(_through *h, long owed);
+
 /* A read hold for one scope: the hubs array stays as it is, and no
  * scheduler hub in it is freed. Every hold counts in the word, nested ones
  * too. */
 class hubs_read {
 public:
-    explicit hubs_read(_through *h) : frame_{h, t_reads}
+    explicit hubs_read(_through *h) : frame_{h, t_reads, true, 0}
     {
-        if (__builtin_expect(__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
-            read_past_writer(h);
+        read_enter(h);
         t_reads = &frame_;
     }
     ~hubs_read()
     {
         t_reads = frame_.up;
-        __atomic_fetch_sub(&((_through *)frame_.hub)->lockword, 1, __ATOMIC_RELEASE);
+        read_leave(frame_.hub);
+        if (frame_.owed)
+            pay_owed(frame_.hub, frame_.owed);
     }
     hubs_read(const hubs_read &) = delete;
     hubs_read &operator=(const hubs_read &) = delete;
@@ -273,12 +302,55 @@ __attribute__((noinline)) void hub_release_last(_through *h)
     object_free(h);
 }
 
-/* Drops one reference; the last frees the hub. */
+/* Drops one reference; the last frees the hub. A release on a thread
+ * that sends through the hub waits for the send to end. */
 void hub_release(_through *h)
 {
+    if (t_reads) {
+        if (read_frame *f = frame_here(h)) {
+            f->owed++;
+            return;
+        }
+    }
     if (__atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) <= 0)
         hub_release_last(h);
 }
+
+/* The releases of h owed by a frame that ended. */
+__attribute__((noinline)) void pay_owed(_through *h, long owed)
+{
+    while (owed-- > 0)
+        hub_release(h);
+}
+
+/* One send's frame: while it lasts, h is not freed by this thread, and a
+ * read() holds its hubs. The caller holds a reference to h, so no other
+ * thread frees it meanwhile. */
+class send_scope {
+public:
+    explicit send_scope(_through *h) : frame_{h, t_reads, false, 0} { t_reads = &frame_; }
+    ~send_scope()
+    {
+        t_reads = frame_.up;
+        if (__builtin_expect(frame_.owed != 0, 0))
+            pay_owed(frame_.hub, frame_.owed);
+    }
+    void read()
+    {
+        read_enter(frame_.hub);
+        frame_.reading = true;
+    }
+    void unread()
+    {
+        frame_.reading = false;
+        read_leave(frame_.hub);
+    }
+    send_scope(const send_scope &) = delete;
+    send_scope &operator=(const send_scope &) = delete;
+
+private:
+    read_frame frame_;
+};
 
 bool chained(void *s)
 {
@@ -521,17 +593,19 @@ bool attach(_through *sh, outlet *out)
 }
 
 /* One message from the sender's scheduler to every receiver of the hub,
- * under one read hold of its scheduler hubs. */
+ * under one read hold of its scheduler hubs. The caller holds a reference
+ * to the hub; a receiver that frees the last box of the name while the
+ * message travels leaves the release to the end of the send. */
 template <class Send> void sendit(_through *h, t_request &q, void *plugdevice, const Send &send)
 {
-    /* a receiver may free the last box of the name while the message travels */
-    hub_retain(h);
+    send_scope scope(h);
     if (out_connected(h))
         send(h->out);
     if (hubcount_of(h) > 0) {
-        hubs_read hold(h);
+        scope.read();
         for (long i = 0; i < h->hubcount; i++)
             hub_offer(h->hubs[i], q, send);
+        scope.unread();
     }
     if (plugdevice)
         object_method(plugdevice, VEK_SYM("handlesend"), h->name, q.sel, (void *)(t_ptr_int)q.argc, (void *)q.argv);
@@ -539,7 +613,6 @@ template <class Send> void sendit(_through *h, t_request &q, void *plugdevice, c
         object_release(q.record);
     else if (q.done)
         q.done(q.donearg);
-    hub_release(h);
 }
 
 t_request request(void *scheduler, long flags, symbol *sel, long argc, const atom *argv)
@@ -885,7 +958,10 @@ void through_scheduler_sendit_extended(_through *h, void *scheduler, void *plugd
     t_request q = request(scheduler, flags, sel, argc, argv);
     q.done = done;
     q.donearg = donearg;
+    /* a caller that found the hub by its name holds no reference */
+    hub_retain(h);
     sendit(h, q, plugdevice, as_given{q});
+    hub_release(h);
 }
 
 long through_hasreceivers(_through *h)
