@@ -366,6 +366,67 @@ TEST(ObjectsSend, LastReceiverFreedByItsOwnMessage)
     object_free(f);
 }
 
+// A receiver that frees its receive box and the send box, the only holders
+// of the hub, on the first message it hears, and looks whether the name
+// still holds the hub.
+struct Dropper {
+    object ob;
+    void *boxes[2];
+    long heard;
+    bool bound;
+    static void drop(Dropper *x)
+    {
+        x->heard++;
+        for (void *&o : x->boxes)
+            if (o) {
+                object_free(o);
+                o = nullptr;
+            }
+        x->bound = through_is(gensym("vekdropped")->thing);
+    }
+    static void bang(Dropper *x) { drop(x); }
+    static void integer(Dropper *x, t_atom_long) { drop(x); }
+    static void real(Dropper *x, double) { drop(x); }
+    static void anything(Dropper *x, symbol *, long, atom *) { drop(x); }
+};
+
+// The hub outlives the send whose receiver frees its last holders, and
+// goes once the send is over: for each way a send box sends, with the
+// receive on the sender's scheduler and on the hub itself.
+TEST(ObjectsSend, LastHoldersFreedWhileTheirSendTravels)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekdropper", nullptr, nullptr, sizeof(Dropper), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Dropper::bang, "bang", 0);
+        class_addmethod(k, (method)Dropper::integer, "int", ATOM_LONG, 0);
+        class_addmethod(k, (method)Dropper::real, "float", ATOM_FLOAT, 0);
+        class_addmethod(k, (method)Dropper::anything, "list", ATOM_GIMME, 0);
+        class_addmethod(k, (method)Dropper::anything, "anything", ATOM_GIMME, 0);
+        return k;
+    }();
+    for (const char *message : {"bang", "int 3", "float 2.5", "list 1 2", "foo x"}) {
+        for (bool onhub : {false, true}) {
+            Patcher *p = make_patcher();
+            void *r = onhub ? make("receive") : make_in(p, "receive vekdropped");
+            if (onhub)
+                send(r, 0, "set vekdropped");
+            void *s = make_in(p, "send vekdropped");
+            ASSERT_TRUE(r && s);
+            Dropper *d = (Dropper *)object_alloc(c);
+            d->boxes[0] = r;
+            d->boxes[1] = s;
+            outlet_add(outlet_nth(r, 0), d);
+            send(s, 0, message);
+            pump();
+            EXPECT_EQ(d->heard, 1) << message << (onhub ? " on the hub" : "");
+            EXPECT_TRUE(d->bound) << message << (onhub ? " on the hub" : "");
+            EXPECT_EQ(gensym("vekdropped")->thing, nullptr) << message << (onhub ? " on the hub" : "");
+            object_free(d);
+            standin::free_patcher(p);
+        }
+    }
+}
+
 TEST(ObjectsSend, ValueIsConsistentUnderConcurrentStores)
 {
     void *writer = make("value vekrace");
@@ -629,6 +690,65 @@ TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
         object_free(o);
     object_free(counter);
     EXPECT_EQ(gensym("vekchurn")->thing, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The thread that made the hub sends while another thread attaches and
+// detaches receivers of another scheduler, so the hubs are written beside
+// the maker's reads: the steady receiver hears every message once, in order.
+TEST(ObjectsSend, AnotherThreadChangesTheHubsWhileItsMakerSends)
+{
+    struct Counter {
+        object ob;
+        long heard, bad;
+        static void integer(Counter *x, t_atom_long n)
+        {
+            if (n != x->heard + 1)
+                x->bad++;
+            x->heard = n;
+        }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("veksendcounted", nullptr, nullptr, sizeof(Counter), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Counter::integer, "int", ATOM_LONG, 0);
+        return k;
+    }();
+    TwoSchedulers two;
+    Counter *counter = (Counter *)object_alloc(c);
+    void *steady = make_in(two.p1, "receive vekchanged");
+    void *s = make_in(two.p1, "send vekchanged");
+    ASSERT_TRUE(steady && s);
+    outlet_add(outlet_nth(steady, 0), counter);
+    _through *hub = hub_of("vekchanged");
+    outlet *far = outlet_new(nullptr, nullptr);
+    std::atomic<bool> done{false};
+    std::atomic<long> changes{0};
+    std::thread changer([&] {
+        while (!done.load()) {
+            if (through_add(hub, two.s2, far) == 0) {
+                through_rm(hub, two.s2, far);
+                changes.fetch_add(1);
+            }
+        }
+    });
+    long sent = 0;
+    while (sent < 20000 || changes.load() < 100) {
+        sent++;
+        object_method(s, gensym("int"), (void *)(t_ptr_int)sent);
+    }
+    done.store(true);
+    changer.join();
+    pump();
+    EXPECT_EQ(counter->heard, sent);
+    EXPECT_EQ(counter->bad, 0);
+    for (void *o : {s, steady})
+        object_free(o);
+    object_free(far);
+    object_free(counter);
+    EXPECT_EQ(gensym("vekchanged")->thing, nullptr);
 }
 
 } // namespace
