@@ -11,7 +11,10 @@
  * reader counts itself in the hub's lock word; a writer marks the word and
  * waits for the readers to leave, and a reader that finds the mark waits
  * for the writer to finish, unless this thread reads or writes the hubs
- * already (a nested send, which the writer waits for or is). A thread that
+ * already (a nested send, which the writer waits for or is). The thread
+ * that made the hub (its home) counts its reads in a word of its own with
+ * plain stores, no read-modify-write: a writer of another thread makes
+ * every thread's stores seen by a process-wide barrier before it looks. A thread that
  * reads the hubs can never write them (its own read would never leave):
  * its attach is refused and its removal finishes later. A scheduler hub is
  * freed only under the write hold, and only once no receiver is attached
@@ -29,6 +32,10 @@
 #include <mutex>
 #include <thread>
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 struct _through {
     object ob;
     outlet *out;
@@ -42,6 +49,8 @@ struct _through {
     _clock *pendingclock;    /* runs the flush on the scheduler hub's scheduler */
     long lockword;           /* readers of hubs, and HUBS_WRITING while a writer holds them */
     void *writer;            /* the writing thread's mark (thread_mark), else null */
+    void *home;              /* the mark of the thread whose reads count in homereads, or null */
+    long homereads;          /* the home thread's reads of hubs, stored by that thread alone */
     _through **hubs;         /* the scheduler hubs, oldest first */
     long hubcount;           /* read without a hold only to skip an empty array */
     long hubcap;
@@ -137,13 +146,49 @@ read_frame *frame_here(const _through *h)
 }
 
 
-/* Whether this thread holds h's hubs: as their writer, or as a reader (a
- * word with no readers has none of this thread's). */
+/* Whether this thread holds h's hubs: as their writer, or as a reader. */
 bool held_here(const _through *h)
 {
     if (__atomic_load_n(&h->writer, __ATOMIC_RELAXED) == thread_mark())
         return true;
-    return (__atomic_load_n(&h->lockword, __ATOMIC_RELAXED) & ~HUBS_WRITING) != 0 && reads_here(h);
+    return reads_here(h);
+}
+
+/* Whether the process-wide barrier is there; else no hub has a home. */
+bool s_barrier;
+
+void barrier_register()
+{
+    s_barrier = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+/* After this, every store of every thread of the process before it is seen
+ * here, and every load of theirs after it sees this thread's stores. */
+void barrier_all()
+{
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
+bool at_home(const _through *h)
+{
+    return h->home == thread_mark();
+}
+
+/* The home thread's read count, changed by that thread alone; the release
+ * lets a writer that sees the count drop past the reads it counted. */
+inline __attribute__((always_inline)) void home_count(_through *h, long delta)
+{
+    __atomic_store_n(&h->homereads, __atomic_load_n(&h->homereads, __ATOMIC_RELAXED) + delta, __ATOMIC_RELEASE);
+}
+
+/* Whether the home thread reads h's hubs: to a writer of another thread,
+ * which marked the word. */
+bool home_reads(_through *h)
+{
+    if (!h->home || at_home(h))
+        return false;
+    barrier_all();
+    return __atomic_load_n(&h->homereads, __ATOMIC_ACQUIRE) != 0;
 }
 
 /* A reader that found a writer's mark, already counted: it goes on where
@@ -153,6 +198,16 @@ __attribute__((noinline)) void read_past_writer(_through *h)
 {
     if (__atomic_load_n(&h->writer, __ATOMIC_RELAXED) == thread_mark() || reads_here(h))
         return;
+    if (at_home(h)) {
+        do {
+            home_count(h, -1);
+            while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING)
+                std::this_thread::yield();
+            home_count(h, 1);
+            __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        } while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING);
+        return;
+    }
     do {
         __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELAXED);
         while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING)
@@ -163,13 +218,25 @@ __attribute__((noinline)) void read_past_writer(_through *h)
 /* Counts this thread in h's lock word as a reader. */
 inline __attribute__((always_inline)) void read_enter(_through *h)
 {
+    if (at_home(h)) {
+        home_count(h, 1);
+        /* the count's store goes before the word's load; the writer's
+         * barrier orders them for the processor */
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        if (__builtin_expect(__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
+            read_past_writer(h);
+        return;
+    }
     if (__builtin_expect(__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
         read_past_writer(h);
 }
 
 inline __attribute__((always_inline)) void read_leave(_through *h)
 {
-    __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELEASE);
+    if (at_home(h))
+        home_count(h, -1);
+    else
+        __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELEASE);
 }
 
 void pay_owed(_through *h, long owed);
@@ -213,6 +280,10 @@ public:
             if (!__atomic_compare_exchange_n(&h->lockword, &word, HUBS_WRITING, false, __ATOMIC_ACQUIRE,
                                              __ATOMIC_RELAXED))
                 return;
+            if (home_reads(h)) {
+                __atomic_fetch_and(&h->lockword, ~HUBS_WRITING, __ATOMIC_RELEASE);
+                return;
+            }
         } else {
             for (;;) {
                 word = __atomic_load_n(&h->lockword, __ATOMIC_RELAXED);
@@ -224,6 +295,9 @@ public:
             }
             while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & ~HUBS_WRITING)
                 std::this_thread::yield();
+            if (home_reads(h))
+                while (__atomic_load_n(&h->homereads, __ATOMIC_ACQUIRE) != 0)
+                    std::this_thread::yield();
         }
         __atomic_store_n(&h->writer, thread_mark(), __ATOMIC_RELAXED);
         held_ = true;
@@ -840,6 +914,7 @@ void through_initclass(void)
         class_register(VEK_SYM("nobox"), c);
         s_record_class = class_new("through_sendit_data", nullptr, (method)record_free, sizeof(t_record), nullptr,
                                    ATOM_NOTHING, 0);
+        barrier_register();
         s_through_class = c;
     });
 }
@@ -860,6 +935,8 @@ _through *through_new(symbol *name)
             _through *h = hub_make(name, nullptr);
             if (h) {
                 h->refcount = 1;
+                if (s_barrier)
+                    h->home = thread_mark();
                 name->thing = h;
             }
             return h;
