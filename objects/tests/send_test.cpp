@@ -696,19 +696,20 @@ TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
 
 namespace {
 
-// The thread that made the hub sends while another thread attaches and
-// detaches receivers of another scheduler, so the hubs are written beside
-// the maker's reads: the steady receiver hears every message once, in order.
+// The thread that made the hub, a scheduler thread, sends while the main
+// thread attaches and detaches receivers of another scheduler, so the hubs
+// are written beside the maker's reads: the steady receiver hears every
+// message once, in order.
 TEST(ObjectsSend, AnotherThreadChangesTheHubsWhileItsMakerSends)
 {
     struct Counter {
         object ob;
-        long heard, bad;
+        std::atomic<long> *heard, *bad;
         static void integer(Counter *x, t_atom_long n)
         {
-            if (n != x->heard + 1)
-                x->bad++;
-            x->heard = n;
+            if (n != x->heard->load() + 1)
+                x->bad->fetch_add(1);
+            x->heard->store(n);
         }
     };
     static vekclass *c = [] {
@@ -717,33 +718,45 @@ TEST(ObjectsSend, AnotherThreadChangesTheHubsWhileItsMakerSends)
         return k;
     }();
     TwoSchedulers two;
+    std::atomic<long> heard{0}, bad{0};
     Counter *counter = (Counter *)object_alloc(c);
+    counter->heard = &heard;
+    counter->bad = &bad;
+    std::atomic<int> phase{0};
+    void *s = nullptr;
+    constexpr long N = 20000;
+    std::thread maker([&] {
+        _through *own = through_new(gensym("vekchanged"));
+        phase.store(1);
+        while (phase.load() != 2)
+            std::this_thread::yield();
+        systhread_marktimerthread(1);
+        void *before = scheduler_set(two.s1);
+        for (long i = 1; i <= N; i++)
+            object_method(s, gensym("int"), (void *)(t_ptr_int)i);
+        scheduler_set(before);
+        systhread_marktimerthread(0);
+        through_detach(own);
+        phase.store(3);
+    });
+    while (phase.load() != 1)
+        std::this_thread::yield();
     void *steady = make_in(two.p1, "receive vekchanged");
-    void *s = make_in(two.p1, "send vekchanged");
+    s = make_in(two.p1, "send vekchanged");
     ASSERT_TRUE(steady && s);
     outlet_add(outlet_nth(steady, 0), counter);
     _through *hub = hub_of("vekchanged");
     outlet *far = outlet_new(nullptr, nullptr);
-    std::atomic<bool> done{false};
-    std::atomic<long> changes{0};
-    std::thread changer([&] {
-        while (!done.load()) {
-            if (through_add(hub, two.s2, far) == 0) {
-                through_rm(hub, two.s2, far);
-                changes.fetch_add(1);
-            }
-        }
-    });
-    long sent = 0;
-    while (sent < 20000 || changes.load() < 100) {
-        sent++;
-        object_method(s, gensym("int"), (void *)(t_ptr_int)sent);
+    phase.store(2);
+    while (phase.load() != 3) {
+        if (through_add(hub, two.s2, far) == 0)
+            through_rm(hub, two.s2, far);
+        pump();
     }
-    done.store(true);
-    changer.join();
+    maker.join();
     pump();
-    EXPECT_EQ(counter->heard, sent);
-    EXPECT_EQ(counter->bad, 0);
+    EXPECT_EQ(heard.load(), N);
+    EXPECT_EQ(bad.load(), 0);
     for (void *o : {s, steady})
         object_free(o);
     object_free(far);
