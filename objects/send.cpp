@@ -215,10 +215,11 @@ __attribute__((noinline)) void read_past_writer(_through *h)
     } while (__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING);
 }
 
-/* Counts this thread in h's lock word as a reader. */
-inline __attribute__((always_inline)) void read_enter(_through *h)
+/* Counts this thread as a reader of h's hubs: in the home count at home,
+ * else in the lock word. */
+inline __attribute__((always_inline)) void read_enter(_through *h, bool home)
 {
-    if (at_home(h)) {
+    if (home) {
         home_count(h, 1);
         /* the count's store goes before the word's load; the writer's
          * barrier orders them for the processor */
@@ -231,9 +232,9 @@ inline __attribute__((always_inline)) void read_enter(_through *h)
         read_past_writer(h);
 }
 
-inline __attribute__((always_inline)) void read_leave(_through *h)
+inline __attribute__((always_inline)) void read_leave(_through *h, bool home)
 {
-    if (at_home(h))
+    if (home)
         home_count(h, -1);
     else
         __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELEASE);
@@ -246,15 +247,15 @@ void pay_owed(_through *h, long owed);
  * too. */
 class hubs_read {
 public:
-    explicit hubs_read(_through *h) : frame_{h, t_reads, true, 0}
+    explicit hubs_read(_through *h) : frame_{h, t_reads, true, 0}, home_(at_home(h))
     {
-        read_enter(h);
+        read_enter(h, home_);
         t_reads = &frame_;
     }
     ~hubs_read()
     {
         t_reads = frame_.up;
-        read_leave(frame_.hub);
+        read_leave(frame_.hub, home_);
         if (frame_.owed)
             pay_owed(frame_.hub, frame_.owed);
     }
@@ -263,6 +264,7 @@ public:
 
 private:
     read_frame frame_;
+    bool home_;
 };
 
 /* A write hold for one scope, taken when no other writer holds the hubs
@@ -411,19 +413,21 @@ public:
     }
     void read()
     {
-        read_enter(frame_.hub);
+        home_ = at_home(frame_.hub);
+        read_enter(frame_.hub, home_);
         frame_.reading = true;
     }
     void unread()
     {
         frame_.reading = false;
-        read_leave(frame_.hub);
+        read_leave(frame_.hub, home_);
     }
     send_scope(const send_scope &) = delete;
     send_scope &operator=(const send_scope &) = delete;
 
 private:
     read_frame frame_;
+    bool home_ = false;
 };
 
 bool chained(void *s)
@@ -447,22 +451,63 @@ void deliver(outlet *out, symbol *sel, long argc, const atom *argv)
         outlet_anything(out, sel, argc, argv);
 }
 
+t_request request(void *scheduler, long flags, symbol *sel, long argc, const atom *argv)
+{
+    return {scheduler, flags, sel, argc, argv, nullptr, nullptr, nullptr, nullptr, false};
+}
+
 /* The ways a send leaves each outlet: the message as it came, or one
- * number or a bang that the send box took as such. */
+ * number or a bang that the send box took as such; make() writes the
+ * message out as a request, its atom in a. */
 struct as_given {
     const t_request &q;
     void operator()(outlet *out) const { deliver(out, q.sel, q.argc, q.argv); }
+    t_request make(void *, atom &) const { return q; }
 };
 struct as_bang {
     void operator()(outlet *out) const { outlet_bang(out); }
+    t_request make(void *scheduler, atom &) const { return request(scheduler, 0, VEK_SYM("bang"), 0, nullptr); }
 };
 struct as_int {
     t_atom_long n;
     void operator()(outlet *out) const { outlet_int(out, n); }
+    t_request make(void *scheduler, atom &a) const
+    {
+        a.a_type = ATOM_LONG;
+        a.a_w.w_long = n;
+        return request(scheduler, 0, VEK_SYM("int"), 1, &a);
+    }
 };
 struct as_float {
     double f;
     void operator()(outlet *out) const { outlet_float(out, f); }
+    t_request make(void *scheduler, atom &a) const
+    {
+        a.a_type = ATOM_FLOAT;
+        a.a_w.w_float = f;
+        return request(scheduler, 0, VEK_SYM("float"), 1, &a);
+    }
+};
+
+/* A send's request, made when a path first needs the message itself (a
+ * copy to queue, another scheduler's check, a plug device): a number or a
+ * bang that goes straight out of the outlets needs none. A message as it
+ * came gives its request at once. */
+template <class Send> struct lazy_request {
+    lazy_request(const Send &s, void *sched, t_request *given = nullptr) : send(s), scheduler(sched), q(given) {}
+    t_request &get()
+    {
+        if (!q) {
+            made = send.make(scheduler, a);
+            q = &made;
+        }
+        return *q;
+    }
+    Send send;
+    void *scheduler;
+    t_request *q;
+    t_request made;
+    atom a;
 };
 
 void deliver_record(void *r, void *h)
@@ -547,15 +592,15 @@ inline __attribute__((always_inline)) bool out_connected(_through *h)
     return connected;
 }
 
-template <class Send> void hub_offer(_through *h, t_request &q, const Send &send)
+template <class Send> void hub_offer(_through *h, lazy_request<Send> &r)
 {
-    if (h->scheduler == q.scheduler || !h->scheduler || at_once(h, q)) {
-        send(h->out);
+    if (h->scheduler == r.scheduler || !h->scheduler || at_once(h, r.get())) {
+        r.send(h->out);
         return;
     }
     /* A scheduler hub left empty waits for its removal: nothing to queue. */
     if (__atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) > 0)
-        hub_queue(h, q);
+        hub_queue(h, r.get());
 }
 
 /* The scheduler hub of a scheduler; the caller holds the hubs. */
@@ -670,17 +715,9 @@ bool attach(_through *sh, outlet *out)
  * under one read hold of its scheduler hubs. The caller holds a reference
  * to the hub; a receiver that frees the last box of the name while the
  * message travels leaves the release to the end of the send. */
-template <class Send> void sendit(_through *h, t_request &q, void *plugdevice, const Send &send)
+/* The end of a send to a plug device, with a queued copy or a completion. */
+__attribute__((noinline)) void send_end(_through *h, t_request &q, void *plugdevice)
 {
-    send_scope scope(h);
-    if (out_connected(h))
-        send(h->out);
-    if (hubcount_of(h) > 0) {
-        scope.read();
-        for (long i = 0; i < h->hubcount; i++)
-            hub_offer(h->hubs[i], q, send);
-        scope.unread();
-    }
     if (plugdevice)
         object_method(plugdevice, VEK_SYM("handlesend"), h->name, q.sel, (void *)(t_ptr_int)q.argc, (void *)q.argv);
     if (q.record)
@@ -689,9 +726,19 @@ template <class Send> void sendit(_through *h, t_request &q, void *plugdevice, c
         q.done(q.donearg);
 }
 
-t_request request(void *scheduler, long flags, symbol *sel, long argc, const atom *argv)
+template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice)
 {
-    return {scheduler, flags, sel, argc, argv, nullptr, nullptr, nullptr, nullptr, false};
+    send_scope scope(h);
+    if (out_connected(h))
+        r.send(h->out);
+    if (hubcount_of(h) > 0) {
+        scope.read();
+        for (long i = 0; i < h->hubcount; i++)
+            hub_offer(h->hubs[i], r);
+        scope.unread();
+    }
+    if (__builtin_expect(plugdevice || (r.q && (r.q->record || r.q->done)), 0))
+        send_end(h, r.get(), plugdevice);
 }
 
 /* ---- the hub's own messages: sent from the calling thread's scheduler ---- */
@@ -714,31 +761,26 @@ void nothing_cant(void *) {}
 void send_message(t_send *x, symbol *s, long argc, atom *argv)
 {
     t_request q = request(x->scheduler, 0, s, argc, argv);
-    sendit(x->hub, q, x->plugdevice, as_given{q});
+    lazy_request<as_given> r(as_given{q}, x->scheduler, &q);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 void send_bang(t_send *x)
 {
-    t_request q = request(x->scheduler, 0, VEK_SYM("bang"), 0, nullptr);
-    sendit(x->hub, q, x->plugdevice, as_bang{});
+    lazy_request<as_bang> r(as_bang{}, x->scheduler);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 void send_int(t_send *x, t_atom_long n)
 {
-    atom a;
-    a.a_type = ATOM_LONG;
-    a.a_w.w_long = n;
-    t_request q = request(x->scheduler, 0, VEK_SYM("int"), 1, &a);
-    sendit(x->hub, q, x->plugdevice, as_int{n});
+    lazy_request<as_int> r(as_int{n}, x->scheduler);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 void send_float(t_send *x, double f)
 {
-    atom a;
-    a.a_type = ATOM_FLOAT;
-    a.a_w.w_float = f;
-    t_request q = request(x->scheduler, 0, VEK_SYM("float"), 1, &a);
-    sendit(x->hub, q, x->plugdevice, as_float{f});
+    lazy_request<as_float> r(as_float{f}, x->scheduler);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 /* Rewrites each message the receivers wrote as one addressed to this box. */
@@ -1037,7 +1079,8 @@ void through_scheduler_sendit_extended(_through *h, void *scheduler, void *plugd
     q.donearg = donearg;
     /* a caller that found the hub by its name holds no reference */
     hub_retain(h);
-    sendit(h, q, plugdevice, as_given{q});
+    lazy_request<as_given> r(as_given{q}, scheduler, &q);
+    sendit(h, r, plugdevice);
     hub_release(h);
 }
 

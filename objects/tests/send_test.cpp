@@ -218,8 +218,10 @@ TEST(ObjectsSend, PlugDeviceGetsACopy)
         std::vector<std::string> *log;
         static void handlesend(device *d, symbol *name, symbol *sel, long argc, atom *argv)
         {
-            d->log->push_back(std::string(name->name) + " " + sel->name + " " + std::to_string(argc) + " " +
-                              std::to_string(atom_getlong(argv)));
+            std::string line = std::string(name->name) + " " + sel->name + " " + std::to_string(argc);
+            for (long i = 0; i < argc; i++)
+                line += " " + std::to_string(atom_getfloat(argv + i));
+            d->log->push_back(line);
         }
     };
     static vekclass *c = [] {
@@ -233,8 +235,18 @@ TEST(ObjectsSend, PlugDeviceGetsACopy)
     Patcher *p = make_patcher();
     object_obex_storeflags(p, gensym("##plugdevice##"), d, OBEX_STORE_REFERENCE);
     void *s = make_in(p, "send vekplug");
-    send(s, 0, "int 6");
-    EXPECT_EQ(log, std::vector<std::string>{"vekplug int 1 6"});
+    // each way the send box takes a message
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"int 6", "vekplug int 1 6.000000"},
+        {"float 2.5", "vekplug float 1 2.500000"},
+        {"bang", "vekplug bang 0"},
+        {"list 1 2", "vekplug list 2 1.000000 2.000000"},
+    };
+    for (const auto &[message, want] : cases) {
+        log.clear();
+        send(s, 0, message);
+        EXPECT_EQ(log, std::vector<std::string>{want}) << message;
+    }
     object_free(s);
     standin::free_patcher(p);
     object_free(d);
