@@ -14,11 +14,16 @@
  * already (a nested send, which the writer waits for or is). The thread
  * that made the hub (its home) counts its reads in a word of its own with
  * plain stores, no read-modify-write: a writer of another thread makes
- * every thread's stores seen by a process-wide barrier before it looks. A thread that
- * reads the hubs can never write them (its own read would never leave):
- * its attach is refused and its removal finishes later. A scheduler hub is
- * freed only under the write hold, and only once no receiver is attached
- * to it.
+ * every thread's stores seen by a process-wide barrier before it looks.
+ * A thread that reads the hubs can never write them (its own read would
+ * never leave): its attach is refused and its removal finishes later. A
+ * scheduler hub is freed only under the write hold, and only once no
+ * receiver is attached to it.
+ *
+ * A send box's send takes no reference to its hub (the box holds one): a
+ * release on the sending thread while the message travels, such as a
+ * receiver freeing the last box of the name, is owed to the end of the
+ * send.
  *
  * A send delivers at once wherever sender and receivers share a time base,
  * with no allocation and one hold for all its receivers; only for receivers
@@ -144,7 +149,6 @@ read_frame *frame_here(const _through *h)
             return f;
     return nullptr;
 }
-
 
 /* Whether this thread holds h's hubs: as their writer, or as a reader. */
 bool held_here(const _through *h)
@@ -711,10 +715,6 @@ bool attach(_through *sh, outlet *out)
     return true;
 }
 
-/* One message from the sender's scheduler to every receiver of the hub,
- * under one read hold of its scheduler hubs. The caller holds a reference
- * to the hub; a receiver that frees the last box of the name while the
- * message travels leaves the release to the end of the send. */
 /* The end of a send to a plug device, with a queued copy or a completion. */
 __attribute__((noinline)) void send_end(_through *h, t_request &q, void *plugdevice)
 {
@@ -726,6 +726,10 @@ __attribute__((noinline)) void send_end(_through *h, t_request &q, void *plugdev
         q.done(q.donearg);
 }
 
+/* One message from the sender's scheduler to every receiver of the hub,
+ * under one read hold of its scheduler hubs. The caller holds a reference
+ * to the hub; a receiver that frees the last box of the name while the
+ * message travels leaves the release to the end of the send. */
 template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice)
 {
     send_scope scope(h);
