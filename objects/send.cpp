@@ -11,11 +11,19 @@
  * reader counts itself in the hub's lock word; a writer marks the word and
  * waits for the readers to leave, and a reader that finds the mark waits
  * for the writer to finish, unless this thread reads or writes the hubs
- * already (a nested send, which the writer waits for or is). A thread that
- * reads the hubs can never write them (its own read would never leave):
- * its attach is refused and its removal finishes later. A scheduler hub is
- * freed only under the write hold, and only once no receiver is attached
- * to it.
+ * already (a nested send, which the writer waits for or is). The thread
+ * that made the hub (its home) counts its reads in a word of its own with
+ * plain stores, no read-modify-write: a writer of another thread makes
+ * every thread's stores seen by a process-wide barrier before it looks.
+ * A thread that reads the hubs can never write them (its own read would
+ * never leave): its attach is refused and its removal finishes later. A
+ * scheduler hub is freed only under the write hold, and only once no
+ * receiver is attached to it.
+ *
+ * A send box's send takes no reference to its hub (the box holds one): a
+ * release on the sending thread while the message travels, such as a
+ * receiver freeing the last box of the name, is owed to the end of the
+ * send.
  *
  * A send delivers at once wherever sender and receivers share a time base,
  * with no allocation and one hold for all its receivers; only for receivers
@@ -28,6 +36,10 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 struct _through {
     object ob;
@@ -42,6 +54,8 @@ struct _through {
     _clock *pendingclock;    /* runs the flush on the scheduler hub's scheduler */
     long lockword;           /* readers of hubs, and HUBS_WRITING while a writer holds them */
     void *writer;            /* the writing thread's mark (thread_mark), else null */
+    void *home;              /* the mark of the thread whose reads count in homereads, or null */
+    long homereads;          /* the home thread's reads of hubs, stored by that thread alone */
     _through **hubs;         /* the scheduler hubs, oldest first */
     long hubcount;           /* read without a hold only to skip an empty array */
     long hubcap;
@@ -101,11 +115,15 @@ struct t_receive {
 
 constexpr long HUBS_WRITING = 1L << 62;
 
-/* This thread's reads of hubs, innermost first: one frame on the stack of
- * each hubs_read. */
+/* This thread's sends and reads of hubs, innermost first: one frame on
+ * the stack of each send and each hubs_read. A send's frame counts as a
+ * read while it holds the hubs; a release of its hub on this thread
+ * meanwhile is owed until the frame ends. */
 struct read_frame {
-    const _through *hub;
+    _through *hub;
     read_frame *up;
+    bool reading;
+    long owed;
 };
 thread_local read_frame *t_reads __attribute__((tls_model("initial-exec"))) = nullptr;
 
@@ -118,18 +136,63 @@ void *thread_mark()
 bool reads_here(const _through *h)
 {
     for (const read_frame *f = t_reads; f; f = f->up)
-        if (f->hub == h)
+        if (f->hub == h && f->reading)
             return true;
     return false;
 }
 
-/* Whether this thread holds h's hubs: as their writer, or as a reader (a
- * word with no readers has none of this thread's). */
+/* This thread's innermost frame on h, or null. */
+read_frame *frame_here(const _through *h)
+{
+    for (read_frame *f = t_reads; f; f = f->up)
+        if (f->hub == h)
+            return f;
+    return nullptr;
+}
+
+/* Whether this thread holds h's hubs: as their writer, or as a reader. */
 bool held_here(const _through *h)
 {
     if (__atomic_load_n(&h->writer, __ATOMIC_RELAXED) == thread_mark())
         return true;
-    return (__atomic_load_n(&h->lockword, __ATOMIC_RELAXED) & ~HUBS_WRITING) != 0 && reads_here(h);
+    return reads_here(h);
+}
+
+/* Whether the process-wide barrier is there; else no hub has a home. */
+bool s_barrier;
+
+void barrier_register()
+{
+    s_barrier = syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+/* After this, every store of every thread of the process before it is seen
+ * here, and every load of theirs after it sees this thread's stores. */
+void barrier_all()
+{
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
+bool at_home(const _through *h)
+{
+    return h->home == thread_mark();
+}
+
+/* The home thread's read count, changed by that thread alone; the release
+ * lets a writer that sees the count drop past the reads it counted. */
+inline __attribute__((always_inline)) void home_count(_through *h, long delta)
+{
+    __atomic_store_n(&h->homereads, __atomic_load_n(&h->homereads, __ATOMIC_RELAXED) + delta, __ATOMIC_RELEASE);
+}
+
+/* Whether the home thread reads h's hubs: to a writer of another thread,
+ * which marked the word. */
+bool home_reads(_through *h)
+{
+    if (!h->home || at_home(h))
+        return false;
+    barrier_all();
+    return __atomic_load_n(&h->homereads, __ATOMIC_ACQUIRE) != 0;
 }
 
 /* A reader that found a writer's mark, already counted: it goes on where
@@ -139,6 +202,16 @@ __attribute__((noinline)) void read_past_writer(_through *h)
 {
     if (__atomic_load_n(&h->writer, __ATOMIC_RELAXED) == thread_mark() || reads_here(h))
         return;
+    if (at_home(h)) {
+        do {
+            home_count(h, -1);
+            while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING)
+                std::this_thread::yield();
+            home_count(h, 1);
+            __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        } while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING);
+        return;
+    }
     do {
         __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELAXED);
         while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING)
@@ -146,27 +219,56 @@ __attribute__((noinline)) void read_past_writer(_through *h)
     } while (__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING);
 }
 
+/* Counts this thread as a reader of h's hubs: in the home count at home,
+ * else in the lock word. */
+inline __attribute__((always_inline)) void read_enter(_through *h, bool home)
+{
+    if (home) {
+        home_count(h, 1);
+        /* the count's store goes before the word's load; the writer's
+         * barrier orders them for the processor */
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+        if (__builtin_expect(__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
+            read_past_writer(h);
+        return;
+    }
+    if (__builtin_expect(__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
+        read_past_writer(h);
+}
+
+inline __attribute__((always_inline)) void read_leave(_through *h, bool home)
+{
+    if (home)
+        home_count(h, -1);
+    else
+        __atomic_fetch_sub(&h->lockword, 1, __ATOMIC_RELEASE);
+}
+
+void pay_owed(_through *h, long owed);
+
 /* A read hold for one scope: the hubs array stays as it is, and no
  * scheduler hub in it is freed. Every hold counts in the word, nested ones
  * too. */
 class hubs_read {
 public:
-    explicit hubs_read(_through *h) : frame_{h, t_reads}
+    explicit hubs_read(_through *h) : frame_{h, t_reads, true, 0}, home_(at_home(h))
     {
-        if (__builtin_expect(__atomic_fetch_add(&h->lockword, 1, __ATOMIC_ACQUIRE) & HUBS_WRITING, 0))
-            read_past_writer(h);
+        read_enter(h, home_);
         t_reads = &frame_;
     }
     ~hubs_read()
     {
         t_reads = frame_.up;
-        __atomic_fetch_sub(&((_through *)frame_.hub)->lockword, 1, __ATOMIC_RELEASE);
+        read_leave(frame_.hub, home_);
+        if (frame_.owed)
+            pay_owed(frame_.hub, frame_.owed);
     }
     hubs_read(const hubs_read &) = delete;
     hubs_read &operator=(const hubs_read &) = delete;
 
 private:
     read_frame frame_;
+    bool home_;
 };
 
 /* A write hold for one scope, taken when no other writer holds the hubs
@@ -184,6 +286,10 @@ public:
             if (!__atomic_compare_exchange_n(&h->lockword, &word, HUBS_WRITING, false, __ATOMIC_ACQUIRE,
                                              __ATOMIC_RELAXED))
                 return;
+            if (home_reads(h)) {
+                __atomic_fetch_and(&h->lockword, ~HUBS_WRITING, __ATOMIC_RELEASE);
+                return;
+            }
         } else {
             for (;;) {
                 word = __atomic_load_n(&h->lockword, __ATOMIC_RELAXED);
@@ -195,6 +301,9 @@ public:
             }
             while (__atomic_load_n(&h->lockword, __ATOMIC_ACQUIRE) & ~HUBS_WRITING)
                 std::this_thread::yield();
+            if (home_reads(h))
+                while (__atomic_load_n(&h->homereads, __ATOMIC_ACQUIRE) != 0)
+                    std::this_thread::yield();
         }
         __atomic_store_n(&h->writer, thread_mark(), __ATOMIC_RELAXED);
         held_ = true;
@@ -273,12 +382,57 @@ __attribute__((noinline)) void hub_release_last(_through *h)
     object_free(h);
 }
 
-/* Drops one reference; the last frees the hub. */
+/* Drops one reference; the last frees the hub. A release on a thread
+ * that sends through the hub waits for the send to end. */
 void hub_release(_through *h)
 {
+    if (t_reads) {
+        if (read_frame *f = frame_here(h)) {
+            f->owed++;
+            return;
+        }
+    }
     if (__atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) <= 0)
         hub_release_last(h);
 }
+
+/* The releases of h owed by a frame that ended. */
+__attribute__((noinline)) void pay_owed(_through *h, long owed)
+{
+    while (owed-- > 0)
+        hub_release(h);
+}
+
+/* One send's frame: while it lasts, h is not freed by this thread, and a
+ * read() holds its hubs. The caller holds a reference to h, so no other
+ * thread frees it meanwhile. */
+class send_scope {
+public:
+    explicit send_scope(_through *h) : frame_{h, t_reads, false, 0} { t_reads = &frame_; }
+    ~send_scope()
+    {
+        t_reads = frame_.up;
+        if (__builtin_expect(frame_.owed != 0, 0))
+            pay_owed(frame_.hub, frame_.owed);
+    }
+    void read()
+    {
+        home_ = at_home(frame_.hub);
+        read_enter(frame_.hub, home_);
+        frame_.reading = true;
+    }
+    void unread()
+    {
+        frame_.reading = false;
+        read_leave(frame_.hub, home_);
+    }
+    send_scope(const send_scope &) = delete;
+    send_scope &operator=(const send_scope &) = delete;
+
+private:
+    read_frame frame_;
+    bool home_ = false;
+};
 
 bool chained(void *s)
 {
@@ -301,22 +455,63 @@ void deliver(outlet *out, symbol *sel, long argc, const atom *argv)
         outlet_anything(out, sel, argc, argv);
 }
 
+t_request request(void *scheduler, long flags, symbol *sel, long argc, const atom *argv)
+{
+    return {scheduler, flags, sel, argc, argv, nullptr, nullptr, nullptr, nullptr, false};
+}
+
 /* The ways a send leaves each outlet: the message as it came, or one
- * number or a bang that the send box took as such. */
+ * number or a bang that the send box took as such; make() writes the
+ * message out as a request, its atom in a. */
 struct as_given {
     const t_request &q;
     void operator()(outlet *out) const { deliver(out, q.sel, q.argc, q.argv); }
+    t_request make(void *, atom &) const { return q; }
 };
 struct as_bang {
     void operator()(outlet *out) const { outlet_bang(out); }
+    t_request make(void *scheduler, atom &) const { return request(scheduler, 0, VEK_SYM("bang"), 0, nullptr); }
 };
 struct as_int {
     t_atom_long n;
     void operator()(outlet *out) const { outlet_int(out, n); }
+    t_request make(void *scheduler, atom &a) const
+    {
+        a.a_type = ATOM_LONG;
+        a.a_w.w_long = n;
+        return request(scheduler, 0, VEK_SYM("int"), 1, &a);
+    }
 };
 struct as_float {
     double f;
     void operator()(outlet *out) const { outlet_float(out, f); }
+    t_request make(void *scheduler, atom &a) const
+    {
+        a.a_type = ATOM_FLOAT;
+        a.a_w.w_float = f;
+        return request(scheduler, 0, VEK_SYM("float"), 1, &a);
+    }
+};
+
+/* A send's request, made when a path first needs the message itself (a
+ * copy to queue, another scheduler's check, a plug device): a number or a
+ * bang that goes straight out of the outlets needs none. A message as it
+ * came gives its request at once. */
+template <class Send> struct lazy_request {
+    lazy_request(const Send &s, void *sched, t_request *given = nullptr) : send(s), scheduler(sched), q(given) {}
+    t_request &get()
+    {
+        if (!q) {
+            made = send.make(scheduler, a);
+            q = &made;
+        }
+        return *q;
+    }
+    Send send;
+    void *scheduler;
+    t_request *q;
+    t_request made;
+    atom a;
 };
 
 void deliver_record(void *r, void *h)
@@ -401,15 +596,15 @@ inline __attribute__((always_inline)) bool out_connected(_through *h)
     return connected;
 }
 
-template <class Send> void hub_offer(_through *h, t_request &q, const Send &send)
+template <class Send> void hub_offer(_through *h, lazy_request<Send> &r)
 {
-    if (h->scheduler == q.scheduler || !h->scheduler || at_once(h, q)) {
-        send(h->out);
+    if (h->scheduler == r.scheduler || !h->scheduler || at_once(h, r.get())) {
+        r.send(h->out);
         return;
     }
     /* A scheduler hub left empty waits for its removal: nothing to queue. */
     if (__atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) > 0)
-        hub_queue(h, q);
+        hub_queue(h, r.get());
 }
 
 /* The scheduler hub of a scheduler; the caller holds the hubs. */
@@ -520,31 +715,34 @@ bool attach(_through *sh, outlet *out)
     return true;
 }
 
-/* One message from the sender's scheduler to every receiver of the hub,
- * under one read hold of its scheduler hubs. */
-template <class Send> void sendit(_through *h, t_request &q, void *plugdevice, const Send &send)
+/* The end of a send to a plug device, with a queued copy or a completion. */
+__attribute__((noinline)) void send_end(_through *h, t_request &q, void *plugdevice)
 {
-    /* a receiver may free the last box of the name while the message travels */
-    hub_retain(h);
-    if (out_connected(h))
-        send(h->out);
-    if (hubcount_of(h) > 0) {
-        hubs_read hold(h);
-        for (long i = 0; i < h->hubcount; i++)
-            hub_offer(h->hubs[i], q, send);
-    }
     if (plugdevice)
         object_method(plugdevice, VEK_SYM("handlesend"), h->name, q.sel, (void *)(t_ptr_int)q.argc, (void *)q.argv);
     if (q.record)
         object_release(q.record);
     else if (q.done)
         q.done(q.donearg);
-    hub_release(h);
 }
 
-t_request request(void *scheduler, long flags, symbol *sel, long argc, const atom *argv)
+/* One message from the sender's scheduler to every receiver of the hub,
+ * under one read hold of its scheduler hubs. The caller holds a reference
+ * to the hub; a receiver that frees the last box of the name while the
+ * message travels leaves the release to the end of the send. */
+template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice)
 {
-    return {scheduler, flags, sel, argc, argv, nullptr, nullptr, nullptr, nullptr, false};
+    send_scope scope(h);
+    if (out_connected(h))
+        r.send(h->out);
+    if (hubcount_of(h) > 0) {
+        scope.read();
+        for (long i = 0; i < h->hubcount; i++)
+            hub_offer(h->hubs[i], r);
+        scope.unread();
+    }
+    if (__builtin_expect(plugdevice || (r.q && (r.q->record || r.q->done)), 0))
+        send_end(h, r.get(), plugdevice);
 }
 
 /* ---- the hub's own messages: sent from the calling thread's scheduler ---- */
@@ -567,31 +765,26 @@ void nothing_cant(void *) {}
 void send_message(t_send *x, symbol *s, long argc, atom *argv)
 {
     t_request q = request(x->scheduler, 0, s, argc, argv);
-    sendit(x->hub, q, x->plugdevice, as_given{q});
+    lazy_request<as_given> r(as_given{q}, x->scheduler, &q);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 void send_bang(t_send *x)
 {
-    t_request q = request(x->scheduler, 0, VEK_SYM("bang"), 0, nullptr);
-    sendit(x->hub, q, x->plugdevice, as_bang{});
+    lazy_request<as_bang> r(as_bang{}, x->scheduler);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 void send_int(t_send *x, t_atom_long n)
 {
-    atom a;
-    a.a_type = ATOM_LONG;
-    a.a_w.w_long = n;
-    t_request q = request(x->scheduler, 0, VEK_SYM("int"), 1, &a);
-    sendit(x->hub, q, x->plugdevice, as_int{n});
+    lazy_request<as_int> r(as_int{n}, x->scheduler);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 void send_float(t_send *x, double f)
 {
-    atom a;
-    a.a_type = ATOM_FLOAT;
-    a.a_w.w_float = f;
-    t_request q = request(x->scheduler, 0, VEK_SYM("float"), 1, &a);
-    sendit(x->hub, q, x->plugdevice, as_float{f});
+    lazy_request<as_float> r(as_float{f}, x->scheduler);
+    sendit(x->hub, r, x->plugdevice);
 }
 
 /* Rewrites each message the receivers wrote as one addressed to this box. */
@@ -767,6 +960,7 @@ void through_initclass(void)
         class_register(VEK_SYM("nobox"), c);
         s_record_class = class_new("through_sendit_data", nullptr, (method)record_free, sizeof(t_record), nullptr,
                                    ATOM_NOTHING, 0);
+        barrier_register();
         s_through_class = c;
     });
 }
@@ -787,6 +981,8 @@ _through *through_new(symbol *name)
             _through *h = hub_make(name, nullptr);
             if (h) {
                 h->refcount = 1;
+                if (s_barrier)
+                    h->home = thread_mark();
                 name->thing = h;
             }
             return h;
@@ -885,7 +1081,11 @@ void through_scheduler_sendit_extended(_through *h, void *scheduler, void *plugd
     t_request q = request(scheduler, flags, sel, argc, argv);
     q.done = done;
     q.donearg = donearg;
-    sendit(h, q, plugdevice, as_given{q});
+    /* a caller that found the hub by its name holds no reference */
+    hub_retain(h);
+    lazy_request<as_given> r(as_given{q}, scheduler, &q);
+    sendit(h, r, plugdevice);
+    hub_release(h);
 }
 
 long through_hasreceivers(_through *h)

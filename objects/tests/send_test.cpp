@@ -218,8 +218,10 @@ TEST(ObjectsSend, PlugDeviceGetsACopy)
         std::vector<std::string> *log;
         static void handlesend(device *d, symbol *name, symbol *sel, long argc, atom *argv)
         {
-            d->log->push_back(std::string(name->name) + " " + sel->name + " " + std::to_string(argc) + " " +
-                              std::to_string(atom_getlong(argv)));
+            std::string line = std::string(name->name) + " " + sel->name + " " + std::to_string(argc);
+            for (long i = 0; i < argc; i++)
+                line += " " + std::to_string(atom_getfloat(argv + i));
+            d->log->push_back(line);
         }
     };
     static vekclass *c = [] {
@@ -233,8 +235,18 @@ TEST(ObjectsSend, PlugDeviceGetsACopy)
     Patcher *p = make_patcher();
     object_obex_storeflags(p, gensym("##plugdevice##"), d, OBEX_STORE_REFERENCE);
     void *s = make_in(p, "send vekplug");
-    send(s, 0, "int 6");
-    EXPECT_EQ(log, std::vector<std::string>{"vekplug int 1 6"});
+    // each way the send box takes a message
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"int 6", "vekplug int 1 6.000000"},
+        {"float 2.5", "vekplug float 1 2.500000"},
+        {"bang", "vekplug bang 0"},
+        {"list 1 2", "vekplug list 2 1.000000 2.000000"},
+    };
+    for (const auto &[message, want] : cases) {
+        log.clear();
+        send(s, 0, message);
+        EXPECT_EQ(log, std::vector<std::string>{want}) << message;
+    }
     object_free(s);
     standin::free_patcher(p);
     object_free(d);
@@ -364,6 +376,67 @@ TEST(ObjectsSend, LastReceiverFreedByItsOwnMessage)
     EXPECT_EQ(f->box, nullptr);
     EXPECT_EQ(gensym("vekfreed")->thing, nullptr);
     object_free(f);
+}
+
+// A receiver that frees its receive box and the send box, the only holders
+// of the hub, on the first message it hears, and looks whether the name
+// still holds the hub.
+struct Dropper {
+    object ob;
+    void *boxes[2];
+    long heard;
+    bool bound;
+    static void drop(Dropper *x)
+    {
+        x->heard++;
+        for (void *&o : x->boxes)
+            if (o) {
+                object_free(o);
+                o = nullptr;
+            }
+        x->bound = through_is(gensym("vekdropped")->thing);
+    }
+    static void bang(Dropper *x) { drop(x); }
+    static void integer(Dropper *x, t_atom_long) { drop(x); }
+    static void real(Dropper *x, double) { drop(x); }
+    static void anything(Dropper *x, symbol *, long, atom *) { drop(x); }
+};
+
+// The hub outlives the send whose receiver frees its last holders, and
+// goes once the send is over: for each way a send box sends, with the
+// receive on the sender's scheduler and on the hub itself.
+TEST(ObjectsSend, LastHoldersFreedWhileTheirSendTravels)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("vekdropper", nullptr, nullptr, sizeof(Dropper), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Dropper::bang, "bang", 0);
+        class_addmethod(k, (method)Dropper::integer, "int", ATOM_LONG, 0);
+        class_addmethod(k, (method)Dropper::real, "float", ATOM_FLOAT, 0);
+        class_addmethod(k, (method)Dropper::anything, "list", ATOM_GIMME, 0);
+        class_addmethod(k, (method)Dropper::anything, "anything", ATOM_GIMME, 0);
+        return k;
+    }();
+    for (const char *message : {"bang", "int 3", "float 2.5", "list 1 2", "foo x"}) {
+        for (bool onhub : {false, true}) {
+            Patcher *p = make_patcher();
+            void *r = onhub ? make("receive") : make_in(p, "receive vekdropped");
+            if (onhub)
+                send(r, 0, "set vekdropped");
+            void *s = make_in(p, "send vekdropped");
+            ASSERT_TRUE(r && s);
+            Dropper *d = (Dropper *)object_alloc(c);
+            d->boxes[0] = r;
+            d->boxes[1] = s;
+            outlet_add(outlet_nth(r, 0), d);
+            send(s, 0, message);
+            pump();
+            EXPECT_EQ(d->heard, 1) << message << (onhub ? " on the hub" : "");
+            EXPECT_TRUE(d->bound) << message << (onhub ? " on the hub" : "");
+            EXPECT_EQ(gensym("vekdropped")->thing, nullptr) << message << (onhub ? " on the hub" : "");
+            object_free(d);
+            standin::free_patcher(p);
+        }
+    }
 }
 
 TEST(ObjectsSend, ValueIsConsistentUnderConcurrentStores)
@@ -629,6 +702,78 @@ TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
         object_free(o);
     object_free(counter);
     EXPECT_EQ(gensym("vekchurn")->thing, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The thread that made the hub, a scheduler thread, sends while the main
+// thread attaches and detaches receivers of another scheduler, so the hubs
+// are written beside the maker's reads: the steady receiver hears every
+// message once, in order.
+TEST(ObjectsSend, AnotherThreadChangesTheHubsWhileItsMakerSends)
+{
+    struct Counter {
+        object ob;
+        std::atomic<long> *heard, *bad;
+        static void integer(Counter *x, t_atom_long n)
+        {
+            if (n != x->heard->load() + 1)
+                x->bad->fetch_add(1);
+            x->heard->store(n);
+        }
+    };
+    static vekclass *c = [] {
+        vekclass *k = class_new("veksendcounted", nullptr, nullptr, sizeof(Counter), nullptr, ATOM_NOTHING, 0);
+        class_addmethod(k, (method)Counter::integer, "int", ATOM_LONG, 0);
+        return k;
+    }();
+    TwoSchedulers two;
+    std::atomic<long> heard{0}, bad{0};
+    Counter *counter = (Counter *)object_alloc(c);
+    counter->heard = &heard;
+    counter->bad = &bad;
+    std::atomic<int> phase{0};
+    void *s = nullptr;
+    constexpr long N = 20000;
+    std::thread maker([&] {
+        _through *own = through_new(gensym("vekchanged"));
+        phase.store(1);
+        while (phase.load() != 2)
+            std::this_thread::yield();
+        systhread_marktimerthread(1);
+        void *before = scheduler_set(two.s1);
+        for (long i = 1; i <= N; i++)
+            object_method(s, gensym("int"), (void *)(t_ptr_int)i);
+        scheduler_set(before);
+        systhread_marktimerthread(0);
+        through_detach(own);
+        phase.store(3);
+    });
+    while (phase.load() != 1)
+        std::this_thread::yield();
+    void *steady = make_in(two.p1, "receive vekchanged");
+    s = make_in(two.p1, "send vekchanged");
+    ASSERT_TRUE(steady && s);
+    outlet_add(outlet_nth(steady, 0), counter);
+    _through *hub = hub_of("vekchanged");
+    outlet *far = outlet_new(nullptr, nullptr);
+    phase.store(2);
+    while (phase.load() != 3) {
+        if (through_add(hub, two.s2, far) == 0)
+            through_rm(hub, two.s2, far);
+        pump();
+    }
+    maker.join();
+    pump();
+    EXPECT_EQ(heard.load(), N);
+    EXPECT_EQ(bad.load(), 0);
+    for (void *o : {s, steady})
+        object_free(o);
+    object_free(far);
+    object_free(counter);
+    EXPECT_EQ(gensym("vekchanged")->thing, nullptr);
 }
 
 } // namespace
