@@ -47,12 +47,14 @@ def sh(*cmd, check=False):
 
 class Screen:
     """The X server of the run: started on a display the server itself
-    finds free (-displayfd), checked to answer as ours."""
+    finds free (-displayfd), checked to answer as ours, and never reset
+    when its last client leaves (a program starting just then found no
+    display)."""
 
     def __init__(self, cores):
         r, w = os.pipe()
         self.proc = subprocess.Popen(["taskset", "-c", cores, "Xvfb", "-displayfd", str(w), "-screen", "0",
-                                      "1280x1024x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                      "1280x1024x24", "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:

@@ -1,6 +1,5 @@
 // A still window takes no frames: a window's frame timer stops once it has
-// nothing to repaint (and has let its back buffer go, 3 s after its last
-// drawing), and the next repaint starts it again.
+// nothing to repaint, and the next repaint starts it again.
 #include "tests/support/ui/loop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +41,11 @@ TEST(Frames, AStillWindowTakesNoFramesAndARepaintStartsThemAgain)
     vektest::run_until([] { return false; }, 1.0);
     EXPECT_EQ(frames, still) << "a still window took frames";
     window.repaint();
-    EXPECT_TRUE(vektest::run_until([&] { return frames > still; })) << "a repaint started no frames";
+    ASSERT_TRUE(vektest::run_until([&] { return frames > still; })) << "a repaint started no frames";
+    // the frames end with the drawing, not 3 s later when the back buffer goes
+    // (100 a second until then)
+    const int drawn = frames;
+    vektest::run_until([] { return false; }, 2.0);
+    EXPECT_LT(frames - drawn, 20) << "a window that had drawn went on taking frames";
     window.removeFromDesktop();
 }

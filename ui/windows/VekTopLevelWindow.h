@@ -159,7 +159,8 @@ private:
     juce::File representedFile_;
     juce::Rectangle<int> boundsBeforeFullScreen_;
     /* Looks at each frame for X events left queued (platform.h). A window
-     * has frames while it draws and for 3 s after; a still one has none. */
+     * has frames while it draws and while events wait in that queue; a
+     * still one has none. */
     juce::VBlankAttachment queueWatch_;
 };
 
