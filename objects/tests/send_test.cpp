@@ -649,31 +649,38 @@ TEST(ObjectsSend, ChangesWhileSendingKeepTheOrder)
 
 namespace {
 
+// Counts the ints it hears; each must be one more than the last.
+struct InOrder {
+    object ob;
+    std::atomic<long> *heard, *bad;
+    static void integer(InOrder *x, t_atom_long n)
+    {
+        if (n != x->heard->load() + 1)
+            x->bad->fetch_add(1);
+        x->heard->store(n);
+    }
+    static InOrder *make(std::atomic<long> *heard, std::atomic<long> *bad)
+    {
+        static vekclass *c = [] {
+            vekclass *k = class_new("veksendinorder", nullptr, nullptr, sizeof(InOrder), nullptr, ATOM_NOTHING, 0);
+            class_addmethod(k, (method)InOrder::integer, "int", ATOM_LONG, 0);
+            return k;
+        }();
+        InOrder *x = (InOrder *)object_alloc(c);
+        x->heard = heard;
+        x->bad = bad;
+        return x;
+    }
+};
+
 // A scheduler thread sends while the main thread makes and frees receivers
 // of the same name on another scheduler, whose hub comes and goes: the
 // steady receiver hears every message once, in order.
 TEST(ObjectsSend, ReceiversComeAndGoWhileAnotherThreadSends)
 {
-    struct Counter {
-        object ob;
-        std::atomic<long> *heard, *bad;
-        static void integer(Counter *x, t_atom_long n)
-        {
-            if (n != x->heard->load() + 1)
-                x->bad->fetch_add(1);
-            x->heard->store(n);
-        }
-    };
-    static vekclass *c = [] {
-        vekclass *k = class_new("veksendcounter", nullptr, nullptr, sizeof(Counter), nullptr, ATOM_NOTHING, 0);
-        class_addmethod(k, (method)Counter::integer, "int", ATOM_LONG, 0);
-        return k;
-    }();
     TwoSchedulers two;
     std::atomic<long> heard{0}, bad{0};
-    Counter *counter = (Counter *)object_alloc(c);
-    counter->heard = &heard;
-    counter->bad = &bad;
+    InOrder *counter = InOrder::make(&heard, &bad);
     void *steady = make_in(two.p1, "receive vekchurn");
     void *s = make_in(two.p1, "send vekchurn");
     ASSERT_TRUE(steady && s);
@@ -714,26 +721,9 @@ namespace {
 // message once, in order.
 TEST(ObjectsSend, AnotherThreadChangesTheHubsWhileItsMakerSends)
 {
-    struct Counter {
-        object ob;
-        std::atomic<long> *heard, *bad;
-        static void integer(Counter *x, t_atom_long n)
-        {
-            if (n != x->heard->load() + 1)
-                x->bad->fetch_add(1);
-            x->heard->store(n);
-        }
-    };
-    static vekclass *c = [] {
-        vekclass *k = class_new("veksendcounted", nullptr, nullptr, sizeof(Counter), nullptr, ATOM_NOTHING, 0);
-        class_addmethod(k, (method)Counter::integer, "int", ATOM_LONG, 0);
-        return k;
-    }();
     TwoSchedulers two;
     std::atomic<long> heard{0}, bad{0};
-    Counter *counter = (Counter *)object_alloc(c);
-    counter->heard = &heard;
-    counter->bad = &bad;
+    InOrder *counter = InOrder::make(&heard, &bad);
     std::atomic<int> phase{0};
     void *s = nullptr;
     constexpr long N = 20000;
