@@ -666,13 +666,43 @@ bool mirror_fits(const outlet *x, const outlet_mirror *m)
     return y && at >= (long)sizeof(object) && at + (long)sizeof(outlet_mirror) <= vek_class_of(o)->c_size;
 }
 
-/* The hop entries of int methods (outlet_mirror_hopentry), in the order
- * registered. Guarded by s_connect_mutex. */
+/* The hop entries of int and float methods (outlet_mirror_hopentry,
+ * outlet_mirror_fhopentry), in the order registered. Guarded by
+ * s_connect_mutex. */
 struct hopentry {
-    void *(*fint)(void *, t_atom_long);
-    outlet_mirror_call hop;
+    void (*method)(void);
+    void (*hop)(void);
 };
 std::vector<hopentry> *s_hopentries;
+
+void add_hopentry(void (*method)(void), void (*hop)(void))
+{
+    if (!method || !hop)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    try {
+        if (!s_hopentries)
+            s_hopentries = new std::vector<hopentry>();
+        for (hopentry &e : *s_hopentries)
+            if (e.method == method) {
+                e.hop = hop;
+                return;
+            }
+        s_hopentries->push_back({method, hop});
+    } catch (const std::bad_alloc &) {
+        /* mirrors of the method make it plainly */
+    }
+}
+
+/* The hop entry of a method, or null. Caller holds s_connect_mutex. */
+void (*hopentry_of(void (*method)(void)))(void)
+{
+    if (s_hopentries)
+        for (const hopentry &e : *s_hopentries)
+            if (e.method == method)
+                return e.hop;
+    return nullptr;
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 /* A mirror's call into a receiver without a hop entry, made on the outlet:
@@ -683,33 +713,36 @@ void *mirror_plain(void *x, t_atom_long n, long hops, char *)
     outlet *o = (outlet *)x;
     return o->o_fint(o->o_target, n);
 }
+
+void *mirror_plain_float(void *x, double f, long hops, char *)
+{
+    t_vek_threadstate.hops = hops;
+    outlet *o = (outlet *)x;
+    return o->o_ffloat(o->o_target, f);
+}
 #endif
 
-/* Copies the outlet's current int call to its owner's mirror: the hop entry
- * of the receiver's int method, else the plain call (made through the
- * outlet where hops carry their count). Caller holds s_connect_mutex. */
+/* Copies the outlet's current int and float calls to its owner's mirror:
+ * the hop entry of the receiver's method, else the plain call (made through
+ * the outlet where hops carry their count). Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
     outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
-    outlet_mirror_call hop = nullptr;
-    if (s_hopentries)
-        for (const hopentry &e : *s_hopentries)
-            if (e.fint == x->o_fint)
-                hop = e.hop;
-    if (hop) {
-        m->m_fint = hop;
-        m->m_tint = x->o_target;
-    } else {
+    auto hop = (outlet_mirror_call)hopentry_of((void (*)(void))x->o_fint);
+    auto fhop = (outlet_mirror_fcall)hopentry_of((void (*)(void))x->o_ffloat);
 #if defined(__x86_64__) && defined(__GNUC__)
-        m->m_fint = mirror_plain;
-        m->m_tint = x;
+    m->m_fint = hop ? hop : mirror_plain;
+    m->m_tint = hop ? x->o_target : x;
+    m->m_ffloat = fhop ? fhop : mirror_plain_float;
+    m->m_tfloat = fhop ? x->o_target : x;
 #else
-        m->m_fint = (outlet_mirror_call)(void (*)(void))x->o_fint; /* the count and limit go unread */
-        m->m_tint = x->o_target;
+    /* the count and limit go unread */
+    m->m_fint = hop ? hop : (outlet_mirror_call)(void (*)(void))x->o_fint;
+    m->m_ffloat = fhop ? fhop : (outlet_mirror_fcall)(void (*)(void))x->o_ffloat;
+    m->m_tint = m->m_tfloat = x->o_target;
 #endif
-    }
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
 }
 
@@ -1213,21 +1246,12 @@ void outlet_mirror_attach(outlet *x, outlet_mirror *m)
 
 void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop)
 {
-    if (!fint || !hop)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    try {
-        if (!s_hopentries)
-            s_hopentries = new std::vector<hopentry>();
-        for (hopentry &e : *s_hopentries)
-            if (e.fint == fint) {
-                e.hop = hop;
-                return;
-            }
-        s_hopentries->push_back({fint, hop});
-    } catch (const std::bad_alloc &) {
-        /* mirrors of fint make it plainly */
-    }
+    add_hopentry((void (*)(void))fint, (void (*)(void))hop);
+}
+
+void outlet_mirror_fhopentry(void *(*ffloat)(void *, double), outlet_mirror_fcall hop)
+{
+    add_hopentry((void (*)(void))ffloat, (void (*)(void))hop);
 }
 
 void *outlet_int_framed(outlet *x, t_atom_long n)
@@ -1244,6 +1268,11 @@ int vek_thread_hop_portable(void)
 void *outlet_float(outlet *x, double f)
 {
     return outlet_number<double>(x, f);
+}
+
+void *outlet_float_framed(outlet *x, double f)
+{
+    return outlet_number_framed<double>(x, f);
 }
 
 namespace {

@@ -26,7 +26,7 @@ struct walker {
     outlet *src;
     void *target;
     std::vector<std::string> *log;
-    outlet_mirror sent; // out's int call, for outlet_int_mirrored
+    outlet_mirror sent; // out's calls, for outlet_int_mirrored and outlet_float_mirrored
 };
 
 vekclass *s_walker;
@@ -229,6 +229,7 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
         {"int 3", "int 3", [](walker *w) { outlet_int(w->out, 3); }},
         {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(&w->sent, 3, w->out); }},
         {"float 1.500000", "float 1.5", [](walker *w) { outlet_float(w->out, 1.5); }},
+        {"float 1.500000", "float 1.5", [](walker *w) { outlet_float_mirrored(&w->sent, 1.5, w->out); }},
         {"list 1 2", "list 1 2",
          [](walker *w) {
              atom v[] = {vektest::A(1), vektest::A(2)};
@@ -342,17 +343,19 @@ TEST_F(Outlets, ListsAndSymbolsAlongUsedConnectionsFollowMethodsAndProxies)
 }
 
 // A mirror that is not inside the outlet's owner never holds: sends through
-// it are plain outlet_int sends.
+// it are plain outlet_int and outlet_float sends.
 TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
 {
     walker *src = make(), *dst = make();
     outlet_add(src->relay, dst);
     outlet_mirror m = {};
     outlet_mirror_attach(src->relay, &m);
-    for (int i = 0; i < 2; i++)
+    for (int i = 0; i < 2; i++) {
         outlet_int_mirrored(&m, 4, src->relay);
+        outlet_float_mirrored(&m, 0.5, src->relay);
+    }
     EXPECT_EQ(m.m_stamp, 0);
-    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
+    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "float 0.500000", "int 4", "float 0.500000"}));
 }
 
 // A hopper passes n + 1 on through its mirror and logs how each number came
