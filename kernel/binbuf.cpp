@@ -237,17 +237,15 @@ void *send_to_object(void *o, const atom *a, long k)
 
 void *send_to_outlet(outlet *o, const atom *a, long k)
 {
-    long skip;
-    symbol *sel = sel_of(a, k, &skip);
     if (k == 0)
         return outlet_bang(o);
-    if (!skip && k == 1 && a[0].a_type == ATOM_LONG)
+    if (a[0].a_type == ATOM_SYM)
+        return outlet_anything(o, a[0].a_w.w_sym, k - 1, a + 1);
+    if (k == 1 && a[0].a_type == ATOM_LONG)
         return outlet_int(o, a[0].a_w.w_long);
-    if (!skip && k == 1 && a[0].a_type == ATOM_FLOAT)
+    if (k == 1 && a[0].a_type == ATOM_FLOAT)
         return outlet_float(o, a[0].a_w.w_float);
-    if (!skip)
-        return outlet_list(o, sel, k, a);
-    return outlet_anything(o, sel, k - 1, a + 1);
+    return outlet_list(o, VEK_SYM("list"), k, a);
 }
 
 /* A segment's atoms with their dollars substituted, in place for a few and
@@ -348,6 +346,18 @@ void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_ev
     if (n <= 0 || !av)
         return nullptr;
     atom local[16];
+    if (mode == VEK_EVAL_OUTLET && target && n <= 16) {
+        /* one message without dollars, the common message box: from the copy */
+        long j = 0;
+        for (; j < n; j++) {
+            short t = av[j].a_type;
+            if (is_separator(t) || t == ATOM_DOLLAR || t == ATOM_DOLLSYM)
+                break;
+            local[j] = av[j];
+        }
+        if (j == n)
+            return send_to_outlet((outlet *)target, local, n);
+    }
     std::vector<atom> spill;
     atom *copy = local;
     if (n > 16) {

@@ -205,7 +205,8 @@ void cache_free(outlet *x)
     }
 }
 
-/* The outlet is going: the inlets relaying through it drop what comes in. */
+/* The outlet is going: the inlets relaying through it drop what comes in,
+ * and connections resolved to it resolve again. */
 void chain_forget_outlet(outlet *x)
 {
     if (std::vector<inlet *> *ins = s_chains.find(x)) {
@@ -214,6 +215,7 @@ void chain_forget_outlet(outlet *x)
             in->i_chained = 0;
         }
         s_chains.erase(x);
+        vek_dispatch_changed();
     }
 }
 
