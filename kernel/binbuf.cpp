@@ -340,14 +340,30 @@ static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek
 
 /* The atoms are copied first, so that a message that changes their buffer
  * cannot pull them away; a few on the stack, more on the heap. */
+__attribute__((noinline)) static void *eval_copy(long n, const atom *av, long argc, const atom *argv,
+                                                 vek_evalmode mode, void *target, binbuf_receivergate gate,
+                                                 void *gatearg)
+{
+    atom local[16];
+    std::vector<atom> spill;
+    atom *copy = local;
+    if (n > 16) {
+        spill.assign(av, av + n);
+        copy = spill.data();
+    } else {
+        std::memcpy(copy, av, (size_t)n * sizeof(atom));
+    }
+    return eval_atoms(n, copy, argc, argv, mode, target, gate, gatearg);
+}
+
 void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
                      binbuf_receivergate gate, void *gatearg)
 {
     if (n <= 0 || !av)
         return nullptr;
-    atom local[16];
     if (mode == VEK_EVAL_OUTLET && target && n <= 16) {
-        /* one message without dollars, the common message box: from the copy */
+        /* one message without dollars, the common message box: from a copy */
+        atom local[16];
         long j = 0;
         for (; j < n; j++) {
             short t = av[j].a_type;
@@ -358,15 +374,7 @@ void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_ev
         if (j == n)
             return send_to_outlet((outlet *)target, local, n);
     }
-    std::vector<atom> spill;
-    atom *copy = local;
-    if (n > 16) {
-        spill.assign(av, av + n);
-        copy = spill.data();
-    } else {
-        std::memcpy(copy, av, (size_t)n * sizeof(atom));
-    }
-    return eval_atoms(n, copy, argc, argv, mode, target, gate, gatearg);
+    return eval_copy(n, av, argc, argv, mode, target, gate, gatearg);
 }
 
 bool vek_text_toatoms(const char *text, long length, long flags, std::vector<atom> &out)
