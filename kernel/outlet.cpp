@@ -770,6 +770,14 @@ void *through_bang(void *conn)
     return c->fbang(c->dest);
 }
 
+/* The connection's destination is an inlet whose resolved number calls are
+ * one outlet's walks (vek_resolve_inlet): it passes a bang to that walk too. */
+inline bool relays_numbers(const connection *c)
+{
+    return c->tint == c->tfloat && c->tint != c->dest && is_outlet(c->tint) && inlet_isinlet(c->dest) &&
+           c->fint == (void *(*)(void *, t_atom_long))outlet_int && c->ffloat == (void *(*)(void *, double))outlet_float;
+}
+
 /* Copies the one plain connection's resolved calls into the outlet: a
  * short record's, which has none, resolved here. */
 __attribute__((noinline)) void prime(outlet *x)
@@ -791,7 +799,13 @@ __attribute__((noinline)) void prime(outlet *x)
     } else if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
     x->o_flist = x->o_fsym = nullptr;
-    if (c->tint == c->dest && c->tfloat == c->dest) {
+    if (relays_numbers(c)) {
+        /* an inlet relaying anything: its outlet's walks, a bang's too */
+        x->o_fint = c->fint;
+        x->o_ffloat = c->ffloat;
+        x->o_fbang = (void *(*)(void *))outlet_bang;
+        x->o_target = c->tint;
+    } else if (c->tint == c->dest && c->tfloat == c->dest) {
         x->o_fint = c->fint;
         x->o_ffloat = c->ffloat;
         x->o_fbang = c->fbang;
