@@ -21,17 +21,27 @@ struct t_select {
     long count;
     char loose;
     char matchfloat;
+    char ints;          /* every value an int */
     atom fuzzy;
     double epsilon;
 };
 
 vekclass *s_select_class;
 
+void values_changed(t_select *x)
+{
+    x->ints = 1;
+    for (long i = 0; i < x->count; i++)
+        if (x->values[i].a_type != ATOM_LONG)
+            x->ints = 0;
+}
+
 void value_set(t_select *x, long inlet, const atom *a)
 {
     if (inlet < 1 || inlet > x->count)
         return;
     x->values[inlet - 1] = *a;
+    values_changed(x);
     if ((a->a_type == ATOM_LONG || a->a_type == ATOM_FLOAT) && !x->matchfloat)
         x->loose = 1;
 }
@@ -66,6 +76,13 @@ inline number of_float(double f) { return {true, f, f > -9.2e18 && f < 9.2e18 ? 
 /* The first value the number matches, or -1. */
 inline long match_number(t_select *x, number in)
 {
+    if (x->ints) { /* what the loop below matches of int values alone */
+        const atom *v = x->values, *end = v + x->count;
+        for (; v != end; v++)
+            if (v->a_w.w_long == in.n)
+                return v - x->values;
+        return -1;
+    }
     for (long i = 0; i < x->count; i++) {
         const atom *v = x->values + i;
         if (v->a_type == ATOM_LONG && v->a_w.w_long == in.n)
@@ -162,6 +179,7 @@ void select_float(t_select *x, double f)
 void select_in1(t_select *x, t_atom_long n)
 {
     atom_setlong(x->values, n);
+    values_changed(x);
 }
 
 void select_symbol(t_select *x, symbol *s)
@@ -196,8 +214,10 @@ void select_list(t_select *x, symbol *, long argc, atom *argv)
 {
     if (inlet_of(x, x->inletnum) || argc < 1)
         return;
-    if (x->loose && argc > 1)
+    if (x->loose && argc > 1) {
         x->values[0] = argv[1];
+        values_changed(x);
+    }
     if (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT) {
         char *limit;
         long hops = vek_thread_hops(&limit);
@@ -260,6 +280,7 @@ void *select_new(symbol *, long argc, atom *argv)
         else
             atom_setlong(x->values + i, 0);
     }
+    values_changed(x);
     x->nomatch = outlet_new(x, nullptr);
     outlet_mirror_attach(x->nomatch, &x->sent);
     for (long i = x->count - 1; i >= 0; i--)
