@@ -154,16 +154,17 @@ TEST(ObjectsArith, IntegerSendsFollowRewiringAndStopARunawayLoop)
         object_free(o);
 }
 
-// A runaway ring of integer members spends a hop on every hop, whatever its
-// size: none passes more numbers than a member fed back into itself (a
-// larger ring, a few frames' worth fewer: each member's first number takes
-// a walk), and each says so once.
+// A runaway ring of members spends a hop on every hop, whatever its size
+// and whether its members are integer, float or both in turn: none passes
+// more numbers than a member fed back into itself (a larger ring, a few
+// frames' worth fewer: each member's first number takes a walk), and each
+// says so once.
 TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
 {
-    auto run_ring = [](int size) {
+    auto run_ring = [](const std::vector<const char *> &kinds, int size) {
         std::vector<void *> ring;
         for (int i = 0; i < size; i++)
-            ring.push_back(make("+ 1"));
+            ring.push_back(make(kinds[i % kinds.size()]));
         for (int i = 0; i < size; i++)
             outlet_add(outlet_nth(ring[i], 0), ring[(i + 1) % size]);
         {
@@ -189,12 +190,15 @@ TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
             object_free(o);
         return passed;
     };
-    long one = run_ring(1);
-    EXPECT_GT(one, 1000);
-    for (int size : {2, 3, 100, 1000}) {
-        long passed = run_ring(size);
-        EXPECT_LE(passed, one) << size;
-        EXPECT_GT(passed, one / 2) << size;
+    const std::vector<std::vector<const char *>> rings = {{"+ 1"}, {"+ 1."}, {"+ 1.", "+ 1"}};
+    for (const auto &kinds : rings) {
+        long one = run_ring(kinds, 1);
+        EXPECT_GT(one, 1000) << kinds[0];
+        for (int size : {2, 3, 100, 1000}) {
+            long passed = run_ring(kinds, size);
+            EXPECT_LE(passed, one) << kinds[0] << " " << kinds.size() << " " << size;
+            EXPECT_GT(passed, one / 2) << kinds[0] << " " << kinds.size() << " " << size;
+        }
     }
 }
 
