@@ -360,7 +360,13 @@ inline outlet **owner_list(const outlet *x)
  * the owner, which deletes its outlets when it is freed. */
 inline outlet_mirror *mirror_of(const outlet *x)
 {
-    return x->o_mirrorat && x->o_owner ? (outlet_mirror *)((char *)x->o_owner + x->o_mirrorat) : nullptr;
+    return x->o_mirrorat && x->o_owner ? (outlet_mirror *)((char *)x->o_owner + (x->o_mirrorat & ~1)) : nullptr;
+}
+
+/* The same where it is a number mirror, else null. */
+inline outlet_numbermirror *numbermirror_of(const outlet *x)
+{
+    return x->o_mirrorat & 1 ? (outlet_numbermirror *)mirror_of(x) : nullptr;
 }
 
 /* The outlet's copy of its one connection's calls stands for nothing now. */
@@ -656,7 +662,7 @@ inline bool single_plain(const outlet *x)
 
 /* A mirror sits inside the full object that owns the outlet and deletes it
  * when freed, so it outlives every use the outlet makes of it. */
-bool mirror_fits(const outlet *x, const outlet_mirror *m)
+bool mirror_fits(const outlet *x, const void *m, long size)
 {
     object *o = x->o_owner;
     if (!o || !object_valid(o) || !header_has_iolets(o))
@@ -665,7 +671,7 @@ bool mirror_fits(const outlet *x, const outlet_mirror *m)
     while (y && y != x)
         y = y->o_next;
     long at = (long)((const char *)m - (const char *)o);
-    return y && at >= (long)sizeof(object) && at + (long)sizeof(outlet_mirror) <= vek_class_of(o)->c_size;
+    return y && at >= (long)sizeof(object) && at + size <= vek_class_of(o)->c_size;
 }
 
 /* The hop entries of int and float methods (outlet_mirror_hopentry,
@@ -724,28 +730,50 @@ void *mirror_plain_float(void *x, double f, long hops, char *)
 }
 #endif
 
-/* Copies the outlet's current int and float calls to its owner's mirror:
- * the hop entry of the receiver's method, else the plain call (made through
- * the outlet where hops carry their count). Caller holds s_connect_mutex. */
+/* Copies the outlet's current int call to its owner's mirror, and its float
+ * call where that is a number mirror: the hop entry of the receiver's
+ * method, else the plain call (made through the outlet where hops carry
+ * their count). Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
     outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
     auto hop = (outlet_mirror_call)hopentry_of((void (*)(void))x->o_fint);
-    auto fhop = (outlet_mirror_fcall)hopentry_of((void (*)(void))x->o_ffloat);
 #if defined(__x86_64__) && defined(__GNUC__)
     m->m_fint = hop ? hop : mirror_plain;
     m->m_tint = hop ? x->o_target : x;
-    m->m_ffloat = fhop ? fhop : mirror_plain_float;
-    m->m_tfloat = fhop ? x->o_target : x;
 #else
-    /* the count and limit go unread */
-    m->m_fint = hop ? hop : (outlet_mirror_call)(void (*)(void))x->o_fint;
-    m->m_ffloat = fhop ? fhop : (outlet_mirror_fcall)(void (*)(void))x->o_ffloat;
-    m->m_tint = m->m_tfloat = x->o_target;
+    m->m_fint = hop ? hop : (outlet_mirror_call)(void (*)(void))x->o_fint; /* the count and limit go unread */
+    m->m_tint = x->o_target;
 #endif
+    if (outlet_numbermirror *n = numbermirror_of(x)) {
+        auto fhop = (outlet_mirror_fcall)hopentry_of((void (*)(void))x->o_ffloat);
+#if defined(__x86_64__) && defined(__GNUC__)
+        n->m_ffloat = fhop ? fhop : mirror_plain_float;
+        n->m_tfloat = fhop ? x->o_target : x;
+#else
+        n->m_ffloat = fhop ? fhop : (outlet_mirror_fcall)(void (*)(void))x->o_ffloat;
+        n->m_tfloat = x->o_target;
+#endif
+    }
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
+}
+
+/* Makes m, of size bytes, the outlet's mirror (a number mirror where
+ * numbers is set). */
+void attach_mirror(outlet *x, outlet_mirror *m, long size, bool numbers)
+{
+    if (!x || !m)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    m->m_stamp = 0;
+    if (!mirror_fits(x, m, size))
+        return; /* never holds: sends through it are the outlet's own */
+    if (outlet_mirror *old = mirror_of(x))
+        __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
+    x->o_mirrorat = (int)((char *)m - (char *)x->o_owner) | (numbers ? 1 : 0);
+    copy_to_mirror(x);
 }
 
 typedef void *(*mess_call)(void *, symbol *, long, const atom *);
@@ -1248,16 +1276,12 @@ void *outlet_int(outlet *x, t_atom_long n)
 
 void outlet_mirror_attach(outlet *x, outlet_mirror *m)
 {
-    if (!x || !m)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    m->m_stamp = 0;
-    if (!mirror_fits(x, m))
-        return; /* never holds: sends through it are outlet_int's */
-    if (outlet_mirror *old = mirror_of(x))
-        __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
-    x->o_mirrorat = (int)((char *)m - (char *)x->o_owner);
-    copy_to_mirror(x);
+    attach_mirror(x, m, (long)sizeof *m, false);
+}
+
+void outlet_numbermirror_attach(outlet *x, outlet_numbermirror *m)
+{
+    attach_mirror(x, m ? &m->m : nullptr, (long)sizeof *m, true);
 }
 
 void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop)

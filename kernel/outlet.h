@@ -11,18 +11,22 @@ VEK_BEGIN_C
 typedef void *(*outlet_mirror_call)(void *, t_atom_long, long, char *);
 typedef void *(*outlet_mirror_fcall)(void *, double, long, char *); /* the same of a float */
 
-/* An owner's copy of its outlet's resolved int and float calls, kept beside
- * the values a send reads, so a hop reads the owner's record alone. The
- * outlet copies and clears it with its own copy; m_stamp 0 stands for
- * nothing. */
+/* An owner's copy of its outlet's resolved int call, kept beside the values
+ * a send reads, so a hop reads the owner's record alone. The outlet copies
+ * and clears it with its own copy; m_stamp 0 stands for nothing. */
 typedef struct outlet_mirror {
     long m_stamp;
     outlet_mirror_call m_fint;
     void *m_tint;
+} outlet_mirror;
+/* The same of both number calls: the float call beside the int mirror. */
+typedef struct outlet_numbermirror {
+    outlet_mirror m;
     outlet_mirror_fcall m_ffloat;
     void *m_tfloat;
-} outlet_mirror;
+} outlet_numbermirror;
 VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside the outlet's owner; else it never holds */
+VEK_API void outlet_numbermirror_attach(outlet *x, outlet_numbermirror *m); /* likewise */
 /* Mirrors whose outlet's resolved int call is fint make hop instead (the
  * others store the count and make fint). hop(o, n, hops, limit) must do
  * what fint(o, n) does where the thread's hop count is hops and its hop
@@ -175,10 +179,11 @@ static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet 
 }
 
 /* outlet_float(*x, f) through m: outlet_int_mirrored_from of a float. */
-static inline void *outlet_float_mirrored_from(outlet_mirror *m, double f, outlet *const *x, long hops, char *limit)
+static inline void *outlet_float_mirrored_from(outlet_numbermirror *m, double f, outlet *const *x, long hops,
+                                               char *limit)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    long stamp = __atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE);
+    long stamp = __atomic_load_n(&m->m.m_stamp, __ATOMIC_ACQUIRE);
     if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0)) {
         vek_thread_sethops(hops);
         return outlet_float(*x, f);
@@ -193,7 +198,7 @@ static inline void *outlet_float_mirrored_from(outlet_mirror *m, double f, outle
 #else
     (void)hops;
     (void)limit;
-    long stamp = __atomic_load_n(&m->m_stamp, __ATOMIC_ACQUIRE);
+    long stamp = __atomic_load_n(&m->m.m_stamp, __ATOMIC_ACQUIRE);
     if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0))
         return outlet_float(*x, f);
     if (__builtin_expect(!vek_thread_hop_portable(), 0))
@@ -203,7 +208,7 @@ static inline void *outlet_float_mirrored_from(outlet_mirror *m, double f, outle
 }
 
 /* outlet_float(*x, f) through m, made in the sender where a chain begins. */
-static inline void *outlet_float_mirrored_first(outlet_mirror *m, double f, outlet *const *x)
+static inline void *outlet_float_mirrored_first(outlet_numbermirror *m, double f, outlet *const *x)
 {
     char *limit;
     long hops = vek_thread_hops(&limit);
@@ -211,7 +216,7 @@ static inline void *outlet_float_mirrored_first(outlet_mirror *m, double f, outl
 }
 
 /* outlet_float(x, f) through m, made in the sender. */
-static inline void *outlet_float_mirrored(outlet_mirror *m, double f, outlet *x)
+static inline void *outlet_float_mirrored(outlet_numbermirror *m, double f, outlet *x)
 {
     return outlet_float_mirrored_first(m, f, &x);
 }

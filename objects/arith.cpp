@@ -58,7 +58,7 @@ struct fbinop {
     object ob;
     double left;
     double right;      /* "/" keeps the reciprocal */
-    outlet_mirror sent;
+    outlet_numbermirror sent;
 };
 
 /* The fuzzy comparisons add their attribute's value and epsilon. */
@@ -184,7 +184,7 @@ void *fbinop_send(fbinop *x, double result, long hops, char *limit)
 {
     if (OP == MOD || !is_comparison(OP))
         return outlet_float_mirrored_from(&x->sent, result, &x->ob.o_outlet, hops, limit);
-    return outlet_int_mirrored_from(&x->sent, (t_atom_long)result, &x->ob.o_outlet, hops, limit);
+    return outlet_int_mirrored_from(&x->sent.m, (t_atom_long)result, &x->ob.o_outlet, hops, limit);
 }
 
 template <int OP>
@@ -213,7 +213,7 @@ void *fbinop_float_hop(fbinop *x, double f, long hops, char *limit)
         return fbinop_send<OP>(x, fcompute<OP>(f, x->right), hops, limit);
     bool equal = fuzzy_floatcmp(f, x->right, ((fuzzybinop *)x)->epsilon) != 0;
     bool result = OP == EQ ? equal : OP == NE ? !equal : OP == GE ? (f >= x->right || equal) : (f <= x->right || equal);
-    return outlet_int_mirrored_from(&x->sent, result, &x->ob.o_outlet, hops, limit);
+    return outlet_int_mirrored_from(&x->sent.m, result, &x->ob.o_outlet, hops, limit);
 }
 
 template <int OP>
@@ -287,7 +287,7 @@ void *binop_new(symbol *, long argc, atom *argv)
         fbinop *x = (fbinop *)object_alloc(s_fclass[OP]);
         if (!x)
             return nullptr;
-        outlet_mirror_attach(outlet_new(x, k_ops[OP].floatoutlet), &x->sent);
+        outlet_numbermirror_attach(outlet_new(x, k_ops[OP].floatoutlet), &x->sent);
         inlet4(x, x, "float", "ft1");
         double r = first.a_w.w_float;
         if (OP == DIV)

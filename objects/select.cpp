@@ -14,7 +14,7 @@ using namespace vekobj;
 struct t_select {
     object ob;
     outlet *nomatch;
-    outlet_mirror sent; /* nomatch's calls */
+    outlet_numbermirror sent; /* nomatch's calls */
     long inletnum;
     outlet **outlets;
     atom *values;
@@ -115,7 +115,7 @@ inline void *send_match(t_select *x, long i, number in, long hops, char *limit)
     }
     if (in.isfloat)
         return outlet_float_mirrored_from(&x->sent, in.f, &x->nomatch, hops, limit);
-    return outlet_int_mirrored_from(&x->sent, in.n, &x->nomatch, hops, limit);
+    return outlet_int_mirrored_from(&x->sent.m, in.n, &x->nomatch, hops, limit);
 }
 
 __attribute__((noinline)) void *test_fuzzy(t_select *x, number in, long hops, char *limit)
@@ -282,7 +282,7 @@ void *select_new(symbol *, long argc, atom *argv)
     }
     values_changed(x);
     x->nomatch = outlet_new(x, nullptr);
-    outlet_mirror_attach(x->nomatch, &x->sent);
+    outlet_numbermirror_attach(x->nomatch, &x->sent);
     for (long i = x->count - 1; i >= 0; i--)
         x->outlets[i] = outlet_new(x, "bang");
     for (long i = x->count; i >= 1; i--)
