@@ -25,11 +25,11 @@
  * receiver freeing the last box of the name, is owed to the end of the
  * send.
  *
- * A name whose receivers are one receive box on the sender's scheduler has
- * a relay: that box's outlet, found by a send of the home thread under the
- * read hold and kept with the hub's epoch, which every attach, removal and
- * change of the hubs bumps. A send box on the home thread whose relay holds
- * for its scheduler spends the hop the scheduler hub's outlet would and
+ * A send box whose name's receivers are one receive box on its scheduler
+ * keeps a relay: that box's outlet, found by a send of the hub's home
+ * thread under the read hold and kept with the hub's epoch, which every
+ * attach, removal and change of the hubs bumps. A send on the home thread
+ * whose relay holds spends the hop the scheduler hub's outlet would and
  * jumps into the box's outlet, which is what that outlet calls: no frame,
  * no hold, nothing of the hub read after the jump. The hubs' outlets are
  * this file's alone (connected here only, never monitored, cached or
@@ -66,6 +66,7 @@ struct _through {
     long lockword;           /* readers of hubs, and HUBS_WRITING while a writer holds them */
     void *writer;            /* the writing thread's mark (thread_mark), else null */
     void *home;              /* the mark of the thread whose reads count in homereads, or null */
+    unsigned long epoch;     /* from 1, bumped after every change of the receivers' connections or the hubs */
     long homereads;          /* the home thread's reads of hubs, stored by that thread alone */
     _through **hubs;         /* the scheduler hubs, oldest first */
     long hubcount;           /* read without a hold only to skip an empty array */
@@ -73,11 +74,6 @@ struct _through {
     unsigned long outseen;   /* (connections stamp << 1) | whether out had connections then */
     t_critical valuelock;
     _through *parent;        /* a scheduler hub's hub */
-    unsigned long epoch;     /* bumped after every change of the receivers' connections or the hubs */
-    outlet *relay;           /* the one receive box's outlet, while relayepoch is epoch */
-    void *relaysched;        /* the sender's scheduler the relay holds for */
-    unsigned long relayepoch; /* 0: no relay */
-    unsigned long relaytried; /* epoch of the last look for a relay */
     char foreign;            /* a scheduler hub: something not a receive box's outlet hangs on it */
     char dying;              /* unbound, about to be freed (under s_binding) */
 };
@@ -118,6 +114,9 @@ struct t_send {
     _through *hub;
     void *scheduler;
     void *plugdevice;
+    outlet *relay;             /* the one receive box's outlet, while relayepoch is the hub's epoch */
+    unsigned long relayepoch;  /* 0: no relay */
+    unsigned long relaytried;  /* the hub's epoch at the last look for a relay */
 };
 
 struct t_receive {
@@ -346,7 +345,7 @@ long hubcount_of(const _through *h)
     return __atomic_load_n(&h->hubcount, __ATOMIC_ACQUIRE);
 }
 
-/* The receivers' connections or the hubs of h changed: its relay is gone. */
+/* The receivers' connections or the hubs of h changed: every relay on it is gone. */
 void changed(_through *h)
 {
     __atomic_add_fetch(&h->epoch, 1, __ATOMIC_RELEASE);
@@ -757,36 +756,30 @@ __attribute__((noinline)) void send_end(_through *h, t_request &q, void *plugdev
         q.done(q.donearg);
 }
 
-/* Looks for the relay of sends from scheduler, at home under the read
- * hold, with the epoch read before the hub's own outlet was looked at. */
-__attribute__((noinline)) void relay_find(_through *h, void *scheduler, unsigned long epoch)
+/* Looks for the send box's relay, at home under the read hold, with the
+ * hub's epoch read before its own outlet was looked at. */
+__attribute__((noinline)) void relay_find(t_send *x, unsigned long epoch)
 {
-    h->relaytried = epoch;
-    h->relayepoch = 0;
+    _through *h = x->hub;
+    x->relaytried = epoch;
+    x->relayepoch = 0;
     _through *sh = h->hubcount == 1 ? h->hubs[0] : nullptr;
-    if (!sh || sh->scheduler != scheduler || __atomic_load_n(&sh->foreign, __ATOMIC_RELAXED))
+    if (!sh || sh->scheduler != x->scheduler || __atomic_load_n(&sh->foreign, __ATOMIC_RELAXED))
         return;
     void *dests[2];
     if (outlet_connections(sh->out, dests, 2) != 1 || __atomic_load_n(&h->epoch, __ATOMIC_ACQUIRE) != epoch)
         return;
-    h->relay = (outlet *)dests[0];
-    h->relaysched = scheduler;
-    h->relayepoch = epoch;
-}
-
-/* The relay holds for a send box's send from scheduler on this thread. */
-inline __attribute__((always_inline)) bool relay_holds(const _through *h, void *scheduler)
-{
-    return at_home(h) && h->relaysched == scheduler && h->relayepoch == __atomic_load_n(&h->epoch, __ATOMIC_RELAXED);
+    x->relay = (outlet *)dests[0];
+    x->relayepoch = epoch;
 }
 
 /* One message from the sender's scheduler to every receiver of the hub,
  * under one read hold of its scheduler hubs. The caller holds a reference
  * to the hub; a receiver that frees the last box of the name while the
- * message travels leaves the release to the end of the send. relays: a
- * send box's number or bang, which looks for the relay once the hub
- * changed since the last look. */
-template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice, bool relays = false)
+ * message travels leaves the release to the end of the send. relays: the
+ * send box of a number or a bang, which looks for its relay once the hub
+ * changed since its last look. */
+template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice, t_send *relays = nullptr)
 {
     send_scope scope(h);
     unsigned long epoch = __atomic_load_n(&h->epoch, __ATOMIC_ACQUIRE);
@@ -795,8 +788,8 @@ template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plug
         r.send(h->out);
     if (hubcount_of(h) > 0) {
         scope.read();
-        if (relays && at_home(h) && h->relaytried != epoch && !connected)
-            relay_find(h, r.scheduler, epoch);
+        if (relays && at_home(h) && relays->relaytried != epoch && !connected)
+            relay_find(relays, epoch);
         for (long i = 0; i < h->hubcount; i++)
             hub_offer(h->hubs[i], r);
         scope.unread();
@@ -833,35 +826,38 @@ void send_message(t_send *x, symbol *s, long argc, atom *argv)
 template <class Send> __attribute__((noinline)) void *send_through(t_send *x, Send s)
 {
     lazy_request<Send> r(s, x->scheduler);
-    sendit(x->hub, r, x->plugdevice, !x->plugdevice);
+    sendit(x->hub, r, x->plugdevice, x->plugdevice ? nullptr : x);
     return nullptr;
 }
 
-/* Whether the send box's relay holds and the thread may hop (a refused hop
- * leaves the thread with none, as the general path's own refusal would). */
+/* Whether the send box's relay holds on this thread and the thread may hop
+ * (a refused hop leaves the thread with none, as the general path's own
+ * refusal would). */
 inline __attribute__((always_inline)) bool relayed(t_send *x)
 {
-    return __builtin_expect(relay_holds(x->hub, x->scheduler) && !x->plugdevice, 1) && vek_thread_hop();
+    const _through *h = x->hub;
+    return __builtin_expect(at_home(h) && x->relayepoch == __atomic_load_n(&h->epoch, __ATOMIC_RELAXED), 1) &&
+           vek_thread_hop();
 }
 
 void *send_bang(t_send *x)
 {
     if (relayed(x))
-        return outlet_bang(x->hub->relay);
+        return outlet_bang(x->relay);
     return send_through(x, as_bang{});
 }
 
 void *send_int(t_send *x, t_atom_long n)
 {
     if (relayed(x))
-        return outlet_int(x->hub->relay, n);
+        return outlet_int(x->relay, n);
     return send_through(x, as_int{n});
 }
 
 void *send_float(t_send *x, double f)
 {
     if (relayed(x))
-        return outlet_float(x->hub->relay, f);
+        return outlet_float(x->relay, f);
     return send_through(x, as_float{f});
 }
 
