@@ -25,6 +25,17 @@
  * receiver freeing the last box of the name, is owed to the end of the
  * send.
  *
+ * A send box whose name's receivers are one receive box on its scheduler
+ * keeps a relay: that box's outlet, found by a send of the hub's home
+ * thread under the read hold and kept with the hub's epoch, which every
+ * attach, removal and change of the hubs bumps. A send on the home thread
+ * whose relay holds spends the hop the scheduler hub's outlet would and
+ * jumps into the box's outlet, which is what that outlet calls: no frame,
+ * no hold, nothing of the hub read after the jump. The hubs' outlets are
+ * this file's alone (connected here only, never monitored, cached or
+ * disabled); cords, monitors and methods past the box's outlet are that
+ * outlet's own business.
+ *
  * A send delivers at once wherever sender and receivers share a time base,
  * with no allocation and one hold for all its receivers; only for receivers
  * of another, unchained scheduler is one reference-counted copy of the
@@ -55,6 +66,7 @@ struct _through {
     long lockword;           /* readers of hubs, and HUBS_WRITING while a writer holds them */
     void *writer;            /* the writing thread's mark (thread_mark), else null */
     void *home;              /* the mark of the thread whose reads count in homereads, or null */
+    unsigned long epoch;     /* from 1, bumped after every change of the receivers' connections or the hubs */
     long homereads;          /* the home thread's reads of hubs, stored by that thread alone */
     _through **hubs;         /* the scheduler hubs, oldest first */
     long hubcount;           /* read without a hold only to skip an empty array */
@@ -62,6 +74,7 @@ struct _through {
     unsigned long outseen;   /* (connections stamp << 1) | whether out had connections then */
     t_critical valuelock;
     _through *parent;        /* a scheduler hub's hub */
+    char foreign;            /* a scheduler hub: something not a receive box's outlet hangs on it */
     char dying;              /* unbound, about to be freed (under s_binding) */
 };
 
@@ -101,6 +114,9 @@ struct t_send {
     _through *hub;
     void *scheduler;
     void *plugdevice;
+    outlet *relay;             /* the one receive box's outlet, while relayepoch is the hub's epoch */
+    unsigned long relayepoch;  /* 0: no relay */
+    unsigned long relaytried;  /* the hub's epoch at the last look for a relay */
 };
 
 struct t_receive {
@@ -327,6 +343,12 @@ private:
 long hubcount_of(const _through *h)
 {
     return __atomic_load_n(&h->hubcount, __ATOMIC_ACQUIRE);
+}
+
+/* The receivers' connections or the hubs of h changed: every relay on it is gone. */
+void changed(_through *h)
+{
+    __atomic_add_fetch(&h->epoch, 1, __ATOMIC_RELEASE);
 }
 
 void record_free(t_record *r)
@@ -629,6 +651,7 @@ bool append_schedhub(_through *h, _through *sh)
     }
     h->hubs[h->hubcount] = sh;
     __atomic_store_n(&h->hubcount, h->hubcount + 1, __ATOMIC_RELEASE);
+    changed(h);
     return true;
 }
 
@@ -640,6 +663,7 @@ _through *hub_make(symbol *name, void *scheduler)
         return nullptr;
     h->name = name;
     h->scheduler = scheduler;
+    h->epoch = 1;
     critical_new(&h->pendinglock);
     critical_new(&h->valuelock);
     if (scheduler) {
@@ -691,6 +715,7 @@ void sweep_locked(_through *h)
         }
         std::memmove(h->hubs + i, h->hubs + i + 1, (size_t)(h->hubcount - i - 1) * sizeof(_through *));
         __atomic_store_n(&h->hubcount, h->hubcount - 1, __ATOMIC_RELEASE);
+        changed(h);
         object_free(sh);
     }
 }
@@ -707,9 +732,14 @@ void deferred_sweep(_through *h)
     through_detach(h);
 }
 
-bool attach(_through *sh, outlet *out)
+/* Hangs out on a scheduler hub of h; receive: out is a receive box's. */
+bool attach(_through *h, _through *sh, outlet *out, bool receive)
 {
-    if (outlet_add(sh->out, out) != VEK_ERR_NONE)
+    if (!receive)
+        __atomic_store_n(&sh->foreign, 1, __ATOMIC_RELAXED);
+    bool added = outlet_add(sh->out, out) == VEK_ERR_NONE;
+    changed(h);
+    if (!added)
         return false;
     __atomic_add_fetch(&sh->refcount, 1, __ATOMIC_ACQ_REL);
     return true;
@@ -726,17 +756,40 @@ __attribute__((noinline)) void send_end(_through *h, t_request &q, void *plugdev
         q.done(q.donearg);
 }
 
+/* Looks for the send box's relay, at home under the read hold, with the
+ * hub's epoch read before its own outlet was looked at. */
+__attribute__((noinline)) void relay_find(t_send *x, unsigned long epoch)
+{
+    _through *h = x->hub;
+    x->relaytried = epoch;
+    x->relayepoch = 0;
+    _through *sh = h->hubcount == 1 ? h->hubs[0] : nullptr;
+    if (!sh || sh->scheduler != x->scheduler || __atomic_load_n(&sh->foreign, __ATOMIC_RELAXED))
+        return;
+    void *dests[2];
+    if (outlet_connections(sh->out, dests, 2) != 1 || __atomic_load_n(&h->epoch, __ATOMIC_ACQUIRE) != epoch)
+        return;
+    x->relay = (outlet *)dests[0];
+    x->relayepoch = epoch;
+}
+
 /* One message from the sender's scheduler to every receiver of the hub,
  * under one read hold of its scheduler hubs. The caller holds a reference
  * to the hub; a receiver that frees the last box of the name while the
- * message travels leaves the release to the end of the send. */
-template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice)
+ * message travels leaves the release to the end of the send. relays: the
+ * send box of a number or a bang, which looks for its relay once the hub
+ * changed since its last look. */
+template <class Send> void sendit(_through *h, lazy_request<Send> &r, void *plugdevice, t_send *relays = nullptr)
 {
     send_scope scope(h);
-    if (out_connected(h))
+    unsigned long epoch = __atomic_load_n(&h->epoch, __ATOMIC_ACQUIRE);
+    bool connected = out_connected(h);
+    if (connected)
         r.send(h->out);
     if (hubcount_of(h) > 0) {
         scope.read();
+        if (relays && at_home(h) && relays->relaytried != epoch && !connected)
+            relay_find(relays, epoch);
         for (long i = 0; i < h->hubcount; i++)
             hub_offer(h->hubs[i], r);
         scope.unread();
@@ -769,22 +822,43 @@ void send_message(t_send *x, symbol *s, long argc, atom *argv)
     sendit(x->hub, r, x->plugdevice);
 }
 
-void send_bang(t_send *x)
+/* A number or a bang through the hubs (the general path). */
+template <class Send> __attribute__((noinline)) void *send_through(t_send *x, Send s)
 {
-    lazy_request<as_bang> r(as_bang{}, x->scheduler);
-    sendit(x->hub, r, x->plugdevice);
+    lazy_request<Send> r(s, x->scheduler);
+    sendit(x->hub, r, x->plugdevice, x->plugdevice ? nullptr : x);
+    return nullptr;
 }
 
-void send_int(t_send *x, t_atom_long n)
+/* Whether the send box's relay holds on this thread and the thread may hop
+ * (a refused hop leaves the thread with none, as the general path's own
+ * refusal would). */
+inline __attribute__((always_inline)) bool relayed(t_send *x)
 {
-    lazy_request<as_int> r(as_int{n}, x->scheduler);
-    sendit(x->hub, r, x->plugdevice);
+    const _through *h = x->hub;
+    return __builtin_expect(at_home(h) && x->relayepoch == __atomic_load_n(&h->epoch, __ATOMIC_RELAXED), 1) &&
+           vek_thread_hop();
 }
 
-void send_float(t_send *x, double f)
+void *send_bang(t_send *x)
 {
-    lazy_request<as_float> r(as_float{f}, x->scheduler);
-    sendit(x->hub, r, x->plugdevice);
+    if (relayed(x))
+        return outlet_bang(x->relay);
+    return send_through(x, as_bang{});
+}
+
+void *send_int(t_send *x, t_atom_long n)
+{
+    if (relayed(x))
+        return outlet_int(x->relay, n);
+    return send_through(x, as_int{n});
+}
+
+void *send_float(t_send *x, double f)
+{
+    if (relayed(x))
+        return outlet_float(x->relay, f);
+    return send_through(x, as_float{f});
 }
 
 /* Rewrites each message the receivers wrote as one addressed to this box. */
@@ -858,17 +932,56 @@ void send_free(t_send *x)
     through_detach(x->hub);
 }
 
+/* through_add; receive: out is a receive box's outlet. */
+long add_receiver(_through *h, void *scheduler, outlet *out, bool receive)
+{
+    if (!h) {
+        bug("through_add: peer is NULL!");
+        return 0;
+    }
+    if (!scheduler) {
+        outlet_add(h->out, out);
+        changed(h);
+        return 0;
+    }
+    if (hubcount_of(h) > 0) {
+        hubs_read hold(h);
+        if (_through *sh = find_schedhub(h, scheduler)) {
+            attach(h, sh, out, receive);
+            return 0;
+        }
+    }
+    _through *sh = hub_make(h->name, scheduler);
+    if (!sh)
+        return 0;
+    sh->parent = h;
+    hubs_write hold(h, hubs_write::TRY);
+    if (!hold.held()) {
+        object_free(sh);
+        return -1;
+    }
+    if (_through *existing = find_schedhub(h, scheduler)) {
+        object_free(sh);
+        sh = existing;
+    } else if (!append_schedhub(h, sh)) {
+        object_free(sh);
+        return 0;
+    }
+    attach(h, sh, out, receive);
+    return 0;
+}
+
 /* ---- receive ---- */
 
 void receive_retry(t_receive *x)
 {
-    if (x->hub && through_add(x->hub, x->scheduler, x->out) != 0)
+    if (x->hub && add_receiver(x->hub, x->scheduler, x->out, true) != 0)
         object_error(x, "can't connect receive (probably busy)");
 }
 
 void receive_attach(t_receive *x)
 {
-    if (through_add(x->hub, x->scheduler, x->out) != 0)
+    if (add_receiver(x->hub, x->scheduler, x->out, true) != 0)
         defer_low(x, (method)receive_retry, nullptr, 0, nullptr);
 }
 
@@ -1000,39 +1113,7 @@ void through_detach(_through *h)
 
 long through_add(_through *h, void *scheduler, outlet *out)
 {
-    if (!h) {
-        bug("through_add: peer is NULL!");
-        return 0;
-    }
-    if (!scheduler) {
-        outlet_add(h->out, out);
-        return 0;
-    }
-    if (hubcount_of(h) > 0) {
-        hubs_read hold(h);
-        if (_through *sh = find_schedhub(h, scheduler)) {
-            attach(sh, out);
-            return 0;
-        }
-    }
-    _through *sh = hub_make(h->name, scheduler);
-    if (!sh)
-        return 0;
-    sh->parent = h;
-    hubs_write hold(h, hubs_write::TRY);
-    if (!hold.held()) {
-        object_free(sh);
-        return -1;
-    }
-    if (_through *existing = find_schedhub(h, scheduler)) {
-        object_free(sh);
-        sh = existing;
-    } else if (!append_schedhub(h, sh)) {
-        object_free(sh);
-        return 0;
-    }
-    attach(sh, out);
-    return 0;
+    return add_receiver(h, scheduler, out, false);
 }
 
 void through_rm(_through *h, void *scheduler, outlet *out)
@@ -1041,6 +1122,7 @@ void through_rm(_through *h, void *scheduler, outlet *out)
         return;
     if (!scheduler) {
         outlet_rm(h->out, out);
+        changed(h);
         return;
     }
     if (hubcount_of(h) == 0)
@@ -1051,6 +1133,7 @@ void through_rm(_through *h, void *scheduler, outlet *out)
         if (_through *sh = find_schedhub(h, scheduler)) {
             if (outlet_rm(sh->out, out) == VEK_ERR_NONE)
                 empty = __atomic_sub_fetch(&sh->refcount, 1, __ATOMIC_ACQ_REL) <= 0;
+            changed(h);
         }
     }
     if (!empty)

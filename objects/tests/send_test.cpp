@@ -542,6 +542,99 @@ TEST(ObjectsSend, EveryKindReachesReceiversInOrder)
         object_free(o);
 }
 
+// A send box whose name has one receive on its scheduler jumps into that
+// box's outlet once a send found it; whatever changed since, its numbers
+// and bangs reach the receivers as the hub's own messages (the general
+// path) do, in the same order. Each case sends once to find the shortcut,
+// makes its change, then sends every kind from the send box and the hub.
+// The send box hears its messages from a receive of another name, as in a
+// patcher: a send from outside every delivery takes no shortcut.
+TEST(ObjectsSend, ShortcutSendsMatchTheGeneralPath)
+{
+    struct World {
+        TwoSchedulers two;
+        vektest::Recorder rec{4};
+        std::vector<void *> boxes;  // the first receive, the send box, its feed
+    };
+    struct Case {
+        const char *what;
+        std::function<void(World &)> change;
+        size_t heard;  // lines a message
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](World &) {}, 1},
+        {"a second receive beside it",
+         [](World &w) {
+             w.boxes.push_back(make_in(w.two.p1, "receive vekrelay"));
+             w.rec.listen(w.boxes.back(), 0, 1);
+         },
+         2},
+        {"the receive freed",
+         [](World &w) {
+             object_free(w.boxes[0]);
+             w.boxes[0] = nullptr;
+         },
+         0},
+        {"the receive freed and another made",
+         [](World &w) {
+             object_free(w.boxes[0]);
+             w.boxes[0] = make_in(w.two.p1, "receive vekrelay");
+             w.rec.listen(w.boxes[0], 0, 2);
+         },
+         1},
+        {"its cord moved",
+         [](World &w) {
+             outlet_rm(outlet_nth(w.boxes[0], 0), w.rec.box);
+             w.rec.listen(w.boxes[0], 0, 3);
+         },
+         1},
+        {"a second cord",
+         [](World &w) { w.rec.listen(w.boxes[0], 0, 1); },
+         2},
+        {"a receive on the hub itself",
+         [](World &w) {
+             w.boxes.push_back(make("receive"));
+             send(w.boxes.back(), 0, "set vekrelay");
+             pump();
+             w.rec.listen(w.boxes.back(), 0, 1);
+         },
+         2},
+        {"a receive on another scheduler",
+         [](World &w) {
+             w.boxes.push_back(make_in(w.two.p2, "receive vekrelay"));
+             w.rec.listen(w.boxes.back(), 0, 1);
+         },
+         2},
+    };
+    for (const Case &k : cases) {
+        World w;
+        w.boxes = {make_in(w.two.p1, "receive vekrelay"), make_in(w.two.p1, "send vekrelay"),
+                   make_in(w.two.p1, "receive vekrelayfeed")};
+        ASSERT_TRUE(w.boxes[0] && w.boxes[1] && w.boxes[2]);
+        outlet_add(outlet_nth(w.boxes[2], 0), w.boxes[1]);
+        void *feed = hub_of("vekrelayfeed");
+        w.rec.listen(w.boxes[0], 0, 0);
+        send(feed, 0, "bang");
+        ASSERT_EQ(w.rec.take(), std::vector<std::string>{"0 bang"}) << k.what;
+        k.change(w);
+        for (int round = 0; round < 2; round++)
+            for (const char *message : {"bang", "int 3", "float 2.5", "int -1"}) {
+                send(hub_of("vekrelay"), 0, message);
+                pump();
+                std::vector<std::string> general = w.rec.take();
+                send(feed, 0, message);
+                pump();
+                EXPECT_EQ(w.rec.take(), general) << k.what << ": " << message;
+                EXPECT_EQ(general.size(), k.heard) << k.what << ": " << message;
+            }
+        for (auto it = w.boxes.rbegin(); it != w.boxes.rend(); ++it)
+            if (*it)
+                object_free(*it);
+        EXPECT_EQ(gensym("vekrelay")->thing, nullptr) << k.what;
+        EXPECT_EQ(gensym("vekrelayfeed")->thing, nullptr) << k.what;
+    }
+}
+
 // A receiver that acts once, the first time it hears a message, then logs
 // what it heard.
 struct Actor {
@@ -645,6 +738,45 @@ TEST(ObjectsSend, ChangesWhileSendingKeepTheOrder)
     }
 }
 
+// A shortcut send whose receiver frees the receive, the send box or both
+// (the hub's last holders) while the message travels: the hub goes once
+// nothing holds it, and later sends find the name as the frees left it.
+TEST(ObjectsSend, ShortcutSendWhoseReceiverFreesTheBoxes)
+{
+    for (int frees : {1, 2, 3}) {
+        Patcher *p = make_patcher();
+        std::vector<std::string> log;
+        std::vector<void *> boxes = {make_in(p, "receive vekrelayfreed"), make_in(p, "send vekrelayfreed"),
+                                     make_in(p, "receive vekrelayfeed")};
+        Actor *a = make_actor("A", &log);
+        outlet_add(outlet_nth(boxes[0], 0), a);
+        outlet_add(outlet_nth(boxes[2], 0), boxes[1]);
+        void *feed = hub_of("vekrelayfeed");
+        send(feed, 0, "int 1");
+        std::function<void()> act = [&] {
+            for (int i = 0; i < 2; i++)
+                if (frees & (1 << i)) {
+                    if (i == 1)
+                        outlet_rm(outlet_nth(boxes[2], 0), boxes[1]); // its cord goes with it
+                    object_free(boxes[i]);
+                    boxes[i] = nullptr;
+                }
+        };
+        a->act = &act;
+        send(feed, 0, "int 2");
+        send(feed, 0, "int 3");
+        pump();
+        EXPECT_EQ(log, (std::vector<std::string>{"A int 1", "A int 2"})) << frees;
+        EXPECT_EQ(through_is(gensym("vekrelayfreed")->thing), frees != 3) << frees;
+        for (void *o : boxes)
+            if (o)
+                object_free(o);
+        object_free(a);
+        standin::free_patcher(p);
+        EXPECT_EQ(gensym("vekrelayfreed")->thing, nullptr) << frees;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -718,52 +850,62 @@ namespace {
 // The thread that made the hub, a scheduler thread, sends while the main
 // thread attaches and detaches receivers of another scheduler, so the hubs
 // are written beside the maker's reads: the steady receiver hears every
-// message once, in order.
+// message once, in order. The maker sends to the send box itself, and
+// through an outlet into it, where its sends take the shortcut whenever
+// the other scheduler has no receiver.
 TEST(ObjectsSend, AnotherThreadChangesTheHubsWhileItsMakerSends)
 {
-    TwoSchedulers two;
-    std::atomic<long> heard{0}, bad{0};
-    InOrder *counter = InOrder::make(&heard, &bad);
-    std::atomic<int> phase{0};
-    void *s = nullptr;
-    constexpr long N = 20000;
-    std::thread maker([&] {
-        _through *own = through_new(gensym("vekchanged"));
-        phase.store(1);
-        while (phase.load() != 2)
+    for (bool fed : {false, true}) {
+        TwoSchedulers two;
+        std::atomic<long> heard{0}, bad{0};
+        InOrder *counter = InOrder::make(&heard, &bad);
+        std::atomic<int> phase{0};
+        void *s = nullptr;
+        outlet *feed = outlet_new(nullptr, nullptr);
+        constexpr long N = 20000;
+        std::thread maker([&] {
+            _through *own = through_new(gensym("vekchanged"));
+            phase.store(1);
+            while (phase.load() != 2)
+                std::this_thread::yield();
+            systhread_marktimerthread(1);
+            void *before = scheduler_set(two.s1);
+            for (long i = 1; i <= N; i++)
+                if (fed)
+                    outlet_int(feed, i);
+                else
+                    object_method(s, gensym("int"), (void *)(t_ptr_int)i);
+            scheduler_set(before);
+            systhread_marktimerthread(0);
+            through_detach(own);
+            phase.store(3);
+        });
+        while (phase.load() != 1)
             std::this_thread::yield();
-        systhread_marktimerthread(1);
-        void *before = scheduler_set(two.s1);
-        for (long i = 1; i <= N; i++)
-            object_method(s, gensym("int"), (void *)(t_ptr_int)i);
-        scheduler_set(before);
-        systhread_marktimerthread(0);
-        through_detach(own);
-        phase.store(3);
-    });
-    while (phase.load() != 1)
-        std::this_thread::yield();
-    void *steady = make_in(two.p1, "receive vekchanged");
-    s = make_in(two.p1, "send vekchanged");
-    ASSERT_TRUE(steady && s);
-    outlet_add(outlet_nth(steady, 0), counter);
-    _through *hub = hub_of("vekchanged");
-    outlet *far = outlet_new(nullptr, nullptr);
-    phase.store(2);
-    while (phase.load() != 3) {
-        if (through_add(hub, two.s2, far) == 0)
-            through_rm(hub, two.s2, far);
+        void *steady = make_in(two.p1, "receive vekchanged");
+        s = make_in(two.p1, "send vekchanged");
+        ASSERT_TRUE(steady && s);
+        outlet_add(outlet_nth(steady, 0), counter);
+        outlet_add(feed, s);
+        _through *hub = hub_of("vekchanged");
+        outlet *far = outlet_new(nullptr, nullptr);
+        phase.store(2);
+        while (phase.load() != 3) {
+            if (through_add(hub, two.s2, far) == 0)
+                through_rm(hub, two.s2, far);
+            pump();
+        }
+        maker.join();
         pump();
+        EXPECT_EQ(heard.load(), N) << fed;
+        EXPECT_EQ(bad.load(), 0) << fed;
+        object_free(feed);
+        for (void *o : {s, steady})
+            object_free(o);
+        object_free(far);
+        object_free(counter);
+        EXPECT_EQ(gensym("vekchanged")->thing, nullptr) << fed;
     }
-    maker.join();
-    pump();
-    EXPECT_EQ(heard.load(), N);
-    EXPECT_EQ(bad.load(), 0);
-    for (void *o : {s, steady})
-        object_free(o);
-    object_free(far);
-    object_free(counter);
-    EXPECT_EQ(gensym("vekchanged")->thing, nullptr);
 }
 
 } // namespace
