@@ -237,17 +237,15 @@ void *send_to_object(void *o, const atom *a, long k)
 
 void *send_to_outlet(outlet *o, const atom *a, long k)
 {
-    long skip;
-    symbol *sel = sel_of(a, k, &skip);
     if (k == 0)
         return outlet_bang(o);
-    if (!skip && k == 1 && a[0].a_type == ATOM_LONG)
+    if (a[0].a_type == ATOM_SYM)
+        return outlet_anything(o, a[0].a_w.w_sym, k - 1, a + 1);
+    if (k == 1 && a[0].a_type == ATOM_LONG)
         return outlet_int(o, a[0].a_w.w_long);
-    if (!skip && k == 1 && a[0].a_type == ATOM_FLOAT)
+    if (k == 1 && a[0].a_type == ATOM_FLOAT)
         return outlet_float(o, a[0].a_w.w_float);
-    if (!skip)
-        return outlet_list(o, sel, k, a);
-    return outlet_anything(o, sel, k - 1, a + 1);
+    return outlet_list(o, VEK_SYM("list"), k, a);
 }
 
 /* A segment's atoms with their dollars substituted, in place for a few and
@@ -342,11 +340,10 @@ static void *eval_atoms(long n, const atom *av, long argc, const atom *argv, vek
 
 /* The atoms are copied first, so that a message that changes their buffer
  * cannot pull them away; a few on the stack, more on the heap. */
-void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
-                     binbuf_receivergate gate, void *gatearg)
+__attribute__((noinline)) static void *eval_copy(long n, const atom *av, long argc, const atom *argv,
+                                                 vek_evalmode mode, void *target, binbuf_receivergate gate,
+                                                 void *gatearg)
 {
-    if (n <= 0 || !av)
-        return nullptr;
     atom local[16];
     std::vector<atom> spill;
     atom *copy = local;
@@ -357,6 +354,27 @@ void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_ev
         std::memcpy(copy, av, (size_t)n * sizeof(atom));
     }
     return eval_atoms(n, copy, argc, argv, mode, target, gate, gatearg);
+}
+
+void *vek_eval_atoms(long n, const atom *av, long argc, const atom *argv, vek_evalmode mode, void *target,
+                     binbuf_receivergate gate, void *gatearg)
+{
+    if (n <= 0 || !av)
+        return nullptr;
+    if (mode == VEK_EVAL_OUTLET && target && n <= 16) {
+        /* one message without dollars, the common message box: from a copy */
+        atom local[16];
+        long j = 0;
+        for (; j < n; j++) {
+            short t = av[j].a_type;
+            if (is_separator(t) || t == ATOM_DOLLAR || t == ATOM_DOLLSYM)
+                break;
+            local[j] = av[j];
+        }
+        if (j == n)
+            return send_to_outlet((outlet *)target, local, n);
+    }
+    return eval_copy(n, av, argc, argv, mode, target, gate, gatearg);
 }
 
 bool vek_text_toatoms(const char *text, long length, long flags, std::vector<atom> &out)

@@ -307,7 +307,8 @@ void *float_through_int(void *conn, double f)
 
 /* A connection to an inlet: straight to the receiver's exact method where
  * the inlet only renames a number (of either type: the other converted on
- * the way), else through the inlet. */
+ * the way), or to the outlet's walk where it relays anything, else through
+ * the inlet. */
 void vek_resolve_inlet(connection *c, inlet *x)
 {
     c->fint = (void *(*)(void *, t_atom_long))vek_inlet_deliver_int;
@@ -315,8 +316,16 @@ void vek_resolve_inlet(connection *c, inlet *x)
     c->fbang = vek_deliver_bang;
     c->tint = c->tfloat = x;
     void *who = x->i_who;
-    if (x->i_kind != INLET_PLAIN || !who || is_outlet_ptr(who))
+    if (x->i_kind != INLET_PLAIN || !who)
         return;
+    if (is_outlet_ptr(who)) {
+        if (!x->i_msgs) { /* a relay: numbers straight to its outlet's walk */
+            c->fint = (void *(*)(void *, t_atom_long))outlet_int;
+            c->ffloat = (void *(*)(void *, double))outlet_float;
+            c->tint = c->tfloat = who;
+        }
+        return;
+    }
     const inletmsgs *m = inlet_msgs(x);
     if (!m) {
         connection plain = *c;

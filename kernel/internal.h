@@ -259,7 +259,7 @@ struct outlet {
     outlet *o_next;             /* next outlet of the owner, to the right */
     short o_slow;               /* OUTLET_SLOW_*: nonzero, walks take the general path */
     unsigned short o_type;      /* its type's number */
-    int o_mirrorat;             /* where in the owner its mirror of the int call sits; 0: none */
+    int o_mirrorat;             /* where in the owner its mirror sits, +1 for a number mirror; 0: none */
     /* the receiver's own list and symbol methods, made on o_target, where
      * it takes them as it is and as they came; null: the general walk */
     void *(*o_flist)(void *, symbol *, long, const atom *);

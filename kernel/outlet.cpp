@@ -205,7 +205,8 @@ void cache_free(outlet *x)
     }
 }
 
-/* The outlet is going: the inlets relaying through it drop what comes in. */
+/* The outlet is going: the inlets relaying through it drop what comes in,
+ * and connections resolved to it resolve again. */
 void chain_forget_outlet(outlet *x)
 {
     if (std::vector<inlet *> *ins = s_chains.find(x)) {
@@ -214,6 +215,7 @@ void chain_forget_outlet(outlet *x)
             in->i_chained = 0;
         }
         s_chains.erase(x);
+        vek_dispatch_changed();
     }
 }
 
@@ -358,7 +360,13 @@ inline outlet **owner_list(const outlet *x)
  * the owner, which deletes its outlets when it is freed. */
 inline outlet_mirror *mirror_of(const outlet *x)
 {
-    return x->o_mirrorat && x->o_owner ? (outlet_mirror *)((char *)x->o_owner + x->o_mirrorat) : nullptr;
+    return x->o_mirrorat && x->o_owner ? (outlet_mirror *)((char *)x->o_owner + (x->o_mirrorat & ~1)) : nullptr;
+}
+
+/* The same where it is a number mirror, else null. */
+inline outlet_numbermirror *numbermirror_of(const outlet *x)
+{
+    return x->o_mirrorat & 1 ? (outlet_numbermirror *)mirror_of(x) : nullptr;
 }
 
 /* The outlet's copy of its one connection's calls stands for nothing now. */
@@ -654,7 +662,7 @@ inline bool single_plain(const outlet *x)
 
 /* A mirror sits inside the full object that owns the outlet and deletes it
  * when freed, so it outlives every use the outlet makes of it. */
-bool mirror_fits(const outlet *x, const outlet_mirror *m)
+bool mirror_fits(const outlet *x, const void *m, long size)
 {
     object *o = x->o_owner;
     if (!o || !object_valid(o) || !header_has_iolets(o))
@@ -663,16 +671,46 @@ bool mirror_fits(const outlet *x, const outlet_mirror *m)
     while (y && y != x)
         y = y->o_next;
     long at = (long)((const char *)m - (const char *)o);
-    return y && at >= (long)sizeof(object) && at + (long)sizeof(outlet_mirror) <= vek_class_of(o)->c_size;
+    return y && at >= (long)sizeof(object) && at + size <= vek_class_of(o)->c_size;
 }
 
-/* The hop entries of int methods (outlet_mirror_hopentry), in the order
- * registered. Guarded by s_connect_mutex. */
+/* The hop entries of int and float methods (outlet_mirror_hopentry,
+ * outlet_mirror_fhopentry), in the order registered. Guarded by
+ * s_connect_mutex. */
 struct hopentry {
-    void *(*fint)(void *, t_atom_long);
-    outlet_mirror_call hop;
+    void (*method)(void);
+    void (*hop)(void);
 };
 std::vector<hopentry> *s_hopentries;
+
+void add_hopentry(void (*method)(void), void (*hop)(void))
+{
+    if (!method || !hop)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    try {
+        if (!s_hopentries)
+            s_hopentries = new std::vector<hopentry>();
+        for (hopentry &e : *s_hopentries)
+            if (e.method == method) {
+                e.hop = hop;
+                return;
+            }
+        s_hopentries->push_back({method, hop});
+    } catch (const std::bad_alloc &) {
+        /* mirrors of the method make it plainly */
+    }
+}
+
+/* The hop entry of a method, or null. Caller holds s_connect_mutex. */
+void (*hopentry_of(void (*method)(void)))(void)
+{
+    if (s_hopentries)
+        for (const hopentry &e : *s_hopentries)
+            if (e.method == method)
+                return e.hop;
+    return nullptr;
+}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 /* A mirror's call into a receiver without a hop entry, made on the outlet:
@@ -683,34 +721,59 @@ void *mirror_plain(void *x, t_atom_long n, long hops, char *)
     outlet *o = (outlet *)x;
     return o->o_fint(o->o_target, n);
 }
+
+void *mirror_plain_float(void *x, double f, long hops, char *)
+{
+    t_vek_threadstate.hops = hops;
+    outlet *o = (outlet *)x;
+    return o->o_ffloat(o->o_target, f);
+}
 #endif
 
-/* Copies the outlet's current int call to its owner's mirror: the hop entry
- * of the receiver's int method, else the plain call (made through the
- * outlet where hops carry their count). Caller holds s_connect_mutex. */
+/* Copies the outlet's current int call to its owner's mirror, and its float
+ * call where that is a number mirror: the hop entry of the receiver's
+ * method, else the plain call (made through the outlet where hops carry
+ * their count). Caller holds s_connect_mutex. */
 void copy_to_mirror(outlet *x)
 {
     outlet_mirror *m = mirror_of(x);
     if (!m || !x->o_faststamp)
         return;
-    outlet_mirror_call hop = nullptr;
-    if (s_hopentries)
-        for (const hopentry &e : *s_hopentries)
-            if (e.fint == x->o_fint)
-                hop = e.hop;
-    if (hop) {
-        m->m_fint = hop;
-        m->m_tint = x->o_target;
-    } else {
+    auto hop = (outlet_mirror_call)hopentry_of((void (*)(void))x->o_fint);
 #if defined(__x86_64__) && defined(__GNUC__)
-        m->m_fint = mirror_plain;
-        m->m_tint = x;
+    m->m_fint = hop ? hop : mirror_plain;
+    m->m_tint = hop ? x->o_target : x;
 #else
-        m->m_fint = (outlet_mirror_call)(void (*)(void))x->o_fint; /* the count and limit go unread */
-        m->m_tint = x->o_target;
+    m->m_fint = hop ? hop : (outlet_mirror_call)(void (*)(void))x->o_fint; /* the count and limit go unread */
+    m->m_tint = x->o_target;
+#endif
+    if (outlet_numbermirror *n = numbermirror_of(x)) {
+        auto fhop = (outlet_mirror_fcall)hopentry_of((void (*)(void))x->o_ffloat);
+#if defined(__x86_64__) && defined(__GNUC__)
+        n->m_ffloat = fhop ? fhop : mirror_plain_float;
+        n->m_tfloat = fhop ? x->o_target : x;
+#else
+        n->m_ffloat = fhop ? fhop : (outlet_mirror_fcall)(void (*)(void))x->o_ffloat;
+        n->m_tfloat = x->o_target;
 #endif
     }
     __atomic_store_n(&m->m_stamp, x->o_faststamp, __ATOMIC_RELEASE);
+}
+
+/* Makes m, of size bytes, the outlet's mirror (a number mirror where
+ * numbers is set). */
+void attach_mirror(outlet *x, outlet_mirror *m, long size, bool numbers)
+{
+    if (!x || !m)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
+    m->m_stamp = 0;
+    if (!mirror_fits(x, m, size))
+        return; /* never holds: sends through it are the outlet's own */
+    if (outlet_mirror *old = mirror_of(x))
+        __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
+    x->o_mirrorat = (int)((char *)m - (char *)x->o_owner) | (numbers ? 1 : 0);
+    copy_to_mirror(x);
 }
 
 typedef void *(*mess_call)(void *, symbol *, long, const atom *);
@@ -735,6 +798,14 @@ void *through_bang(void *conn)
     return c->fbang(c->dest);
 }
 
+/* The connection's destination is an inlet whose resolved number calls are
+ * one outlet's walks (vek_resolve_inlet): it passes a bang to that walk too. */
+inline bool relays_numbers(const connection *c)
+{
+    return c->tint == c->tfloat && c->tint != c->dest && is_outlet(c->tint) && inlet_isinlet(c->dest) &&
+           c->fint == (void *(*)(void *, t_atom_long))outlet_int && c->ffloat == (void *(*)(void *, double))outlet_float;
+}
+
 /* Copies the one plain connection's resolved calls into the outlet: a
  * short record's, which has none, resolved here. */
 __attribute__((noinline)) void prime(outlet *x)
@@ -756,7 +827,13 @@ __attribute__((noinline)) void prime(outlet *x)
     } else if (c->stamp != vek_dispatch_stamp_now() && !resolve(c))
         return;
     x->o_flist = x->o_fsym = nullptr;
-    if (c->tint == c->dest && c->tfloat == c->dest) {
+    if (relays_numbers(c)) {
+        /* an inlet relaying anything: its outlet's walks, a bang's too */
+        x->o_fint = c->fint;
+        x->o_ffloat = c->ffloat;
+        x->o_fbang = (void *(*)(void *))outlet_bang;
+        x->o_target = c->tint;
+    } else if (c->tint == c->dest && c->tfloat == c->dest) {
         x->o_fint = c->fint;
         x->o_ffloat = c->ffloat;
         x->o_fbang = c->fbang;
@@ -1199,35 +1276,22 @@ void *outlet_int(outlet *x, t_atom_long n)
 
 void outlet_mirror_attach(outlet *x, outlet_mirror *m)
 {
-    if (!x || !m)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    m->m_stamp = 0;
-    if (!mirror_fits(x, m))
-        return; /* never holds: sends through it are outlet_int's */
-    if (outlet_mirror *old = mirror_of(x))
-        __atomic_store_n(&old->m_stamp, 0, __ATOMIC_RELEASE);
-    x->o_mirrorat = (int)((char *)m - (char *)x->o_owner);
-    copy_to_mirror(x);
+    attach_mirror(x, m, (long)sizeof *m, false);
+}
+
+void outlet_numbermirror_attach(outlet *x, outlet_numbermirror *m)
+{
+    attach_mirror(x, m ? &m->m : nullptr, (long)sizeof *m, true);
 }
 
 void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop)
 {
-    if (!fint || !hop)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(s_connect_mutex);
-    try {
-        if (!s_hopentries)
-            s_hopentries = new std::vector<hopentry>();
-        for (hopentry &e : *s_hopentries)
-            if (e.fint == fint) {
-                e.hop = hop;
-                return;
-            }
-        s_hopentries->push_back({fint, hop});
-    } catch (const std::bad_alloc &) {
-        /* mirrors of fint make it plainly */
-    }
+    add_hopentry((void (*)(void))fint, (void (*)(void))hop);
+}
+
+void outlet_mirror_fhopentry(void *(*ffloat)(void *, double), outlet_mirror_fcall hop)
+{
+    add_hopentry((void (*)(void))ffloat, (void (*)(void))hop);
 }
 
 void *outlet_int_framed(outlet *x, t_atom_long n)
@@ -1244,6 +1308,11 @@ int vek_thread_hop_portable(void)
 void *outlet_float(outlet *x, double f)
 {
     return outlet_number<double>(x, f);
+}
+
+void *outlet_float_framed(outlet *x, double f)
+{
+    return outlet_number_framed<double>(x, f);
 }
 
 namespace {

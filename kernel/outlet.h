@@ -9,6 +9,7 @@ VEK_BEGIN_C
  * hop into it left it and the thread's hop limit. The count is not yet the
  * thread's own: the call stores it before anything else can read it. */
 typedef void *(*outlet_mirror_call)(void *, t_atom_long, long, char *);
+typedef void *(*outlet_mirror_fcall)(void *, double, long, char *); /* the same of a float */
 
 /* An owner's copy of its outlet's resolved int call, kept beside the values
  * a send reads, so a hop reads the owner's record alone. The outlet copies
@@ -18,7 +19,14 @@ typedef struct outlet_mirror {
     outlet_mirror_call m_fint;
     void *m_tint;
 } outlet_mirror;
+/* The same of both number calls: the float call beside the int mirror. */
+typedef struct outlet_numbermirror {
+    outlet_mirror m;
+    outlet_mirror_fcall m_ffloat;
+    void *m_tfloat;
+} outlet_numbermirror;
 VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside the outlet's owner; else it never holds */
+VEK_API void outlet_numbermirror_attach(outlet *x, outlet_numbermirror *m); /* likewise */
 /* Mirrors whose outlet's resolved int call is fint make hop instead (the
  * others store the count and make fint). hop(o, n, hops, limit) must do
  * what fint(o, n) does where the thread's hop count is hops and its hop
@@ -26,8 +34,12 @@ VEK_API void outlet_mirror_attach(outlet *x, outlet_mirror *m); /* m sits inside
  * making no other call first: the count then goes from hop to hop in a
  * register and is stored only where a chain of such hops ends. */
 VEK_API void outlet_mirror_hopentry(void *(*fint)(void *, t_atom_long), outlet_mirror_call hop);
+/* The same for float methods, whose hops hand on to outlet_float_mirrored_from. */
+VEK_API void outlet_mirror_fhopentry(void *(*ffloat)(void *, double), outlet_mirror_fcall hop);
 VEK_API void *outlet_int(outlet *x, t_atom_long n);
 VEK_API void *outlet_int_framed(outlet *x, t_atom_long n); /* outlet_int(x, n) of a held copy once the thread may not hop */
+VEK_API void *outlet_float(outlet *x, double f);
+VEK_API void *outlet_float_framed(outlet *x, double f); /* outlet_float(x, f) of a held copy once the thread may not hop */
 
 /* The dispatch stamp a mirror holds for while it equals this. */
 extern long vek_dispatch_stamp __attribute__((visibility("hidden")));
@@ -141,6 +153,17 @@ static inline long vek_thread_hops(char **limit)
 #endif
 }
 
+/* Makes hops the thread's count again in a hop entry that ends its chain
+ * (sends nothing through a mirror). */
+static inline void vek_thread_keephops(long hops)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    vek_thread_sethops(hops);
+#else
+    (void)hops; /* the portable hop took the thread's own */
+#endif
+}
+
 /* outlet_int(*x, n) through m, made in the sender where a chain begins. */
 static inline void *outlet_int_mirrored_first(outlet_mirror *m, t_atom_long n, outlet *const *x)
 {
@@ -154,6 +177,49 @@ static inline void *outlet_int_mirrored(outlet_mirror *m, t_atom_long n, outlet 
 {
     return outlet_int_mirrored_first(m, n, &x);
 }
+
+/* outlet_float(*x, f) through m: outlet_int_mirrored_from of a float. */
+static inline void *outlet_float_mirrored_from(outlet_numbermirror *m, double f, outlet *const *x, long hops,
+                                               char *limit)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    long stamp = __atomic_load_n(&m->m.m_stamp, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0)) {
+        vek_thread_sethops(hops);
+        return outlet_float(*x, f);
+    }
+    if (__builtin_expect(!vek_stack_above(limit) || --hops < 0, 0)) {
+        vek_thread_sethops(hops);
+        return outlet_float_framed(*x, f);
+    }
+    outlet_mirror_fcall c = m->m_ffloat;
+    __asm__("" : "+r"(c));
+    return c(m->m_tfloat, f, hops, limit);
+#else
+    (void)hops;
+    (void)limit;
+    long stamp = __atomic_load_n(&m->m.m_stamp, __ATOMIC_ACQUIRE);
+    if (__builtin_expect(stamp != __atomic_load_n(&vek_dispatch_stamp, __ATOMIC_ACQUIRE), 0))
+        return outlet_float(*x, f);
+    if (__builtin_expect(!vek_thread_hop_portable(), 0))
+        return outlet_float_framed(*x, f);
+    return m->m_ffloat(m->m_tfloat, f, 0, 0);
+#endif
+}
+
+/* outlet_float(*x, f) through m, made in the sender where a chain begins. */
+static inline void *outlet_float_mirrored_first(outlet_numbermirror *m, double f, outlet *const *x)
+{
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    return outlet_float_mirrored_from(m, f, x, hops, limit);
+}
+
+/* outlet_float(x, f) through m, made in the sender. */
+static inline void *outlet_float_mirrored(outlet_numbermirror *m, double f, outlet *x)
+{
+    return outlet_float_mirrored_first(m, f, &x);
+}
 VEK_API outlet *outlet_new(void *owner, const char *type);
 VEK_API outlet *intout(void *owner);
 VEK_API outlet *floatout(void *owner);
@@ -161,7 +227,6 @@ VEK_API outlet *listout(void *owner);
 VEK_API outlet *bangout(void *owner);
 VEK_API void outlet_delete(outlet *x);                 /* removes it from its owner and frees it */
 VEK_API void *outlet_bang(outlet *x);
-VEK_API void *outlet_float(outlet *x, double f);
 VEK_API void *outlet_list(outlet *x, symbol *sel, long argc, const atom *argv);
 VEK_API void *outlet_anything(outlet *x, symbol *sel, long argc, const atom *argv);
 VEK_API void *outlet_anything_exact(outlet *x, symbol *sel, long argc, const atom *argv);

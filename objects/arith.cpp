@@ -58,6 +58,7 @@ struct fbinop {
     object ob;
     double left;
     double right;      /* "/" keeps the reciprocal */
+    outlet_numbermirror sent;
 };
 
 /* The fuzzy comparisons add their attribute's value and epsilon. */
@@ -157,6 +158,12 @@ void ibinop_float(ibinop *x, double f)
     ibinop_int<OP>(x, (t_atom_long)f);
 }
 
+template <int OP>
+void *ibinop_float_hop(ibinop *x, double f, long hops, char *limit)
+{
+    return ibinop_int_hop<OP>(x, (t_atom_long)f, hops, limit);
+}
+
 void ibinop_set(ibinop *x, t_atom_long n)
 {
     x->left = n;
@@ -170,38 +177,59 @@ void ibinop_in1(ibinop *x, t_atom_long n)
 
 /* ---- float instances ---- */
 
+/* The result through the outlet's mirror, where the thread's hop count is
+ * hops and its limit limit: a float, or the int of a comparison. */
 template <int OP>
-void fbinop_send(fbinop *x, double result)
+void *fbinop_send(fbinop *x, double result, long hops, char *limit)
 {
     if (OP == MOD || !is_comparison(OP))
-        outlet_float(x->ob.o_outlet, result);
-    else
-        outlet_int(x->ob.o_outlet, (t_atom_long)result);
+        return outlet_float_mirrored_from(&x->sent, result, &x->ob.o_outlet, hops, limit);
+    return outlet_int_mirrored_from(&x->sent.m, (t_atom_long)result, &x->ob.o_outlet, hops, limit);
 }
 
 template <int OP>
 void fbinop_bang(fbinop *x)
 {
-    fbinop_send<OP>(x, fcompute<OP>(x->left, x->right));
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    fbinop_send<OP>(x, fcompute<OP>(x->left, x->right), hops, limit);
+}
+
+/* fbinop_int and fbinop_float entered by a mirrored hop, which hands on the
+ * thread's hop count and limit. */
+template <int OP>
+void *fbinop_int_hop(fbinop *x, t_atom_long n, long hops, char *limit)
+{
+    x->left = (double)n;
+    return fbinop_send<OP>(x, fcompute<OP>(x->left, x->right), hops, limit);
+}
+
+/* Only a float at the left inlet compares within the epsilon. */
+template <int OP>
+void *fbinop_float_hop(fbinop *x, double f, long hops, char *limit)
+{
+    x->left = f;
+    if (!is_fuzzy(OP) || ((fuzzybinop *)x)->epsilon == 0)
+        return fbinop_send<OP>(x, fcompute<OP>(f, x->right), hops, limit);
+    bool equal = fuzzy_floatcmp(f, x->right, ((fuzzybinop *)x)->epsilon) != 0;
+    bool result = OP == EQ ? equal : OP == NE ? !equal : OP == GE ? (f >= x->right || equal) : (f <= x->right || equal);
+    return outlet_int_mirrored_from(&x->sent.m, result, &x->ob.o_outlet, hops, limit);
 }
 
 template <int OP>
 void fbinop_int(fbinop *x, t_atom_long n)
 {
-    x->left = (double)n;
-    fbinop_bang<OP>(x);
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    fbinop_int_hop<OP>(x, n, hops, limit);
 }
 
-/* Only a float at the left inlet compares within the epsilon. */
 template <int OP>
 void fbinop_float(fbinop *x, double f)
 {
-    x->left = f;
-    if (!is_fuzzy(OP) || ((fuzzybinop *)x)->epsilon == 0)
-        return fbinop_bang<OP>(x);
-    bool equal = fuzzy_floatcmp(f, x->right, ((fuzzybinop *)x)->epsilon) != 0;
-    bool result = OP == EQ ? equal : OP == NE ? !equal : OP == GE ? (f >= x->right || equal) : (f <= x->right || equal);
-    outlet_int(x->ob.o_outlet, result);
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    fbinop_float_hop<OP>(x, f, hops, limit);
 }
 
 void fbinop_set(fbinop *x, double f)
@@ -259,7 +287,7 @@ void *binop_new(symbol *, long argc, atom *argv)
         fbinop *x = (fbinop *)object_alloc(s_fclass[OP]);
         if (!x)
             return nullptr;
-        outlet_new(x, k_ops[OP].floatoutlet);
+        outlet_numbermirror_attach(outlet_new(x, k_ops[OP].floatoutlet), &x->sent);
         inlet4(x, x, "float", "ft1");
         double r = first.a_w.w_float;
         if (OP == DIV)
@@ -304,6 +332,8 @@ void mkfix()
     class_addmethod(c, (method)ibinop_in1<OP>, "in1", ATOM_LONG, 0);
     outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)ibinop_int<OP>,
                            (outlet_mirror_call)ibinop_int_hop<OP>);
+    outlet_mirror_fhopentry((void *(*)(void *, double))(method)ibinop_float<OP>,
+                            (outlet_mirror_fcall)ibinop_float_hop<OP>);
     add_common(c);
     register_box(c);
     s_iclass[OP] = c;
@@ -319,6 +349,10 @@ void mkflt_setup()
     class_addmethod(c, (method)fbinop_set, "set", ATOM_FLOAT, 0);
     class_addmethod(c, (method)fbinop_float<OP>, "float", ATOM_FLOAT, 0);
     class_addmethod(c, (method)fbinop_ft1<OP>, "ft1", ATOM_FLOAT, 0);
+    outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)fbinop_int<OP>,
+                           (outlet_mirror_call)fbinop_int_hop<OP>);
+    outlet_mirror_fhopentry((void *(*)(void *, double))(method)fbinop_float<OP>,
+                            (outlet_mirror_fcall)fbinop_float_hop<OP>);
     add_common(c);
     if (is_fuzzy(OP)) {
         _attr *a = declare_attr(c, "fuzzy", "atom", offsetof(fuzzybinop, fuzzy), "Fuzzy floating-point comparison epsilon",

@@ -14,23 +14,34 @@ using namespace vekobj;
 struct t_select {
     object ob;
     outlet *nomatch;
+    outlet_numbermirror sent; /* nomatch's calls */
     long inletnum;
     outlet **outlets;
     atom *values;
     long count;
     char loose;
     char matchfloat;
+    char ints;          /* every value an int */
     atom fuzzy;
     double epsilon;
 };
 
 vekclass *s_select_class;
 
+void values_changed(t_select *x)
+{
+    x->ints = 1;
+    for (long i = 0; i < x->count; i++)
+        if (x->values[i].a_type != ATOM_LONG)
+            x->ints = 0;
+}
+
 void value_set(t_select *x, long inlet, const atom *a)
 {
     if (inlet < 1 || inlet > x->count)
         return;
     x->values[inlet - 1] = *a;
+    values_changed(x);
     if ((a->a_type == ATOM_LONG || a->a_type == ATOM_FLOAT) && !x->matchfloat)
         x->loose = 1;
 }
@@ -42,31 +53,45 @@ void value_setsym(t_select *x, long inlet, symbol *s)
     value_set(x, inlet, &a);
 }
 
-/* The first value within epsilon of the number, or -1. */
-__attribute__((noinline)) long match_fuzzy(t_select *x, const atom *in)
+/* The first value within epsilon of f, or -1. */
+__attribute__((noinline)) long match_fuzzy(t_select *x, double f)
 {
-    double f = atom_getfloat(in);
     for (long i = 0; i < x->count; i++)
         if (fuzzy_floatcmp(f, atom_getfloat(x->values + i), x->epsilon))
             return i;
     return -1;
 }
 
+/* A number as matching reads it: n is a float's truncation (as atom_getlong
+ * makes it: 0 for NaN and what a long cannot hold). */
+struct number {
+    bool isfloat;
+    double f;
+    t_atom_long n;
+};
+
+inline number of_int(t_atom_long n) { return {false, (double)n, n}; }
+inline number of_float(double f) { return {true, f, f > -9.2e18 && f < 9.2e18 ? (t_atom_long)f : 0}; }
+
 /* The first value the number matches, or -1. */
-long match_number(t_select *x, const atom *in)
+inline long match_number(t_select *x, number in)
 {
-    if (x->matchfloat)
-        return match_fuzzy(x, in);
-    t_atom_long n = in->a_type == ATOM_LONG ? in->a_w.w_long : atom_getlong(in);
+    if (x->ints) { /* what the loop below matches of int values alone */
+        const atom *v = x->values, *end = v + x->count;
+        for (; v != end; v++)
+            if (v->a_w.w_long == in.n)
+                return v - x->values;
+        return -1;
+    }
     for (long i = 0; i < x->count; i++) {
         const atom *v = x->values + i;
-        if (v->a_type == ATOM_LONG && v->a_w.w_long == n)
+        if (v->a_type == ATOM_LONG && v->a_w.w_long == in.n)
             return i;
         if (v->a_type != ATOM_FLOAT)
             continue;
-        if (in->a_type == ATOM_FLOAT && v->a_w.w_float == in->a_w.w_float)
+        if (in.isfloat && v->a_w.w_float == in.f)
             return i;
-        if (x->loose && (t_atom_long)v->a_w.w_float == n)
+        if (x->loose && (t_atom_long)v->a_w.w_float == in.n)
             return i;
     }
     return -1;
@@ -80,40 +105,81 @@ long match_symbol(t_select *x, symbol *s)
     return -1;
 }
 
-void test_number(t_select *x, const atom *in)
+/* A number at the left inlet, where the thread's hop count is hops and its
+ * limit limit (a mirrored hop's, or the thread's own). */
+inline void *send_match(t_select *x, long i, number in, long hops, char *limit)
 {
-    long i = match_number(x, in);
-    if (i >= 0)
-        outlet_bang(x->outlets[i]);
-    else if (in->a_type == ATOM_FLOAT)
-        outlet_float(x->nomatch, in->a_w.w_float);
+    if (i >= 0) {
+        vek_thread_keephops(hops);
+        return outlet_bang(x->outlets[i]);
+    }
+    if (in.isfloat)
+        return outlet_float_mirrored_from(&x->sent, in.f, &x->nomatch, hops, limit);
+    return outlet_int_mirrored_from(&x->sent.m, in.n, &x->nomatch, hops, limit);
+}
+
+__attribute__((noinline)) void *test_fuzzy(t_select *x, number in, long hops, char *limit)
+{
+    return send_match(x, match_fuzzy(x, in.f), in, hops, limit);
+}
+
+/* The match loop makes no call, so the common send is a jump. */
+inline void *test_number(t_select *x, number in, long hops, char *limit)
+{
+    if (__builtin_expect(x->matchfloat, 0))
+        return test_fuzzy(x, in, hops, limit);
+    return send_match(x, match_number(x, in), in, hops, limit);
+}
+
+/* A number at a value inlet replaces its value: answers whether it came by one. */
+__attribute__((noinline)) bool at_value_inlet(t_select *x, number in, long hops)
+{
+    vek_thread_keephops(hops);
+    long k = inlet_of(x, x->inletnum);
+    if (!k)
+        return false;
+    atom a;
+    if (in.isfloat)
+        atom_setfloat(&a, in.f);
     else
-        outlet_int(x->nomatch, in->a_w.w_long);
+        atom_setlong(&a, in.n);
+    value_set(x, k, &a);
+    return true;
+}
+
+/* select_int and select_float entered by a mirrored hop. */
+void *select_int_hop(t_select *x, t_atom_long n, long hops, char *limit)
+{
+    if (__builtin_expect(x->inletnum != 0, 0) && at_value_inlet(x, of_int(n), hops))
+        return nullptr;
+    return test_number(x, of_int(n), hops, limit);
+}
+
+void *select_float_hop(t_select *x, double f, long hops, char *limit)
+{
+    if (__builtin_expect(x->inletnum != 0, 0) && at_value_inlet(x, of_float(f), hops))
+        return nullptr;
+    return test_number(x, of_float(f), hops, limit);
 }
 
 void select_int(t_select *x, t_atom_long n)
 {
-    atom a;
-    a.a_type = ATOM_LONG;
-    a.a_w.w_long = n;
-    if (long in = inlet_of(x, x->inletnum))
-        return value_set(x, in, &a);
-    test_number(x, &a);
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    select_int_hop(x, n, hops, limit);
 }
 
 void select_float(t_select *x, double f)
 {
-    atom a;
-    a.a_type = ATOM_FLOAT;
-    a.a_w.w_float = f;
-    if (long in = inlet_of(x, x->inletnum))
-        return value_set(x, in, &a);
-    test_number(x, &a);
+    char *limit;
+    long hops = vek_thread_hops(&limit);
+    select_float_hop(x, f, hops, limit);
 }
 
 void select_in1(t_select *x, t_atom_long n)
 {
     atom_setlong(x->values, n);
+    values_changed(x);
 }
 
 void select_symbol(t_select *x, symbol *s)
@@ -148,10 +214,16 @@ void select_list(t_select *x, symbol *, long argc, atom *argv)
 {
     if (inlet_of(x, x->inletnum) || argc < 1)
         return;
-    if (x->loose && argc > 1)
+    if (x->loose && argc > 1) {
         x->values[0] = argv[1];
-    if (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT)
-        test_number(x, argv);
+        values_changed(x);
+    }
+    if (argv[0].a_type == ATOM_LONG || argv[0].a_type == ATOM_FLOAT) {
+        char *limit;
+        long hops = vek_thread_hops(&limit);
+        test_number(x, argv[0].a_type == ATOM_FLOAT ? of_float(argv[0].a_w.w_float) : of_int(argv[0].a_w.w_long),
+                    hops, limit);
+    }
     else
         select_anything(x, atom_getsym(argv), 0, nullptr);
 }
@@ -208,7 +280,9 @@ void *select_new(symbol *, long argc, atom *argv)
         else
             atom_setlong(x->values + i, 0);
     }
+    values_changed(x);
     x->nomatch = outlet_new(x, nullptr);
+    outlet_numbermirror_attach(x->nomatch, &x->sent);
     for (long i = x->count - 1; i >= 0; i--)
         x->outlets[i] = outlet_new(x, "bang");
     for (long i = x->count; i >= 1; i--)
@@ -237,6 +311,8 @@ void select_initclass(void)
     class_addmethod(c, (method)select_anything, "anything", ATOM_GIMME, 0);
     class_addmethod(c, (method)select_symbol, "symbol", ATOM_SYM, 0);
     class_addmethod(c, (method)select_assist, "assist", ATOM_CANT, 0);
+    outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)select_int, (outlet_mirror_call)select_int_hop);
+    outlet_mirror_fhopentry((void *(*)(void *, double))(method)select_float, (outlet_mirror_fcall)select_float_hop);
     class_addmethod(c, (method)stdinletinfo, "inletinfo", ATOM_CANT, 0);
 
     _attr *matchfloat = declare_attr(c, "matchfloat", "char", offsetof(t_select, matchfloat), "Match Float Values",

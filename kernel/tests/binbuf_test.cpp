@@ -361,6 +361,48 @@ TEST_F(Binbuf, EvaluationGoesOnFromItsOwnCopy)
     object_free(r);
 }
 
+// A message box's one message without dollars goes out from a copy of its
+// own, as the walk of segments sends it (a trailing comma, an empty second
+// segment, keeps it on that walk): the same messages, in the same order, to
+// a receiver that rewrites the buffer and the atoms it is given and to one
+// that hears them after it.
+TEST_F(Binbuf, ASingleMessageGoesOutAsTheWalkOfSegmentsSendsIt)
+{
+    static vekclass *c = [] {
+        vekclass *k = class_new("tp_rewriter2", nullptr, nullptr, sizeof(rewriter), nullptr, 0, 0);
+        class_addmethod(k, (method)rewriter_anything, "anything", ATOM_GIMME, 0);
+        class_addmethod(k, (method)rewriter_anything, "list", ATOM_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    textprobe *owner = new_probe(&log);
+    probes.push_back(owner);
+    textprobe *after = new_probe(&log);
+    probes.push_back(after);
+    rewriter *r = (rewriter *)object_alloc(c);
+    r->target = b;
+    r->log = &log;
+    outlet *o = outlet_new(owner, nullptr);
+    ASSERT_EQ(outlet_add(o, after), 0);
+    ASSERT_EQ(outlet_add(o, r), 0); // the head: hears first
+    std::string sixteen;
+    for (int i = 1; i <= 16; i++)
+        sixteen += std::to_string(i) + " ";
+    for (std::string text : std::vector<std::string>{"symbol foo", "7", "2.5", "1 2 3", "foo 1 2.5 bar", "bang", "list 1", "1 foo",
+                             "set 1 2", "\"\"", "sym", sixteen, sixteen + "17"}) {
+        auto sent = [&](const std::string &t) {
+            log.clear();
+            settext(b, t);
+            binbuf_eval_dynamic(b, 0, nullptr, o, 0);
+            return log;
+        };
+        std::vector<std::string> one = sent(text);
+        EXPECT_EQ(one.size(), 2u) << text;
+        EXPECT_EQ(one, sent(text + ",")) << text;
+    }
+    object_free(r);
+}
+
 TEST_F(Binbuf, BinaryFormRoundTripsAndRefusesDamage)
 {
     settext(b, "x 1 -2 2.5 \"a b\" $1 $2-y, z; x;");

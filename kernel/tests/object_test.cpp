@@ -385,10 +385,65 @@ TEST_F(ObjectModel, ARelayPassesNumbersOnAsItsMessageTypeSays)
     }
 }
 
+// A relaying inlet on an outlet's only cord takes the outlet's copied calls
+// into the relay's own walks: every kind of message reaches the end as the
+// general walk (a second cord, to a bystander) passes it, in order, through
+// a chain of two relays, after the relay is pointed at another outlet and
+// after its outlet is deleted.
+TEST_F(ObjectModel, ARelayOnAnOnlyCordPassesWhatTheGeneralWalkPasses)
+{
+    auto run = [&](bool general) {
+        probe *src = make(), *aside = make(), *end = make(), *other = make();
+        probe *one = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+        probe *two = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
+        inlet *in1 = inlet4(one, one->right, nullptr, nullptr);
+        inlet *in2 = inlet4(two, two->right, nullptr, nullptr);
+        outlet_add(src->out, in1);
+        outlet_add(one->right, in2);
+        outlet_add(two->right, end);
+        outlet_add(two->out, other);
+        if (general) {
+            outlet_add(src->out, aside);
+            outlet_add(one->right, aside);
+        }
+        auto sendall = [&] {
+            atom l[2];
+            atom_setlong(l, 1);
+            atom_setfloat(l + 1, 2.5);
+            outlet_int(src->out, 4);
+            outlet_float(src->out, 2.5);
+            outlet_bang(src->out);
+            outlet_list(src->out, gensym("list"), 2, l);
+            outlet_anything(src->out, gensym("symbol"), 1, l);
+            outlet_anything(src->out, gensym("foo"), 0, nullptr);
+        };
+        sendall();
+        sendall();
+        inlet_to(in2, two->out); // the second relay now goes on to `other`
+        sendall();
+        outlet_delete(two->out);
+        sendall();
+        std::vector<std::string> got = *end->log;
+        got.push_back("--");
+        got.insert(got.end(), other->log->begin(), other->log->end());
+        outlet_rm(src->out, in1);
+        if (general)
+            outlet_rm(src->out, aside);
+        object_free(one);
+        object_free(two);
+        return got;
+    };
+    const std::vector<std::string> shortcut = run(false);
+    EXPECT_EQ(shortcut.size(), 19u);
+    EXPECT_EQ(shortcut, run(true));
+}
+
 // Deleting an outlet silences every inlet that still relays through it (later
 // messages into them are dropped), chained or made with it as receiver,
 // while an inlet since chained to another outlet, or pointed elsewhere,
-// keeps its new receiver.
+// keeps its new receiver; so too where the connections into them have
+// carried messages (and resolved) first, and an outlet made since in the
+// freed one's place hears nothing of them.
 TEST_F(ObjectModel, DeletingAnOutletSilencesTheInletsChainedToIt)
 {
     enum { ALONE, MADE_SO, SHARED, RECHAINED, REDIRECTED };
@@ -396,8 +451,9 @@ TEST_F(ObjectModel, DeletingAnOutletSilencesTheInletsChainedToIt)
         int order;
         int copies; /* of each message reaching the end */
     } cases[] = {{ALONE, 1}, {MADE_SO, 1}, {SHARED, 0}, {RECHAINED, 2}, {REDIRECTED, 2}};
+    for (bool used : {false, true})
     for (const auto &c : cases) {
-        probe *src = make(), *end = make();
+        probe *src = make(), *end = make(), *stray = make(), *strayend = make();
         probe *relay = (probe *)object_new_typed(gensym("box"), gensym("probe"), 0, nullptr);
         inlet *first = inlet4(relay, c.order == MADE_SO ? relay->right : nullptr, nullptr, nullptr);
         inlet *second = inlet4(relay, nullptr, nullptr, nullptr);
@@ -412,15 +468,23 @@ TEST_F(ObjectModel, DeletingAnOutletSilencesTheInletsChainedToIt)
             inlet_to(first, end);
         outlet_add(src->out, first);
         outlet_add(src->out, second);
+        if (used) {
+            outlet_int(src->out, 1);
+            outlet_float(src->out, 1.5);
+            end->log->clear();
+        }
         outlet_delete(relay->right);
+        outlet *fresh = outlet_new(stray, nullptr);
+        outlet_add(fresh, strayend);
         outlet_int(src->out, 4);
         outlet_float(src->out, 0.5);
         outlet_anything(src->out, gensym("hi"), 0, nullptr);
         std::vector<std::string> expected;
         for (const char *line : {"int 4 @0", "float 0.500000", "hi/0 @0"})
             expected.insert(expected.end(), c.copies, line);
-        EXPECT_EQ(*end->log, expected) << c.order;
+        EXPECT_EQ(*end->log, expected) << c.order << (used ? " used" : "");
         EXPECT_TRUE(relay->log->empty()) << c.order;
+        EXPECT_TRUE(strayend->log->empty()) << c.order << (used ? " used" : "");
         outlet_rm(src->out, first);
         outlet_rm(src->out, second);
         EXPECT_EQ(object_free(relay), VEK_ERR_NONE) << c.order;

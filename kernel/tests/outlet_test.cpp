@@ -26,7 +26,7 @@ struct walker {
     outlet *src;
     void *target;
     std::vector<std::string> *log;
-    outlet_mirror sent; // out's int call, for outlet_int_mirrored
+    outlet_numbermirror sent; // out's calls, for outlet_int_mirrored and outlet_float_mirrored
 };
 
 vekclass *s_walker;
@@ -53,7 +53,7 @@ void *walker_new()
     x->log = new std::vector<std::string>();
     x->relay = outlet_new(x, nullptr);
     x->out = outlet_new(x, nullptr);
-    outlet_mirror_attach(x->out, &x->sent);
+    outlet_numbermirror_attach(x->out, &x->sent);
     return x;
 }
 
@@ -227,8 +227,9 @@ TEST_F(Outlets, UsedSingleConnectionFollowsLaterChanges)
     const send sends[] = {
         {"bang", "bang", [](walker *w) { outlet_bang(w->out); }},
         {"int 3", "int 3", [](walker *w) { outlet_int(w->out, 3); }},
-        {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(&w->sent, 3, w->out); }},
+        {"int 3", "int 3", [](walker *w) { outlet_int_mirrored(&w->sent.m, 3, w->out); }},
         {"float 1.500000", "float 1.5", [](walker *w) { outlet_float(w->out, 1.5); }},
+        {"float 1.500000", "float 1.5", [](walker *w) { outlet_float_mirrored(&w->sent, 1.5, w->out); }},
         {"list 1 2", "list 1 2",
          [](walker *w) {
              atom v[] = {vektest::A(1), vektest::A(2)};
@@ -342,7 +343,7 @@ TEST_F(Outlets, ListsAndSymbolsAlongUsedConnectionsFollowMethodsAndProxies)
 }
 
 // A mirror that is not inside the outlet's owner never holds: sends through
-// it are plain outlet_int sends.
+// it are plain outlet_int and outlet_float sends.
 TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
 {
     walker *src = make(), *dst = make();
@@ -352,7 +353,15 @@ TEST_F(Outlets, AMirrorOutsideTheOwnerNeverHolds)
     for (int i = 0; i < 2; i++)
         outlet_int_mirrored(&m, 4, src->relay);
     EXPECT_EQ(m.m_stamp, 0);
-    EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 4", "int 4"}));
+    outlet_numbermirror n = {};
+    outlet_numbermirror_attach(src->relay, &n);
+    for (int i = 0; i < 2; i++) {
+        outlet_int_mirrored(&n.m, 5, src->relay);
+        outlet_float_mirrored(&n, 0.5, src->relay);
+    }
+    EXPECT_EQ(n.m.m_stamp, 0);
+    EXPECT_EQ(*dst->log,
+              (std::vector<std::string>{"int 4", "int 4", "int 5", "float 0.500000", "int 5", "float 0.500000"}));
 }
 
 // A hopper passes n + 1 on through its mirror and logs how each number came
@@ -725,7 +734,7 @@ TEST_F(Outlets, ADisabledOutletStaysSoWhileItsCacheComesAndGoes)
         SCOPED_TRACE(cache_first ? "cached first" : "disabled first");
         walker *src = make(), *dst = make();
         outlet_add(src->out, dst);
-        outlet_int_mirrored(&src->sent, 1, src->out); // used: its calls are copied
+        outlet_int_mirrored(&src->sent.m, 1, src->out); // used: its calls are copied
         auto ask = [&] {
             symbol *sel = nullptr;
             long argc = 0;
@@ -739,13 +748,13 @@ TEST_F(Outlets, ADisabledOutletStaysSoWhileItsCacheComesAndGoes)
         if (!cache_first)
             ask();
         outlet_int(src->out, 2);
-        outlet_int_mirrored(&src->sent, 3, src->out);
+        outlet_int_mirrored(&src->sent.m, 3, src->out);
         outlet_bang(src->out);
         outlet_cache_clear(src->out);
         outlet_int(src->out, 4);
-        outlet_int_mirrored(&src->sent, 5, src->out);
+        outlet_int_mirrored(&src->sent.m, 5, src->out);
         outlet_enable(src->out, 1);
-        outlet_int_mirrored(&src->sent, 6, src->out);
+        outlet_int_mirrored(&src->sent.m, 6, src->out);
         outlet_float(src->out, 7);
         EXPECT_EQ(*dst->log, (std::vector<std::string>{"int 1", "int 6", "float 7.000000"}));
     }

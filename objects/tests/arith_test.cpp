@@ -154,16 +154,17 @@ TEST(ObjectsArith, IntegerSendsFollowRewiringAndStopARunawayLoop)
         object_free(o);
 }
 
-// A runaway ring of integer members spends a hop on every hop, whatever its
-// size: none passes more numbers than a member fed back into itself (a
-// larger ring, a few frames' worth fewer: each member's first number takes
-// a walk), and each says so once.
+// A runaway ring of members spends a hop on every hop, whatever its size
+// and whether its members are integer, float or both in turn: none passes
+// more numbers than a member fed back into itself (a larger ring, a few
+// frames' worth fewer: each member's first number takes a walk), and each
+// says so once.
 TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
 {
-    auto run_ring = [](int size) {
+    auto run_ring = [](const std::vector<const char *> &kinds, int size) {
         std::vector<void *> ring;
         for (int i = 0; i < size; i++)
-            ring.push_back(make("+ 1"));
+            ring.push_back(make(kinds[i % kinds.size()]));
         for (int i = 0; i < size; i++)
             outlet_add(outlet_nth(ring[i], 0), ring[(i + 1) % size]);
         {
@@ -189,12 +190,15 @@ TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
             object_free(o);
         return passed;
     };
-    long one = run_ring(1);
-    EXPECT_GT(one, 1000);
-    for (int size : {2, 3, 100, 1000}) {
-        long passed = run_ring(size);
-        EXPECT_LE(passed, one) << size;
-        EXPECT_GT(passed, one / 2) << size;
+    const std::vector<std::vector<const char *>> rings = {{"+ 1"}, {"+ 1."}, {"+ 1.", "+ 1"}};
+    for (const auto &kinds : rings) {
+        long one = run_ring(kinds, 1);
+        EXPECT_GT(one, 1000) << kinds[0];
+        for (int size : {2, 3, 100, 1000}) {
+            long passed = run_ring(kinds, size);
+            EXPECT_LE(passed, one) << kinds[0] << " " << kinds.size() << " " << size;
+            EXPECT_GT(passed, one / 2) << kinds[0] << " " << kinds.size() << " " << size;
+        }
     }
 }
 
@@ -258,6 +262,64 @@ TEST(ObjectsArith, AChainSendsTheSameMessagesWithoutItsShortcut)
         const std::vector<std::string> shortcut = run(kind, false);
         EXPECT_EQ(shortcut.size(), 9u) << kind;
         EXPECT_EQ(shortcut, run(kind, true)) << kind;
+    }
+}
+
+// Float members and select pass numbers on through their own copies of the
+// outlet's calls, hop after hop, into each other and into the integer
+// members: chains of each mix give the same messages, in the same order
+// (matches and what leaves the end), as the general walk, which a second
+// receiver on every outlet along the chain makes them take.
+TEST(ObjectsArith, MixedChainsSendTheSameMessagesWithoutTheirShortcut)
+{
+    struct box {
+        const char *text;
+        long through; // the outlet the chain goes on from
+    };
+    const std::vector<std::vector<box>> chains = {
+        {{"sel 1 2 3", 3}, {"sel 4 5", 2}, {"sel 9", 1}, {"sel 1 2 3", 3}},
+        {{"sel 1.5 2", 2}, {"sel 2.5", 1}, {"sel 4 4.5", 2}, {"sel 1.5 2", 2}},
+        {{"sel", 1}, {"sel", 1}, {"sel 3", 1}},
+        {{"select 3.55 @matchfloat 1 @fuzzy 0.1", 1}, {"sel 7.5", 1}, {"select 2 @matchfloat 1", 1}},
+        {{"+ 1.", 0}, {"sel 5 6", 2}, {"+ 1", 0}, {"sel 8.5", 1}, {"* 0.5", 0}, {"== 4.", 0}, {"sel 0", 1}},
+        {{"- 0.5", 0}, {"+ 2", 0}, {"/ 2.", 0}, {"sel 1", 1}, {"> 1.", 0}, {"+ 0.25", 0}, {"% 2.", 0}},
+        {{"== 3. @fuzzy 0.6", 0}, {"sel 1", 1}, {"+ 1.", 0}, {"!= 2. @fuzzy 0.5", 0}, {"sel 7", 1}},
+    };
+    const char *feed[] = {"int 3",   "float 3.5", "float 2",  "int 7",    "float 1.5", "bang",
+                          "list 4 5", "float 4.5", "int -1",  "float 8.5", "float 2.5", "float 3.6"};
+    auto run = [&](const std::vector<box> &kind, bool general) {
+        std::vector<void *> chain;
+        for (const box &b : kind) {
+            chain.push_back(make(b.text));
+            EXPECT_TRUE(chain.back()) << b.text;
+            if (chain.size() > 1)
+                outlet_add(outlet_nth(chain[chain.size() - 2], kind[chain.size() - 2].through), chain.back());
+        }
+        // one inlet a box: its matches, and the end's numbers at the last
+        Recorder seen((long)chain.size()), aside;
+        for (size_t i = 0; i < chain.size(); i++)
+            for (long o = 0; o < outlet_count(chain[i]); o++)
+                if (o != kind[i].through)
+                    seen.listen(chain[i], o, (long)i);
+        seen.listen(chain.back(), kind.back().through, (long)chain.size() - 1);
+        if (general)
+            for (size_t i = 0; i + 1 < chain.size(); i++)
+                aside.listen(chain[i], kind[i].through);
+        for (const char *m : feed)
+            send(chain[0], 0, m);
+        if (outlet_count(chain[1]) > 1)
+            send(chain[1], 1, "int 4"); // a new value or right operand midway
+        for (const char *m : feed)
+            send(chain[0], 0, m);
+        std::vector<std::string> got = seen.take();
+        for (void *o : chain)
+            object_free(o);
+        return got;
+    };
+    for (const std::vector<box> &kind : chains) {
+        const std::vector<std::string> shortcut = run(kind, false);
+        EXPECT_GT(shortcut.size(), 6u) << kind[0].text;
+        EXPECT_EQ(shortcut, run(kind, true)) << kind[0].text;
     }
 }
 

@@ -105,6 +105,49 @@ TEST(ObjectsSelect, FuzzyRefusalKeepsTheEpsilon)
     object_free(s);
 }
 
+// A number matches each value as the value stands now, whatever replaced
+// it: an int value by the number's truncation, a float one exactly (or by
+// truncation once loose), a symbol never; a float past what a long holds
+// truncates to 0.
+TEST(ObjectsSelect, NumbersMatchTheValuesAsTheyStandNow)
+{
+    struct change {
+        long inlet;
+        const char *msg;
+    };
+    const struct {
+        const char *box;
+        std::vector<change> changes;
+        const char *in;
+        std::vector<std::string> out; // tagged by outlet
+    } cases[] = {
+        {"sel 1 2", {}, "float 2.7", {"1 bang"}},
+        {"sel 1 2", {}, "int 3", {"2 int 3"}},
+        {"sel 1 2", {{2, "float 2.5"}}, "float 2.5", {"1 bang"}},
+        {"sel 1 2", {{2, "float 2.5"}}, "int 2", {"1 bang"}},
+        {"sel 1 2", {{2, "foo"}}, "int 2", {"2 int 2"}},
+        {"sel 1.5 2", {{1, "int 7"}}, "float 7.9", {"0 bang"}},
+        {"sel 1.5 2", {}, "int 1", {"2 int 1"}},
+        {"sel", {{0, "list 5 2.5"}}, "float 2.5", {"1 int 5", "0 bang"}},
+        {"sel", {{0, "list 5 7"}}, "int 7", {"1 int 5", "0 bang"}},
+        {"sel 1 2", {}, "float 1e30", {"2 float 1.e+30"}},
+        {"sel 0", {}, "float 1e30", {"0 bang"}},
+    };
+    for (const auto &c : cases) {
+        void *s = make(c.box);
+        ASSERT_TRUE(s) << c.box;
+        long outs = outlet_count(s);
+        Recorder rec(outs);
+        for (long o = 0; o < outs; o++)
+            rec.listen(s, o, o);
+        for (const change &ch : c.changes)
+            send(s, ch.inlet, ch.msg);
+        send(s, 0, c.in);
+        EXPECT_EQ(rec.take(), c.out) << c.box << " then " << c.in;
+        object_free(s);
+    }
+}
+
 TEST(ObjectsSelect, Hints)
 {
     void *s = make("select 1 foo");
