@@ -61,15 +61,20 @@ TEST(SmallHeap, CountsTheChunksItHandsOutWhole)
 #if defined(VEK_ASAN)
     GTEST_SKIP() << "records are blocks of their own here";
 #endif
-    const long chunk = 64 * 1024, before = vek_smallheap_chunkbytes();
+    const long chunk = 64 * 1024;
+    // Records of this size that earlier tests freed are handed out first:
+    // take them until the heap grows, so at most that chunk's rest is left.
     std::vector<void *> recs;
+    for (const long start = vek_smallheap_chunkbytes(); vek_smallheap_chunkbytes() == start;)
+        recs.push_back(vek_smallheap_alloc(240));
+    const long before = vek_smallheap_chunkbytes();
     for (int i = 0; i < 5000; i++) // over a megabyte: past one mapped region of chunks
         recs.push_back(vek_smallheap_alloc(240));
     const long grown = vek_smallheap_chunkbytes() - before;
     for (void *p : recs)
         vek_smallheap_free(p);
     EXPECT_EQ(grown % chunk, 0);
-    EXPECT_GE(grown, 5000L * 240);
+    EXPECT_GE(grown, 5000L * 240 - chunk);
     EXPECT_LE(grown, (5000L * 240 / (chunk - 64) + 2) * chunk);
 }
 
