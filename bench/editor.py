@@ -282,6 +282,7 @@ def measure(run, xpid, n, idle_s, settle_s):
     # select all, from nothing selected
     sels, ok = [], True
     for _ in range(3):
+        time.sleep(0.6)  # no double click with the last click there (a new box)
         sh("xdotool", *run.at(*empty), "click", "1")
         run.quiet()
         before = run.picture()

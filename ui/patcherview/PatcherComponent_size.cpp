@@ -210,10 +210,11 @@ void PatcherComponent::updateSizingHandles()
         return; /* the pressed handle carries the gesture */
     if (handlesUpdate_)
         qelem_unset(handlesUpdate_);
-    /* from the last: each handle leaves the end of its layer's children */
+    /* from the last: each handle leaves the end of its layer's children;
+     * the layer hears of the last one only */
     while (!sizingHandles_.isEmpty()) {
         std::unique_ptr<juce::Component> h(sizingHandles_.removeAndReturn(sizingHandles_.size() - 1));
-        take_from_parent(*h);
+        take_from_parent(*h, nullptr, sizingHandles_.isEmpty());
     }
     handlesInViewOnly_ = false;
     handled_.clear();
@@ -276,7 +277,7 @@ void PatcherComponent::updateSizingHandles(BoxComponent *c)
     if (isSizing())
         return;
     /* a large selection's handles are made once it has settled */
-    if (handlesInViewOnly_ || selected_.size() > kHandlesEverywhereUpTo) {
+    if (handlesInViewOnly_ || selected_.becoming() > kHandlesEverywhereUpTo) {
         scheduleSizingHandles();
         return;
     }

@@ -48,10 +48,9 @@ int tile_length(double step, double &residual)
  * Every repaint of the content or of anything in it invalidates its area
  * here; moving the content (a scroll) invalidates nothing, so the picture
  * is shifted and only the part that came into view is painted. Painting
- * at a scale other than 1 draws directly. A picture is kept for each lock
- * state and every invalidation applies to both, so a lock toggle puts
- * down the other picture, painting only what changed since it was shown;
- * the toggle's own repaints, which only ask for that, invalidate nothing. */
+ * at a scale other than 1 draws directly. The picture is of one lock
+ * state: a lock toggle paints it anew in the same buffer (the boxes put
+ * down their kept pictures), so there is never a second one to hold. */
 class VisibleAreaCache : public juce::CachedComponentImage {
 public:
     explicit VisibleAreaCache(PatcherContentComponent &owner) : owner_(owner) {}
@@ -64,7 +63,12 @@ public:
             owner_.paintEntireComponent(g, false);
             return;
         }
-        Picture &p = pictures_[owner_.getCanvas()->getLocked() ? 1 : 0];
+        Picture &p = picture_;
+        const bool locked = owner_.getCanvas()->getLocked();
+        if (locked != p.locked) {
+            p.valid.clear();
+            p.locked = locked;
+        }
         follow(p, visibleArea());
         juce::RectangleList<int> missing(clip.getIntersection(p.area));
         missing.subtract(p.valid);
@@ -92,24 +96,18 @@ public:
     bool invalidateAll() override
     {
         if (!keeping_)
-            for (Picture &p : pictures_)
-                p.valid.clear();
+            picture_.valid.clear();
         return true;
     }
 
     bool invalidate(const juce::Rectangle<int> &area) override
     {
         if (!keeping_)
-            for (Picture &p : pictures_)
-                p.valid.subtract(area);
+            picture_.valid.subtract(area);
         return true;
     }
 
-    void releaseResources() override
-    {
-        for (Picture &p : pictures_)
-            p = Picture();
-    }
+    void releaseResources() override { picture_ = Picture(); }
 
     void keeping(const std::function<void()> &f)
     {
@@ -125,6 +123,7 @@ private:
         juce::Rectangle<int> area;
         juce::RectangleList<int> valid;
         PatcherContentComponent::BackgroundKey key{};
+        bool locked = false;
     };
 
     /* What the viewport shows of the content (all of it outside one). */
@@ -163,7 +162,7 @@ private:
     }
 
     PatcherContentComponent &owner_;
-    Picture pictures_[2]; /* unlocked, locked */
+    Picture picture_;
     bool keeping_ = false;
 };
 

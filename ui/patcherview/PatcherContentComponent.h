@@ -46,7 +46,7 @@ public:
 
     PatcherComponent *getCanvas() const { return canvas_; }
     /* Runs `f`, whose repaints only ask for the picture of the lock state
-     * now shown, without invalidating the kept pictures. */
+     * now shown, without invalidating the kept picture. */
     void keepingPictures(const std::function<void()> &f);
 
     /* The grid tile and what it was made for (none while the grid size has

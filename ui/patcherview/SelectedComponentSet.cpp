@@ -67,10 +67,38 @@ void SelectedComponentSet::changed(SelectableComponent *c, bool selected)
         c->toFront(false);
     patcherview_touch((t_patcherview *)canvas_->getView(), box ? "selectedboxes" : "selectedlines");
     updateComponent(c);
-    canvas_->notifySelectionChanged(kind);
+    notify(kind);
+}
+
+void SelectedComponentSet::notify(symbol *kind)
+{
+    if (!batch_)
+        canvas_->notifySelectionChanged(kind);
+    else if (std::find(kinds_.begin(), kinds_.end(), kind) == kinds_.end())
+        kinds_.push_back(kind);
 }
 
 void SelectedComponentSet::setSelectedComponents(const juce::Array<SelectableComponent *> &array)
+{
+    /* the canvas hears of each kind changed once, when all have changed */
+    struct Batch {
+        SelectedComponentSet &set;
+        ~Batch()
+        {
+            set.batch_ = false;
+            set.coming_ = 0;
+            std::vector<symbol *> kinds;
+            kinds.swap(set.kinds_);
+            for (symbol *k : kinds)
+                set.canvas_->notifySelectionChanged(k);
+        }
+    } batch{*this};
+    batch_ = true;
+    coming_ = (size_t)array.size();
+    setSelection(array);
+}
+
+void SelectedComponentSet::setSelection(const juce::Array<SelectableComponent *> &array)
 {
     if (array.isEmpty()) {
         deselectAll();

@@ -8,6 +8,7 @@
 
 #include "ui/patcherview/SelectableComponent.h"
 
+#include <algorithm>
 #include <iterator>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     /* Every component leaves, from the last. */
     void deselectAll();
     int getNumSelected() const { return (int)items_.size(); }
+    /* The size the selection is being set to while setSelectedComponents
+     * runs (at least the size it has), else its size. */
+    size_t becoming() const { return std::max(items_.size(), coming_); }
     SelectableComponent *getSelectedItem(int i) const
     {
         return i >= 0 && i < (int)items_.size() ? items_[(size_t)i] : nullptr;
@@ -47,12 +51,19 @@ public:
     void forget();
 
 private:
+    void setSelection(const juce::Array<SelectableComponent *> &array);
     void itemSelected(SelectableComponent *c);
     void itemDeselected(SelectableComponent *c);
     void changed(SelectableComponent *c, bool selected);
+    void notify(symbol *kind);
 
     PatcherComponent *canvas_;
     bool quiet_ = false;
+    size_t coming_ = 0;
+    /* while setSelectedComponents runs, the kinds whose change the canvas
+     * hears once at its end */
+    bool batch_ = false;
+    std::vector<symbol *> kinds_;
     /* the selection order, and the same components for a quick membership */
     std::vector<SelectableComponent *> items_;
     std::unordered_set<SelectableComponent *> members_;

@@ -88,12 +88,14 @@ void ZoomableComponent::paint(juce::Graphics &g)
 
 void ZoomableComponent::paintOverChildren(juce::Graphics &g) { paintOverChildren(g, zoom_.getTransform()); }
 
-void take_from_parent(juce::Component &c, int *hint)
+void take_from_parent(juce::Component &c, int *hint, bool tell)
 {
     juce::Component *parent = c.getParentComponent();
     if (!parent)
         return;
     auto take = [&](int i) {
+        if (!tell)
+            c.setVisible(false); /* the parent repaints where it was */
         parent->removeChildComponent(i);
         if (hint)
             *hint = i;

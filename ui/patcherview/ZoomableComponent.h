@@ -21,8 +21,10 @@ inline int vek_round(double v) { return (int)std::floor(v + 1.5e-8 + 0.5); }
  * parent's own removal looks from the first, slow for a late child among
  * very many siblings. With a hint, where the last one taken stood (which
  * becomes this one's place), it looks there first: siblings taken in their
- * order are found at once. */
-void take_from_parent(juce::Component &c, int *hint = nullptr);
+ * order are found at once. Untold, the child is hidden first: the parent
+ * repaints where it was but has no children-changed call, and the window
+ * system is not asked whether the window shows (a round trip a child). */
+void take_from_parent(juce::Component &c, int *hint = nullptr, bool tell = true);
 
 class ZoomController {
 public:

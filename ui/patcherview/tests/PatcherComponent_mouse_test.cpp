@@ -1365,6 +1365,51 @@ TEST_F(CanvasSizingTest, ALargeSelectionHasHandlesNearTheViewThatStillSize)
     EXPECT_EQ(canvas()->getSizingHandles().size(), 4) << "a small selection again has all its handles";
 }
 
+// A selection set at once, of fewer boxes than get handles everywhere or
+// of more, ends with the handles of the same selection set in two steps;
+// a large one makes none before it settles (none made and dropped box by
+// box), and handles taken away leave nothing behind in their layer.
+TEST_F(CanvasSizingTest, ASelectionSetAtOnceHasTheHandlesOfOneSetInSteps)
+{
+    const int columns = 30;
+    for (int n : {20, (int)PatcherComponent::kHandlesEverywhereUpTo + 100}) {
+        SCOPED_TRACE(n);
+        std::vector<std::string> boxes;
+        for (int i = 0; i < n; i++)
+            boxes.push_back(testbox("obj-" + std::to_string(i), 10 + (i % columns) * 50, 10 + (i / columns) * 40, 40, 20));
+        load(document(boxes));
+        canvas()->setSize(300, 200);
+        pump();
+        std::vector<BoxComponent *> all;
+        for (int i = 0; i < n; i++)
+            all.push_back(component(("obj-" + std::to_string(i)).c_str()));
+        auto handles = [&] {
+            std::vector<std::string> out;
+            for (juce::Component *h : canvas()->getSizingHandles())
+                out.push_back(h->getBounds().toString().toStdString() + (h->isVisible() ? "" : " hidden"));
+            std::sort(out.begin(), out.end());
+            EXPECT_EQ(canvas()->getHideWhenDraggingLayer().getNumChildComponents(), (int)out.size());
+            return out;
+        };
+        canvas()->setSelectedBoxes(all);
+        if (n > (int)PatcherComponent::kHandlesEverywhereUpTo) {
+            EXPECT_EQ(canvas()->getSizingHandles().size(), 0) << "made once the selection settles";
+        }
+        pump();
+        const std::vector<std::string> atOnce = handles();
+        EXPECT_FALSE(atOnce.empty());
+        canvas()->setSelectedBoxes({});
+        pump();
+        EXPECT_TRUE(handles().empty());
+        canvas()->setSelectedBoxes({all.begin(), all.begin() + n / 2});
+        pump();
+        EXPECT_FALSE(handles().empty());
+        canvas()->setSelectedBoxes(all);
+        pump();
+        EXPECT_EQ(handles(), atOnce);
+    }
+}
+
 TEST_F(CanvasSizingTest, ShiftSizingATextBoxScalesItsFontUntilShiftIsReleased)
 {
     load_sizable();

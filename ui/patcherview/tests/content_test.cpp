@@ -125,6 +125,34 @@ TEST_F(ContentTest, OpaqueGridPixelsAreTheTilesWhereverTheRepaintFalls)
             }
 }
 
+// The opaque grid puts down the tile's own pixels over the colour for
+// steps whose marks fall on every row, on rows side by side, on rows
+// rounded from a fractional step and on a tile of one step.
+TEST_F(ContentTest, OpaqueGridRowsAreTheTilesForEveryKindOfStep)
+{
+    const juce::Colour bg = juce::Colour::fromFloatRGBA(0.9f, 0.9f, 0.9f, 1.0f);
+    struct Case {
+        double step;
+        bool lines;
+    } cases[] = {{1.0, false}, {2.0, false}, {7.3, false}, {15.0, false}, {513.0, false}, {2.0, true}, {7.3, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.step) + (c.lines ? " lines" : " dots"));
+        open(std::string(k_colours) + ", \"gridsize\": [" + std::to_string(c.step) + ", " + std::to_string(c.step) + "]");
+        object_attr_setchar(view(), gensym("grid"), c.lines);
+        const juce::Image shot = snapshot();
+        const juce::Image *tile = content().getGridBrush();
+        ASSERT_TRUE(tile);
+        const juce::Colour mark = bg.contrasting(c.lines ? 0.1f : 0.2f);
+        int wrong = 0;
+        for (int y = 0; y < 300; y++)
+            for (int x = 0; x < 400; x++) {
+                const bool dot = tile->getPixelAt(x % tile->getWidth(), y % tile->getHeight()).getAlpha() != 0;
+                wrong += shot.getPixelAt(x, y) != (dot ? mark : bg);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A document's grid step never makes an unbounded tile: steps below 1 are
 // refused, 600 or more is a tile of one step, a huge one is drawn directly.
 TEST_F(ContentTest, GridStepsOfBadSizeKeepTheTileBounded)
