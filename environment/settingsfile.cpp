@@ -11,7 +11,8 @@
  * the base of the next merge is the text this process meant to write, so
  * the other program's keys, which this one never held, stay at later saves.
  * A file that already holds the text (with the mode asked for) is left as
- * it is, so saving settings nobody changed costs no sync of the disk. The
+ * it is, so saving settings nobody changed costs no sync of the disk; a
+ * file written where none was costs none either. The
  * look, merge and replace run holding a lock on the file's folder, so two
  * processes saving the same file at once each merge in what the other
  * wrote. */
@@ -102,6 +103,12 @@ void keep_aside(const char *name, const std::string &file)
     } else {
         error("%s is damaged and could not be kept aside (%s); the defaults are used", name, std::strerror(errno));
     }
+}
+
+bool missing(const std::string &file)
+{
+    struct stat st;
+    return ::lstat(file.c_str(), &st) != 0 && errno == ENOENT;
 }
 
 /* The file already holds the text, and is readable by its owner alone
@@ -337,6 +344,9 @@ int settingsfile_write(const char *name, short path, const char *text, size_t si
         atomicfile_options options;
         if (owneronly)
             options.mode = 0600;
+        /* A first write has no old file to keep whole: lost in a crash, it
+         * leaves the defaults a missing file gives, so it costs no sync. */
+        options.sync = !missing(file);
         err = atomicfile_replace(file, [&](int fd) -> int {
             for (size_t done = 0; done < size;) {
                 ssize_t n = ::write(fd, text + done, size - done);

@@ -7,16 +7,20 @@
  * the file that serves it. A character the serving file lacks (a menu's
  * triangle in Liberation Sans) is drawn from the file fontconfig finds for
  * it in the same style, so it never shows as the missing-glyph box.
- * Files are read once and their typefaces shared; one alias typeface per
+ * A file's typeface is made once and shared, FreeType reading the file
+ * where it lies (mapped, not copied to memory); one alias typeface per
  * requested name and style. Main thread only. */
 #include "graphics/font_internal.h"
 #include "graphics/jgraphics_juce.h"
 #include "kernel/post.h"
 
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -93,7 +97,126 @@ juce::String file_for(const juce::String &family, bool bold, bool italic)
     return fontconfig_file(family, bold, italic);
 }
 
-/* The typefaces made so far: one per file, read whole once, and one alias
+/* FreeType's library, held by every face made with it: a face may outlive
+ * the caches in JUCE's own typeface cache. */
+using ftlibrary = std::shared_ptr<FT_LibraryRec_>;
+
+ftlibrary ft_library()
+{
+    static std::weak_ptr<FT_LibraryRec_> s;
+    ftlibrary lib = s.lock();
+    if (!lib) {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            return nullptr;
+        lib = ftlibrary(l, [](FT_Library x) { FT_Done_FreeType(x); });
+        s = lib;
+    }
+    return lib;
+}
+
+/* The typeface of a font file that FreeType reads in place. Its glyphs,
+ * widths, kerning and proportions are made as JUCE makes them for a font
+ * given in memory, so text measures and draws the same. */
+class FileTypeface : public juce::CustomTypeface {
+public:
+    static juce::Typeface::Ptr open(const juce::String &path)
+    {
+        ftlibrary lib = ft_library();
+        FT_Face face = nullptr;
+        if (!lib || FT_New_Face(lib.get(), path.toRawUTF8(), 0, &face) != 0)
+            return nullptr;
+        if (FT_Select_Charmap(face, ft_encoding_unicode) != 0 && face->num_charmaps > 0)
+            FT_Set_Charmap(face, face->charmaps[0]);
+        return new FileTypeface(std::move(lib), face);
+    }
+    ~FileTypeface() override { FT_Done_Face(face_); }
+
+    bool loadGlyphIfPossible(juce::juce_wchar c) override
+    {
+        const FT_UInt index = FT_Get_Char_Index(face_, (FT_ULong)c);
+        if (FT_Load_Glyph(face_, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0 ||
+            face_->glyph->format != ft_glyph_format_outline)
+            return false;
+        const float scale = 1.0f / (float)(face_->ascender - face_->descender);
+        juce::Path shape;
+        if (!outline_to_path(shape, face_->glyph->outline, scale))
+            return false;
+        addGlyph(c, shape, (float)face_->glyph->metrics.horiAdvance * scale);
+        if (face_->face_flags & FT_FACE_FLAG_KERNING)
+            add_kerning(c, index);
+        return true;
+    }
+
+private:
+    FileTypeface(ftlibrary lib, FT_Face face) : lib_(std::move(lib)), face_(face)
+    {
+        setCharacteristics(face->family_name, face->style_name,
+                           face->ascender / (float)(face->ascender - face->descender), L' ');
+    }
+
+    void add_kerning(juce::juce_wchar c, FT_UInt index)
+    {
+        const float height = (float)(face_->ascender - face_->descender);
+        FT_UInt right = 0;
+        FT_ULong code = FT_Get_First_Char(face_, &right);
+        while (right != 0) {
+            FT_Vector k;
+            if (FT_Get_Kerning(face_, index, right, ft_kerning_unscaled, &k) == 0 && k.x != 0)
+                addKerningPair(c, (juce::juce_wchar)code, (float)k.x / height);
+            code = FT_Get_Next_Char(face_, code, &right);
+        }
+    }
+
+    /* The outline as a path, its points scaled by scale (y turned down);
+     * false for a cubic run that does not end on the curve. */
+    static bool outline_to_path(juce::Path &path, const FT_Outline &outline, float scale)
+    {
+        const auto at = [&](int p) { return juce::Point<float>(scale * (float)outline.points[p].x, -scale * (float)outline.points[p].y); };
+        const auto tag = [&](int p) { return FT_CURVE_TAG(outline.tags[p]); };
+        for (int c = 0; c < outline.n_contours; ++c) {
+            const int first = c == 0 ? 0 : outline.contours[c - 1] + 1, last = outline.contours[c];
+            for (int p = first; p <= last; ++p) {
+                const juce::Point<float> here = at(p);
+                if (p == first) {
+                    if (tag(p) == FT_Curve_Tag_Conic) {
+                        juce::Point<float> start = at(last);
+                        if (tag(last) != FT_Curve_Tag_On)
+                            start = (here + start) * 0.5f;
+                        path.startNewSubPath(start);
+                    } else {
+                        path.startNewSubPath(here);
+                    }
+                }
+                if (tag(p) == FT_Curve_Tag_On) {
+                    if (p != first)
+                        path.lineTo(here);
+                } else if (tag(p) == FT_Curve_Tag_Conic) {
+                    const int next = p == last ? first : p + 1;
+                    juce::Point<float> end = at(next);
+                    if (tag(next) == FT_Curve_Tag_Conic)
+                        end = (here + end) * 0.5f;
+                    else
+                        ++p;
+                    path.quadraticTo(here, end);
+                } else if (tag(p) == FT_Curve_Tag_Cubic) {
+                    const int next1 = p + 1, next2 = p == last - 1 ? first : p + 2;
+                    if (p >= last || tag(next1) != FT_Curve_Tag_Cubic || tag(next2) != FT_Curve_Tag_On)
+                        return false;
+                    path.cubicTo(here, at(next1), at(next2));
+                    p += 2;
+                }
+            }
+            path.closeSubPath();
+        }
+        return true;
+    }
+
+    const ftlibrary lib_;
+    const FT_Face face_;
+};
+
+/* The typefaces made so far: one per file, made once, and one alias
  * per requested name and style. Released with JUCE's other singletons at
  * shutdown, fontconfig's own caches with them. */
 struct caches : juce::DeletedAtShutdown {
@@ -130,13 +253,9 @@ juce::Typeface::Ptr typeface_of_file(const juce::String &path)
     auto it = files.find(path);
     if (it != files.end())
         return it->second;
-    juce::MemoryBlock data;
-    juce::Typeface::Ptr face;
-    if (path.isNotEmpty() && juce::File(path).loadFileAsData(data) && data.getSize() > 0) {
-        face = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
-        if (face && face->getName().isEmpty())
-            face = nullptr; /* not a font file FreeType reads */
-    }
+    juce::Typeface::Ptr face = path.isNotEmpty() ? FileTypeface::open(path) : nullptr;
+    if (face && face->getName().isEmpty())
+        face = nullptr; /* no family: not a font file for drawing */
     files[path] = face;
     return face;
 }

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -496,19 +498,46 @@ void parsed_keep(parsedtext *slot, const char *text, long ac, const atom *av)
 struct waitingsetting {
     symbol *name;
     symbol *type;
-    long flags;
-    long ac;
-    atom one;               /* the value when it is one atom */
-    atom *many;             /* else its atoms (owned), null for none */
-    _attr *made;            /* its record once asked for, else null */
-    const atom *value() const { return ac == 1 ? &one : many; }
+    int32_t flags;
+    int32_t ac;             /* kMade once its record is made */
+    union {
+        atom one;           /* the value when it is one atom */
+        atom *many;         /* else its atoms (owned) */
+        _attr *record;      /* its record once asked for */
+    };
+    static constexpr int32_t kMade = -1;
+    /* flags and count fit the record: else the setting is filed at once */
+    static bool fits(long flags, long ac) { return flags == (int32_t)flags && ac >= 0 && ac <= INT32_MAX; }
+    static waitingsetting of_record(_attr *r)
+    {
+        waitingsetting w{r->name, r->type, 0, kMade, {}};
+        w.record = r;
+        return w;
+    }
+    _attr *made() const { return ac == kMade ? record : nullptr; }
+    const atom *value() const { return ac == 1 ? &one : ac > 1 ? many : nullptr; }
+    void set_made(_attr *r)
+    {
+        free_atoms();
+        ac = kMade;
+        record = r;
+    }
+    /* the made record is no longer this one's (a table owns it) */
+    void forget() { ac = 0; }
+    void free_atoms()
+    {
+        if (ac > 1)
+            std::free(many);
+        ac = 0;
+    }
     void release()
     {
-        if (made)
-            object_free(made);
-        std::free(many);
+        if (ac == kMade)
+            object_free(record);
+        free_atoms();
     }
 };
+static_assert(sizeof(waitingsetting) == 40, "a waiting setting is two pointers, two counts and an atom");
 
 /* One block a record: the header, then capacity settings in declaration
  * order, one a name. A block declared from a list that is the same every
@@ -533,7 +562,7 @@ struct waitingsettings {
     bool place(const waitingsetting &rec)
     {
         if (waitingsetting *same = find(rec.name)) {
-            if (!rec.made || same->made != rec.made) {
+            if (!rec.made() || same->made() != rec.made()) {
                 same->release();
                 *same = rec;
             }
@@ -546,9 +575,10 @@ struct waitingsettings {
     }
     _attr *make(waitingsetting &r)
     {
-        if (!r.made)
-            r.made = attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value());
-        return r.made;
+        if (!r.made())
+            if (_attr *made = attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value()))
+                r.set_made(made);
+        return r.made();
     }
     /* w with room for n more (a new block for null), null when out of
      * memory; one at a time, it grows by doubling */
@@ -638,25 +668,28 @@ t_vek_err waiting_of(symbol *name, symbol *type, long flags, long ac, const atom
 {
     if (ac < 0 || !av)
         ac = 0;
-    *rec = waitingsetting{name, type, flags, ac, {}, nullptr, nullptr};
+    *rec = waitingsetting{name, type, (int32_t)flags, 0, {}};
     if (ac == 1)
         rec->one = *av;
     else if (ac > 1 && !(rec->many = (atom *)std::malloc(ac * sizeof(atom))))
         return VEK_ERR_OUT_OF_MEMORY;
     else if (ac > 1)
         std::memcpy(rec->many, av, ac * sizeof(atom));
+    rec->ac = (int32_t)ac;
     return VEK_ERR_NONE;
 }
 
 /* A setting declared by value: it waits, or is filed at once. */
 t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac, const atom *av)
 {
-    waitingsetting rec;
-    if (t_vek_err err = waiting_of(name, type, flags, ac, av, &rec))
-        return err;
-    if (setting_waits(a, rec))
-        return VEK_ERR_NONE;
-    std::free(rec.many);
+    if (waitingsetting::fits(flags, ac < 0 || !av ? 0 : ac)) {
+        waitingsetting rec;
+        if (t_vek_err err = waiting_of(name, type, flags, ac, av, &rec))
+            return err;
+        if (setting_waits(a, rec))
+            return VEK_ERR_NONE;
+        rec.free_atoms();
+    }
     _attr *s = attr_standalone_new(name, type, flags, ac, av);
     if (!s)
         return VEK_ERR_OUT_OF_MEMORY;
@@ -667,7 +700,7 @@ t_vek_err setting_wait(_attr *a, symbol *name, symbol *type, long flags, long ac
 /* A setting given as a record: it waits in its place, or is filed at once. */
 void setting_wait_made(_attr *a, _attr *setting)
 {
-    if (!setting_waits(a, waitingsetting{setting->name, setting->type, setting->flags, 0, {}, nullptr, setting}))
+    if (!setting_waits(a, waitingsetting::of_record(setting)))
         setting_put(a, setting, true);
 }
 
@@ -706,12 +739,14 @@ t_vek_err setting_declare_list(_attr *a, long n, const t_attr_setting_decl *decl
                 __atomic_store_n(&a->waiting, (void *)room, __ATOMIC_RELEASE);
         for (; i < n; i++) {
             const t_attr_setting_decl &d = decls[i];
+            if (!waitingsetting::fits(d.flags, d.ac < 0 || !d.av ? 0 : d.ac))
+                break; /* filed at once, below */
             waitingsetting rec;
             t_vek_err err = d.setting ? waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec)
                                       : (t_vek_err)VEK_ERR_INVALID_PTR;
             bool waits = false;
             if (err == VEK_ERR_NONE && (setting_wait_locked(a, rec, &waits) != VEK_ERR_NONE || !waits)) {
-                std::free(rec.many);
+                rec.free_atoms();
                 break; /* filed at once, below */
             }
             declared += d.setting != nullptr;
@@ -760,7 +795,7 @@ waitingsettings *shared_block_locked(long n, const t_attr_setting_decl *decls)
     for (long i = 0; i < n; i++) {
         const t_attr_setting_decl &d = decls[i];
         waitingsetting rec;
-        if (!d.setting || waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec) != VEK_ERR_NONE) {
+        if (!d.setting || !waitingsetting::fits(d.flags, d.ac < 0 || !d.av ? 0 : d.ac) || waiting_of(d.setting, d.type, d.flags, d.ac, d.av, &rec) != VEK_ERR_NONE) {
             waitingsettings::free(w);
             return nullptr;
         }
@@ -1025,7 +1060,7 @@ void settings_make(_attr *a)
         if (_attr *s = shared ? attr_standalone_new(r.name, r.type, r.flags, r.ac, r.value()) : w->make(r))
             setting_store(a, s, true);
         if (!shared)
-            r.made = nullptr; /* filed: the table owns it */
+            r.forget(); /* filed: the table owns it */
     }
     __atomic_store_n(&a->waiting, (void *)nullptr, __ATOMIC_RELEASE);
     if (!shared)
@@ -1067,8 +1102,8 @@ _attr *setting_find_value(_attr *a, symbol *setting, long *ac, atom **av, bool *
         std::lock_guard<quicklock> lock(s_waiting_lock);
         auto *w = (waitingsettings *)a->waiting;
         if (waitingsetting *r = w ? w->find(setting) : nullptr) {
-            if (r->made)
-                return r->made;
+            if (_attr *made = r->made())
+                return made;
             *waited = true;
             *err = make_room(r->ac, ac, av);
             if (*err == VEK_ERR_NONE && r->ac > 0)
@@ -1297,7 +1332,7 @@ long attr_settings_unmade(void *attr)
     std::lock_guard<quicklock> lock(s_waiting_lock);
     if (auto *w = (waitingsettings *)a->waiting)
         for (const waitingsetting &r : *w)
-            if (r.made)
+            if (r.made())
                 return 0;
     return 1;
 }

@@ -102,10 +102,10 @@ struct slot {
     method *fn;
 };
 
-void lookup(object *o, std::initializer_list<slot> slots)
+void lookup(vekclass *c, std::initializer_list<slot> slots)
 {
     for (const slot &sl : slots)
-        *sl.fn = zgetfn(o, gensym(sl.name));
+        *sl.fn = c ? class_method(c, gensym(sl.name)) : nullptr;
 }
 
 long call(t_database *db, method fn) { return db && fn ? ((long_fn)fn)(db) : -1; }
@@ -124,36 +124,29 @@ void db_init(void)
     if (s_ops.filled)
         return;
     sqlite_initclass();
-    atom av[2];
-    atom_setsym(av, VEK_SYM("@db"));
-    atom_setsym(av + 1, VEK_SYM("template"));
-    object *db = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("sqlite"), 2, av);
-    if (!db)
+    /* read off the engine's classes: making a database to ask it would
+     * start the engine for programs that never open one */
+    symbol *nobox = VEK_SYM("nobox");
+    vekclass *engine = class_findbyname(nobox, VEK_SYM("sqlite"));
+    if (!engine)
         return;
-    lookup(db, {{"execstring", &s_ops.execstring},
-                {"execbound", &s_ops.execbound},
-                {"getlastinsertid", &s_ops.getlastinsertid},
-                {"starttransaction", &s_ops.starttransaction},
-                {"endtransaction", &s_ops.endtransaction},
-                {"flush", &s_ops.flush},
-                {"createview", &s_ops.createview},
-                {"removeview", &s_ops.removeview}});
-    object *view = s_ops.createview ? ((object * (*)(void *, symbol *)) s_ops.createview)(db, VEK_SYM("")) : nullptr;
-    if (view)
-        lookup(view, {{"getresult", &s_ops.getresult}});
-    if (object *result = (object *)object_new_typed(VEK_SYM("nobox"), VEK_SYM("sqlite_result"), 0, nullptr)) {
-        lookup(result, {{"nextrecord", &s_ops.nextrecord},
-                        {"reset", &s_ops.reset},
-                        {"clear", &s_ops.clear},
-                        {"numrecords", &s_ops.numrecords},
-                        {"numfields", &s_ops.numfields},
-                        {"fieldnamebyindex", &s_ops.fieldnamebyindex},
-                        {"valuebyindex", &s_ops.valuebyindex}});
-        object_free(result);
-    }
-    if (view && s_ops.removeview)
-        ((void (*)(void *, object *))s_ops.removeview)(db, view);
-    object_free(db);
+    lookup(engine, {{"execstring", &s_ops.execstring},
+                    {"execbound", &s_ops.execbound},
+                    {"getlastinsertid", &s_ops.getlastinsertid},
+                    {"starttransaction", &s_ops.starttransaction},
+                    {"endtransaction", &s_ops.endtransaction},
+                    {"flush", &s_ops.flush},
+                    {"createview", &s_ops.createview},
+                    {"removeview", &s_ops.removeview}});
+    if (s_ops.createview)
+        lookup(class_findbyname(nobox, VEK_SYM("sqlite_view")), {{"getresult", &s_ops.getresult}});
+    lookup(class_findbyname(nobox, VEK_SYM("sqlite_result")), {{"nextrecord", &s_ops.nextrecord},
+                                                              {"reset", &s_ops.reset},
+                                                              {"clear", &s_ops.clear},
+                                                              {"numrecords", &s_ops.numrecords},
+                                                              {"numfields", &s_ops.numfields},
+                                                              {"fieldnamebyindex", &s_ops.fieldnamebyindex},
+                                                              {"valuebyindex", &s_ops.valuebyindex}});
     s_ops.filled = true;
 }
 

@@ -10,13 +10,25 @@
 #include "tests/support/symbols.h"
 #include "tests/support/tempfolder.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The syncs this program asks for, counted on the way to the C library's.
+std::atomic<int> g_syncs{0};
+
+extern "C" int fsync(int fd)
+{
+    static auto real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    g_syncs++;
+    return real(fd);
+}
 
 namespace {
 
@@ -434,6 +446,30 @@ TEST(Preferences, SettingsWritesReplaceOnlyWhatDiffers)
         EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << c.had << " -> " << c.writes;
         EXPECT_EQ(tmp.read("s.json"), c.writes);
         EXPECT_EQ(after.st_mode & 0777, c.owneronly ? 0600u : (unsigned)c.mode);
+    }
+}
+
+// A settings file written where none was is not synced: lost in a crash,
+// it leaves what its absence left. Replacing one syncs it and its folder,
+// so the old text stays until the new is on the disk.
+TEST(Preferences, OnlyAReplacedSettingsFileIsSynced)
+{
+    vektest::TempFolder tmp;
+    short folder = path_new_from_folder(tmp.root().c_str());
+    struct Case {
+        const char *writes;
+        int syncs;
+    } cases[] = {
+        {"{\"a\" : 1}", 0}, /* a first write */
+        {"{\"a\" : 1}", 0}, /* the same text: not written */
+        {"{\"a\" : 2}", 2},
+        {"{\"a\" : 30}", 2},
+    };
+    for (const Case &c : cases) {
+        g_syncs = 0;
+        EXPECT_EQ(settingsfile_write("n.json", folder, c.writes, std::strlen(c.writes), 1), 0) << c.writes;
+        EXPECT_EQ(g_syncs.load(), c.syncs) << c.writes;
+        EXPECT_EQ(tmp.read("n.json"), c.writes);
     }
 }
 

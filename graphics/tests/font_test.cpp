@@ -3,6 +3,7 @@
 // ellipsis, long texts, the font list and names, box fonts, and the text
 // calls of a drawing context.
 #include "drawtest.h"
+#include "graphics/font_internal.h"
 #include "kernel/attr.h"
 #include "kernel/class.h"
 #include "kernel/object.h"
@@ -193,6 +194,50 @@ TEST(Font, ProjectFontsServeTheirNames)
     EXPECT_NEAR(h, e.height, 0.01);
     for (t_jfont *f : {arial, liberation, bold, lato, missing})
         jfont_destroy(f);
+}
+
+// The project's fonts are read in place: their names, proportions, glyph
+// numbers, positions (kerning with them), widths and outlines are those of
+// JUCE's typeface made from the same file copied to memory.
+TEST(Font, FilesReadInPlaceMeasureAndDrawAsFromMemory)
+{
+    const juce::String text = juce::String::fromUTF8("AVATAR To Wa yT 0123 fi; \"q\" \xc3\xa9\xc3\x9f");
+    struct {
+        const char *family;
+        bool bold, italic;
+        const char *file;
+    } cases[] = {
+        {"Arial", false, false, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+        {"Arial", true, false, "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+        {"Arial", false, true, "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf"},
+        {"Arial", true, true, "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf"},
+        {"Lato", false, false, "/usr/share/fonts/truetype/lato/Lato-Regular.ttf"},
+        {"Lato", true, false, "/usr/share/fonts/truetype/lato/Lato-Bold.ttf"},
+    };
+    for (const auto &c : cases) {
+        juce::MemoryBlock data;
+        ASSERT_TRUE(juce::File(c.file).loadFileAsData(data)) << c.file;
+        juce::Typeface::Ptr copied = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
+        juce::Typeface::Ptr mapped = font_typeface(c.family, c.bold, c.italic);
+        ASSERT_TRUE(copied && mapped) << c.file;
+        EXPECT_EQ(font_real_family(c.family, c.bold, c.italic), copied->getName()) << c.file;
+        EXPECT_EQ(font_real_style(c.family, c.bold, c.italic), copied->getStyle()) << c.file;
+        EXPECT_EQ(mapped->getAscent(), copied->getAscent()) << c.file;
+        EXPECT_EQ(mapped->getDescent(), copied->getDescent()) << c.file;
+        EXPECT_EQ(mapped->getHeightToPointsFactor(), copied->getHeightToPointsFactor()) << c.file;
+        EXPECT_EQ(mapped->getStringWidth(text), copied->getStringWidth(text)) << c.file;
+        juce::Array<int> mg, cg;
+        juce::Array<float> mx, cx;
+        mapped->getGlyphPositions(text, mg, mx);
+        copied->getGlyphPositions(text, cg, cx);
+        EXPECT_TRUE(mg == cg) << c.file;
+        EXPECT_TRUE(mx == cx) << c.file;
+        for (int g : cg) {
+            juce::Path mp, cp;
+            EXPECT_EQ(mapped->getOutlineForGlyph(g, mp), copied->getOutlineForGlyph(g, cp)) << c.file << " " << g;
+            EXPECT_TRUE(mp == cp) << c.file << " glyph " << g;
+        }
+    }
 }
 
 TEST(Font, Ellipsis)

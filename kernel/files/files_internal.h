@@ -175,6 +175,8 @@ struct volumemount {
     std::string name;
 };
 std::vector<volumemount> path_volumes();
+/* The native folder is a volume's mount point. */
+bool path_isvolume_mountpoint(const std::string &native);
 /* Tests replace the mount table; an empty override restores /proc/self/mounts. */
 void path_setvolumes_for_test(const std::vector<volumemount> *mounts);
 std::string path_native_of(const char *name);          /* any kind -> native absolute, "" on failure */

@@ -355,10 +355,7 @@ short path_isroot(short path)
     const std::string &native = pathobject_native(&po);
     if (native == "/")
         return -1;
-    for (const volumemount &m : path_volumes())
-        if (m.mountpoint == native)
-            return -1;
-    return 0;
+    return path_isvolume_mountpoint(native) ? -1 : 0;
 }
 
 short path_exists(short path, const char *file)

@@ -527,6 +527,23 @@ std::vector<volumemount> path_volumes()
     return t.mounts;
 }
 
+bool path_isvolume_mountpoint(const std::string &native)
+{
+    /* the mount table lists mount folders alone: elsewhere it is not read */
+    bool overridden;
+    {
+        volumetable &t = volumes();
+        std::lock_guard<std::mutex> guard(t.lock);
+        overridden = t.overridden;
+    }
+    if (!overridden && !under_mount_folder((native + "/").c_str()))
+        return false;
+    for (const volumemount &m : path_volumes())
+        if (m.mountpoint == native)
+            return true;
+    return false;
+}
+
 void path_setvolumes_for_test(const std::vector<volumemount> *mounts)
 {
     volumetable &t = volumes();

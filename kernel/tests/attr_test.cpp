@@ -1145,6 +1145,31 @@ TEST(AttrSettings, SharedListsFileAsListsOfTheirOwn)
         }
 }
 
+// A setting whose flags are wider than a waiting declaration holds is filed
+// at once with them whole, declared alone, in a list or a shared list, and
+// the settings around it keep their order and values.
+TEST(AttrSettings, WideFlagsAreKeptWholeInDeclarationOrder)
+{
+    const long wide = 1L << 40;
+    static const atom five = A(5), seven = A(7), mode = Y("Mode");
+    static const t_attr_setting_decl list[] = {
+        {S("label"), S("symbol"), 0, 1, &mode}, {S("wide"), S("long"), 1L << 40, 1, &five}, {S("order"), S("long"), 0, 1, &seven}};
+    const std::string filed = "label:symbol:0=Mode wide:long:" + std::to_string(wide) + "=5 order:long:0=7";
+    enum way { alone, as_list, shared };
+    for (way how : {alone, as_list, shared}) {
+        thing *t = thing_new();
+        object_addattr(t, attribute_new_long("mode", S("long"), 0, 0));
+        if (how == alone)
+            for (const t_attr_setting_decl &d : list)
+                object_attr_addattr_atoms(t, "mode", d.setting->name, d.type, d.flags, d.ac, d.av);
+        else
+            EXPECT_EQ((how == shared ? object_attr_addattr_list_shared : object_attr_addattr_list)(t, S("mode"), 3, list),
+                      VEK_ERR_NONE);
+        EXPECT_EQ(filed_settings((_attr *)object_attr_get(t, S("mode"))), filed) << how;
+        object_free(t);
+    }
+}
+
 // Declarations read the names and texts they are given now: a buffer
 // reused for another attribute, setting or value, an attribute replaced
 // under the same name, and quoted text read under either tokenizer rule.

@@ -309,4 +309,31 @@ TEST_F(Locate, RootIsNeverBuiltRecursively)
     EXPECT_EQ(locate("tmp", {FOLD}).path, path_new_from_folder("/"));
 }
 
+// The root and each volume's mount point are roots; a folder beneath a
+// mount point, or one where no volume is mounted, is not.
+TEST(PathRoots, TheRootAndMountPointsOfVolumes)
+{
+    Tree t;
+    t.folder("Data/sub");
+    std::vector<volumemount> mounts = {{t.root() + "/Data", "Data"}};
+    struct {
+        const std::vector<volumemount> *mounts;
+        std::string folder;
+        short root;
+    } cases[] = {
+        {nullptr, "/", -1},
+        {nullptr, t.root(), 0},
+        {nullptr, t.root() + "/Data", 0},
+        {&mounts, "/", -1},
+        {&mounts, t.root() + "/Data", -1},
+        {&mounts, t.root() + "/Data/sub", 0},
+        {&mounts, t.root(), 0},
+    };
+    for (const auto &c : cases) {
+        path_setvolumes_for_test(c.mounts);
+        EXPECT_EQ(path_isroot(path_new_from_folder(c.folder.c_str())), c.root) << c.folder << (c.mounts ? " mounted" : "");
+    }
+    path_setvolumes_for_test(nullptr);
+}
+
 } // namespace
