@@ -156,7 +156,7 @@ TEST(ObjectsArith, IntegerSendsFollowRewiringAndStopARunawayLoop)
 
 // A runaway ring of members spends a hop on every hop, whatever its size
 // and whether its members are integer, float or both in turn: none passes
-// more numbers than a member fed back into itself (a larger ring, a few
+// more numbers than a member of its kinds fed back into itself (a larger ring, a few
 // frames' worth fewer: each member's first number takes a walk), and each
 // says so once.
 TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
@@ -192,7 +192,11 @@ TEST(ObjectsArith, ARunawayRingStopsAfterTheSameHopsWhateverItsSize)
     };
     const std::vector<std::vector<const char *>> rings = {{"+ 1"}, {"+ 1."}, {"+ 1.", "+ 1"}};
     for (const auto &kinds : rings) {
-        long one = run_ring(kinds, 1);
+        // where the stack, not the hops, stops a ring (frames of a build
+        // without inlining), a member of each kind alone sets its own bound
+        long one = 0;
+        for (const char *kind : kinds)
+            one = std::max(one, run_ring({kind}, 1));
         EXPECT_GT(one, 1000) << kinds[0];
         for (int size : {2, 3, 100, 1000}) {
             long passed = run_ring(kinds, size);
