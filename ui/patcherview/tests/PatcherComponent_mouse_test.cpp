@@ -1178,6 +1178,21 @@ protected:
         jpatcher_update_boxes_before_vis((_jpatcher *)patcher()); /* as a window shows it */
         boxnamed("obj-1")->b_growboth = boxnamed("obj-2")->b_growboth = 1;
     }
+    // n boxes "obj-0".. in rows of 30 on a 300 x 200 canvas: their components.
+    std::vector<BoxComponent *> load_grid(int n)
+    {
+        const int columns = 30;
+        std::vector<std::string> boxes;
+        for (int i = 0; i < n; i++)
+            boxes.push_back(testbox("obj-" + std::to_string(i), 10 + (i % columns) * 50, 10 + (i / columns) * 40, 40, 20));
+        load(document(boxes));
+        canvas()->setSize(300, 200);
+        pump();
+        std::vector<BoxComponent *> all;
+        for (int i = 0; i < n; i++)
+            all.push_back(component(("obj-" + std::to_string(i)).c_str()));
+        return all;
+    }
     _rect rect(const char *id)
     {
         _rect r;
@@ -1322,16 +1337,8 @@ TEST_F(CanvasSizingTest, DeletingTheBoxBeingSizedEndsTheGesture)
 // handle sizes every selected box as one undo step.
 TEST_F(CanvasSizingTest, ALargeSelectionHasHandlesNearTheViewThatStillSize)
 {
-    const int columns = 30, n = (int)PatcherComponent::kHandlesEverywhereUpTo + 100;
-    std::vector<std::string> boxes;
-    for (int i = 0; i < n; i++)
-        boxes.push_back(testbox("obj-" + std::to_string(i), 10 + (i % columns) * 50, 10 + (i / columns) * 40, 40, 20));
-    load(document(boxes));
-    canvas()->setSize(300, 200);
-    pump();
-    std::vector<BoxComponent *> all;
-    for (int i = 0; i < n; i++)
-        all.push_back(component(("obj-" + std::to_string(i)).c_str()));
+    const int n = (int)PatcherComponent::kHandlesEverywhereUpTo + 100;
+    std::vector<BoxComponent *> all = load_grid(n);
     canvas()->setSelectedBoxes(all);
     pump();
     const std::string last = "obj-" + std::to_string(n - 1);
@@ -1371,18 +1378,9 @@ TEST_F(CanvasSizingTest, ALargeSelectionHasHandlesNearTheViewThatStillSize)
 // box), and handles taken away leave nothing behind in their layer.
 TEST_F(CanvasSizingTest, ASelectionSetAtOnceHasTheHandlesOfOneSetInSteps)
 {
-    const int columns = 30;
     for (int n : {20, (int)PatcherComponent::kHandlesEverywhereUpTo + 100}) {
         SCOPED_TRACE(n);
-        std::vector<std::string> boxes;
-        for (int i = 0; i < n; i++)
-            boxes.push_back(testbox("obj-" + std::to_string(i), 10 + (i % columns) * 50, 10 + (i / columns) * 40, 40, 20));
-        load(document(boxes));
-        canvas()->setSize(300, 200);
-        pump();
-        std::vector<BoxComponent *> all;
-        for (int i = 0; i < n; i++)
-            all.push_back(component(("obj-" + std::to_string(i)).c_str()));
+        std::vector<BoxComponent *> all = load_grid(n);
         auto handles = [&] {
             std::vector<std::string> out;
             for (juce::Component *h : canvas()->getSizingHandles())
