@@ -21,6 +21,7 @@ struct route_entry {
 struct t_route {
     object ob;
     outlet *nomatch;
+    outlet_numbermirror sent; /* nomatch's calls */
     short count;
     long inletnum;
     route_entry *entries;
@@ -104,6 +105,18 @@ bool same_number(const atom *e, double f) { return e->a_type == ATOM_FLOAT && e-
 void send_number(outlet *o, t_atom_long n) { outlet_int(o, n); }
 void send_number(outlet *o, double f) { outlet_float(o, f); }
 
+/* A number no entry takes, out of the last outlet, where the thread's hop
+ * count is hops and its limit limit. */
+void *send_nomatch(t_route *x, t_atom_long n, long hops, char *limit)
+{
+    return outlet_int_mirrored_from(&x->sent.m, n, &x->nomatch, hops, limit);
+}
+
+void *send_nomatch(t_route *x, double f, long hops, char *limit)
+{
+    return outlet_float_mirrored_from(&x->sent, f, &x->nomatch, hops, limit);
+}
+
 /* An int or a float: entries naming its type take it as it is, entries of
  * the same number type and value match it; the other number type never does. */
 template <typename T>
@@ -117,8 +130,12 @@ void route_number(t_route *x, T v, symbol *type)
             atom_setlong(&a, (t_atom_long)v);
         return route_store(x, in, &a);
     }
-    if (!(std::is_same<T, double>::value ? x->takes_float : x->takes_int))
-        return send_number(x->nomatch, v);
+    if (!(std::is_same<T, double>::value ? x->takes_float : x->takes_int)) {
+        char *limit;
+        long hops = vek_thread_hops(&limit);
+        send_nomatch(x, v, hops, limit);
+        return;
+    }
     bool matched = false;
     for (long i = 0; i < x->count; i++) {
         const atom *e = &x->entries[i].value;
@@ -136,6 +153,38 @@ void route_number(t_route *x, T v, symbol *type)
     }
     if (!matched)
         send_number(x->nomatch, v);
+}
+
+/* route_int and route_float entered by a mirrored hop: a number no entry
+ * takes hops on, anything else takes the thread's count back first. */
+__attribute__((noinline)) void route_int_slow(t_route *x, t_atom_long n, long hops)
+{
+    vek_thread_keephops(hops);
+    route_number(x, n, VEK_SYM("int"));
+}
+
+__attribute__((noinline)) void route_float_slow(t_route *x, double f, long hops)
+{
+    vek_thread_keephops(hops);
+    route_number(x, f, VEK_SYM("float"));
+}
+
+void *route_int_hop(t_route *x, t_atom_long n, long hops, char *limit)
+{
+    if (__builtin_expect(x->inletnum != 0 || x->takes_int, 0)) {
+        route_int_slow(x, n, hops);
+        return nullptr;
+    }
+    return send_nomatch(x, n, hops, limit);
+}
+
+void *route_float_hop(t_route *x, double f, long hops, char *limit)
+{
+    if (__builtin_expect(x->inletnum != 0 || x->takes_float, 0)) {
+        route_float_slow(x, f, hops);
+        return nullptr;
+    }
+    return send_nomatch(x, f, hops, limit);
 }
 
 void route_int(t_route *x, t_atom_long n)
@@ -246,6 +295,7 @@ void *route_new(symbol *sel, long argc, atom *argv)
         return nullptr;
     }
     x->nomatch = outlet_new(x, nullptr);
+    outlet_numbermirror_attach(x->nomatch, &x->sent);
     for (long i = x->count; i >= 1; i--)
         proxy_new(x, i, &x->inletnum);
     for (long i = x->count - 1; i >= 0; i--) {
@@ -348,6 +398,8 @@ void route_initclass(void)
     class_addmethod(c, (method)route_bang, "bang", 0);
     class_addmethod(c, (method)route_assist, "assist", ATOM_CANT, 0);
     class_addmethod(c, (method)route_helpname, "helpname", ATOM_CANT, 0);
+    outlet_mirror_hopentry((void *(*)(void *, t_atom_long))(method)route_int, (outlet_mirror_call)route_int_hop);
+    outlet_mirror_fhopentry((void *(*)(void *, double))(method)route_float, (outlet_mirror_fcall)route_float_hop);
     static const char *const aliases[] = {"routepass", nullptr};
     register_box(c, aliases);
     s_route_class = c;

@@ -7,6 +7,10 @@
  * good by a number arriving at a value inlet while "matchfloat" is off. */
 #include "objects/common.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using namespace vekobj;
@@ -22,11 +26,15 @@ struct t_select {
     char loose;
     char matchfloat;
     char ints;          /* every value an int */
+    char few;           /* every value an int, and no more than SMALL of them */
+    t_atom_long small[4]; /* the values while few, the first again past them */
     atom fuzzy;
     double epsilon;
 };
 
 vekclass *s_select_class;
+
+constexpr long SMALL = 4;
 
 void values_changed(t_select *x)
 {
@@ -34,6 +42,10 @@ void values_changed(t_select *x)
     for (long i = 0; i < x->count; i++)
         if (x->values[i].a_type != ATOM_LONG)
             x->ints = 0;
+    x->few = x->ints && x->count <= SMALL;
+    if (x->few)
+        for (long i = 0; i < SMALL; i++)
+            x->small[i] = x->values[i < x->count ? i : 0].a_w.w_long;
 }
 
 void value_set(t_select *x, long inlet, const atom *a)
@@ -71,7 +83,17 @@ struct number {
 };
 
 inline number of_int(t_atom_long n) { return {false, (double)n, n}; }
+#ifdef __SSE2__
+/* The truncation tells the bounds itself: it is past them exactly where f
+ * is (and is the lowest long where f is NaN or past every long). */
+inline number of_float(double f)
+{
+    t_atom_long n = _mm_cvttsd_si64(_mm_set_sd(f));
+    return {true, f, (unsigned long long)n + 9199999999999999999ULL < 18399999999999999999ULL ? n : 0};
+}
+#else
 inline number of_float(double f) { return {true, f, f > -9.2e18 && f < 9.2e18 ? (t_atom_long)f : 0}; }
+#endif
 
 /* The first value the number matches, or -1. */
 inline long match_number(t_select *x, number in)
@@ -147,19 +169,54 @@ __attribute__((noinline)) bool at_value_inlet(t_select *x, number in, long hops)
     return true;
 }
 
+/* The first of few values n is, or -1. */
+inline long match_few(const t_select *x, t_atom_long n)
+{
+    const t_atom_long *v = x->small;
+    if (__builtin_expect(!((v[0] == n) | (v[1] == n) | (v[2] == n) | (v[3] == n)), 1))
+        return -1;
+    return v[0] == n ? 0 : v[1] == n ? 1 : v[2] == n ? 2 : 3;
+}
+
+/* A number at the left inlet of a box of few values and no matchfloat:
+ * what test_number does, with no frame of its own. */
+inline bool takes_few(const t_select *x)
+{
+    return x->few && !x->inletnum && !x->matchfloat;
+}
+
+inline void *send_few(t_select *x, number in, long hops, char *limit)
+{
+    return send_match(x, match_few(x, in.n), in, hops, limit);
+}
+
 /* select_int and select_float entered by a mirrored hop. */
-void *select_int_hop(t_select *x, t_atom_long n, long hops, char *limit)
+__attribute__((noinline)) void *select_int_slow(t_select *x, t_atom_long n, long hops, char *limit)
 {
     if (__builtin_expect(x->inletnum != 0, 0) && at_value_inlet(x, of_int(n), hops))
         return nullptr;
     return test_number(x, of_int(n), hops, limit);
 }
 
-void *select_float_hop(t_select *x, double f, long hops, char *limit)
+__attribute__((noinline)) void *select_float_slow(t_select *x, double f, long hops, char *limit)
 {
     if (__builtin_expect(x->inletnum != 0, 0) && at_value_inlet(x, of_float(f), hops))
         return nullptr;
     return test_number(x, of_float(f), hops, limit);
+}
+
+void *select_int_hop(t_select *x, t_atom_long n, long hops, char *limit)
+{
+    if (__builtin_expect(takes_few(x), 1))
+        return send_few(x, of_int(n), hops, limit);
+    return select_int_slow(x, n, hops, limit);
+}
+
+void *select_float_hop(t_select *x, double f, long hops, char *limit)
+{
+    if (__builtin_expect(takes_few(x), 1))
+        return send_few(x, of_float(f), hops, limit);
+    return select_float_slow(x, f, hops, limit);
 }
 
 void select_int(t_select *x, t_atom_long n)

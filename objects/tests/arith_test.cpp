@@ -269,8 +269,8 @@ TEST(ObjectsArith, AChainSendsTheSameMessagesWithoutItsShortcut)
     }
 }
 
-// Float members and select pass numbers on through their own copies of the
-// outlet's calls, hop after hop, into each other and into the integer
+// Float members, select and route pass numbers on through their own copies
+// of the outlet's calls, hop after hop, into each other and into the integer
 // members: chains of each mix give the same messages, in the same order
 // (matches and what leaves the end), as the general walk, which a second
 // receiver on every outlet along the chain makes them take.
@@ -288,6 +288,10 @@ TEST(ObjectsArith, MixedChainsSendTheSameMessagesWithoutTheirShortcut)
         {{"+ 1.", 0}, {"sel 5 6", 2}, {"+ 1", 0}, {"sel 8.5", 1}, {"* 0.5", 0}, {"== 4.", 0}, {"sel 0", 1}},
         {{"- 0.5", 0}, {"+ 2", 0}, {"/ 2.", 0}, {"sel 1", 1}, {"> 1.", 0}, {"+ 0.25", 0}, {"% 2.", 0}},
         {{"== 3. @fuzzy 0.6", 0}, {"sel 1", 1}, {"+ 1.", 0}, {"!= 2. @fuzzy 0.5", 0}, {"sel 7", 1}},
+        {{"route x y z", 3}, {"route 1 2", 2}, {"route x", 1}, {"route 7 float", 2}, {"route x y z", 3}},
+        {{"route float x", 2}, {"route 3 int", 2}, {"routepass 2.5 4", 2}, {"route x", 1}},
+        {{"+ 1.", 0}, {"route x y", 2}, {"sel 4 5", 2}, {"route x", 1}, {"+ 1", 0}, {"route 9", 1}, {"sel 2", 1}},
+        {{"sel 1 2 3 4 5", 5}, {"sel 6 7 8 9", 4}, {"route 4 5 6 7 8", 5}, {"sel 0", 1}},
     };
     const char *feed[] = {"int 3",   "float 3.5", "float 2",  "int 7",    "float 1.5", "bang",
                           "list 4 5", "float 4.5", "int -1",  "float 8.5", "float 2.5", "float 3.6"};

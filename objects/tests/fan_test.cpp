@@ -132,6 +132,23 @@ TEST(ObjectsSelect, NumbersMatchTheValuesAsTheyStandNow)
         {"sel", {{0, "list 5 7"}}, "int 7", {"1 int 5", "0 bang"}},
         {"sel 1 2", {}, "float 1e30", {"2 float 1.e+30"}},
         {"sel 0", {}, "float 1e30", {"0 bang"}},
+        {"sel 0", {}, "float 9.2e18", {"0 bang"}},
+        {"sel 0", {}, "float -9.2e18", {"0 bang"}},
+        {"sel 9199999999999998976", {}, "float 9199999999999998976", {"0 bang"}},
+        {"sel -9199999999999998976", {}, "float -9199999999999998976", {"0 bang"}},
+        {"sel 0 -1", {}, "float -0.5", {"0 bang"}},
+        {"sel 7", {}, "int 0", {"1 int 0"}},
+        {"sel 7", {}, "float 7.5", {"0 bang"}},
+        {"sel 2 2", {}, "int 2", {"0 bang"}},
+        {"sel 5 6 7 8", {}, "int 8", {"3 bang"}},
+        {"sel 5 6 7 8", {}, "int 5", {"0 bang"}},
+        {"sel 1 2 3 4 5", {}, "int 5", {"4 bang"}},
+        {"sel 1 2 3 4 5", {}, "int 6", {"5 int 6"}},
+        {"sel 1 2 3", {{3, "int 9"}}, "int 9", {"2 bang"}},
+        {"sel 1 2 3", {{3, "int 9"}}, "float 3", {"3 float 3."}},
+        {"sel 0 1", {{1, "float 0.5"}}, "int 1", {"1 bang"}},
+        {"sel 0 1", {{1, "float 0.5"}}, "float 0.5", {"0 bang"}},
+        {"sel 1 2 3 4 5", {{5, "int 1"}}, "int 1", {"0 bang"}},
     };
     for (const auto &c : cases) {
         void *s = make(c.box);
