@@ -172,10 +172,10 @@ void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv)
     }
 }
 
-void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
+/* A list out of the entries from the rightmost down to last, reduced once
+ * before any send. */
+__attribute__((noinline)) void fan_list(t_trigger *x, long last, long argc, atom *argv)
 {
-    if (argc <= 0)
-        return;
     const atom *first = argv;
     reading r = {0, 0, VEK_SYM(""), VEK_SYM(""), argc, argv, first->a_type};
     if (first->a_type == ATOM_LONG) {
@@ -188,13 +188,25 @@ void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
         r.sym = first->a_w.w_sym;
     }
     /* a list entry passes the list on straight, as send_entry does */
-    for (long i = x->fan.count - 1; i >= 0; i--) {
+    for (long i = x->fan.count - 1; i >= last; i--) {
         const trigger_entry *e = entries(x) + i;
         if (e->kind.a_type == KIND_INPUTLIST)
             outlet_list(e->out, nullptr, argc, argv);
         else
             send_entry(e, r);
     }
+}
+
+/* A list entry on the left passes the list on last, with no frame here. */
+void trigger_list(t_trigger *x, symbol *, long argc, atom *argv)
+{
+    if (argc <= 0 || x->fan.count <= 0)
+        return;
+    if (entries(x)->kind.a_type != KIND_INPUTLIST)
+        return fan_list(x, 0, argc, argv);
+    if (x->fan.count > 1)
+        fan_list(x, 1, argc, argv);
+    outlet_list(entries(x)->out, nullptr, argc, argv);
 }
 
 void entry_text(const trigger_entry *e, char *buf, size_t size)

@@ -64,6 +64,36 @@ TEST(ObjectsTrigger, EveryEntryKindTakesNumbersListsAndBang)
     object_free(t);
 }
 
+// A list entry on the left sends last, after every other entry has sent
+// what the list reads as, whatever the entries to its right.
+TEST(ObjectsTrigger, AListEntryOnTheLeftSendsLast)
+{
+    const struct {
+        const char *box, *in;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"t l", "list 1 2 3", {"0 list 1 2 3"}},
+        {"t l", "list foo 2", {"0 list foo 2"}},
+        {"t l l", "list 1.5 x", {"1 list 1.5 x", "0 list 1.5 x"}},
+        {"t l i s", "list 7 2.5", {"2  7 2.5", "1 int 7", "0 list 7 2.5"}},
+        {"t l f b", "list foo 2", {"2 bang", "1 float 0.", "0 list foo 2"}},
+        {"t l 5 foo", "list 4 5", {"2 foo", "1 int 5", "0 list 4 5"}},
+        {"t l a", "list -3 2", {"1 a", "0 list -3 2"}},
+        {"t f l", "list 7 2.5", {"1 list 7 2.5", "0 float 7."}},
+    };
+    for (const auto &c : cases) {
+        void *t = make(c.box);
+        ASSERT_TRUE(t) << c.box;
+        long outs = outlet_count(t);
+        Recorder rec(outs);
+        for (long o = 0; o < outs; o++)
+            rec.listen(t, o, o);
+        send(t, 0, c.in);
+        EXPECT_EQ(rec.take(), c.out) << c.box << " then " << c.in;
+        object_free(t);
+    }
+}
+
 TEST(ObjectsTrigger, SymbolOfInputAndEmptyLists)
 {
     void *t = make("t s l");
