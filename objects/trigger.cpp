@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -99,48 +100,63 @@ reading int_reading(t_atom_long n) { return {n, (double)n, VEK_SYM(""), VEK_SYM(
 reading float_reading(double f) { return {(t_atom_long)f, f, VEK_SYM(""), VEK_SYM(""), -2, nullptr, ATOM_FLOAT}; }
 reading bang_reading() { return {0, 0, VEK_SYM("bang"), VEK_SYM("bang"), 0, nullptr, ATOM_SYM}; }
 
+/* The kinds that need a reading, out of line, so a fan needs no frame for it. */
+template <typename T>
+__attribute__((noinline)) void read_entry(const trigger_entry *e, T v)
+{
+    send_entry(e, std::is_same<T, double>::value ? float_reading((double)v) : int_reading((t_atom_long)v));
+}
+
+__attribute__((noinline)) void bang_read_entry(const trigger_entry *e)
+{
+    send_entry(e, bang_reading());
+}
+
 /* A number or a bang goes out of each entry that only passes it on, or
  * bangs, straight; constants and symbols take the reading send_entry
  * uses (made only for them), so every entry sends what send_entry would. */
-void number_entry(const trigger_entry *e, t_atom_long n)
+inline void number_entry(const trigger_entry *e, t_atom_long n)
 {
     switch (e->kind.a_type) {
-    case KIND_BANG: outlet_bang(e->out); break;
+    case KIND_BANG: outlet_bang(e->out); return;
     case KIND_INPUTINT:
     case KIND_INPUTLIST:
-    case KIND_PASS: outlet_int(e->out, n); break;
-    case KIND_INPUTFLOAT: outlet_float(e->out, (double)n); break;
-    default: send_entry(e, int_reading(n)); break;
+    case KIND_PASS: outlet_int(e->out, n); return;
+    case KIND_INPUTFLOAT: outlet_float(e->out, (double)n); return;
+    default: read_entry(e, n); return;
     }
 }
 
-void number_entry(const trigger_entry *e, double f)
+inline void number_entry(const trigger_entry *e, double f)
 {
     switch (e->kind.a_type) {
-    case KIND_BANG: outlet_bang(e->out); break;
-    case KIND_INPUTINT: outlet_int(e->out, (t_atom_long)f); break;
+    case KIND_BANG: outlet_bang(e->out); return;
+    case KIND_INPUTINT: outlet_int(e->out, (t_atom_long)f); return;
     case KIND_INPUTFLOAT:
     case KIND_INPUTLIST:
-    case KIND_PASS: outlet_float(e->out, f); break;
-    default: send_entry(e, float_reading(f)); break;
+    case KIND_PASS: outlet_float(e->out, f); return;
+    default: read_entry(e, f); return;
     }
 }
 
-void bang_entry(const trigger_entry *e)
+inline void bang_entry(const trigger_entry *e)
 {
     switch (e->kind.a_type) {
-    case KIND_BANG: outlet_bang(e->out); break;
-    case KIND_INPUTINT: outlet_int(e->out, 0); break;
-    case KIND_INPUTFLOAT: outlet_float(e->out, 0); break;
-    default: send_entry(e, bang_reading()); break;
+    case KIND_BANG: outlet_bang(e->out); return;
+    case KIND_INPUTINT: outlet_int(e->out, 0); return;
+    case KIND_INPUTFLOAT: outlet_float(e->out, 0); return;
+    default: bang_read_entry(e); return;
     }
 }
 
+/* Each fan below sends its leftmost entry last, as its own last call. */
 template <typename T>
 void fan_number(t_trigger *x, T v)
 {
-    for (long i = x->fan.count - 1; i >= 0; i--)
+    for (long i = x->fan.count - 1; i > 0; i--)
         number_entry(entries(x) + i, v);
+    if (x->fan.count > 0)
+        number_entry(entries(x), v);
 }
 
 void trigger_int(t_trigger *x, t_atom_long n)
@@ -155,21 +171,32 @@ void trigger_float(t_trigger *x, double f)
 
 void trigger_bang(t_trigger *x)
 {
-    for (long i = x->fan.count - 1; i >= 0; i--)
+    for (long i = x->fan.count - 1; i > 0; i--)
         bang_entry(entries(x) + i);
+    if (x->fan.count > 0)
+        bang_entry(entries(x));
+}
+
+__attribute__((noinline)) void anything_read_entry(const trigger_entry *e, symbol *s, long argc, atom *argv)
+{
+    send_entry(e, reading{0, 0, s, s, argc, argv, ATOM_SYM});
+}
+
+/* entries that pass a message on send it straight, as send_symbolic does */
+inline void anything_entry(const trigger_entry *e, symbol *s, long argc, atom *argv)
+{
+    if (e->kind.a_type == KIND_INPUTSYM || e->kind.a_type == KIND_PASS)
+        outlet_anything(e->out, s, argc > 0 ? argc : 0, argc > 0 ? argv : nullptr);
+    else
+        anything_read_entry(e, s, argc, argv);
 }
 
 void trigger_anything(t_trigger *x, symbol *s, long argc, atom *argv)
 {
-    const reading r = {0, 0, s, s, argc, argv, ATOM_SYM};
-    /* entries that pass a message on send it straight, as send_symbolic does */
-    for (long i = x->fan.count - 1; i >= 0; i--) {
-        const trigger_entry *e = entries(x) + i;
-        if (e->kind.a_type == KIND_INPUTSYM || e->kind.a_type == KIND_PASS)
-            outlet_anything(e->out, s, argc > 0 ? argc : 0, argc > 0 ? argv : nullptr);
-        else
-            send_entry(e, r);
-    }
+    for (long i = x->fan.count - 1; i > 0; i--)
+        anything_entry(entries(x) + i, s, argc, argv);
+    if (x->fan.count > 0)
+        anything_entry(entries(x), s, argc, argv);
 }
 
 /* A list out of the entries from the rightmost down to last, reduced once

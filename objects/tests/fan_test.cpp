@@ -64,6 +64,41 @@ TEST(ObjectsTrigger, EveryEntryKindTakesNumbersListsAndBang)
     object_free(t);
 }
 
+// The leftmost entry sends last, as the rest of the fan does: each kind of
+// entry alone and on the left of a bang sends what it sends among others.
+TEST(ObjectsTrigger, EachKindOfEntrySendsTheSameOnTheLeft)
+{
+    const char *kinds[] = {"3", "2.5", "i", "f", "l", "s", "b", "foo"};
+    const struct {
+        const char *in;
+        std::vector<std::string> out; // by kind
+    } rows[] = {
+        {"int 5", {"int 3", "float 2.5", "int 5", "float 5.", "int 5", "", "bang", "foo"}},
+        {"float -1.5", {"int 3", "float 2.5", "int -1", "float -1.5", "float -1.5", "", "bang", "foo"}},
+        {"bang", {"int 3", "float 2.5", "int 0", "float 0.", "bang", "bang", "bang", "foo"}},
+        {"list 7 2.5", {"int 3", "float 2.5", "int 7", "float 7.", "list 7 2.5", " 7 2.5", "bang", "foo"}},
+        {"foo 1 2", {"int 3", "float 2.5", "int 0", "float 0.", "foo 1 2", "foo 1 2", "bang", "foo"}},
+    };
+    for (size_t k = 0; k < sizeof kinds / sizeof *kinds; k++)
+        for (bool alone : {true, false}) {
+            std::string box = std::string("t ") + kinds[k] + (alone ? "" : " b");
+            void *t = make(box.c_str());
+            ASSERT_TRUE(t) << box;
+            Recorder rec(2);
+            for (long o = 0; o < outlet_count(t); o++)
+                rec.listen(t, o, o);
+            for (const auto &r : rows) {
+                send(t, 0, r.in);
+                std::vector<std::string> want;
+                if (!alone)
+                    want.push_back("1 bang");
+                want.push_back("0 " + r.out[k]);
+                EXPECT_EQ(rec.take(), want) << box << " then " << r.in;
+            }
+            object_free(t);
+        }
+}
+
 // A list entry on the left sends last, after every other entry has sent
 // what the list reads as, whatever the entries to its right.
 TEST(ObjectsTrigger, AListEntryOnTheLeftSendsLast)
