@@ -15,6 +15,8 @@ namespace {
 
 using namespace vekobj;
 
+constexpr long SMALL = 4;
+
 struct t_select {
     object ob;
     outlet *nomatch;
@@ -27,14 +29,12 @@ struct t_select {
     char matchfloat;
     char ints;          /* every value an int */
     char few;           /* every value an int, and no more than SMALL of them */
-    t_atom_long small[4]; /* the values while few, the first again past them */
+    t_atom_long small[SMALL]; /* the values while few, the first again past them */
     atom fuzzy;
     double epsilon;
 };
 
 vekclass *s_select_class;
-
-constexpr long SMALL = 4;
 
 void values_changed(t_select *x)
 {
@@ -84,8 +84,8 @@ struct number {
 
 inline number of_int(t_atom_long n) { return {false, (double)n, n}; }
 #ifdef __SSE2__
-/* The truncation tells the bounds itself: it is past them exactly where f
- * is (and is the lowest long where f is NaN or past every long). */
+/* The truncation is past the bounds exactly where f is (it is the lowest
+ * long where f is NaN or past every long), so it is tested in their place. */
 inline number of_float(double f)
 {
     t_atom_long n = _mm_cvttsd_si64(_mm_set_sd(f));
@@ -169,6 +169,8 @@ __attribute__((noinline)) bool at_value_inlet(t_select *x, number in, long hops)
     return true;
 }
 
+static_assert(SMALL == 4, "match_few reads four values");
+
 /* The first of few values n is, or -1. */
 inline long match_few(const t_select *x, t_atom_long n)
 {
@@ -190,7 +192,7 @@ inline void *send_few(t_select *x, number in, long hops, char *limit)
     return send_match(x, match_few(x, in.n), in, hops, limit);
 }
 
-/* select_int and select_float entered by a mirrored hop. */
+/* The hops below off the path of few values. */
 __attribute__((noinline)) void *select_int_slow(t_select *x, t_atom_long n, long hops, char *limit)
 {
     if (__builtin_expect(x->inletnum != 0, 0) && at_value_inlet(x, of_int(n), hops))
@@ -205,6 +207,7 @@ __attribute__((noinline)) void *select_float_slow(t_select *x, double f, long ho
     return test_number(x, of_float(f), hops, limit);
 }
 
+/* select_int and select_float entered by a mirrored hop. */
 void *select_int_hop(t_select *x, t_atom_long n, long hops, char *limit)
 {
     if (__builtin_expect(takes_few(x), 1))
