@@ -29,6 +29,7 @@
 #include "patcher/vekpatcher.h"
 #include "style/style.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -257,9 +258,10 @@ std::vector<void *> still_open(const std::vector<void *> &loaded)
 
 /* Runs the main-thread side and the scheduler while anything is pending or
  * held (a listening server holds the loop), until a quit is asked for or
- * the time is up. The loaded files' watchers wait until the loop first
- * finds nothing due (or has run for 100 ms): a run that ends before then
- * leaves them unsubscribed. */
+ * the time is up. The file watchers, held from start-up on, wait until the
+ * loop first finds nothing due but a clock or a hold (or has run for
+ * 100 ms): a run that ends before then leaves them unsubscribed and
+ * starts no thread to hear them. */
 void run(double seconds)
 {
     double end = systimer_gettime() + seconds * 1000.0, letgo = systimer_gettime() + 100.0;
@@ -269,9 +271,15 @@ void run(double seconds)
         if (now >= end)
             break;
         if (watchers_held) {
-            if (!vek_mainloop_runonce(0) || systimer_gettime() >= letgo) {
+            bool ran = vek_mainloop_runonce(0);
+            bool queued = qelem_pendingcount() > 0 || sysqelem_pendingcount() > 0;
+            if ((!ran && !queued) || systimer_gettime() >= letgo) {
                 filewatcher_hold(0);
                 watchers_held = false;
+            } else if (!ran) {
+                /* the queue's turn is near: wait for it, still held */
+                now = systimer_gettime();
+                vek_mainloop_runonce(std::min(std::min(end, letgo) - now, 100.0));
             }
             continue;
         }
@@ -338,6 +346,7 @@ int main(int argc, char **argv)
     vekcore_set_interface(&console);
     vek_core_setargs(argc, (const char *const *)argv);
     vek_core_startlogging();
+    filewatcher_hold(1);
     vek_startup_run(kStartup, (long)(sizeof kStartup / sizeof kStartup[0]));
     if (!vek_core_isinitialized()) {
         std::fprintf(stderr, "vekrun: the kernel did not start\n");
@@ -346,7 +355,6 @@ int main(int argc, char **argv)
 
     std::vector<void *> patchers;
     bool failed = false;
-    filewatcher_hold(1);
     for (const std::string &full : paths) {
         char name[VEK_FILENAME_MAX];
         short path = 0;
