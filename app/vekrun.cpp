@@ -258,10 +258,9 @@ std::vector<void *> still_open(const std::vector<void *> &loaded)
 
 /* Runs the main-thread side and the scheduler while anything is pending or
  * held (a listening server holds the loop), until a quit is asked for or
- * the time is up. The file watchers, held from start-up on, wait until the
- * loop first finds nothing due but a clock or a hold (or has run for
- * 100 ms): a run that ends before then leaves them unsubscribed and
- * starts no thread to hear them. */
+ * the time is up. The file watchers, held from start-up on, wait for the
+ * first 100 ms of the run: a run that ends before then leaves them
+ * unsubscribed and starts no thread to hear them. */
 void run(double seconds)
 {
     double end = systimer_gettime() + seconds * 1000.0, letgo = systimer_gettime() + 100.0;
@@ -270,20 +269,12 @@ void run(double seconds)
         double now = systimer_gettime();
         if (now >= end)
             break;
-        if (watchers_held) {
-            bool ran = vek_mainloop_runonce(0);
-            bool queued = qelem_pendingcount() > 0 || sysqelem_pendingcount() > 0;
-            if ((!ran && !queued) || systimer_gettime() >= letgo) {
-                filewatcher_hold(0);
-                watchers_held = false;
-            } else if (!ran) {
-                /* the queue's turn is near: wait for it, still held */
-                now = systimer_gettime();
-                vek_mainloop_runonce(std::min(std::min(end, letgo) - now, 100.0));
-            }
-            continue;
+        if (watchers_held && now >= letgo) {
+            filewatcher_hold(0);
+            watchers_held = false;
         }
-        vek_mainloop_runonce(end - now < 100 ? end - now : 100);
+        double until = watchers_held ? std::min(end, letgo) : end;
+        vek_mainloop_runonce(until - now < 100 ? until - now : 100);
     }
 }
 
