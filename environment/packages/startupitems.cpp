@@ -14,10 +14,10 @@
 #include "kernel/files/path.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
-#include <cstring>
 
 namespace {
 
