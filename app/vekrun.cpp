@@ -29,6 +29,7 @@
 #include "patcher/vekpatcher.h"
 #include "style/style.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -257,9 +258,9 @@ std::vector<void *> still_open(const std::vector<void *> &loaded)
 
 /* Runs the main-thread side and the scheduler while anything is pending or
  * held (a listening server holds the loop), until a quit is asked for or
- * the time is up. The loaded files' watchers wait until the loop first
- * finds nothing due (or has run for 100 ms): a run that ends before then
- * leaves them unsubscribed. */
+ * the time is up. The file watchers, held from start-up on, wait for the
+ * first 100 ms of the run: a run that ends before then leaves them
+ * unsubscribed and starts no thread to hear them. */
 void run(double seconds)
 {
     double end = systimer_gettime() + seconds * 1000.0, letgo = systimer_gettime() + 100.0;
@@ -268,14 +269,12 @@ void run(double seconds)
         double now = systimer_gettime();
         if (now >= end)
             break;
-        if (watchers_held) {
-            if (!vek_mainloop_runonce(0) || systimer_gettime() >= letgo) {
-                filewatcher_hold(0);
-                watchers_held = false;
-            }
-            continue;
+        if (watchers_held && now >= letgo) {
+            filewatcher_hold(0);
+            watchers_held = false;
         }
-        vek_mainloop_runonce(end - now < 100 ? end - now : 100);
+        double until = watchers_held ? std::min(end, letgo) : end;
+        vek_mainloop_runonce(until - now < 100 ? until - now : 100);
     }
 }
 
@@ -338,6 +337,7 @@ int main(int argc, char **argv)
     vekcore_set_interface(&console);
     vek_core_setargs(argc, (const char *const *)argv);
     vek_core_startlogging();
+    filewatcher_hold(1);
     vek_startup_run(kStartup, (long)(sizeof kStartup / sizeof kStartup[0]));
     if (!vek_core_isinitialized()) {
         std::fprintf(stderr, "vekrun: the kernel did not start\n");
@@ -346,7 +346,6 @@ int main(int argc, char **argv)
 
     std::vector<void *> patchers;
     bool failed = false;
-    filewatcher_hold(1);
     for (const std::string &full : paths) {
         char name[VEK_FILENAME_MAX];
         short path = 0;

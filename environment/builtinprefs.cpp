@@ -304,18 +304,27 @@ t_vek_err set_externaleditor(void *, void *, long argc, atom *argv)
     return VEK_ERR_NONE;
 }
 
+constexpr double kDefaultCacheSize = 1;
+
 t_vek_err get_defaultcachesize(void *, void *, long *argc, atom **argv)
 {
-    double size = 1;
+    double size = kDefaultCacheSize;
     if (_dictionary *d = simpleprefs_dictionary())
         dictionary_getfloat(d, VEK_SYM("defaultcachesize"), &size);
     return atom_answer_float(argc, argv, size);
 }
 
+/* A store writes the simple preferences' file: the value they answer
+ * already (the default while they hold none) is not stored again. */
 t_vek_err set_defaultcachesize(void *, void *, long argc, atom *argv)
 {
     _dictionary *d = simpleprefs_dictionary();
-    if (d && given(argc, argv))
+    if (!d || !given(argc, argv))
+        return VEK_ERR_NONE;
+    atom held;
+    if (dictionary_getatom(d, VEK_SYM("defaultcachesize"), &held) != VEK_ERR_NONE)
+        atom_setfloat(&held, kDefaultCacheSize);
+    if (!atom_equal(&held, argv))
         dictionary_appendatom(d, VEK_SYM("defaultcachesize"), argv);
     return VEK_ERR_NONE;
 }

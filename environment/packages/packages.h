@@ -121,6 +121,19 @@ VEK_END_C
  * folder (base < 0), then of every enabled package, each once; "." names
  * the package folders themselves. Each folder is recorded with its package. */
 std::vector<short> packages_createsubpathlist(const char *name, short base);
+/* While one lives, packages_createsubpathlist reads a package folder's
+ * entries once, and a name absent there is not looked up: for a scan that
+ * asks of every package for many names, most of them absent. */
+class packages_listing_scope {
+public:
+    packages_listing_scope();
+    ~packages_listing_scope();
+    packages_listing_scope(const packages_listing_scope &) = delete;
+    packages_listing_scope &operator=(const packages_listing_scope &) = delete;
+
+private:
+    bool outer_; /* the scope that made the listings; one within it shares them */
+};
 /* A long entry, def when missing; a dictionary entry, null when missing. */
 t_atom_long packages_getlong(_dictionary *d, const char *key, t_atom_long def = 0);
 _dictionary *packages_subdict(_dictionary *d, const char *key);

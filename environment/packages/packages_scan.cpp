@@ -338,6 +338,7 @@ void build_searchpath()
     std::vector<const char *> names = {"snippets"};
     for (const char *const *n = kSearchPaths; *n; n++)
         names.push_back(*n);
+    packages_listing_scope listings;
     for (const char *sub : names)
         for (short folder : packages_createsubpathlist(sub, 0)) {
             auto o = s.owner.find(folder);

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -59,7 +62,44 @@ short subfolder(short folder, const char *name)
     return folder && path_getpath(folder, name, &id) == 0 ? id : 0;
 }
 
+/* The entry names of each folder listed within a listing scope; a folder
+ * that could not be listed has none, and its names are looked up. */
+struct listing {
+    bool listed;
+    std::set<std::string> names;
+};
+std::map<short, listing> *s_listings = nullptr;
+
+short package_subfolder(short folder, const char *name)
+{
+    if (folder && s_listings) {
+        auto it = s_listings->find(folder);
+        if (it == s_listings->end()) {
+            listing l;
+            l.listed = path_entrynames(folder, l.names);
+            it = s_listings->emplace(folder, std::move(l)).first;
+        }
+        if (it->second.listed && !it->second.names.count(name))
+            return 0;
+    }
+    return subfolder(folder, name);
+}
+
 } // namespace
+
+packages_listing_scope::packages_listing_scope() : outer_(!s_listings)
+{
+    if (outer_)
+        s_listings = new std::map<short, listing>;
+}
+
+packages_listing_scope::~packages_listing_scope()
+{
+    if (!outer_)
+        return;
+    delete s_listings;
+    s_listings = nullptr;
+}
 
 std::vector<short> packages_createsubpathlist(const char *name, short base)
 {
@@ -90,9 +130,9 @@ std::vector<short> packages_createsubpathlist(const char *name, short base)
             add_once(list, vol, keys[i], 0);
             continue;
         }
-        short sub = subfolder(vol, name);
+        short sub = package_subfolder(vol, name);
         if (!sub && basevol && basevol != vol)
-            sub = subfolder(basevol, name);
+            sub = package_subfolder(basevol, name);
         add_once(list, sub, keys[i], 1);
     }
     dictionary_freekeys(infos, n, keys);

@@ -7,11 +7,13 @@
 #include "environment/dialogs.h"
 #include "environment/preferences.h"
 #include "environment/simpleprefs.h"
+#include "environment/tests/fixture.h"
 #include "kernel/appinterfaces.h"
 #include "tests/support/posts.h"
 #include "tests/support/symbols.h"
 #include "tests/support/tempfolder.h"
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -238,6 +240,31 @@ TEST(BuiltinPreferences, DefaultCacheSizeLivesInTheSimplePreferences)
     EXPECT_EQ(size, 2.5);
     dictionary_deleteentry(simpleprefs_dictionary(), S("defaultcachesize"));
     EXPECT_EQ(value_text("defaultcachesize"), "1."); // absent: 1
+}
+
+// A store writes the simple preferences' file: setting the value they
+// answer already (1 while they hold none) stores nothing, any other does.
+TEST(BuiltinPreferences, DefaultCacheSizeStoresOnlyANewValue)
+{
+    struct Case {
+        double held; // 0: none held
+        double set;
+        bool stored;
+    } cases[] = {{0, 1, false}, {0, 2, true}, {3.5, 3.5, false}, {3.5, 1, true}, {3.5, 2, true}};
+    _dictionary *d = simpleprefs_dictionary();
+    std::string file = envtest::settings_folder() + "/" SIMPLEPREFS_FILENAME;
+    for (const Case &c : cases) {
+        dictionary_deleteentry(d, S("defaultcachesize"));
+        if (c.held)
+            dictionary_appendfloat(d, S("defaultcachesize"), c.held);
+        envtest::run_pending();
+        std::remove(file.c_str());
+        object_attr_setfloat(vek(), S("defaultcachesize"), c.set);
+        envtest::run_pending();
+        EXPECT_EQ(!vektest::read_file(file).empty(), c.stored) << c.held << " -> " << c.set;
+        EXPECT_EQ(value_text("defaultcachesize"), c.set == 1 ? "1." : c.set == 2 ? "2." : "3.5");
+    }
+    dictionary_deleteentry(d, S("defaultcachesize"));
 }
 
 TEST(BuiltinPreferences, WindowHooksAndFontNames)

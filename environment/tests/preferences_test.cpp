@@ -537,6 +537,27 @@ TEST(Preferences, AFailedWriteIsReportedAndStaysPending)
     EXPECT_FALSE(file_text().empty());
 }
 
+// Shutdown writes what the settings are then, also a switch the program set
+// straight rather than through its attribute (no change is heard of then).
+TEST(Preferences, ShutdownWritesASwitchSetStraight)
+{
+    envtest::run_pending();
+    preferences_savenow();
+    ASSERT_NE(file_text().find("\"overdrive\" : 0"), std::string::npos) << file_text();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        g_vek_wantpreempt = 1;
+        preferences_shutdown();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(file_text().find("\"overdrive\" : 1"), std::string::npos) << file_text();
+    preferences_savenow(); // the file back for the tests after
+}
+
 // The preferences file rewritten by another program while this one runs:
 // the next saves keep the other program's key.
 TEST(Preferences, ASaveKeepsAKeyAnotherProgramWrote)

@@ -173,20 +173,28 @@ void read_events(watchtable &t)
     }, &t.lock, nullptr);
 }
 
-/* Opens the descriptor and starts the reader on first use (lock held). */
+/* Starts the reader on an open descriptor unless watchers are held: the
+ * system keeps the notices until it reads them (lock held). */
+void ensure_reader(watchtable &t)
+{
+    if (t.fd >= 0 && !t.held && !t.reader.joinable())
+        t.reader = std::thread(read_events, std::ref(t));
+}
+
+/* Opens the descriptor on first use (lock held). */
 bool ensure_inotify(watchtable &t)
 {
-    if (t.fd >= 0)
-        return true;
-    t.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (t.fd < 0)
-        return false;
-    if (pipe2(t.wake, O_CLOEXEC) != 0) {
-        close(t.fd);
-        t.fd = -1;
-        return false;
+    if (t.fd < 0) {
+        t.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (t.fd < 0)
+            return false;
+        if (pipe2(t.wake, O_CLOEXEC) != 0) {
+            close(t.fd);
+            t.fd = -1;
+            return false;
+        }
     }
-    t.reader = std::thread(read_events, std::ref(t));
+    ensure_reader(t);
     return true;
 }
 
@@ -599,6 +607,7 @@ void filewatcher_hold(long hold)
         t.held = hold != 0;
         if (t.held)
             return;
+        ensure_reader(t);
         waiting.swap(t.waiting);
     }
     for (filewatcher *w : waiting) {

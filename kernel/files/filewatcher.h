@@ -24,9 +24,11 @@ VEK_API void filewatcher_initclasses(void);
  * started later open a new one. */
 VEK_API void filewatcher_shutdown(void);
 /* While held, a file's watcher that starts reads the file's date and waits
- * to subscribe; letting go subscribes those waiting, in the order they
- * started, and a file whose date moved meanwhile is heard as changed. A
- * run that ends before it would wait need not watch at all. */
+ * to subscribe, and no thread reads the system's notices (folders watched
+ * meanwhile keep theirs); letting go starts the reader and subscribes those
+ * waiting, in the order they started, and a file whose date moved meanwhile
+ * is heard as changed. A run that ends before it would wait need not watch
+ * at all. */
 VEK_API void filewatcher_hold(long hold);
 /* Tests: the event routine, as the system's notification thread calls it. */
 VEK_API void filewatcher_event(object *watcher);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 
+#include <dirent.h>
 #include <strings.h>
 
 namespace {
@@ -469,6 +470,20 @@ std::vector<path_entry> path_listfolder(short folder)
         out.push_back({name, type});
     path_closefolder(x);
     return out;
+}
+
+bool path_entrynames(short folder, std::set<std::string> &names)
+{
+    t_pathobject po;
+    if (path_lookup(folder, &po) != 0)
+        return false;
+    DIR *dir = opendir(pathobject_native(&po).c_str());
+    if (!dir)
+        return false;
+    while (struct dirent *e = readdir(dir))
+        names.insert(e->d_name);
+    closedir(dir);
+    return true;
 }
 
 VEK_BEGIN_C

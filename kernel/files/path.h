@@ -165,6 +165,7 @@ VEK_API const char *path_getappfilename(void);          /* g_vek_appfilename */
 VEK_END_C
 
 #ifdef __cplusplus
+#include <set>
 #include <string>
 #include <vector>
 /* One entry of a folder listing: its name and file type ('fold' for a folder). */
@@ -174,6 +175,9 @@ struct path_entry {
 };
 /* The folder's entries in the order it lists them; none when it cannot be opened. */
 std::vector<path_entry> path_listfolder(short folder);
+/* The names of the folder's entries, read in one listing without a look at
+ * any of them; false when it cannot be listed. */
+bool path_entrynames(short folder, std::set<std::string> &names);
 #endif
 
 #include "kernel/files/fileops.h"

@@ -14,7 +14,6 @@
 #include "kernel/files/regularfile.h"
 
 #include <cstring>
-#include <dirent.h>
 #include <set>
 
 VEK_BEGIN_C
@@ -149,22 +148,6 @@ bool listed_subfolder(t_folderstate *x, const t_fileref *ref, const char *name, 
     *sub = t_pathobject();
     sub->ref = ref->ref;
     pathobject_native(sub);
-    return true;
-}
-
-/* The names of the entries of a folder, read in one listing; false when
- * it cannot be listed. */
-bool entry_names(short path, std::set<std::string> &names)
-{
-    t_pathobject po;
-    if (path_lookup(path, &po) != 0)
-        return false;
-    DIR *dir = opendir(pathobject_native(&po).c_str());
-    if (!dir)
-        return false;
-    while (struct dirent *e = readdir(dir))
-        names.insert(e->d_name);
-    closedir(dir);
     return true;
 }
 
@@ -917,7 +900,7 @@ void path_buildresources(void)
     ss().skipon = true;
     /* Most of the names are absent: one listing answers for them all. */
     std::set<std::string> present;
-    bool listed = entry_names(support, present);
+    bool listed = path_entrynames(support, present);
     for (; *names; names++) {
         short sub = 0;
         if ((listed && !present.count(*names)) || path_getpath(support, *names, &sub) != 0)

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace pkgtest;
 
@@ -146,6 +148,30 @@ TEST(PackageScan, SubfolderListsNameEachFolderOnce)
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
     std::vector<short> all = packages_createsubpathlist(".", 0);
     EXPECT_NE(std::find(all.begin(), all.end(), folder_id(user_packages() + "/foo")), all.end());
+}
+
+// Within a listing scope the folders of each name are those found without
+// one, in the same order: names present in some packages, in none, one that
+// a package holds as a file and one it holds as a link to a folder.
+TEST(PackageScan, ListedPackageFoldersGiveTheSameSubfolders)
+{
+    const std::string foo = user_packages() + "/foo";
+    write(foo + "/tours", "a file, not a folder");
+    ASSERT_EQ(symlink((foo + "/patchers").c_str(), (foo + "/linked").c_str()), 0);
+    for (const char *name : {"patchers", "media", "snippets", "nonesuch", "tours", "linked", "."}) {
+        std::vector<short> looked = packages_createsubpathlist(name, 0), listed;
+        {
+            packages_listing_scope scope;
+            listed = packages_createsubpathlist(name, 0);
+            packages_listing_scope inner; // shares the listings, and leaves them to the outer scope
+        }
+        EXPECT_EQ(listed, looked) << name;
+        EXPECT_EQ(packages_createsubpathlist(name, 0), looked) << name;
+    }
+    EXPECT_NE(packages_createsubpathlist("linked", 0), std::vector<short>{});
+    EXPECT_EQ(packages_createsubpathlist("tours", 0), std::vector<short>{});
+    std::remove((foo + "/tours").c_str());
+    std::remove((foo + "/linked").c_str());
 }
 
 TEST(StartupItems, RunInOrderAndSkipDisabledFolders)

@@ -6,6 +6,8 @@
 #include "kernel/files/tests/filetest.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <thread>
@@ -249,6 +251,43 @@ TEST_F(FileWatcher, HeldWatchersSubscribeWhenLetGo)
     EXPECT_EQ(heard(a), 1u);
     EXPECT_EQ(heard(c), 0u);
     free_all({wa, wb}, {a, b, c});
+}
+
+// Whether a thread of this program has the name (set by the thread itself
+// once it runs: a thread just started is waited for, up to 15 s).
+bool thread_named(const std::string &name, bool wait)
+{
+    Clock::time_point end = Clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name)
+                return true;
+        }
+        if (!wait || Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// While held no thread reads the system's notices; a folder watched then
+// keeps those of a change made meanwhile, heard once let go.
+TEST_F(FileWatcher, HeldWatchersStartNoReaderAndHearTheirFoldersWhenLetGo)
+{
+    Tree t;
+    t.folder("held/watched");
+    owner *o = new_owner();
+    filewatcher_shutdown(); // no reader left from earlier tests
+    filewatcher_hold(1);
+    object *w = filewatcher_new((object *)o, t.id("held"), "watched");
+    ASSERT_EQ(filewatcher_start(w), 0);
+    EXPECT_FALSE(thread_named("filewatcher", false));
+    t.file("held/watched/a.txt");
+    filewatcher_hold(0);
+    EXPECT_TRUE(thread_named("filewatcher", true));
+    EXPECT_TRUE(pump_until([&] { return heard(o) >= 1; }));
+    free_all({w}, {o});
 }
 
 object *client(owner *o, short path, const char *name)
