@@ -91,6 +91,7 @@ void compare_bang(t_search *x)
     if (change) {
         if (different && c.out(0))
             set_copies(c.out(0), l->ac, l->av);
+        c.release_outs();
         atomarray_rdunlock(r); /* the right value takes the left one for the next comparison */
         atomarray_wrlock(r);
         set_copies(r, l->ac, l->av);

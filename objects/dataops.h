@@ -64,11 +64,13 @@ template <> struct values<_atomarray> {
     static constexpr const char *incount = "arrayobj_incount", *outcount = "arrayobj_outcount";
     static void lock(void *o, _atomarray **t, long in, long out) { arrayobj_lock_direct(o, t, in, out); }
     static void unlock(void *o, _atomarray **t, long in, long out) { arrayobj_unlock_direct(o, t, in, out); }
+    static void wrunlock(_atomarray *v) { atomarray_wrunlock(v); }
 };
 template <> struct values<_string> {
     static constexpr const char *incount = "stringobj_incount", *outcount = "stringobj_outcount";
     static void lock(void *o, _string **t, long in, long out) { stringobj_lock_direct(o, t, in, out); }
     static void unlock(void *o, _string **t, long in, long out) { stringobj_unlock_direct(o, t, in, out); }
+    static void wrunlock(_string *v) { string_wrunlock(v); }
 };
 
 long class_count(void *o, const char *key);
@@ -99,6 +101,16 @@ public:
         if (locked_)
             values<V>::unlock(o_, table(), in_, out_);
         locked_ = false;
+    }
+    /* Unlocks the outlet values early, so an inlet value can be written
+     * after them: an inlet's lock never goes after an outlet's. */
+    void release_outs()
+    {
+        for (long i = 0; locked_ && i < out_; i++)
+            if (V *v = out(i)) {
+                values<V>::wrunlock(v);
+                table()[(in_ > 8 ? in_ : 8) + i] = nullptr;
+            }
     }
     void relock()
     {

@@ -277,6 +277,7 @@ void join_bang(t_conv *x)
 void join_clear(t_conv *x)
 {
     Computing<_string> c(x);
+    c.release_outs();
     if (_string *s = c.in(1)) {
         string_rdunlock(s);
         string_clear(s);

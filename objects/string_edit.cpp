@@ -285,6 +285,7 @@ t_vek_err separator_set(t_strop *x, void *, long argc, atom *argv)
     bool empty = argc <= 0 || (argc == 1 && argv[0].a_type == ATOM_SYM && argv[0].a_w.w_sym == VEK_SYM("emptystring"));
     std::string t = empty ? std::string() : atoms_text(argc, argv);
     Computing<_string> c(x);
+    c.release_outs();
     if (_string *s = c.in(2)) {
         string_rdunlock(s);
         string_replace(s, t.c_str());

@@ -78,6 +78,7 @@ void compare_bang(t_search *x)
         if (d != 0 && c.out(0))
             string_replace_nolock(c.out(0), text(l));
         std::string now = text(l);
+        c.release_outs();
         string_rdunlock(r); /* the right text takes the left one for the next comparison */
         string_replace(r, now.c_str());
         string_rdlock(r);
