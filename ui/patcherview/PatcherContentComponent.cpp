@@ -465,26 +465,18 @@ bool PatcherContentComponent::makeOpaqueTileCurrent(juce::Colour bg)
  * with marks; lines mark every row. */
 std::vector<std::pair<int, int>> PatcherContentComponent::findMarkedRows() const
 {
+    /* the rows the tile's marks were put on: every row for lines, one a
+     * step for dots */
+    const int h = brush_.getHeight();
+    if (brushLines_)
+        return {{0, h}};
     std::vector<std::pair<int, int>> bands;
-    const juce::Image::BitmapData data(brush_, juce::Image::BitmapData::readOnly);
-    /* premultiplied, a pixel without ink is all zero */
-    auto marked = [&](int y) {
-        const juce::uint8 *row = data.getLinePointer(y);
-        juce::uint8 ink = 0;
-        for (int i = 0; i < data.width * data.pixelStride; i++)
-            ink |= row[i];
-        return ink != 0;
-    };
-    for (int y = 0; y < data.height;) {
-        if (!marked(y)) {
-            y++;
-            continue;
-        }
-        int end = y + 1;
-        while (end < data.height && marked(end))
-            end++;
-        bands.push_back({y, end - y});
-        y = end;
+    for (int j = 0, y = 0; y < h; y = rounded(++j * stepY_)) {
+        const int end = bands.empty() ? -1 : bands.back().first + bands.back().second;
+        if (y == end)
+            bands.back().second++;
+        else if (y > end)
+            bands.push_back({y, 1});
     }
     return bands;
 }
