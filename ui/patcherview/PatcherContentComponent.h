@@ -91,7 +91,7 @@ private:
     bool brushStale_ = false;
     int tileW_ = 0, tileH_ = 0;
     int tileSerial_ = 0;
-    /* the tile over the colour (none when banded), and the tile it was made from */
+    /* the tile over the colour (none when banded), and the tileSerial_ it was made for */
     juce::Image opaqueTile_;
     int opaqueTileOf_ = -1;
     juce::Colour opaqueTileColour_;
