@@ -121,6 +121,10 @@ bool BoxFramePictures::paint(object *view, t_jgraphics *g, const Frame &frame, d
     key.insert(key.end(), frame.shapes().begin(), frame.shapes().end());
     auto found = pictures_.find(key);
     if (found == pictures_.end()) {
+        /* a frame this large is a lone box's (a view filling a window), whose
+         * picture would be mostly empty pixels kept for nobody else */
+        if (width * k * height * k > kMaxPicturePixels)
+            return false;
         t_jsurface *surface = nullptr;
         t_jgraphics *lg = jlayer_create(k, width, height, &surface);
         if (!lg)

@@ -36,12 +36,15 @@ public:
 
     /* Puts the frame's picture, width x height units with the frame drawn
      * margin units in, down at (x, y) in g's units; false when no picture
-     * of that size can be made. Where the picture's pixels fall on whole
-     * pixels of g, only its inked parts are put down; with `into`, the
-     * picture g paints, those of them that land one pixel for one are
-     * blended into it here, without the renderer. */
+     * of that size is made (over kMaxPicturePixels pixels, or past the
+     * layers' limit), and the caller draws the frame itself. Where the
+     * picture's pixels fall on whole pixels of g, only its inked parts are
+     * put down; with `into`, the picture g paints, those of them that land
+     * one pixel for one are blended into it here, without the renderer. */
     bool paint(object *view, t_jgraphics *g, const Frame &frame, double width, double height, double margin, double x,
                double y, const BoxImageCache::Target *into = nullptr);
+
+    static constexpr double kMaxPicturePixels = 256 * 256;
 
 private:
     static constexpr size_t kKept = 64;

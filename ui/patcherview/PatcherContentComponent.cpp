@@ -325,36 +325,55 @@ void PatcherContentComponent::makeGridBrushImageCurrent()
         return;
     t_patcherview *view = view_of(canvas_);
     const bool lines = view && view->v_grid;
-    if (brush_.isValid() && sx == stepX_ && sy == stepY_ && lines == brushLines_ && colour == brushColour_)
+    if (tileW_ > 0 && sx == stepX_ && sy == stepY_ && lines == brushLines_ && colour == brushColour_)
         return;
     stepX_ = sx;
     stepY_ = sy;
     brushLines_ = lines;
     brushColour_ = colour;
+    tileSerial_++;
+    brushStale_ = true;
     if (sx >= maxTileStep || sy >= maxTileStep) {
+        tileW_ = tileH_ = 0;
         brush_ = juce::Image();
         return;
     }
-    const int w = tile_length(sx, residualX_), h = tile_length(sy, residualY_);
+    tileW_ = tile_length(sx, residualX_);
+    tileH_ = tile_length(sy, residualY_);
+}
+
+/* The tile itself, made at its first use after a change: an opaque
+ * background with a dotted grid lays its rows without it. */
+const juce::Image &PatcherContentComponent::gridBrush()
+{
+    if (!brushStale_ || tileW_ == 0)
+        return brush_;
+    brushStale_ = false;
+    const int w = tileW_, h = tileH_;
+    const double sx = stepX_, sy = stepY_;
+    const bool lines = brushLines_;
     brush_ = juce::Image(juce::Image::ARGB, w, h, true);
     juce::Graphics tile(brush_);
-    tile.setColour(colour.contrasting(lines ? 0.1f : 0.2f));
+    tile.setColour(gridInk());
     if (lines) {
         for (int k = 0, x = 0; x < w; x = rounded(++k * sx))
             tile.fillRect(x, 0, 1, h);
         for (int k = 0, y = 0; y < h; y = rounded(++k * sy))
             tile.fillRect(0, y, w, 1);
-        return;
+        return brush_;
     }
     for (int j = 0, y = 0; y < h; y = rounded(++j * sy))
         for (int i = 0, x = 0; x < w; x = rounded(++i * sx))
             tile.fillRect(x, y, 1, 1);
+    return brush_;
 }
+
+juce::Colour PatcherContentComponent::gridInk() const { return brushColour_.contrasting(brushLines_ ? 0.1f : 0.2f); }
 
 /* A step too large for a tile has at most a few lines in any area. */
 void PatcherContentComponent::paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin)
 {
-    g.setColour(brushColour_.contrasting(brushLines_ ? 0.1f : 0.2f));
+    g.setColour(gridInk());
     const double x0 = origin.x + std::ceil((area.getX() - origin.x) / stepX_) * stepX_;
     const double y0 = origin.y + std::ceil((area.getY() - origin.y) / stepY_) * stepY_;
     if (brushLines_) {
@@ -400,13 +419,13 @@ PatcherContentComponent::BackgroundKey PatcherContentComponent::backgroundKey(ju
 
 juce::Point<int> PatcherContentComponent::gridAnchor(juce::Rectangle<int> area) const
 {
-    if (!brush_.isValid() || !(stepX_ > 0) || !(stepY_ > 0))
+    if (tileW_ == 0 || !(stepX_ > 0) || !(stepY_ > 0))
         return {};
     const juce::Point<int> origin = canvas_->getZoomController().toContent(0, 0);
     double ix = 0, iy = 0;
     const double fx = std::modf(origin.x / stepX_, &ix), fy = std::modf(origin.y / stepY_, &iy);
-    return {rounded(fx * stepX_) - rounded((area.getX() / brush_.getWidth()) * residualX_),
-            rounded(fy * stepY_) - rounded((area.getY() / brush_.getHeight()) * residualY_)};
+    return {rounded(fx * stepX_) - rounded((area.getX() / tileW_) * residualX_),
+            rounded(fy * stepY_) - rounded((area.getY() / tileH_) * residualY_)};
 }
 
 void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
@@ -415,12 +434,12 @@ void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
     makeGridBrushImageCurrent();
     if (!(stepX_ > 0) || !(stepY_ > 0))
         return;
-    if (!brush_.isValid()) {
+    if (tileW_ == 0) {
         paintGridDirectly(g, area, canvas_->getZoomController().toContent(0, 0));
         return;
     }
     const juce::Point<int> anchor = gridAnchor(area);
-    g.setTiledImageFill(brush_, anchor.x, anchor.y, 1.0f);
+    g.setTiledImageFill(gridBrush(), anchor.x, anchor.y, 1.0f);
     g.fillRect(area);
 }
 
@@ -430,32 +449,44 @@ void PatcherContentComponent::paintGridWithTiledImage(juce::Graphics &g)
 bool PatcherContentComponent::makeOpaqueTileCurrent(juce::Colour bg)
 {
     makeGridBrushImageCurrent();
-    if (!brush_.isValid() || !(stepX_ > 0) || !(stepY_ > 0))
+    if (tileW_ == 0 || !(stepX_ > 0) || !(stepY_ > 0))
         return false;
-    if (opaqueTileColour_ == bg && opaqueTileOf_ == brush_)
+    if (opaqueTileColour_ == bg && opaqueTileOf_ == tileSerial_)
         return true;
     opaqueTileColour_ = bg;
-    opaqueTileOf_ = brush_;
+    opaqueTileOf_ = tileSerial_;
     opaqueTile_ = juce::Image();
     opaqueTileBands_.clear();
     auto over = [&](int y, int h) {
-        juce::Image image(juce::Image::RGB, brush_.getWidth(), h, false);
+        juce::Image image(juce::Image::RGB, tileW_, h, false);
         juce::Graphics g(image);
         g.fillAll(bg);
-        g.drawImageAt(brush_, 0, -y);
+        g.drawImageAt(gridBrush(), 0, -y);
         return image;
     };
     const std::vector<std::pair<int, int>> bands = findMarkedRows();
     int markedRows = 0;
     for (const auto &[top, h] : bands)
         markedRows += h;
-    opaqueTileBanded_ = markedRows * 4 <= brush_.getHeight();
+    opaqueTileBanded_ = markedRows * 4 <= tileH_;
     if (!opaqueTileBanded_) {
-        opaqueTile_ = over(0, brush_.getHeight());
+        opaqueTile_ = over(0, tileH_);
         return true;
     }
+    /* the rows of a dotted tile, whose opaque dots cover their pixels
+     * whole, are put down dot by dot with no tile made */
+    const juce::Colour ink = gridInk();
+    auto dotted = [&](int h) {
+        juce::Image image(juce::Image::RGB, tileW_, h, false);
+        juce::Graphics g(image);
+        g.fillAll(bg);
+        g.setColour(ink);
+        for (int i = 0, x = 0; x < tileW_; x = rounded(++i * stepX_))
+            g.fillRect(x, 0, 1, h);
+        return image;
+    };
     for (const auto &[top, h] : bands)
-        opaqueTileBands_.push_back({top, over(top, h)});
+        opaqueTileBands_.push_back({top, ink.isOpaque() ? dotted(h) : over(top, h)});
     return true;
 }
 
@@ -465,26 +496,18 @@ bool PatcherContentComponent::makeOpaqueTileCurrent(juce::Colour bg)
  * with marks; lines mark every row. */
 std::vector<std::pair<int, int>> PatcherContentComponent::findMarkedRows() const
 {
+    /* the rows the tile's marks were put on: every row for lines, one a
+     * step for dots */
+    const int h = tileH_;
+    if (brushLines_)
+        return {{0, h}};
     std::vector<std::pair<int, int>> bands;
-    const juce::Image::BitmapData data(brush_, juce::Image::BitmapData::readOnly);
-    /* premultiplied, a pixel without ink is all zero */
-    auto marked = [&](int y) {
-        const juce::uint8 *row = data.getLinePointer(y);
-        juce::uint8 ink = 0;
-        for (int i = 0; i < data.width * data.pixelStride; i++)
-            ink |= row[i];
-        return ink != 0;
-    };
-    for (int y = 0; y < data.height;) {
-        if (!marked(y)) {
-            y++;
-            continue;
-        }
-        int end = y + 1;
-        while (end < data.height && marked(end))
-            end++;
-        bands.push_back({y, end - y});
-        y = end;
+    for (int j = 0, y = 0; y < h; y = rounded(++j * stepY_)) {
+        const int end = bands.empty() ? -1 : bands.back().first + bands.back().second;
+        if (y == end)
+            bands.back().second++;
+        else if (y > end)
+            bands.push_back({y, 1});
     }
     return bands;
 }
@@ -504,7 +527,7 @@ void PatcherContentComponent::paintOpaqueGrid(juce::Graphics &g, juce::Colour bg
     const juce::Rectangle<int> shown = g.getClipBounds().getIntersection(area);
     if (shown.isEmpty() || !g.reduceClipRegion(area))
         return;
-    const int w = brush_.getWidth(), h = brush_.getHeight();
+    const int w = tileW_, h = tileH_;
     const juce::Point<int> anchor = gridAnchor(area);
     auto first = [](int from, int at, int size) { return at + (int)std::floor((double)(from - at) / size) * size; };
     if (!opaqueTileBanded_) {

@@ -49,9 +49,10 @@ public:
      * now shown, without invalidating the kept picture. */
     void keepingPictures(const std::function<void()> &f);
 
-    /* The grid tile and what it was made for (none while the grid size has
-     * a zero component or before the first unlocked paint). */
-    const juce::Image *getGridBrush() const { return brush_.isValid() ? &brush_ : nullptr; }
+    /* The grid tile, made now if need be, and what it is made for (none
+     * while the grid size has a zero component or before the first
+     * unlocked paint). */
+    const juce::Image *getGridBrush() { return gridBrush().isValid() ? &brush_ : nullptr; }
     double getGridStepX() const { return stepX_; }
     double getGridStepY() const { return stepY_; }
     bool getBrushHasLines() const { return brushLines_; }
@@ -79,12 +80,20 @@ private:
     std::vector<std::pair<int, int>> findMarkedRows() const;
     void paintGridDirectly(juce::Graphics &g, juce::Rectangle<int> area, juce::Point<int> origin);
     void makeGridBrushImageCurrent();
+    const juce::Image &gridBrush();
+    juce::Colour gridInk() const;
 
     PatcherComponent *canvas_;
     KeyRepeatTracker repeats_;
+    /* the tile (made at its first use after tileSerial_ changed), its size
+     * (0 while none is used) */
     juce::Image brush_;
-    /* the tile over the colour (none when banded), and the tile it was made from */
-    juce::Image opaqueTile_, opaqueTileOf_;
+    bool brushStale_ = false;
+    int tileW_ = 0, tileH_ = 0;
+    int tileSerial_ = 0;
+    /* the tile over the colour (none when banded), and the tileSerial_ it was made for */
+    juce::Image opaqueTile_;
+    int opaqueTileOf_ = -1;
     juce::Colour opaqueTileColour_;
     /* the runs of the tile's rows with ink, each over the colour as a
      * whole-width piece; none when most rows carry marks */

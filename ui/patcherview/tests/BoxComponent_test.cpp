@@ -207,6 +207,55 @@ TEST_F(BoxComponentTest, AFramePictureShowsWhatDrawingTheFrameShows)
     }
 }
 
+// A frame is pictured only while its picture is small enough to be worth
+// sharing: the frame of a view that fills a window would keep a picture of
+// mostly empty pixels, so it is refused, nothing is drawn, and the frame
+// drawn by its box shows as the picture would.
+TEST_F(BoxComponentTest, OnlyFramesSmallEnoughToShareArePictured)
+{
+    load(document({testbox("obj-1", 40, 30, 60, 22)}));
+    const _jrgba border = {0.2, 0.3, 0.4, 1};
+    const double m = BoxComponent::margin;
+    const struct {
+        const char *what;
+        double width, height, zoom;
+        bool pictured;
+    } cases[] = {
+        {"a box", 60, 22, 1, true},
+        {"a box at zoom 2", 60, 22, 2, true},
+        {"a view filling a window", 575, 480, 1, false},
+        {"a panel at zoom 2", 200, 150, 2, false},
+    };
+    BoxFramePictures pictures;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        object_attr_setfloat(view(), gensym("zoomfactor"), k.zoom);
+        BoxFramePictures::Frame frame;
+        frame.stroke(0.5, 0.5, k.width - 1, k.height - 1, 4, 1, border);
+        const double w = k.width + 2 * m, h = k.height + 2 * m;
+        auto drawn = [&](bool picture, bool *pictured) {
+            juce::Image image(juce::Image::ARGB, (int)(k.zoom * w), (int)(k.zoom * h), true, juce::SoftwareImageType());
+            juce::Graphics g(image);
+            t_jgraphics *jg = jgraphics_create_internal(&g, juce::AffineTransform::scale((float)k.zoom).translated(
+                                                                (float)(k.zoom * m), (float)(k.zoom * m)), w, h);
+            if (picture)
+                *pictured = pictures.paint(view(), jg, frame, w, h, m, -m, -m);
+            else
+                frame.draw(jg);
+            jgraphics_destroy(jg);
+            return image;
+        };
+        bool pictured = false;
+        const juce::Image put = drawn(true, &pictured);
+        EXPECT_EQ(pictured, k.pictured);
+        const juce::Image clear(juce::Image::ARGB, put.getWidth(), put.getHeight(), true, juce::SoftwareImageType());
+        if (k.pictured)
+            EXPECT_EQ(differing_pixels(put, drawn(false, nullptr)), 0);
+        else
+            EXPECT_EQ(differing_pixels(put, clear), 0) << "a refused frame is left to its box";
+    }
+}
+
 // A frame's picture blended straight into the picture being painted leaves
 // every byte the renderer leaves putting it down there, on pixels of mixed
 // colours and alphas, within a clip that cuts its pieces or misses them,
