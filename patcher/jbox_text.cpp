@@ -794,7 +794,7 @@ void jbox_textatoms_share(_jbox *b)
             last = mine;
             return;
         }
-        auto h = s.holders.emplace(last, 1).first;
+        auto h = s.holders.try_emplace(last, 1).first; /* no node made when held already */
         h->second++;
         b->b_boxatoms = last;
     }
