@@ -15,6 +15,13 @@ std::string type_of(void *o, long outlet)
     return t && *t->name ? t->name : "(none)";
 }
 
+// Records every outlet of o under its own number.
+void listen_all(Recorder &rec, void *o)
+{
+    for (long i = 0; i < outlet_count(o); i++)
+        rec.listen(o, i, i);
+}
+
 TEST(ObjectsTrigger, OutletTypesAndHints)
 {
     void *t = make("t 3 2.5 i f l s b #2 foo getx");
@@ -38,8 +45,7 @@ TEST(ObjectsTrigger, EveryEntryKindTakesNumbersListsAndBang)
 {
     void *t = make("t 3 2.5 i f l s b #2 foo");
     Recorder rec(9);
-    for (long i = 0; i < 9; i++)
-        rec.listen(t, i, i);
+    listen_all(rec, t);
     struct row {
         const char *in;
         std::vector<std::string> out;
@@ -85,8 +91,7 @@ TEST(ObjectsTrigger, EachKindOfEntrySendsTheSameOnTheLeft)
             void *t = make(box.c_str());
             ASSERT_TRUE(t) << box;
             Recorder rec(2);
-            for (long o = 0; o < outlet_count(t); o++)
-                rec.listen(t, o, o);
+            listen_all(rec, t);
             for (const auto &r : rows) {
                 send(t, 0, r.in);
                 std::vector<std::string> want;
@@ -119,10 +124,8 @@ TEST(ObjectsTrigger, AListEntryOnTheLeftSendsLast)
     for (const auto &c : cases) {
         void *t = make(c.box);
         ASSERT_TRUE(t) << c.box;
-        long outs = outlet_count(t);
-        Recorder rec(outs);
-        for (long o = 0; o < outs; o++)
-            rec.listen(t, o, o);
+        Recorder rec(outlet_count(t));
+        listen_all(rec, t);
         send(t, 0, c.in);
         EXPECT_EQ(rec.take(), c.out) << c.box << " then " << c.in;
         object_free(t);
@@ -218,10 +221,8 @@ TEST(ObjectsSelect, NumbersMatchTheValuesAsTheyStandNow)
     for (const auto &c : cases) {
         void *s = make(c.box);
         ASSERT_TRUE(s) << c.box;
-        long outs = outlet_count(s);
-        Recorder rec(outs);
-        for (long o = 0; o < outs; o++)
-            rec.listen(s, o, o);
+        Recorder rec(outlet_count(s));
+        listen_all(rec, s);
         for (const change &ch : c.changes)
             send(s, ch.inlet, ch.msg);
         send(s, 0, c.in);
