@@ -306,13 +306,26 @@ void CanvasTooltips::listenTo(juce::Component *window)
 
 bool CanvasTooltips::isLooking() { return looker().isTimerRunning(); }
 
+bool CanvasTooltips::couldShowTipFor(juce::Component *c)
+{
+    if (isVisible())
+        return true;
+    auto *client = dynamic_cast<juce::TooltipClient *>(c);
+    if (!client || !canvas_ || (c != canvas_.getComponent() && c->findParentComponentOfClass<PatcherComponent>() != canvas_))
+        return false;
+    auto *own = dynamic_cast<VekTooltipClient *>(c);
+    return !own || own->mayHaveTip();
+}
+
 void CanvasTooltips::wake()
 {
-    if (!juce::Desktop::getInstance().getMainMouseSource().canHover())
+    const juce::MouseInputSource mouse = juce::Desktop::getInstance().getMainMouseSource();
+    if (!mouse.canHover())
         return;
     if (!looker().isTimerRunning())
         looker().startTimer(123);
-    rest_.startTimer(2000);
+    /* one look takes 123 ms: stopping after 200 lets exactly one run */
+    rest_.startTimer(couldShowTipFor(mouse.getComponentUnderMouse()) ? 2000 : 200);
 }
 
 void CanvasTooltips::Rest::timerCallback()

@@ -44,10 +44,12 @@ class InspectorButtonComponent;
 class VekTooltipClient;
 
 /* The canvas's tooltip window. The toolkit's looks under the mouse every
- * 123 ms for as long as it lives; this one looks only while the mouse moves
- * or is pressed and for two seconds after (long enough for a tip to show),
- * so that nothing wakes the program while it is idle. A tip shown stays
- * until the mouse moves again. */
+ * 123 ms for as long as it lives, asking the X server where the pointer is
+ * each time; this one looks only while the mouse moves or is pressed, and
+ * after that for two seconds (long enough for a tip to show) where a tip
+ * could show: over a tooltip client of the canvas, or while a tip is shown.
+ * Elsewhere it looks once more, so that it knows the mouse left the last
+ * client, and stops. A tip shown stays until the mouse moves again. */
 class CanvasTooltips : public juce::TooltipWindow {
 public:
     /* A window of the desktop: a tip stays inside the display's work area.
@@ -56,6 +58,8 @@ public:
     CanvasTooltips(juce::Component *canvas, int delayMs);
     ~CanvasTooltips() override;
     bool isLooking();
+    /* How long it goes on looking after the last mouse event, in ms. */
+    int looksFor() const { return rest_.getTimerInterval(); }
     juce::String getTipFor(juce::Component &c) override;
     /* Hears the mouse over this window (and everything in it) only. The
      * toolkit's tooltip window listens to every mouse, which makes the
@@ -100,6 +104,8 @@ private:
         void drawTooltip(juce::Graphics &g, const juce::String &text, int width, int height) override;
     };
     VekTooltipClient *tipClient() const;
+    /* Whether a tip could show with the mouse over c. */
+    bool couldShowTipFor(juce::Component *c);
     void wake();
     Waker waker_{*this};
     Rest rest_{*this};
@@ -244,7 +250,8 @@ public:
 
     /* The canvas's tooltip window, made when the canvas first shows. */
     CanvasTooltips *getTooltips() const { return tooltips_.get(); }
-    /* The empty canvas shows no tip; the tooltip window's delay and place. */
+    /* The empty canvas shows no tip (its content says so to the tooltip
+     * window); the tooltip window's delay and place. */
     juce::String getTooltip() { return {}; }
     void updateTooltipBounds(const juce::String &, juce::Point<int>, juce::Rectangle<int>, juce::Rectangle<int> &) {}
     int getDelayBeforeTipAppears() { return 0; }

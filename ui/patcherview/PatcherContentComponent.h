@@ -43,6 +43,8 @@ public:
     void updateTooltipBounds(const juce::String &tip, juce::Point<int> screenPos, juce::Rectangle<int> parentArea,
                              juce::Rectangle<int> &bounds) override;
     int getDelayBeforeTipAppears() override;
+    /* The canvas itself shows no tip (its boxes do). */
+    bool mayHaveTip() override { return false; }
 
     PatcherComponent *getCanvas() const { return canvas_; }
     /* Runs `f`, whose repaints only ask for the picture of the lock state

@@ -9,6 +9,9 @@ class VekTooltipClient : public juce::TooltipClient {
 public:
     /* Milliseconds before the tip shows; 0 keeps the tooltip window's own. */
     virtual int getDelayBeforeTipAppears() { return 0; }
+    /* False where no tip ever shows, so that the tooltip window need not
+     * look under the mouse there. */
+    virtual bool mayHaveTip() { return true; }
     /* Places the tip of the pointer at screenPos within parentArea: bounds
      * holds the tip's size on entry and its rectangle on return. */
     virtual void updateTooltipBounds(const juce::String &, juce::Point<int>, juce::Rectangle<int>,

@@ -101,6 +101,17 @@ protected:
         vekpopup_setanswerer(nullptr);
         ViewTest::TearDown();
     }
+    /* The patcher in a window of its own, locked: its canvas, or null. */
+    PatcherComponent *showLockedInWindow()
+    {
+        PatcherComponent *shown = nullptr;
+        object *v = showInWindow(&shown);
+        if (!v)
+            return nullptr;
+        object_attr_setchar(v, gensym("locked"), 1);
+        pump();
+        return shown;
+    }
     void lock(bool on)
     {
         object_attr_setchar(view(), gensym("locked"), on ? 1 : 0);
@@ -433,11 +444,8 @@ TEST_F(BoxMenusTest, ALockedViewShowsTheHintInsideTheWorkArea)
     load(document({testbox("obj-1", 40, 40, 120, 60), testbox("obj-2", 60, 50, 40, 30)}));
     jbox_set_hintstring(boxnamed("obj-1"), "the whole panel");
     jbox_set_annotation(boxnamed("obj-1"), "a panel");
-    PatcherComponent *shown = nullptr;
-    object *v = showInWindow(&shown);
-    ASSERT_NE(v, nullptr);
-    object_attr_setchar(v, gensym("locked"), 1);
-    pump();
+    PatcherComponent *shown = showLockedInWindow();
+    ASSERT_NE(shown, nullptr);
     Pointer pointer;
     ASSERT_TRUE(pointer.ready());
     const juce::Point<int> origin = shown->getContent().getScreenPosition();
@@ -458,6 +466,46 @@ TEST_F(BoxMenusTest, ALockedViewShowsTheHintInsideTheWorkArea)
     const juce::Rectangle<int> box = shown->getBoxComponent((object *)boxnamed("obj-1"))->getScreenBounds();
     EXPECT_NEAR(tips->getScreenBounds().getCentreX(), box.getCentreX(), 2) << "centred below the box";
     EXPECT_GT(tips->getScreenBounds().getY(), box.getBottom());
+}
+
+// The tooltip window asks the X server where the pointer is at each look, so
+// it goes on looking after the mouse stops only where a tip could show: over
+// a box, or while a tip is shown (to hide it when the mouse has left).
+TEST_F(BoxMenusTest, TipsAreLookedForOnlyWhereATipCouldShow)
+{
+    VEKTEST_NEEDS_DISPLAY();
+    load(document({testbox("obj-1", 40, 40, 120, 60)}));
+    jbox_set_hintstring(boxnamed("obj-1"), "the whole panel");
+    PatcherComponent *shown = showLockedInWindow();
+    ASSERT_NE(shown, nullptr);
+    Pointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    CanvasTooltips *tips = shown->getTooltips();
+    ASSERT_NE(tips, nullptr);
+    const juce::Point<int> origin = shown->getContent().getScreenPosition(), empty(300, 250), box(100, 70);
+    struct Step {
+        juce::Point<int> at;
+        bool tipShown; /* when the mouse gets there */
+        bool looksOn;
+        bool thenShown; /* what the tip settles to */
+        const char *what;
+    };
+    const Step steps[] = {
+        {empty, false, false, false, "the empty canvas: one look"},
+        {box, false, true, true, "over the box: looks until its tip shows"},
+        {empty, true, true, false, "off the box with its tip shown: looks until it hides"},
+        {empty + juce::Point<int>(5, 5), false, false, false, "the empty canvas again"},
+        {box, false, true, true, "back over the box: its tip shows again"},
+    };
+    for (const Step &s : steps) {
+        pointer.move_to(origin + s.at);
+        EXPECT_EQ(tips->isVisible(), s.tipShown) << s.what;
+        EXPECT_TRUE(tips->isLooking()) << s.what;
+        EXPECT_EQ(tips->looksFor() >= 2000, s.looksOn) << s.what << ": " << tips->looksFor();
+        EXPECT_TRUE(vektest::run_until([&] { return tips->isVisible() == s.thenShown; })) << s.what;
+        if (!s.looksOn)
+            EXPECT_TRUE(vektest::run_until([&] { return !tips->isLooking(); })) << s.what;
+    }
 }
 
 } // namespace
