@@ -500,8 +500,9 @@ TEST_F(BoxMenusTest, TipsAreLookedForOnlyWhereATipCouldShow)
     for (const Step &s : steps) {
         pointer.move_to(origin + s.at);
         EXPECT_EQ(tips->isVisible(), s.tipShown) << s.what;
-        EXPECT_TRUE(tips->isLooking()) << s.what;
         EXPECT_EQ(tips->looksFor() >= 2000, s.looksOn) << s.what << ": " << tips->looksFor();
+        if (s.looksOn)
+            EXPECT_TRUE(tips->isLooking()) << s.what;
         EXPECT_TRUE(vektest::run_until([&] { return tips->isVisible() == s.thenShown; })) << s.what;
         if (!s.looksOn)
             EXPECT_TRUE(vektest::run_until([&] { return !tips->isLooking(); })) << s.what;

@@ -194,9 +194,11 @@ namespace {
 
 // The canvas's tooltips look under the mouse only while it moves: resting,
 // they stop looking, so an idle program is not woken; a move wakes them.
+// The pointer stays over a box, where a tip could show (elsewhere they stop
+// at once: BoxMenusTest.TipsAreLookedForOnlyWhereATipCouldShow).
 TEST_F(WindowTest, TooltipsStopLookingWhileTheMouseRests)
 {
-    load(document({testbox("obj-1", 20, 20, 60, 22)}));
+    load(document({testbox("obj-1", 20, 20, 160, 122)}));
     PatcherComponent *canvas = nullptr;
     ASSERT_NE(showInWindow(&canvas), nullptr);
     ASSERT_NE(canvas, nullptr);
