@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -940,7 +941,7 @@ void attr_initclasses()
     });
 }
 
-/* Lookups of class attributes by name, found or not, two thousand per
+/* Lookups of class attributes by name, found or not, a thousand per
  * thread: a box asks the same names of its class again and again (a
  * parameter box a few hundred of them, over its own class and those of
  * its parts), spread by a multiplicative hash over pairs of rows. A pair
@@ -953,19 +954,23 @@ struct foundattr {
     _attr *a;
     unsigned long changes;
 };
-constexpr int kFoundBits = 11;
+constexpr int kFoundBits = 10;
 
-/* The rows live on the heap from a thread's first lookup: in the thread's
- * static block (64 KB) they would be cleared, page by page, at the start of
- * every thread, looking attributes up or not. A thread past its exit
- * clean-up looks up uncached. */
+/* The rows are mapped at a thread's first lookup: in the thread's static
+ * block they would be cleared, page by page, at the start of every thread,
+ * looking attributes up or not. Fresh pages come zeroed; they are mapped
+ * in one call, since the hash spreads even a start's lookups over all of
+ * them (and a page first read, then written, takes two faults). A thread
+ * past its exit clean-up looks up uncached. */
+constexpr size_t kFoundBytes = sizeof(foundattr) << kFoundBits;
 foundattr *const kFoundGone = reinterpret_cast<foundattr *>(alignof(foundattr));
 thread_local foundattr *t_found = nullptr;
 
 struct foundrows {
     ~foundrows()
     {
-        delete[] t_found;
+        if (t_found && t_found != kFoundGone)
+            munmap(t_found, kFoundBytes);
         t_found = kFoundGone;
     }
 };
@@ -974,7 +979,10 @@ __attribute__((noinline)) foundattr *found_rows_made()
 {
     if (t_found == kFoundGone)
         return nullptr;
-    t_found = new foundattr[1 << kFoundBits]();
+    void *m = mmap(nullptr, kFoundBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    t_found = (foundattr *)m;
     static thread_local foundrows freed_at_exit;
     (void)freed_at_exit;
     return t_found;

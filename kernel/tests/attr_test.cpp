@@ -750,6 +750,35 @@ TEST(AttrClass, LookupsAnswerOnAThreadFromItsFirstToItsExit)
     class_free(s_exit_class);
 }
 
+// Class attribute lookups stay right when a thread asks more names than its
+// remembered lookups hold: each name, asked again, answers its own
+// attribute or none, through a subclass too, and a replacement is found.
+TEST(AttrClass, LookupsOfMoreNamesThanRememberedAnswerEachTheirOwn)
+{
+    vekclass *base = class_new("attrtest_manynames", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    vekclass *sub = class_new("attrtest_manynames_sub", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
+    class_setsuperclass(sub, base);
+    auto name = [](const char *kind, int i) { return S((std::string(kind) + std::to_string(i)).c_str()); };
+    constexpr int n = 3000;
+    std::vector<_attr *> made;
+    for (int i = 0; i < n; i++) {
+        made.push_back(attr_offset_new(name("many", i)->name, S("long"), 0, nullptr, nullptr, offsetof(thing, l)));
+        class_addattr(base, made.back());
+    }
+    for (int round = 0; round < 2; round++)
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(class_attr_get(base, name("many", i)), made[i]) << i;
+            ASSERT_EQ(class_attr_get(sub, name("many", i)), made[i]) << i;
+            ASSERT_EQ(class_attr_get(base, name("none", i)), nullptr) << i;
+        }
+    _attr *again = attr_offset_new("many7", S("float64"), 0, nullptr, nullptr, offsetof(thing, f64));
+    class_addattr(base, again);
+    EXPECT_EQ(class_attr_get(sub, S("many7")), again);
+    EXPECT_EQ(class_attr_get(base, S("many8")), made[8]);
+    class_free(sub);
+    class_free(base);
+}
+
 TEST(AttrSettings, ClassSettingsAndInstanceOverrides)
 {
     vekclass *c = class_new("attrtest_settings", nullptr, nullptr, sizeof(thing), nullptr, ATOM_NOTHING, 0);
