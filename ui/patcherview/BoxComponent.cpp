@@ -417,6 +417,7 @@ void BoxComponent::applyBuffering()
         if (cache) {
             cache->setOverlay([this](juce::Graphics &g) { paintSelectionOverImage(g); });
             cache->setUnlockedLook(this);
+            cache->setEqualPictures(&canvas_->getEqualPictures());
             cache->setLocked(canvas_->getLocked());
         }
         setCachedComponentImage(cache);

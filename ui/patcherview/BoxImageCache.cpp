@@ -5,6 +5,7 @@
 #include "ui/patcherview/PictureBlit.h"
 #include "kernel/bitcast.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -478,6 +479,8 @@ void BoxImageCache::refresh(const juce::Rectangle<int> &bounds, const juce::Rect
     p.shared = !drawing.empty();
     if (p.shared)
         table_->keep(std::move(drawing), pixels, {p.image, p.ink, p.inkArea, p.valid});
+    else if (equal_ && p.valid.containsRectangle(bounds))
+        equal_->share(p);
 }
 
 /* The unlocked picture as the locked one, with what the owner draws over
@@ -505,6 +508,8 @@ bool BoxImageCache::unlockedFromLocked(const juce::Rectangle<int> &bounds, const
     p.valid = bounds;
     p.shared = false;
     measureInk(p);
+    if (equal_)
+        equal_->share(p);
     return true;
 }
 
@@ -671,6 +676,41 @@ void BoxImageCache::measureInk(Picture &p)
             p.rim.push_back(inked + r.getPosition());
     }
     p.core = juce::Image(new OpaqueView(p.image.getPixelData(), p.coreArea));
+}
+
+namespace {
+
+bool samePixels(const juce::Image &a, const juce::Image &b)
+{
+    if (a.getFormat() != b.getFormat() || a.getBounds() != b.getBounds())
+        return false;
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly), db(b, juce::Image::BitmapData::readOnly);
+    const size_t row = (size_t)da.width * (size_t)da.pixelStride;
+    for (int y = 0; y < da.height; y++)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), row) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void EqualPictures::share(BoxImageCache::Picture &p)
+{
+    for (const BoxImageCache::Picture &k : kept_)
+        if (k.inkArea == p.inkArea && k.coreArea == p.coreArea && k.rim == p.rim && samePixels(k.image, p.image)) {
+            p = k;
+            return;
+        }
+    /* a kept picture holds its pixels once for itself, once for its ink
+     * and once for its core; any more are owners' */
+    auto unheld = [](const BoxImageCache::Picture &k) {
+        return k.image.getReferenceCount() <= 1 + !k.ink.isNull() + !k.core.isNull();
+    };
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), unheld), kept_.end());
+    if (kept_.size() >= kKept)
+        kept_.erase(kept_.begin());
+    p.shared = true;
+    kept_.push_back(p);
 }
 
 bool BoxImageCache::invalidateAll()

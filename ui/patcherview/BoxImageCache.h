@@ -17,6 +17,7 @@
 #include <vector>
 
 class SharedPictures;
+class EqualPictures;
 
 class BoxImageCache : public juce::CachedComponentImage {
 public:
@@ -114,8 +115,14 @@ public:
      * drawing taken down for the table instead of painting the owner again:
      * only for an owner whose paint does nothing else the picture needs. */
     void setDrawingFromTheTakenDrawing(bool on) { replaying_ = on; }
+    /* A picture painted whole that no table above gave or took is one of
+     * the table's pixel for pixel, and is then held once (EqualPictures). */
+    void setEqualPictures(EqualPictures *table) { equal_ = table; }
+    /* The picture the owner is drawn from in the state it is in. */
+    const juce::Image &picturePixels() const { return pictures_[locked_ ? 1 : 0].image; }
 
 private:
+    friend class EqualPictures;
     struct Picture {
         juce::Image image, ink;
         juce::Rectangle<int> inkArea; /* in image pixels; empty when nothing shows */
@@ -139,6 +146,7 @@ private:
     std::unique_ptr<juce::Graphics> over_; /* while the owner draws over the locked picture */
     SharedPictures *table_ = nullptr;
     std::function<bool()> shareNow_;
+    EqualPictures *equal_ = nullptr;
     Picture pictures_[2]; /* unlocked, locked */
     const juce::Graphics *painting_ = nullptr;
     Target target_;
@@ -176,6 +184,22 @@ private:
         Picture picture;
     };
     std::deque<Entry> entries_; /* oldest first */
+};
+
+/* Whole pictures kept by their pixels: a picture painted whole that has
+ * the very pixels of a kept one takes that one's image and lets its own
+ * go, so owners that look alike (a column of equal boxes, the cords
+ * between them) hold one image between them. Neither is painted into
+ * again: a repaint goes into a new image. A kept picture that no owner
+ * holds any more is let go when another is kept. */
+class EqualPictures {
+public:
+    void share(BoxImageCache::Picture &p);
+    size_t kept() const { return kept_.size(); }
+
+private:
+    static constexpr size_t kKept = 64;
+    std::vector<BoxImageCache::Picture> kept_; /* oldest first */
 };
 
 #endif

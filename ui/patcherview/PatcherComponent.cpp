@@ -123,6 +123,13 @@ SharedPictures &PatcherComponent::getCordPictures()
     return *cordPictures_;
 }
 
+EqualPictures &PatcherComponent::getEqualPictures()
+{
+    if (!equalPictures_)
+        equalPictures_ = std::make_unique<EqualPictures>();
+    return *equalPictures_;
+}
+
 bool PatcherComponent::getLocked() const { return view_ && view_of(view_)->v_locked; }
 
 bool PatcherComponent::getPresentation() const { return view_ && view_of(view_)->v_presentation; }

@@ -39,6 +39,7 @@ class PatcherComponentDisableScreen;
 class BoxGroupFrames;
 class BoxFramePictures;
 class SharedPictures;
+class EqualPictures;
 class BoxScalingComponent;
 class InspectorButtonComponent;
 class VekTooltipClient;
@@ -208,6 +209,8 @@ public:
     BoxFramePictures &getFramePictures();
     /* Pictures of small cords, for others that paint alike while boxes move. */
     SharedPictures &getCordPictures();
+    /* Pictures of boxes and cords held once for all that look alike. */
+    EqualPictures &getEqualPictures();
     juce::Component &getPatchingToolsLayer() { return patchingToolsLayer_; }
     bool getLocked() const;
     bool getPresentation() const;
@@ -851,6 +854,7 @@ private:
     std::unique_ptr<BoxGroupFrames> groupFrames_;
     std::unique_ptr<BoxFramePictures> framePictures_;
     std::unique_ptr<SharedPictures> cordPictures_;
+    std::unique_ptr<EqualPictures> equalPictures_;
     std::unique_ptr<BoxScalingComponent> scaleTool_;
     bool scaleToolStale_ = false;
 };

@@ -48,9 +48,10 @@ int tile_length(double step, double &residual)
  * Every repaint of the content or of anything in it invalidates its area
  * here; moving the content (a scroll) invalidates nothing, so the picture
  * is shifted and only the part that came into view is painted. Painting
- * at a scale other than 1 draws directly. The picture is of one lock
- * state: a lock toggle paints it anew in the same buffer (the boxes put
- * down their kept pictures), so there is never a second one to hold. */
+ * at a scale other than 1, or a content shown whole, draws directly. The
+ * picture is of one lock state: a lock toggle paints it anew in the same
+ * buffer (the boxes put down their kept pictures), so there is never a
+ * second one to hold. */
 class VisibleAreaCache : public juce::CachedComponentImage {
 public:
     explicit VisibleAreaCache(PatcherContentComponent &owner) : owner_(owner) {}
@@ -58,7 +59,10 @@ public:
     void paint(juce::Graphics &g) override
     {
         const juce::Rectangle<int> clip = g.getClipBounds();
-        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f) {
+        const juce::Rectangle<int> visible = visibleArea();
+        /* a content shown whole cannot scroll: the window's own buffer
+         * serves its repaints as well as a picture would */
+        if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || visible == owner_.getLocalBounds()) {
             releaseResources();
             owner_.paintEntireComponent(g, false);
             return;
@@ -69,7 +73,7 @@ public:
             p.valid.clear();
             p.locked = locked;
         }
-        follow(p, visibleArea());
+        follow(p, visible);
         juce::RectangleList<int> missing(clip.getIntersection(p.area));
         missing.subtract(p.valid);
         if (!missing.isEmpty()) {

@@ -98,6 +98,7 @@ void PatchlineComponent::applyBuffering(bool on)
         cache->setSharing(&canvas_->getCordPictures(), [this] { return canvas_->isMovingOrSizing(); });
         cache->setPaintingShownPartOnly(true);
         cache->setDrawingFromTheTakenDrawing(true);
+        cache->setEqualPictures(&canvas_->getEqualPictures());
     }
     setCachedComponentImage(cache);
     setPaintingIsUnclipped(on);

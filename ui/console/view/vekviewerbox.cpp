@@ -358,6 +358,9 @@ void *box_new(symbol *, long argc, atom *argv)
         return nullptr;
     }
     x->box.b_object = (object *)x;
+    /* the rows are a component that paints itself into the window's
+     * picture: a picture of the box would hold them a second time */
+    object_attr_setlong(x, VEK_SYM("useimagebuffer"), 0);
     x->fontname = gensym("Arial");
     x->fontsize = 12;
     read_theme_colours(x);

@@ -500,6 +500,74 @@ TEST(BoxImageCache, OwnersThatDrawAlikeShareAPictureAndRepaintIntoTheirOwn)
     EXPECT_EQ(differing_pixels(shown(ca), alone(black)), 0) << "a repaint went into the shared picture";
 }
 
+// Owners whose pictures come out pixel for pixel alike hold one image
+// (text too, which the drawing table cannot share), others keep their own;
+// a repaint of one goes into a new image and leaves what the others show;
+// a kept picture no owner holds is let go when another is kept.
+TEST(BoxImageCache, PicturesOfEqualPixelsAreHeldOnce)
+{
+    struct Painter : juce::Component {
+        Painter(juce::String t, juce::Colour c) : text(std::move(t)), colour(c) { setBounds(0, 0, 40, 20); }
+        void paint(juce::Graphics &g) override
+        {
+            g.setColour(colour);
+            g.drawRect(1, 1, 38, 18);
+            g.setFont(12.0f);
+            g.drawText(text, 3, 3, 34, 14, juce::Justification::centredLeft);
+        }
+        juce::String text;
+        juce::Colour colour;
+    };
+    auto shown = [](BoxImageCache &cache) {
+        juce::Image image(juce::Image::ARGB, 40, 20, true, juce::SoftwareImageType());
+        juce::Graphics g(image);
+        g.fillAll(juce::Colours::white);
+        cache.paint(g);
+        return image;
+    };
+    auto alone = [&](const juce::String &text, juce::Colour colour) {
+        Painter p(text, colour);
+        BoxImageCache cache(p);
+        return shown(cache);
+    };
+    EqualPictures table;
+    const juce::Colour black = juce::Colours::black;
+    const struct {
+        const char *text;
+        juce::Colour colour;
+        int sharesWith; /* the first owner whose image it takes, or -1 */
+    } owners[] = {{"+ 1", black, -1}, {"+ 1", black, 0}, {"+ 2", black, -1}, {"+ 1", juce::Colours::red, -1},
+                  {"+ 1", black, 0}};
+    std::vector<std::unique_ptr<Painter>> painters;
+    std::vector<std::unique_ptr<BoxImageCache>> caches;
+    for (const auto &o : owners) {
+        painters.push_back(std::make_unique<Painter>(o.text, o.colour));
+        caches.push_back(std::make_unique<BoxImageCache>(*painters.back()));
+        caches.back()->setEqualPictures(&table);
+        EXPECT_EQ(differing_pixels(shown(*caches.back()), alone(o.text, o.colour)), 0) << o.text;
+    }
+    auto first = [&](size_t i) { return owners[i].sharesWith < 0 ? (int)i : owners[i].sharesWith; };
+    for (size_t i = 0; i < caches.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            EXPECT_EQ(caches[i]->picturePixels().getPixelData() == caches[j]->picturePixels().getPixelData(),
+                      first(i) == first(j))
+                << i << " and " << j;
+    EXPECT_EQ(table.kept(), 3u);
+    painters[1]->text = "+ 3";
+    caches[1]->invalidate({0, 0, 30, 20});
+    EXPECT_EQ(differing_pixels(shown(*caches[1]), alone("+ 3", black)), 0) << "a repaint in part";
+    EXPECT_EQ(differing_pixels(shown(*caches[0]), alone("+ 1", black)), 0) << "a repaint went into the held image";
+    EXPECT_EQ(differing_pixels(shown(*caches[4]), alone("+ 1", black)), 0) << "a repaint went into the held image";
+    /* the last holders of "+ 2" and of the red one let theirs go */
+    caches[2]->releaseResources();
+    caches[3]->releaseResources();
+    painters[0]->text = "+ 4";
+    caches[0]->invalidateAll();
+    EXPECT_EQ(differing_pixels(shown(*caches[0]), alone("+ 4", black)), 0);
+    EXPECT_EQ(differing_pixels(shown(*caches[4]), alone("+ 1", black)), 0) << "the first holder painted into it";
+    EXPECT_EQ(table.kept(), 3u) << "kept: \"+ 1\", \"+ 3\" and \"+ 4\"";
+}
+
 // An owner drawn from the drawing taken down for the table, not painted a
 // second time: each kind of operation, in its clip and colour (an opacity
 // after the colour replaces its alpha, a colour after an opacity does not
