@@ -43,9 +43,14 @@ check "and not at canvas 215, 115" '[ "$(pixel $((34 + 215)) $((top + 115)))" !=
 
 # the zoom item, fifth in the bottom toolbar: its menu drops below the
 # text, 16 pixels an entry; 200% is the 7th
+entry=$((HEIGHT - 3 + 6 * 16))
+under=$(pixel 150 "$entry")
 xdotool mousemove $((X + 125)) $((Y + HEIGHT - 18)) click 1
-sleep 1
-xdotool mousemove $((X + 150)) $((Y + HEIGHT - 3 + 6 * 16))
+# the menu is open once the entry's pixel changes (a loaded machine can
+# take longer than a fixed pause)
+until_pixel 150 "$entry" ! "$under"
+sleep 0.3
+xdotool mousemove $((X + 150)) $((Y + entry))
 sleep 0.3
 xdotool click 1
 check "choosing 200% zooms the canvas" 'until_pixel $((34 + 215)) $((top + 115)) FF0000'
