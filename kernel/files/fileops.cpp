@@ -142,7 +142,7 @@ bool unlisted(const char *name)
 
 /* Reads up to 32 entries into the batch, each with its catalog information
  * (unlisted names are passed over before they are looked up); false at the
- * end or on error. */
+ * end or on error. The search-path walk's listings (folders only) are kept. */
 bool read_batch(t_folderstate *x)
 {
     x->batch.clear();
@@ -150,16 +150,15 @@ bool read_batch(t_folderstate *x)
     if (x->done)
         return false;
     if (!x->iterator) {
-        x->iterator = opendir(pathobject_native(&x->folder).c_str());
+        x->iterator = folderreader_open(pathobject_native(&x->folder), x->foldersonly);
         if (!x->iterator) {
             x->done = true;
             return false;
         }
     }
-    DIR *dir = (DIR *)x->iterator;
+    folderreader *dir = (folderreader *)x->iterator;
     while (x->batch.size() < kBatch) {
-        errno = 0;
-        struct dirent *e = readdir(dir);
+        const struct dirent64 *e = folderreader_next(dir);
         if (!e) {
             x->done = true;
             break;
@@ -176,6 +175,14 @@ bool read_batch(t_folderstate *x)
         x->batch.push_back(std::move(rec));
     }
     return !x->batch.empty();
+}
+
+void close_reader(t_folderstate *x)
+{
+    if (x->iterator) {
+        folderreader_close((folderreader *)x->iterator, pathobject_native(&x->folder));
+        x->iterator = nullptr;
+    }
 }
 
 } // namespace
@@ -228,10 +235,7 @@ t_folderstate *folderstate_open(short path, long flags, bool foldersonly)
         }
         x->list.push_back(ref);
     }
-    if (x->iterator) {
-        closedir((DIR *)x->iterator);
-        x->iterator = nullptr;
-    }
+    close_reader(x);
     std::stable_sort(x->list.begin(), x->list.end(),
                      [](const t_fileref *a, const t_fileref *b) { return folderfiles_cmpfn(a, b) < 0; });
     return x;
@@ -252,8 +256,7 @@ void folderstate_free(t_folderstate *x)
         return;
     free_list(x->list);
     delete x->current;
-    if (x->iterator)
-        closedir((DIR *)x->iterator);
+    close_reader(x);
     delete x;
 }
 
