@@ -91,16 +91,27 @@ int open_regular_posting(const char *native, int access)
     return fd;
 }
 
-short wrap_fd(int fd, _filestruct **file)
+/* A descriptor as a file record, closed when it can't be one. */
+short adopt_fd(int fd, _filestruct **file)
 {
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || sysfile_openfd(fd, file) != 0) {
+    if (sysfile_openfd(fd, file) != 0) {
         close(fd);
         return -1;
     }
     return 0;
+}
+
+/* adopt_fd for a descriptor that may name a folder. */
+short wrap_fd(int fd, _filestruct **file)
+{
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return adopt_fd(fd, file);
 }
 
 std::string suffix_without_dots(const char *name)
@@ -437,7 +448,8 @@ short path_opensysfile(const char *name, short path, _filestruct **file, short p
     t_fileref ref;
     if (!name || !*name || fileref_frompath(&ref, path, name) != 0 || (ref.flags & FILEREF_FOLDER))
         return -1;
-    return wrap_fd(open_regular_posting(ref.ref.path.c_str(), open_flags(perm)), file);
+    /* the opening looked at the descriptor: it is a regular file */
+    return adopt_fd(open_regular_posting(ref.ref.path.c_str(), open_flags(perm)), file);
 }
 
 short path_createsysfile(const char *name, short path, t_fourcc type, _filestruct **file)
