@@ -11,7 +11,11 @@
  * always gives a time unlike the one kept (a time set back over a change
  * still leaves the change time new). A listing tells absence only;
  * a name it holds is looked up as before, so its answers are those of the
- * system at the stat. */
+ * system at the stat. A folder that may match names by case (a folding
+ * file system or folder) finds a name another case of which it holds: a
+ * name is absent only when no entry is it in any case, and only ASCII
+ * names without '~' (short-name aliases) are told, from listings of ASCII
+ * names alone, where folding and normalizing change nothing else. */
 #include "kernel/files/files_internal.h"
 
 #include <cstring>
@@ -33,7 +37,8 @@ struct listing {
     dev_t dev;
     ino_t ino;
     timespec mtime, ctime;
-    std::unordered_set<std::string> names;
+    bool plain = true;                     /* every name ASCII */
+    std::unordered_set<std::string> names; /* in lower case */
 };
 
 struct listingstate {
@@ -49,6 +54,18 @@ listingstate &ls()
 }
 
 bool same_time(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+/* The name in ASCII lower case; false when it is not all ASCII. */
+bool lowered(const char *name, std::string &out)
+{
+    out.clear();
+    for (const char *c = name; *c; c++) {
+        if ((unsigned char)*c >= 0x80)
+            return false;
+        out += (char)(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -119,8 +136,14 @@ void folderlisting_keep(const std::string &native, const struct stat &st, std::v
     l->mtime = st.st_mtim;
     l->ctime = st.st_ctim;
     l->names.reserve(names.size());
-    for (std::string &n : names)
-        l->names.insert(std::move(n));
+    std::string low;
+    for (const std::string &n : names) {
+        if (!lowered(n.c_str(), low)) {
+            l->plain = false;
+            break;
+        }
+        l->names.insert(low);
+    }
     s.folders[native] = std::move(l);
 }
 
@@ -151,10 +174,12 @@ std::shared_ptr<const void> folderlisting_current(const std::string &native)
 
 bool folderlisting_lacks(const std::shared_ptr<const void> &current, const char *name)
 {
-    if (!current || !name || !*name || std::strchr(name, '/') || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
+    if (!current || !name || !*name || std::strchr(name, '/') || std::strchr(name, '~') || !std::strcmp(name, ".") ||
+        !std::strcmp(name, ".."))
         return false;
     const listing &l = *static_cast<const listing *>(current.get());
-    if (l.names.count(name))
+    std::string low;
+    if (!l.plain || !lowered(name, low) || l.names.count(low))
         return false;
     listingstate &s = ls();
     std::lock_guard<std::mutex> guard(s.lock);

@@ -209,12 +209,14 @@ TEST_F(Lookup, ListingsOfTheWalkAnswerAsTheSystem)
     t.file("walk/sub/y.txt", "y");
     t.file("walk/sub/deeper/z.txt", "z");
     t.file("walk/fresh/w.txt", "w");
+    t.file("walk/sub/Mixed.txt", "m");
+    t.file("walk/odd/\xc3\xa9t\xc3\xa9.txt", "e");   // a listing of other than ASCII names tells nothing
     struct stat old;
     auto set_back = [this](const char *rel, const timespec *to) {
         timespec times[2] = {{0, UTIME_OMIT}, to ? *to : timespec{time(nullptr) - 3600, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, t.path(rel).c_str(), times, 0), 0) << rel;
     };
-    for (const char *rel : {"walk", "walk/sub", "walk/sub/deeper"})
+    for (const char *rel : {"walk", "walk/sub", "walk/sub/deeper", "walk/odd"})
         set_back(rel, nullptr);
     ASSERT_EQ(stat(t.path("walk/sub/deeper").c_str(), &old), 0);
     path_searchpath_add(t.id("walk"), 1);
@@ -230,7 +232,8 @@ TEST_F(Lookup, ListingsOfTheWalkAnswerAsTheSystem)
     };
     long before = folderlisting_answers();
     check("walked", {{"x.txt", "walk"}, {"y.txt", "walk/sub"}, {"z.txt", "walk/sub/deeper"},
-                     {"w.txt", "walk/fresh"}, {"none.txt", ""}});
+                     {"w.txt", "walk/fresh"}, {"none.txt", ""}, {"Mixed.txt", "walk/sub"},
+                     {"\xc3\xa9t\xc3\xa9.txt", "walk/odd"}, {"mixed.txt", ""}, {"x~1.txt", ""}});
     EXPECT_GT(folderlisting_answers(), before);   // the listings did answer
 
     timespec now;   // the change time set below is then unlike the one kept
