@@ -18,11 +18,11 @@
  * names alone, where folding and normalizing change nothing else. */
 #include "kernel/files/files_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,7 +38,7 @@ struct listing {
     ino_t ino;
     timespec mtime, ctime;
     bool plain = true;                     /* every name ASCII */
-    std::unordered_set<std::string> names; /* in lower case */
+    std::vector<std::string> names;        /* in lower case, sorted */
 };
 
 struct listingstate {
@@ -135,14 +135,17 @@ void folderlisting_keep(const std::string &native, const struct stat &st, std::v
     l->ino = st.st_ino;
     l->mtime = st.st_mtim;
     l->ctime = st.st_ctim;
-    l->names.reserve(names.size());
-    std::string low;
-    for (const std::string &n : names) {
+    for (std::string &n : names) {
+        std::string low;
         if (!lowered(n.c_str(), low)) {
             l->plain = false;
             break;
         }
-        l->names.insert(low);
+        n = std::move(low);
+    }
+    if (l->plain) {
+        std::sort(names.begin(), names.end());
+        l->names = std::move(names);
     }
     s.folders[native] = std::move(l);
 }
@@ -179,7 +182,7 @@ bool folderlisting_lacks(const std::shared_ptr<const void> &current, const char 
         return false;
     const listing &l = *static_cast<const listing *>(current.get());
     std::string low;
-    if (!l.plain || !lowered(name, low) || l.names.count(low))
+    if (!l.plain || !lowered(name, low) || std::binary_search(l.names.begin(), l.names.end(), low))
         return false;
     listingstate &s = ls();
     std::lock_guard<std::mutex> guard(s.lock);
