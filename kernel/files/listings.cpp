@@ -19,6 +19,7 @@
 #include "kernel/files/files_internal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -37,14 +38,13 @@ struct listing {
     dev_t dev;
     ino_t ino;
     timespec mtime, ctime;
-    bool plain = true;                     /* every name ASCII */
-    std::vector<std::string> names;        /* in lower case, sorted */
+    std::vector<std::string> names; /* all ASCII, in lower case, sorted */
 };
 
 struct listingstate {
     std::mutex lock;
     std::unordered_map<std::string, std::shared_ptr<const listing>> folders;
-    long answers = 0;
+    std::atomic<long> answers{0};
 };
 
 listingstate &ls()
@@ -122,7 +122,7 @@ void folderreader_close(folderreader *r, const std::string &native)
 
 void folderlisting_keep(const std::string &native, const struct stat &st, std::vector<std::string> names)
 {
-    timespec now; 
+    timespec now;
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     listingstate &s = ls();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -138,15 +138,13 @@ void folderlisting_keep(const std::string &native, const struct stat &st, std::v
     for (std::string &n : names) {
         std::string low;
         if (!lowered(n.c_str(), low)) {
-            l->plain = false;
-            break;
+            s.folders.erase(native); /* a name folding or normalizing may change: no listing tells */
+            return;
         }
         n = std::move(low);
     }
-    if (l->plain) {
-        std::sort(names.begin(), names.end());
-        l->names = std::move(names);
-    }
+    std::sort(names.begin(), names.end());
+    l->names = std::move(names);
     s.folders[native] = std::move(l);
 }
 
@@ -182,17 +180,13 @@ bool folderlisting_lacks(const std::shared_ptr<const void> &current, const char 
         return false;
     const listing &l = *static_cast<const listing *>(current.get());
     std::string low;
-    if (!l.plain || !lowered(name, low) || std::binary_search(l.names.begin(), l.names.end(), low))
+    if (!lowered(name, low) || std::binary_search(l.names.begin(), l.names.end(), low))
         return false;
-    listingstate &s = ls();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.answers++;
+    ls().answers.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 long folderlisting_answers(void)
 {
-    listingstate &s = ls();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.answers;
+    return ls().answers.load(std::memory_order_relaxed);
 }
