@@ -91,16 +91,27 @@ int open_regular_posting(const char *native, int access)
     return fd;
 }
 
-short wrap_fd(int fd, _filestruct **file)
+/* A descriptor as a file record, closed when it can't be one. */
+short adopt_fd(int fd, _filestruct **file)
 {
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || sysfile_openfd(fd, file) != 0) {
+    if (sysfile_openfd(fd, file) != 0) {
         close(fd);
         return -1;
     }
     return 0;
+}
+
+/* adopt_fd for a descriptor that may name a folder. */
+short wrap_fd(int fd, _filestruct **file)
+{
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return adopt_fd(fd, file);
 }
 
 std::string suffix_without_dots(const char *name)
@@ -142,7 +153,7 @@ bool unlisted(const char *name)
 
 /* Reads up to 32 entries into the batch, each with its catalog information
  * (unlisted names are passed over before they are looked up); false at the
- * end or on error. */
+ * end or on error. The search-path walk's listings (folders only) are kept. */
 bool read_batch(t_folderstate *x)
 {
     x->batch.clear();
@@ -150,16 +161,15 @@ bool read_batch(t_folderstate *x)
     if (x->done)
         return false;
     if (!x->iterator) {
-        x->iterator = opendir(pathobject_native(&x->folder).c_str());
+        x->iterator = folderreader_open(pathobject_native(&x->folder), x->foldersonly);
         if (!x->iterator) {
             x->done = true;
             return false;
         }
     }
-    DIR *dir = (DIR *)x->iterator;
+    folderreader *dir = (folderreader *)x->iterator;
     while (x->batch.size() < kBatch) {
-        errno = 0;
-        struct dirent *e = readdir(dir);
+        const struct dirent64 *e = folderreader_next(dir);
         if (!e) {
             x->done = true;
             break;
@@ -176,6 +186,14 @@ bool read_batch(t_folderstate *x)
         x->batch.push_back(std::move(rec));
     }
     return !x->batch.empty();
+}
+
+void close_reader(t_folderstate *x)
+{
+    if (x->iterator) {
+        folderreader_close((folderreader *)x->iterator, pathobject_native(&x->folder));
+        x->iterator = nullptr;
+    }
 }
 
 } // namespace
@@ -228,10 +246,7 @@ t_folderstate *folderstate_open(short path, long flags, bool foldersonly)
         }
         x->list.push_back(ref);
     }
-    if (x->iterator) {
-        closedir((DIR *)x->iterator);
-        x->iterator = nullptr;
-    }
+    close_reader(x);
     std::stable_sort(x->list.begin(), x->list.end(),
                      [](const t_fileref *a, const t_fileref *b) { return folderfiles_cmpfn(a, b) < 0; });
     return x;
@@ -252,8 +267,7 @@ void folderstate_free(t_folderstate *x)
         return;
     free_list(x->list);
     delete x->current;
-    if (x->iterator)
-        closedir((DIR *)x->iterator);
+    close_reader(x);
     delete x;
 }
 
@@ -434,7 +448,8 @@ short path_opensysfile(const char *name, short path, _filestruct **file, short p
     t_fileref ref;
     if (!name || !*name || fileref_frompath(&ref, path, name) != 0 || (ref.flags & FILEREF_FOLDER))
         return -1;
-    return wrap_fd(open_regular_posting(ref.ref.path.c_str(), open_flags(perm)), file);
+    /* the opening looked at the descriptor: it is a regular file */
+    return adopt_fd(open_regular_posting(ref.ref.path.c_str(), open_flags(perm)), file);
 }
 
 short path_createsysfile(const char *name, short path, t_fourcc type, _filestruct **file)

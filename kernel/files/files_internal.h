@@ -11,6 +11,7 @@
 #include "kernel/vek.h"
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ struct t_fileref {
 /* One open folder listing: every item read and sorted when opened. */
 struct t_folderstate {
     t_pathobject folder;
-    void *iterator = nullptr;                 /* DIR * while reading */
+    void *iterator = nullptr;                 /* the folder's reader while reading */
     struct record {
         std::string name;
         platref ref;
@@ -219,4 +220,24 @@ std::string path_supportname();                           /* the support path's 
  * loader's part of "qnew_init". */
 void path_startup(void);
 void loader_startup(void);
+
+/* ---- folder listings (listings.cpp) ---- */
+/* A folder read with getdents64; keep: the stat of the open folder, which
+ * opendir would take anyway, stamps the names read for lookups, kept when
+ * the reading went to the end (folderlisting_keep). */
+struct folderreader;
+folderreader *folderreader_open(const std::string &native, bool keep);
+const struct dirent64 *folderreader_next(folderreader *r); /* null at the end or on error */
+void folderreader_close(folderreader *r, const std::string &native);
+/* Keeps the names read from a folder whose stat, taken before the reading,
+ * is st (a folder changed too lately to trust keeps none). */
+void folderlisting_keep(const std::string &native, const struct stat &st, std::vector<std::string> names);
+void folderlisting_forget_all(void);
+/* The listing kept for a folder while it still is the folder read (one
+ * stat), else null; hold it for the names of one search. */
+std::shared_ptr<const void> folderlisting_current(const std::string &native);
+/* True when the listing shows the folder holds no item of that single
+ * name, so looking it up there would fail. */
+bool folderlisting_lacks(const std::shared_ptr<const void> &current, const char *name);
+long folderlisting_answers(void); /* absences told so far (tests) */
 #endif

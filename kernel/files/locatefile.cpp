@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -174,14 +175,34 @@ bool search_list_extended(t_pathlink *list, char *name, short *path, t_fourcc *t
     return count > 0 && path_pathlistextendedsearch(list, name, path, type, types, count) == 0;
 }
 
+/* The listings of the uncached search folders for one search: each
+ * folder's is checked (one stat) the first time a name is asked there. */
+struct searchlistings {
+    std::unordered_map<short, std::shared_ptr<const void>> folders;
+    const std::shared_ptr<const void> &of(short path)
+    {
+        auto it = folders.find(path);
+        if (it != folders.end())
+            return it->second;
+        t_pathobject po;
+        std::shared_ptr<const void> l;
+        if (path < 0 && path_lookup(path, &po) == 0)
+            l = folderlisting_current(pathobject_native(&po));
+        return folders.emplace(path, std::move(l)).first->second;
+    }
+};
+
 /* A search-list folder is one the cache holds; the folders it does not
  * hold (every one while there is no cache) are read directly, finding
- * folders only when 'fold' is wanted, as the cache does. */
+ * folders only when 'fold' is wanted, as the cache does; a folder whose
+ * listing shows the name absent is passed over unasked. */
 bool search_uncached(object *cache, const char *name, short *path, t_fourcc *type, const t_fourcc *types,
-                     short count)
+                     short count, searchlistings &listings)
 {
     for (t_pathlink *n = g_path_pathlist_search; n; n = n->next) {
         if (cache && pathcache_fast_containsfolder(cache, n->path))
+            continue;
+        if (folderlisting_lacks(listings.of(n->path), name))
             continue;
         short sub = 0;
         t_fourcc t = 0;
@@ -204,11 +225,12 @@ bool search_cache(char *name, short *path, t_fourcc *type, const t_fourcc *types
     std::vector<std::string> names{name};
     for (const std::string &c : completions(name, types, count))
         names.push_back(c);
+    searchlistings listings;
     for (const std::string &c : names) {
         char buf[VEK_PATH_MAX];
         copy_name(buf, c.c_str());
         if ((cache && pathcache_fast_locatefile(cache, buf, path, type, types, count) == 0) ||
-            search_uncached(cache, buf, path, type, types, count)) {
+            search_uncached(cache, buf, path, type, types, count, listings)) {
             copy_name(name, buf);
             return true;
         }

@@ -477,12 +477,13 @@ bool path_entrynames(short folder, std::set<std::string> &names)
     t_pathobject po;
     if (path_lookup(folder, &po) != 0)
         return false;
-    DIR *dir = opendir(pathobject_native(&po).c_str());
+    std::string native = pathobject_native(&po);
+    folderreader *dir = folderreader_open(native, true);
     if (!dir)
         return false;
-    while (struct dirent *e = readdir(dir))
+    while (const struct dirent64 *e = folderreader_next(dir))
         names.insert(e->d_name);
-    closedir(dir);
+    folderreader_close(dir, native);
     return true;
 }
 

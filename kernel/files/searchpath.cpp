@@ -462,6 +462,7 @@ void path_buildcache(void)
     s.cache = pathcache_fast_new(PATHCACHE_DEFAULT_BUCKETS);
     if (!s.cache)
         return;
+    folderlisting_forget_all(); /* the cache answers for every search folder from here */
     pathcache_fast_setfolderchangedcallback(s.cache, (pathcache_folderchanged_fn)path_pathcache_notifyfolderchanged,
                                             s.cache);
     for (t_pathlink *n = g_path_pathlist_search; n; n = n->next)

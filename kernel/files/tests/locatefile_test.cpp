@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using filetest::Tree;
@@ -194,6 +198,56 @@ TEST_F(Lookup, FoldersByNameAndAbsoluteNames)
     EXPECT_EQ(locatefile_getslowsearch(), 1);
     EXPECT_EQ(locate("only.txt").result, 0);
     locatefile_setslowsearch(0);
+}
+
+// The walk's listings tell a name absent without asking the system, and
+// answer as the system does after names come and go, even when a folder's
+// time is set back over a change; a folder changed too lately keeps none.
+TEST_F(Lookup, ListingsOfTheWalkAnswerAsTheSystem)
+{
+    t.file("walk/x.txt", "x");
+    t.file("walk/sub/y.txt", "y");
+    t.file("walk/sub/deeper/z.txt", "z");
+    t.file("walk/fresh/w.txt", "w");
+    t.file("walk/sub/Mixed.txt", "m");
+    t.file("walk/odd/\xc3\xa9t\xc3\xa9.txt", "e");   // a listing of other than ASCII names tells nothing
+    struct stat old;
+    auto set_back = [this](const char *rel, const timespec *to) {
+        timespec times[2] = {{0, UTIME_OMIT}, to ? *to : timespec{time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, t.path(rel).c_str(), times, 0), 0) << rel;
+    };
+    for (const char *rel : {"walk", "walk/sub", "walk/sub/deeper", "walk/odd"})
+        set_back(rel, nullptr);
+    ASSERT_EQ(stat(t.path("walk/sub/deeper").c_str(), &old), 0);
+    path_searchpath_add(t.id("walk"), 1);
+
+    auto check = [this](const char *step, std::vector<std::pair<const char *, const char *>> cases) {
+        for (const auto &[name, folder] : cases) {
+            found f = locate(name);
+            EXPECT_EQ(f.result == 0, *folder != 0) << step << ": " << name;
+            if (*folder) {
+                EXPECT_EQ(f.path, t.id(folder)) << step << ": " << name;
+            }
+        }
+    };
+    long before = folderlisting_answers();
+    check("walked", {{"x.txt", "walk"}, {"y.txt", "walk/sub"}, {"z.txt", "walk/sub/deeper"},
+                     {"w.txt", "walk/fresh"}, {"none.txt", ""}, {"Mixed.txt", "walk/sub"},
+                     {"\xc3\xa9t\xc3\xa9.txt", "walk/odd"}, {"mixed.txt", ""}, {"x~1.txt", ""}});
+    EXPECT_GT(folderlisting_answers(), before);   // the listings did answer
+
+    timespec now;   // the change time set below is then unlike the one kept
+    do
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    while (now.tv_sec == old.st_ctim.tv_sec && now.tv_nsec == old.st_ctim.tv_nsec);
+    t.file("walk/sub/new.txt", "n");
+    ASSERT_EQ(unlink(t.path("walk/x.txt").c_str()), 0);
+    t.file("walk/sub/deeper/late.txt", "l");
+    set_back("walk/sub/deeper", &old.st_mtim);   // the time kept, the change time not
+    t.file("walk/fresh/v.txt", "v");
+    check("changed", {{"new.txt", "walk/sub"}, {"x.txt", ""}, {"late.txt", "walk/sub/deeper"},
+                      {"v.txt", "walk/fresh"}, {"z.txt", "walk/sub/deeper"}, {"none.txt", ""}});
+    path_searchpath_reset_for_test();
 }
 
 TEST_F(Lookup, FolderOfThePatcherBeingBuilt)
