@@ -4,6 +4,7 @@
  * own folder, so the final rename never crosses a file system: a reader of
  * the target sees the old content or the new, never a part. */
 #include "kernel/files/atomicfile.h"
+#include "kernel/files/files_internal.h"
 #include "kernel/files/regularfile.h"
 
 #include <algorithm>
@@ -176,11 +177,6 @@ struct listedfolder {
 
 std::mutex s_listedlock;
 std::map<std::string, listedfolder> s_listed;
-
-bool same_time(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 /* Whether entry is named as a temporary of some file. */
 bool temporary_shaped(const char *entry)

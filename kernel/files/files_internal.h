@@ -10,6 +10,7 @@
 #define VEK_FILES_INTERNAL_H
 #include "kernel/vek.h"
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -220,6 +221,12 @@ std::string path_supportname();                           /* the support path's 
  * loader's part of "qnew_init". */
 void path_startup(void);
 void loader_startup(void);
+
+/* Whether two file times are the same to the nanosecond. */
+inline bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 /* ---- folder listings (listings.cpp) ---- */
 /* A folder read with getdents64; keep: the stat of the open folder, which

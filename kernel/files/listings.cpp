@@ -53,8 +53,6 @@ listingstate &ls()
     return *s;
 }
 
-bool same_time(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
 /* The name in ASCII lower case; false when it is not all ASCII. */
 bool lowered(const char *name, std::string &out)
 {
