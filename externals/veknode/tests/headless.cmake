@@ -27,7 +27,10 @@ file(COPY ${FIXTURES}/ ${EXTERNAL} DESTINATION ${WORK})
 vek_make_test_home(root)
 set(home "${root}/a \"b")
 vek_test_home("${home}")
-file(WRITE ${WORK}/bin/xdg-open "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> \"$VEK_OPENED\"\necho >> \"$VEK_OPENED\"\n")
+# the line is written whole, in one write: the two openers of the real case
+# run at once, and a line written in two parts can interleave with the other
+file(WRITE ${WORK}/bin/xdg-open
+  "#!/bin/sh\nline=$(printf '%s|' \"$#\" \"$@\")\nprintf '%s\\n' \"$line\" >> \"$VEK_OPENED\"\n")
 file(CHMOD ${WORK}/bin/xdg-open PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 set(ENV{PATH} "${WORK}/bin:$ENV{PATH}")
 set(ENV{VEK_OPENED} ${WORK}/opened.txt)
