@@ -53,17 +53,38 @@ import -window root "$WORK/../vek-projectwindow.png" 2> /dev/null
 # row 3 is now the dropped file, row 4 beat.wav: their menus show their folders
 reveal() {
     : > "$WORK/opened.txt"
-    xdotool mousemove $((X + 150)) "$(row "$1")" click 3
-    m=$(win "^menu$")
-    [ -n "$m" ] || return
-    # its second entry, 24 below the menu's top
-    eval "$(xdotool getwindowgeometry --shell "$m")"
-    xdotool mousemove $((X + 40)) $((Y + 24))
-    sleep 0.5
-    xdotool click 1
-    origin_of "$w"
-    i=0
-    while [ "$i" -lt 50 ] && ! [ -s "$WORK/opened.txt" ]; do sleep 0.2; i=$((i + 1)); done
+    n=0
+    while [ "$n" -lt 3 ]; do
+        n=$((n + 1))
+        # the last menu gone, then a right click on the row until its menu shows
+        i=0
+        while [ "$i" -lt 50 ] && xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1; do sleep 0.1; i=$((i + 1)); done
+        origin_of "$w"
+        m=
+        i=0
+        while [ "$i" -lt 10 ] && [ -z "$m" ]; do
+            xdotool mousemove $((X + 150)) "$(row "$1")" click 3
+            j=0
+            while [ "$j" -lt 20 ]; do
+                m=$(xdotool search --onlyvisible --name "^menu$" 2> /dev/null | head -n 1)
+                [ -n "$m" ] && break
+                sleep 0.1; j=$((j + 1))
+            done
+            i=$((i + 1))
+        done
+        [ -n "$m" ] || continue
+        settle "$m"
+        # its second entry, 24 below the menu's top, clicked while the menu stays
+        eval "$(xdotool getwindowgeometry --shell "$m")" || continue
+        xdotool mousemove $((X + 40)) $((Y + 24))
+        sleep 0.5
+        i=0
+        while [ "$i" -lt 50 ] && ! [ -s "$WORK/opened.txt" ]; do
+            [ "$i" -lt 10 ] && xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && xdotool click 1
+            sleep 0.2; i=$((i + 1))
+        done
+        [ -s "$WORK/opened.txt" ] && break
+    done
     cat "$WORK/opened.txt"
 }
 got=$(reveal 3)
