@@ -49,14 +49,14 @@ at() {
     xdotool mousemove "$((X + $2))" "$((Y + $3))"
     sleep 0.2
 }
-# Clicks a point of a window, from its top left, until a menu shows (a
-# click in the window's first moments can go unheard), up to ten times,
-# then lets the menu draw.
+# Clicks a point of a window, from its top left, with a button (1 when not
+# given) until a menu shows (a click in the window's first moments can go
+# unheard), up to ten times, then lets the menu draw.
 menu_at() {
     origin_of "$1"
     i=0
     while [ "$i" -lt 10 ]; do
-        xdotool mousemove "$((X + $2))" "$((Y + $3))" click 1
+        xdotool mousemove "$((X + $2))" "$((Y + $3))" click "${4:-1}"
         j=0
         while [ "$j" -lt 20 ]; do
             xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1 && break 2

@@ -60,22 +60,13 @@ reveal() {
         i=0
         while [ "$i" -lt 50 ] && xdotool search --onlyvisible --name "^menu$" > /dev/null 2>&1; do sleep 0.1; i=$((i + 1)); done
         origin_of "$w"
-        m=
-        i=0
-        while [ "$i" -lt 10 ] && [ -z "$m" ]; do
-            xdotool mousemove $((X + 150)) "$(row "$1")" click 3
-            j=0
-            while [ "$j" -lt 20 ]; do
-                m=$(xdotool search --onlyvisible --name "^menu$" 2> /dev/null | head -n 1)
-                [ -n "$m" ] && break
-                sleep 0.1; j=$((j + 1))
-            done
-            i=$((i + 1))
-        done
+        menu_at "$w" 150 $(($(row "$1") - Y)) 3
+        m=$(xdotool search --onlyvisible --name "^menu$" 2> /dev/null | head -n 1)
         [ -n "$m" ] || continue
         settle "$m"
         # its second entry, 24 below the menu's top, clicked while the menu stays
-        eval "$(xdotool getwindowgeometry --shell "$m")" || continue
+        g=$(xdotool getwindowgeometry --shell "$m" 2> /dev/null) || continue
+        eval "$g"
         xdotool mousemove $((X + 40)) $((Y + 24))
         sleep 0.5
         i=0
