@@ -172,7 +172,8 @@ void BM_ScrollStep(benchmark::State &state)
     s.canvas->setSize(1000, 700);
     s.canvas->addToDesktop(0);
     s.canvas->setVisible(true);
-    juce::Image image(juce::Image::RGB, vp.getWidth(), vp.getHeight(), true, juce::SoftwareImageType());
+    /* ARGB, as a window's buffer is where the X server shares memory */
+    juce::Image image(juce::Image::ARGB, vp.getWidth(), vp.getHeight(), true, juce::SoftwareImageType());
     const int range = content.getHeight() - vp.getMaximumVisibleHeight();
     int y = 0, step = 20;
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "ui/patcherview/PatcherContentComponent.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/patcherview/PictureBlit.h"
 #include "ui/patcherview/patcherview_internal.h"
 #include "ui/patcherview/viewcolours.h"
 #include "graphics/jgraphics_juce.h"
@@ -51,7 +52,9 @@ int tile_length(double step, double &residual)
  * at a scale other than 1, or a content shown whole, draws directly. The
  * picture is of one lock state: a lock toggle paints it anew in the same
  * buffer (the boxes put down their kept pictures), so there is never a
- * second one to hold. */
+ * second one to hold. It is ARGB, as the window's buffer is, even where
+ * the background is opaque: the boxes' pictures go down on it, and it on
+ * the window, as rows copied whole rather than converted pixel by pixel. */
 class VisibleAreaCache : public juce::CachedComponentImage {
 public:
     explicit VisibleAreaCache(PatcherContentComponent &owner) : owner_(owner) {}
@@ -80,14 +83,15 @@ public:
             juce::Graphics ig(p.image);
             ig.setOrigin(-p.area.getPosition());
             ig.reduceClipRegion(missing);
-            if (p.image.hasAlphaChannel())
+            if (!p.opaque)
                 for (const juce::Rectangle<int> &r : missing)
                     ig.getInternalContext().fillRect(r, true);
             owner_.paintEntireComponent(ig, true);
             p.valid.add(missing);
         }
         g.setColour(juce::Colours::black.withAlpha(owner_.getAlpha()));
-        g.drawImageAt(p.image, p.area.getX(), p.area.getY());
+        if (!blitPicture(g, p.image, p.image.getBounds(), p.area.getPosition(), p.opaque))
+            g.drawImageAt(p.image, p.area.getX(), p.area.getY());
         juce::RectangleList<int> outside(clip);
         outside.subtract(p.area);
         if (!outside.isEmpty()) {
@@ -128,6 +132,7 @@ private:
         juce::RectangleList<int> valid;
         PatcherContentComponent::BackgroundKey key{};
         bool locked = false;
+        bool opaque = false; /* every pixel of the image has full alpha */
     };
 
     /* What the viewport shows of the content (all of it outside one). */
@@ -146,9 +151,9 @@ private:
         const bool opaque = owner_.isBackgroundOpaque();
         const PatcherContentComponent::BackgroundKey key = owner_.backgroundKey(area);
         if (p.image.isNull() || p.image.getBounds().getWidth() != std::max(1, area.getWidth()) ||
-            p.image.getBounds().getHeight() != std::max(1, area.getHeight()) || p.image.hasAlphaChannel() == opaque) {
-            p.image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, area.getWidth()),
-                                  std::max(1, area.getHeight()), false);
+            p.image.getBounds().getHeight() != std::max(1, area.getHeight()) || p.opaque != opaque) {
+            p.image = juce::Image(juce::Image::ARGB, std::max(1, area.getWidth()), std::max(1, area.getHeight()), false);
+            p.opaque = opaque;
             p.valid.clear();
         } else if (area.getPosition() != p.area.getPosition()) {
             const juce::Rectangle<int> kept = area.getIntersection(p.area);

@@ -250,8 +250,9 @@ namespace {
 
 // Scrolled in steps, each drawing only what came into view, the canvas in
 // its window shows what painting the same view whole shows: at zoom 1 and
-// 2, with a grid whose tile does not hold a whole number of steps, and
-// after an edit. The renderer's blending of a scaled image can round a
+// 2, with a grid whose tile does not hold a whole number of steps, after
+// an edit, and locked and unlocked again; drawn on an image without alpha
+// and on one with alpha, as a window's buffer is. The renderer's blending of a scaled image can round a
 // channel differently by one when the clip is split, so a pixel counts as
 // different when a channel is off by more than 2: a stale strip or a seam
 // is far more.
@@ -281,9 +282,17 @@ TEST_F(WindowTest, AScrolledCanvasShowsWhatAWholeRepaintShows)
     };
     auto shows_whole_repaint = [&] {
         juce::Component *holder = content.getParentComponent();
-        const juce::Image shownImage = holder->createComponentSnapshot(holder->getLocalBounds());
         const juce::Image whole = content.createComponentSnapshot(vp.getViewArea());
-        return differing_pixels(shownImage, whole, 2);
+        int differing = 0;
+        for (juce::Image::PixelFormat format : {juce::Image::RGB, juce::Image::ARGB}) {
+            juce::Image shownImage(format, holder->getWidth(), holder->getHeight(), true);
+            {
+                juce::Graphics g(shownImage);
+                holder->paintEntireComponent(g, true);
+            }
+            differing += differing_pixels(shownImage.convertedToFormat(whole.getFormat()), whole, 2);
+        }
+        return differing;
     };
     for (double zoom : {1.0, 2.0}) {
         SCOPED_TRACE(zoom);
@@ -302,6 +311,11 @@ TEST_F(WindowTest, AScrolledCanvasShowsWhatAWholeRepaintShows)
     jbox_set_patching_rect(boxnamed("obj-14"), &r);
     ASSERT_TRUE(painted());
     EXPECT_EQ(shows_whole_repaint(), 0) << "after an edit";
+    for (bool locked : {true, false}) {
+        object_attr_setchar(shown, gensym("locked"), locked);
+        ASSERT_TRUE(painted());
+        EXPECT_EQ(shows_whole_repaint(), 0) << (locked ? "locked" : "unlocked again");
+    }
     content.removeChildComponent(&probe);
 }
 
