@@ -7,6 +7,10 @@
 #include "ui/tests/windowtest.h"
 #include "ui/windows/platform.h"
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 using namespace wintest;
@@ -23,6 +27,25 @@ TEST_F(XQueue, TheRootsStructureChangesAreNotHeard)
     XWindowAttributes root{};
     ASSERT_TRUE(XGetWindowAttributes(d, DefaultRootWindow(d), &root));
     EXPECT_EQ(root.your_event_mask & SubstructureNotifyMask, 0);
+}
+
+// The first window readies the keys on the toolkit's connection in the
+// environment's locale and leaves the process's own as it was.
+TEST_F(XQueue, ReadyingTheKeysLeavesTheProcesssLocaleAsItWas)
+{
+    const std::string was = setlocale(LC_ALL, nullptr);
+    const char *env = getenv("LC_ALL");
+    const std::string envWas = env ? env : "";
+    setenv("LC_ALL", "C", 1);
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    owner_window(make_owner());
+    vek_x11_prepare_keys();
+    EXPECT_STREQ(setlocale(LC_ALL, nullptr), "C.UTF-8");
+    if (env)
+        setenv("LC_ALL", envWas.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    setlocale(LC_ALL, was.c_str());
 }
 
 // Moves that neither uncover nor resize a window send its configure events

@@ -105,6 +105,7 @@ VekTopLevelWindow::VekTopLevelWindow(object *window, object *owner)
     applyMenuBar();
     int slot = placeAtCascade();
     vek_x11_ignore_root_structure();
+    vek_x11_prepare_keys();
     addToDesktop(getDesktopWindowStyleFlags());
     queueWatch_ = juce::VBlankAttachment(this, [this] {
         placeFramed();

@@ -17,6 +17,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <clocale>
+#include <string>
 
 namespace {
 
@@ -105,6 +110,34 @@ void vek_x11_ignore_root_structure(void)
     done = d;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+}
+
+void vek_x11_prepare_keys(void)
+{
+    static ::Display *done = nullptr;
+    ::Display *d = toolkit_display();
+    if (!d || d == done)
+        return;
+    done = d;
+    const char *current = setlocale(LC_ALL, nullptr);
+    const std::string was = current ? current : "";
+    setlocale(LC_ALL, "");
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XKeyEvent key{};
+        key.type = 2; /* KeyPress, a name the toolkit takes for its own class */
+        key.display = d;
+        key.window = DefaultRootWindow(d);
+        key.root = key.window;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode(d, XK_a);
+        char text[16];
+        KeySym sym = 0;
+        if (key.keycode)
+            XLookupString(&key, text, sizeof text, &sym, nullptr);
+    }
+    if (!was.empty())
+        setlocale(LC_ALL, was.c_str());
 }
 
 void vek_x11_dispatch_queued(void)

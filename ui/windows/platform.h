@@ -61,6 +61,13 @@ void vek_x11_take_exposures(void *window);
  * not (its own windows hear their own moves). Once for each connection. */
 void vek_x11_ignore_root_structure(void);
 
+/* Turns one key's code into text on the toolkit's connection as the
+ * toolkit does for each key press (in the environment's locale, then back
+ * to the process's), so that the X library reads its locale files and the
+ * keyboard map now rather than at the first key the user presses. Once
+ * for each connection; the process's locale is left as it was. */
+void vek_x11_prepare_keys(void);
+
 /* Moves the desktop window (a juce::Component) that the window manager has
  * framed so that its client area stands at x, y: the toolkit leaves the
  * frame out of the place it gives a window before the window manager
