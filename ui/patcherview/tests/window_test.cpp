@@ -252,10 +252,10 @@ namespace {
 // its window shows what painting the same view whole shows: at zoom 1 and
 // 2, with a grid whose tile does not hold a whole number of steps, after
 // an edit, and locked and unlocked again; drawn on an image without alpha
-// and on one with alpha, as a window's buffer is. The renderer's blending of a scaled image can round a
-// channel differently by one when the clip is split, so a pixel counts as
-// different when a channel is off by more than 2: a stale strip or a seam
-// is far more.
+// and on one with alpha, as a window's buffer is. The renderer's blending
+// of a scaled image can round a channel differently by one when the clip
+// is split, so a pixel counts as different when a channel is off by more
+// than 2: a stale strip or a seam is far more.
 TEST_F(WindowTest, AScrolledCanvasShowsWhatAWholeRepaintShows)
 {
     std::vector<std::string> boxes, lines;
