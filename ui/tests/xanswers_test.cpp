@@ -1,7 +1,8 @@
 // Answers of the X server the toolkit keeps rather than asking again: a
 // window's minimised state until its WM_STATE changes, and the pointer's
 // place at the last mouse event, from which the global mouse listeners'
-// timer looks for moves no event told of.
+// timer looks for moves no event told of and the tooltip window looks for
+// tips.
 #include <gtest/gtest.h> // before the X headers, whose macros clash with its names
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,6 +10,7 @@
 #include "tests/support/ui/loop.h"
 #include "tests/support/ui/xinput.h"
 
+#include <memory>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -48,6 +50,20 @@ void set_wm_state(::Window w, long state)
     XCloseDisplay(d);
 }
 
+// A shown window with the pointer faked at the server, for the pointer's tests.
+class PointerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VEKTEST_NEEDS_DISPLAY();
+        ASSERT_TRUE(input.ready());
+        window = std::make_unique<Watched>();
+        ASSERT_TRUE(vektest::showing(*window));
+    }
+    vektest::XInput input;
+    std::unique_ptr<Watched> window;
+};
+
 struct Moves : juce::MouseListener {
     void mouseMove(const juce::MouseEvent &e) override { at.push_back(e.getScreenPosition()); }
     std::vector<juce::Point<int>> at;
@@ -80,16 +96,13 @@ TEST(XAnswers, AWindowsMinimisedStateFollowsItsWmStateWithoutAskingEachTime)
     EXPECT_TRUE(window.isShowing());
 }
 
-TEST(XAnswers, AMouseMoveReachesTheGlobalListenersWithoutAskingWhereThePointerIs)
+using XAnswersPointer = PointerTest;
+
+TEST_F(XAnswersPointer, AMouseMoveReachesTheGlobalListenersWithoutAskingWhereThePointerIs)
 {
-    VEKTEST_NEEDS_DISPLAY();
-    vektest::XInput input;
-    ASSERT_TRUE(input.ready());
-    Watched window;
-    ASSERT_TRUE(vektest::showing(window));
     Moves moves;
     juce::Desktop::getInstance().addGlobalMouseListener(&moves);
-    const juce::Rectangle<int> area = window.getScreenBounds();
+    const juce::Rectangle<int> area = window->getScreenBounds();
     ASSERT_TRUE(input.move_to(area.getCentre()));
     ASSERT_TRUE(vektest::run_until([&] { return !moves.at.empty() && moves.at.back() == area.getCentre(); }));
 
@@ -106,4 +119,16 @@ TEST(XAnswers, AMouseMoveReachesTheGlobalListenersWithoutAskingWhereThePointerIs
     vektest::run_until([] { return false; }, 0.5);
     EXPECT_EQ(moves.at.size(), heard) << "the timer sent a move to where the pointer rests";
     juce::Desktop::getInstance().removeGlobalMouseListener(&moves);
+}
+
+TEST_F(XAnswersPointer, TheTooltipWindowLooksWithoutAskingWhereThePointerIs)
+{
+    juce::TooltipWindow tips(nullptr, 100);
+    // as the canvas's own tooltips do: the global listeners' timer asks the server at each tick
+    juce::Desktop::getInstance().removeGlobalMouseListener(&tips);
+    ASSERT_TRUE(input.move_to(window->getScreenBounds().getCentre()));
+    vektest::run_until([] { return false; }, 0.3);
+    const unsigned long before = XNextRequest(toolkit_display());
+    vektest::run_until([] { return false; }, 0.5); // four looks
+    EXPECT_EQ(XNextRequest(toolkit_display()), before) << "a look asked the server where the pointer is";
 }
