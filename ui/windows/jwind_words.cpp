@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -152,11 +153,16 @@ void jw_exec(t_jwind *x, void *, long, atom *)
 {
     apply_pending_rect(x);
     VekTopLevelWindow *w = jwind_desktop(x);
-    /* a style that takes the menu bar away (or gives one) leaves the canvas where it was */
+    /* a style that takes the menu bar away (or gives one) leaves the canvas where it was: the
+       owner's view on the screen when the window holds it, else the window's content area (a
+       view not in the window yet answers its place in its frame) */
     object *owner = x->w_assoc;
     atom kept[4];
     long nkept = 0;
-    if (owner && x->w_pendingcount > 0) {
+    std::optional<juce::Rectangle<int>> keptArea;
+    if (w && !w->getContentComponent() && x->w_pendingcount > 0)
+        keptArea = w->getContentComponentBoundsForBounds(w->getBounds());
+    else if (owner && x->w_pendingcount > 0) {
         atom *av = nullptr;
         if (object_attr_getvalueof(owner, VEK_SYM("rect"), &nkept, &av) == VEK_ERR_NONE && nkept == 4)
             std::copy(av, av + 4, kept);
@@ -170,7 +176,9 @@ void jw_exec(t_jwind *x, void *, long, atom *)
         apply_word(x, x->w_pending[i]);
     if (w)
         w->setRecreateDisabled(false);
-    if (nkept == 4)
+    if (keptArea)
+        w->setBounds(w->getBoundsForContentComponentBounds(keptArea->toDouble()));
+    else if (nkept == 4)
         object_attr_setvalueof(owner, VEK_SYM("rect"), 4, kept);
     x->w_pendingcount = 0;
 }

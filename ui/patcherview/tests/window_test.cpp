@@ -6,6 +6,7 @@
 #include "ui/patcherview/tests/viewtest.h"
 #include "ui/patcherview/BoxComponent.h"
 #include "ui/patcherview/PatcherComponent.h"
+#include "ui/windows/VekTopLevelWindow.h"
 
 #include "patcher/jpatchline.h"
 #include "tests/support/ui/loop.h"
@@ -47,6 +48,26 @@ TEST_F(WindowTest, VisOpensTheCanvasInAWindowAndScriptedBoxesShowAtOnce)
     BoxComponent *c = nullptr;
     ASSERT_TRUE(vektest::run_until([&] { return (c = canvas->getBoxComponent((object *)late)) && c->isShowing(); }));
     EXPECT_EQ(c->getScreenPosition() - canvas->getContent().getScreenPosition(), juce::Point<int>(93, 53));
+}
+
+// Window words carried out before "vis" (the canvas not in the window yet)
+// leave a patcher placed nowhere at its cascade place, as a patcher shown
+// without them: not at the canvas's place inside its frame, taken as the
+// screen's, which put the title bar above the screen's top.
+TEST_F(WindowTest, WindowWordsBeforeVisKeepTheCascadePlace)
+{
+    load(document({}));
+    object_method_parse(patcher(), gensym("window"), "flags nogrow", nullptr);
+    object_method_parse(patcher(), gensym("window"), "exec", nullptr);
+    PatcherComponent *canvas = nullptr;
+    ASSERT_NE(showInWindow(&canvas), nullptr);
+    auto *window = canvas->findParentComponentOfClass<VekTopLevelWindow>();
+    ASSERT_NE(window, nullptr);
+    const int slot = window->getCascadeSlot();
+    ASSERT_NE(slot, VekTopLevelWindow::noCascadeSlot) << "the window was moved";
+    const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const juce::Rectangle<int> content = window->getContentComponentBoundsForBounds(window->getBounds());
+    EXPECT_EQ(content.getPosition(), area.getPosition() + juce::Point<int>(25 + 25 * slot, 47 + 25 * slot));
 }
 
 using Pointer = vektest::XInput;
